@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds both trees and runs every test:
+#   build/native       Linux g++ with ASan+UBSan, all tests
+#   build/native-tsan  Linux g++ with TSan, the threading tests
+#   build/win64        mingw-w64, all tests under Wine inside one Xvfb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+configure() { cmake -S . -B "$1" -G Ninja "${@:2}" >/dev/null; }
+
+configure build/native -DKOVA_SANITIZE=address,undefined
+cmake --build build/native -j "$jobs"
+ctest --test-dir build/native --output-on-failure -j "$jobs"
+
+configure build/native-tsan -DKOVA_SANITIZE=thread -DKOVA_BUILD_BENCH=OFF
+cmake --build build/native-tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/native-tsan --output-on-failure -L threads -j "$jobs" --no-tests=ignore
+
+configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake
+cmake --build build/win64 -j "$jobs"
+./scripts/wine-prefix.sh
+# A persistent server saves each test process about 700 ms; it must not hold
+# the output pipes of this script open.
+/usr/lib/wine/wineserver -p 120 </dev/null >/dev/null 2>&1 || true
+status=0
+xvfb-run -a ctest --test-dir build/win64 --output-on-failure || status=$?
+/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+exit $status

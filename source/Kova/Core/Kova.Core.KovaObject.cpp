@@ -1,0 +1,146 @@
+#include "Kova.Core.KovaObject.h"
+
+#include <algorithm>
+
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+EKovaObjectError IndexOutOfBounds(int index) {
+  return EKovaObjectError(Format("Owned object index out of bounds (%d)", index));
+}
+}  // namespace
+
+TKovaObject::TKovaObject(TKovaObject* AOwner)
+    : FPendingOwner(AOwner), FOwnedObjects(std::make_unique<std::vector<TKovaObject*>>()) {
+  KOVA_TRACK("TKovaObject.Create");
+}
+
+void TKovaObject::AfterConstruction() {
+  KOVA_TRACK("TKovaObject.AfterConstruction");
+  TCoreObject::AfterConstruction();
+  TKovaObject* owner = FPendingOwner;
+  FPendingOwner = nullptr;
+  if (!owner) {
+    if (!MayStandWithoutOwner())
+      throw EKovaObjectError(Format("Object owners cannot be nil.\r\nObject Type: %s\r\nMemory Address: %p",
+                                    ClassName(), static_cast<const void*>(this)));
+    return;
+  }
+  ValidateOwnership(owner);
+  FOwner = owner;
+  owner->InsertObject(this);
+}
+
+void TKovaObject::ValidateOwnership(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaObject.ValidateOwnership");
+  for (const TKovaObject* link = this; link; link = link->FOwner)
+    if (link == AOwner) throw EKovaObjectError("Circular object ownership detected");
+}
+
+void TKovaObject::InsertObject(TKovaObject* AObject) {
+  KOVA_TRACK("TKovaObject.InsertObject");
+  if (!AObject) return;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  ValidateInsert(AObject);
+  if (FOwnedObjects && std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject) == FOwnedObjects->end())
+    FOwnedObjects->push_back(AObject);
+}
+
+void TKovaObject::RemoveObject(TKovaObject* AObject) {
+  KOVA_TRACK("TKovaObject.RemoveObject");
+  if (!AObject) return;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  if (!FOwnedObjects) return;
+  const auto it = std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject);
+  if (it != FOwnedObjects->end()) FOwnedObjects->erase(it);
+}
+
+void TKovaObject::ValidateInsert(TKovaObject* AObject) {
+  KOVA_TRACK("TKovaObject.ValidateInsert");
+  if (AObject->FOwner && AObject->FOwner != this)
+    throw EKovaObjectError(
+        Format("Object %s is already owned by %s", AObject->ClassName(), AObject->FOwner->ClassName()));
+  if (HasAsOwner(AObject)) throw EKovaObjectError("Circular object ownership detected");
+}
+
+bool TKovaObject::HasAsOwner(const TKovaObject* AObject) const {
+  KOVA_TRACK("TKovaObject.HasAsOwner");
+  for (const TKovaObject* link = FOwner; link; link = link->FOwner)
+    if (link == AObject) return true;
+  return false;
+}
+
+void TKovaObject::BeforeDestruction() {
+  KOVA_TRACK("TKovaObject.Destroy");
+  FDestroying = true;
+  if (!FOwnershipCleaned) {
+    FOwnershipCleaned = true;
+    std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+    DestroyOwnedObjects();
+    if (FOwner) {
+      FOwner->RemoveObject(this);
+      FOwner = nullptr;
+    }
+    FOwnedObjects.reset();
+  }
+  TCoreObject::BeforeDestruction();
+}
+
+void TKovaObject::DestroyOwnedObjects() {
+  KOVA_TRACK("TKovaObject.DestroyOwnedObjects");
+  if (!FOwnedObjects) return;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  std::vector<TKovaObject*>& list = *FOwnedObjects;
+  const int count = static_cast<int>(list.size());
+  for (int i = count - 1; i >= 0; --i) {
+    // A child's destructor may have shortened the list; never read past its end.
+    if (i >= static_cast<int>(list.size())) continue;
+    TKovaObject* child = list[static_cast<size_t>(i)];
+    if (!child) continue;
+    list.erase(list.begin() + i);
+    child->Free();
+  }
+  list.clear();
+}
+
+void TKovaObject::MoveOwnedObject(int curIndex, int newIndex) {
+  KOVA_TRACK("TKovaObject.MoveOwnedObject");
+  if (!FOwnedObjects) return;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  std::vector<TKovaObject*>& list = *FOwnedObjects;
+  const int count = static_cast<int>(list.size());
+  if (curIndex < 0 || curIndex >= count) throw IndexOutOfBounds(curIndex);
+  newIndex = std::clamp(newIndex, 0, count - 1);
+  if (newIndex == curIndex) return;
+  TKovaObject* moved = list[static_cast<size_t>(curIndex)];
+  list.erase(list.begin() + curIndex);
+  list.insert(list.begin() + newIndex, moved);
+}
+
+TKovaObject* TKovaObject::GetOwnedObject(int index) const {
+  KOVA_TRACK("TKovaObject.GetOwnedObject");
+  if (!FOwnedObjects) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  if (index < 0 || index >= static_cast<int>(FOwnedObjects->size())) throw IndexOutOfBounds(index);
+  return (*FOwnedObjects)[static_cast<size_t>(index)];
+}
+
+int TKovaObject::IndexOfOwnedObject(const TKovaObject* AObject) const {
+  KOVA_TRACK("TKovaObject.IndexOfOwnedObject");
+  if (!FOwnedObjects) return -1;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  const auto it = std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject);
+  return it == FOwnedObjects->end() ? -1 : static_cast<int>(it - FOwnedObjects->begin());
+}
+
+int TKovaObject::GetOwnedObjectCount() const {
+  KOVA_TRACK("TKovaObject.GetOwnedObjectCount");
+  if (!FOwnedObjects) return 0;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  return static_cast<int>(FOwnedObjects->size());
+}
+
+}  // namespace Kova

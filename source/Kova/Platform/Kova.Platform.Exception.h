@@ -1,0 +1,33 @@
+#pragma once
+// Root of every exception the system raises, in place of the class library's
+// exception class: a message text and the class name that dialogs, log blocks
+// and crash reports print.
+#include <exception>
+#include <string>
+#include <typeinfo>
+
+namespace Kova {
+
+// The unqualified class name of a dynamic type ("Kova::TKovaObject" -> "TKovaObject").
+std::string ClassNameOf(const std::type_info& type);
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  // The class name as the system reports it; derived classes need not override.
+  virtual std::string ClassName() const { return ClassNameOf(typeid(*this)); }
+  const char* what() const noexcept override { return Message.c_str(); }
+  std::string Message;
+};
+
+// Raised for failed assertions (the class library's assertion exception).
+class EAssertionFailed : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Class name and message of any caught exception, ours or the standard library's.
+std::string ExceptionClassName(const std::exception& e);
+std::string ExceptionMessage(const std::exception& e);
+
+}  // namespace Kova

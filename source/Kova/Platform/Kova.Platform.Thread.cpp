@@ -1,0 +1,32 @@
+#include "Kova.Platform.Thread.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace Kova {
+
+namespace {
+std::atomic<uint64_t> gMainThreadId{0};
+}
+
+uint64_t CurrentThreadId() {
+  static thread_local const uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id()) | 1;
+  return id;
+}
+
+void RecordMainThread() {
+  uint64_t expected = 0;
+  gMainThreadId.compare_exchange_strong(expected, CurrentThreadId());
+}
+
+uint64_t MainThreadId() { return gMainThreadId.load(std::memory_order_relaxed); }
+
+bool IsMainThread() { return CurrentThreadId() == MainThreadId(); }
+
+int ProcessorCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace Kova
