@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Thread.h"
 
 namespace Kova {
@@ -13,10 +14,12 @@ std::atomic<bool> gInitialized{false};
 void InitializeUnits() {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
+  InitializeLoggerUnit();
 }
 
 void FinalizeUnits() {
   if (!gInitialized.exchange(false)) return;
+  FinalizeLoggerUnit();
 }
 
 }  // namespace Kova

@@ -1,0 +1,150 @@
+#include "Kova.Dev.Logger.h"
+
+#include "Kova.Platform.Strings.h"
+
+namespace Kova {
+
+TLogSwitch LogGeneral{false};
+TLogSwitch LogExceptionReports{false};
+TLogSwitch LogRender{false};
+TLogSwitch LogCompression{false};
+TLogSwitch LogPlatform{false};
+TLogSwitch LogRuntime{false};
+TLogSwitch LogNotifications{false};
+TLogSwitch LogThreadedServices{false};
+TLogSwitch LogThreads{false};
+TLogSwitch LogFileStore{false};
+TLogSwitch LogHotkeys{false};
+TLogSwitch LogControlPositions{false};
+TLogSwitch LogDataStores{false};
+TLogSwitch LogDailyActivity{false};
+TLogSwitch LogSRS{false};
+TLogSwitch LogSRSAdapter{false};
+TLogSwitch LogHeatmap{false};
+TLogSwitch LogScreens{false};
+TLogSwitch LogSpeech{false};
+TLogSwitch LogLeakWatch{false};
+TLogSwitch LogMainBlockA{false};
+TLogSwitch LogMainBlockB{false};
+
+std::atomic<TControlTreeLogger> ControlTreeLogger{nullptr};
+std::atomic<TControlTest> AsKovaControl{nullptr};
+
+TDevLogger* DevLogger = nullptr;
+
+namespace {
+#ifdef KOVA_TESTING
+std::atomic<TLogCapture*> gCapture{nullptr};
+#endif
+}  // namespace
+
+// The facade's own operations report nothing to the tracking hooks.
+
+TDevLogger::TDevLogger(TKovaObject* AOwner) : TKovaComponent(AOwner) { EnableSystemLogging(""); }
+
+void TDevLogger::BeforeDestruction() {
+  DisableLocalFileLogging();
+  DisableUILogging();
+  DisableSystemLogging();
+  DisableRemoteLogging();
+  TKovaComponent::BeforeDestruction();
+}
+
+// No sink is ever created, so there is nothing to flush.
+void TDevLogger::FlushPendingLogs() {}
+
+void TDevLogger::Log(std::string_view AText, bool) {
+#ifdef KOVA_TESTING
+  if (TLogCapture* capture = gCapture.load(std::memory_order_acquire)) capture->Record(AText);
+#else
+  (void)AText;
+#endif
+}
+
+void TDevLogger::LogRect(std::string_view, KovaPoints, KovaPoints, KovaPoints, KovaPoints, bool) {}
+
+void TDevLogger::LogException(std::string_view Msg, const std::exception* E, bool LogThis) {
+  if (!LogThis) return;
+  const std::string msg(Msg);
+  if (E)
+    Log(Format("ERROR: %s - %s: %s", msg, ExceptionClassName(*E), ExceptionMessage(*E)), LogThis);
+  else
+    Log(Format("ERROR: %s", msg), LogThis);
+}
+
+void TDevLogger::LogNativeHierarchy(std::string_view, bool) {}
+
+void TDevLogger::LogStateChange(std::string_view Context, std::string_view Details, TCoreObject* RootControl,
+                                bool IncludeControlTree) {
+  const std::string context(Context);
+  Log(Details.empty() ? context : Format("%s - %s", context, std::string(Details)), LogGeneral);
+  if (!IncludeControlTree || !RootControl) return;
+  const TControlTest asControl = AsKovaControl.load();
+  TKovaControl* control = asControl ? asControl(RootControl) : nullptr;
+  if (!control) return;
+  Log(Format("=== Control positions after %s ===", context), LogGeneral);
+  if (const TControlTreeLogger walk = ControlTreeLogger.load()) walk(control, 0);
+  Log(std::string(46, '='), LogGeneral);
+}
+
+void TDevLogger::LogMethodEntry(std::string_view, bool) {}
+void TDevLogger::LogMethodExit(std::string_view, bool) {}
+
+std::vector<TLogEntry> TDevLogger::GetLogEntries() const { return {}; }
+std::string TDevLogger::GetCompleteLog() const { return {}; }
+void TDevLogger::EnableLocalFileLogging(TCoreObject*) {}
+void TDevLogger::DisableLocalFileLogging() {}
+bool TDevLogger::IsLocalFileLoggingEnabled() const { return false; }
+void TDevLogger::DisableUILogging() {}
+void TDevLogger::SetDebugMemoMaxLines(int) {}
+void TDevLogger::EnableSystemLogging(std::string_view) {}
+void TDevLogger::DisableSystemLogging() {}
+void TDevLogger::DisableRemoteLogging() {}
+bool TDevLogger::IsRemoteLoggingEnabled() const { return false; }
+bool TDevLogger::IsRemoteConnected() const { return false; }
+void TDevLogger::SetRemoteAppName(std::string_view) {}
+std::string TDevLogger::LocalLogFileName() const { return {}; }
+std::string TDevLogger::LocalLogFilePath() const { return {}; }
+std::string TDevLogger::RemoteServerIP() const { return {}; }
+int TDevLogger::RemoteServerPort() const { return 0; }
+// Without an on-screen sink the memo has nowhere to go.
+void TDevLogger::SetDebugMemo(TCoreObject*) {}
+
+void InitializeLoggerUnit() {
+  if (DevLogger) return;
+  DevLogger = New<TDevLogger>(nullptr);
+  LogExceptionReports = true;
+  LogRuntime = true;
+}
+
+void FinalizeLoggerUnit() {
+  if (DevLogger) DevLogger->FlushPendingLogs();
+}
+
+#ifdef KOVA_TESTING
+TLogCapture::TLogCapture() { gCapture.store(this, std::memory_order_release); }
+
+TLogCapture::~TLogCapture() {
+  TLogCapture* self = this;
+  gCapture.compare_exchange_strong(self, nullptr);
+}
+
+void TLogCapture::Record(std::string_view text) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FLines.emplace_back(text);
+}
+
+std::vector<std::string> TLogCapture::Lines() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FLines;
+}
+
+bool TLogCapture::Contains(std::string_view fragment) const {
+  std::lock_guard<std::mutex> lock(FLock);
+  for (const std::string& line : FLines)
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+#endif
+
+}  // namespace Kova

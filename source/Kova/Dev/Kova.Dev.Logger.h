@@ -1,0 +1,135 @@
+#pragma once
+// TDevLogger: the one logging entry point. Callers format a text and pass it
+// with the switch of their topic; Log discards every text, so the system
+// produces no log output. LogException and LogStateChange build their texts
+// before handing them to Log. Test builds compile in a capture seam
+// (TLogCapture) that records what would have been logged.
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kova.Core.Component.h"
+#include "Kova.Dev.LogTypes.h"
+
+namespace Kova {
+
+class TKovaControl;
+
+// Native-window diagnostics of the platform; the facade only holds one.
+class IPlatformDebugger {
+public:
+  virtual ~IPlatformDebugger() = default;
+  virtual void LogNativeHierarchy(const std::string& ATitle) = 0;
+  virtual void LogTouchEventDiagnostics(TCoreObject* Control) = 0;
+  virtual void LogPlatformSpecificInfo() = 0;
+};
+
+using TLogEvent = std::function<void(const std::string& text)>;
+
+// One switch per topic; each unit always passes its own.
+using TLogSwitch = std::atomic<bool>;
+extern TLogSwitch LogGeneral;
+extern TLogSwitch LogExceptionReports;
+extern TLogSwitch LogRender;
+extern TLogSwitch LogCompression;
+extern TLogSwitch LogPlatform;
+extern TLogSwitch LogRuntime;
+extern TLogSwitch LogNotifications;
+extern TLogSwitch LogThreadedServices;
+extern TLogSwitch LogThreads;
+extern TLogSwitch LogFileStore;
+extern TLogSwitch LogHotkeys;
+extern TLogSwitch LogControlPositions;
+extern TLogSwitch LogDataStores;
+extern TLogSwitch LogDailyActivity;
+extern TLogSwitch LogSRS;
+extern TLogSwitch LogSRSAdapter;
+extern TLogSwitch LogHeatmap;
+extern TLogSwitch LogScreens;
+extern TLogSwitch LogSpeech;
+extern TLogSwitch LogLeakWatch;
+extern TLogSwitch LogMainBlockA;
+extern TLogSwitch LogMainBlockB;
+
+// Walks a control tree for LogStateChange; the view foundation installs it.
+using TControlTreeLogger = void (*)(TKovaControl* root, int indentLevel);
+extern std::atomic<TControlTreeLogger> ControlTreeLogger;
+// Whether an object is a TKovaControl; the view foundation installs it.
+using TControlTest = TKovaControl* (*)(TCoreObject* object);
+extern std::atomic<TControlTest> AsKovaControl;
+
+class TDevLogger : public TKovaComponent {
+public:
+  explicit TDevLogger(TKovaObject* AOwner);
+
+  void FlushPendingLogs();
+  void Log(std::string_view AText, bool LogThis);
+  void LogRect(std::string_view AText, KovaPoints X, KovaPoints Y, KovaPoints Width, KovaPoints Height, bool LogThis);
+  // "ERROR: %s - %s: %s", or "ERROR: %s" without an exception; nothing when LogThis is false.
+  void LogException(std::string_view Msg, const std::exception* E, bool LogThis);
+  void LogNativeHierarchy(std::string_view ATitle, bool LogThis);
+  void LogStateChange(std::string_view Context, std::string_view Details, TCoreObject* RootControl,
+                      bool IncludeControlTree);
+  void LogMethodEntry(std::string_view AMethodName, bool LogThis);
+  void LogMethodExit(std::string_view AMethodName, bool LogThis);
+
+  std::vector<TLogEntry> GetLogEntries() const;
+  std::string GetCompleteLog() const;
+  void EnableLocalFileLogging(TCoreObject* ALogFolder);
+  void DisableLocalFileLogging();
+  bool IsLocalFileLoggingEnabled() const;
+  void DisableUILogging();
+  void SetDebugMemoMaxLines(int AMaxLines);
+  void EnableSystemLogging(std::string_view AAppName);
+  void DisableSystemLogging();
+  void DisableRemoteLogging();
+  bool IsRemoteLoggingEnabled() const;
+  bool IsRemoteConnected() const;
+  void SetRemoteAppName(std::string_view AAppName);
+
+  std::string LocalLogFileName() const;
+  std::string LocalLogFilePath() const;
+  std::string RemoteServerIP() const;
+  int RemoteServerPort() const;
+  void SetDebugMemo(TCoreObject* AMemo);
+
+  TLogEvent OnLog;
+  std::shared_ptr<IPlatformDebugger> PlatformDebugger;
+
+protected:
+  bool MayStandWithoutOwner() const override { return true; }
+  void BeforeDestruction() override;
+
+private:
+  int FIndentLevel = 0;
+};
+
+// The process-wide logger, made at unit start and never freed.
+extern TDevLogger* DevLogger;
+
+void InitializeLoggerUnit();
+void FinalizeLoggerUnit();
+
+#ifdef KOVA_TESTING
+// Records every text passed to Log, from any thread, while it exists.
+class TLogCapture {
+public:
+  TLogCapture();
+  ~TLogCapture();
+  TLogCapture(const TLogCapture&) = delete;
+  TLogCapture& operator=(const TLogCapture&) = delete;
+  std::vector<std::string> Lines() const;
+  bool Contains(std::string_view fragment) const;
+  void Record(std::string_view text);
+
+private:
+  mutable std::mutex FLock;
+  std::vector<std::string> FLines;
+};
+#endif
+
+}  // namespace Kova
