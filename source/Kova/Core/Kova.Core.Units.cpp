@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Kova.Core.AssertionHandler.h"
+#include "Kova.Core.Exceptions.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Thread.h"
 
@@ -15,10 +17,13 @@ void InitializeUnits() {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
   InitializeLoggerUnit();
+  InstallAssertionHandler();
 }
 
 void FinalizeUnits() {
   if (!gInitialized.exchange(false)) return;
+  UninstallAssertionHandler();
+  FinalizeExceptionsUnit();
   FinalizeLoggerUnit();
 }
 

@@ -8,8 +8,10 @@
 // Win32: a message-only window; posted procedures travel by PostMessageW (never
 // thread messages, which a modal loop drops), timers by SetTimer, boxes by
 // MessageBoxW. POSIX (tests): nothing happens by itself. Posted procedures and
-// due timers run when the test calls ProcessMessages; time is virtual and moves
-// only by AdvanceTime; message boxes are recorded.
+// due timers run when the test calls ProcessMessages (or Run); time is virtual
+// and moves only by AdvanceTime; message boxes are recorded.
+//
+// Everything but PostToMainThread and Terminate belongs to the main thread.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -33,8 +35,10 @@ public:
   void Initialize();
   // Runs the message loop on the main thread until Terminate (or a quit message).
   void Run();
-  // Asks the loop to end; callable from any thread.
+  // Asks the loop to end; callable from any thread. A request made before Run
+  // makes it return at once; Run consumes the request as it returns.
   void Terminate();
+  // True while a termination request is pending.
   bool Terminated() const;
   // Handles everything pending (posted procedures, due timers, window messages), then returns.
   void ProcessMessages();
@@ -46,9 +50,9 @@ public:
   // exception's message in a message box.
   TExceptionEvent OnException;
   // Routes an exception that escaped a callback to OnException (or the default).
-  // Never raises.
+  // Never raises: a failing handler is swallowed.
   void HandleException(TCoreObject* sender, const std::exception& e);
-  // Runs a callback, routing whatever it raises to HandleException.
+  // Runs a callback, routing whatever it raises to HandleException; never raises.
   void Guard(TCoreObject* sender, const TProcedure& callback);
 
   // A modal message box with one OK button.
@@ -74,6 +78,8 @@ private:
 // ticks once it has a handler. A change of Enabled or Interval to a different
 // value restarts or stops it; it never runs while disabled, at interval 0, or
 // without a handler; if the platform cannot create it, Enabled turns false.
+// Setting the handler restarts it. Main thread only; a handler may free its
+// own timer.
 class TPlatformTimer {
 public:
   TPlatformTimer();
@@ -88,7 +94,17 @@ public:
   void SetOnTimer(std::function<void()> handler);
 
 private:
+  friend struct TApplication::TImpl;
+
+  // Brings the platform timer in line with the three properties.
   void Update();
+  // One tick, delivered by the host on the main thread.
+  void Tick();
+  // The host's half: start a platform timer that ticks this one every interval
+  // (its id, or 0 when the platform cannot make one), and stop it.
+  static uintptr_t StartPlatformTimer(TPlatformTimer* timer, uint32_t interval);
+  static void StopPlatformTimer(uintptr_t id);
+
   bool FEnabled = true;
   uint32_t FInterval = 1000;
   std::function<void()> FOnTimer;

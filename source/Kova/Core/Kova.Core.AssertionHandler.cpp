@@ -1,0 +1,45 @@
+#include "Kova.Core.AssertionHandler.h"
+
+#include <atomic>
+
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+// Read by whichever thread fails an assertion.
+std::atomic<TAssertErrorProc> gPreviousAssertErrorProc{nullptr};
+}  // namespace
+
+void InstallAssertionHandler() {
+  KOVA_TRACK("InstallAssertionHandler");
+  // Remembering ourselves as the previous procedure would recurse forever.
+  if (AssertErrorProc.load() == &LoggedAssertErrorProc) return;
+  gPreviousAssertErrorProc = AssertErrorProc.exchange(&LoggedAssertErrorProc);
+  DevLogger->Log("Assertion handler installed - assertions will be logged to DevLogger", LogGeneral);
+}
+
+void UninstallAssertionHandler() {
+  KOVA_TRACK("UninstallAssertionHandler");
+  TAssertErrorProc expected = &LoggedAssertErrorProc;
+  if (!AssertErrorProc.compare_exchange_strong(expected, gPreviousAssertErrorProc.load())) return;
+  DevLogger->Log("Assertion handler uninstalled", LogGeneral);
+}
+
+void LoggedAssertErrorProc(const std::string& message, const std::string& fileName, int lineNumber,
+                           void* errorAddress) {
+  KOVA_TRACK("LoggedAssertErrorProc");
+  const std::string text = Format("ASSERTION FAILED: %s (%s, line %d)", message, fileName, lineNumber);
+  DevLogger->Log(text, LogGeneral);
+  DevLogger->Log(text, LogPlatform);
+  if (const TAssertErrorProc previous = gPreviousAssertErrorProc) {
+    previous(message, fileName, lineNumber, errorAddress);
+    return;
+  }
+  DefaultAssertErrorProc(message, fileName, lineNumber, errorAddress);
+}
+
+}  // namespace Kova

@@ -1,0 +1,151 @@
+#include "Kova.Core.Exceptions.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "Kova.Core.ObjectUnit.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Host.h"
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+std::atomic<bool> gInstalled{false};
+// Main thread only, like the application event they belong to.
+bool gHandling = false;
+TApplication::TExceptionEvent gPreviousEvent;
+// Registered at start-up, read by whichever thread logs or ends.
+std::atomic<TExceptionDiagnosticProc> gDiagnosticHandler{nullptr};
+std::atomic<TThreadCleanupProc> gThreadCleanupHandler{nullptr};
+
+void WriteCriticalLines(const std::exception& failure, const std::exception& original) {
+  KOVA_TRACK("TKovaExceptionHandler.WriteCriticalLines");
+  try {
+    std::fprintf(stdout, "CRITICAL: Failed to log exception: %s\n", ExceptionMessage(failure).c_str());
+    std::fprintf(stdout, "Original exception: %s - %s\n", ExceptionClassName(original).c_str(),
+                 ExceptionMessage(original).c_str());
+    std::fflush(stdout);
+  } catch (...) {
+    // Without a console there is nowhere left to write.
+  }
+}
+}  // namespace
+
+void TKovaExceptionHandler::InstallGlobalHandler() {
+  KOVA_TRACK("TKovaExceptionHandler.InstallGlobalHandler");
+  if (gInstalled) return;
+  DevLogger->Log("Installing Kova global exception handler", LogGeneral);
+  TApplication& app = TApplication::Instance();
+  gPreviousEvent = app.OnException;
+  app.OnException = &ApplicationExceptionHandler;
+  gInstalled = true;
+  gHandling = false;
+  DevLogger->Log("Global exception handler installed successfully", LogGeneral);
+}
+
+void TKovaExceptionHandler::UninstallGlobalHandler() {
+  KOVA_TRACK("TKovaExceptionHandler.UninstallGlobalHandler");
+  if (!gInstalled) return;
+  DevLogger->Log("Uninstalling Kova global exception handler", LogGeneral);
+  TApplication::Instance().OnException = gPreviousEvent;
+  gPreviousEvent = nullptr;
+  gInstalled = false;
+  DevLogger->Log("Global exception handler uninstalled", LogGeneral);
+}
+
+void TKovaExceptionHandler::RegisterDiagnosticHandler(TExceptionDiagnosticProc AHandler) {
+  KOVA_TRACK("TKovaExceptionHandler.RegisterDiagnosticHandler");
+  gDiagnosticHandler = AHandler;
+}
+
+void TKovaExceptionHandler::RegisterThreadCleanupHandler(TThreadCleanupProc AHandler) {
+  KOVA_TRACK("TKovaExceptionHandler.RegisterThreadCleanupHandler");
+  gThreadCleanupHandler = AHandler;
+}
+
+void TKovaExceptionHandler::NotifyThreadTerminating() {
+  KOVA_TRACK("TKovaExceptionHandler.NotifyThreadTerminating");
+  const TThreadCleanupProc handler = gThreadCleanupHandler;
+  if (!handler) return;
+  try {
+    handler();
+  } catch (...) {
+    // A failing clean-up must never keep a thread from ending.
+  }
+}
+
+// The raise address of a C++ exception is not known, so the block has no
+// "Exception Address" line.
+void TKovaExceptionHandler::LogException(const std::string& Context, const std::exception& E,
+                                         const std::string& ExtraInfo) {
+  KOVA_TRACK("TKovaExceptionHandler.LogException");
+  try {
+    const bool on = LogExceptionReports;
+    DevLogger->Log("", on);
+    DevLogger->Log("================== EXCEPTION CAUGHT ==================", on);
+    DevLogger->Log(Format("EXCEPTION in %s", Context), on);
+    DevLogger->Log(Format("Exception Class: %s", ExceptionClassName(E)), on);
+    DevLogger->Log(Format("Message: %s", ExceptionMessage(E)), on);
+    if (!ExtraInfo.empty()) DevLogger->Log(Format("Extra Info: %s", ExtraInfo), on);
+    if (const TExceptionDiagnosticProc handler = gDiagnosticHandler) {
+      try {
+        handler(Context, E);
+      } catch (...) {
+        // The diagnostics are a bonus; the block goes on without them.
+      }
+    }
+    DevLogger->Log("======================================================", on);
+    DevLogger->Log("", on);
+  } catch (const std::exception& failure) {
+    WriteCriticalLines(failure, E);
+  }
+}
+
+bool TKovaExceptionHandler::IsInstalled() {
+  KOVA_TRACK("TKovaExceptionHandler.IsInstalled");
+  return gInstalled;
+}
+
+void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, const std::exception& E) {
+  KOVA_TRACK("TKovaExceptionHandler.ApplicationExceptionHandler");
+  if (gHandling) {
+    // Raised while an earlier one is being handled (say, from its dialog):
+    // no second banner, dialog or crash report.
+    if (const TApplication::TExceptionEvent previous = gPreviousEvent) previous(Sender, E);
+    return;
+  }
+  gHandling = true;
+  try {
+    HandleApplicationException(Sender, E);
+  } catch (...) {
+    gHandling = false;
+    throw;
+  }
+  gHandling = false;
+}
+
+void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, const std::exception& E) {
+  KOVA_TRACK("TKovaExceptionHandler.HandleApplicationException");
+  const std::string context =
+      Sender ? Format("Global handler (Sender: %s)", Sender->ClassName()) : std::string("Global handler (Sender: nil)");
+  // Logging first runs the diagnostic handler, so the crash report exists
+  // before the user sees anything.
+  LogException(context, E);
+  try {
+    TApplication::Instance().ShowMessage("Exception\r\n\r\n" + ExceptionClassName(E) + ": " + ExceptionMessage(E));
+  } catch (const std::exception& failure) {
+    DevLogger->Log("Exception showing global exception dialog: " + ExceptionClassName(failure) + ": " +
+                       ExceptionMessage(failure),
+                   LogExceptionReports);
+  }
+  if (const TApplication::TExceptionEvent previous = gPreviousEvent) previous(Sender, E);
+}
+
+void FinalizeExceptionsUnit() {
+  KOVA_TRACK("FinalizeExceptionsUnit");
+  if (TKovaExceptionHandler::IsInstalled()) TKovaExceptionHandler::UninstallGlobalHandler();
+}
+
+}  // namespace Kova

@@ -1,0 +1,106 @@
+// The bounded work queue and the state a pool shares with its threads.
+#include <chrono>
+
+#include "Kova.Core.Threading.Safe.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TWorkQueue::TWorkQueue(size_t ADepth) : FDepth(ADepth) { KOVA_TRACK("TWorkQueue.Create"); }
+
+bool TWorkQueue::Push(TWorkItem AItem) {
+  KOVA_TRACK("TWorkQueue.Push");
+  std::unique_lock<std::mutex> lock(FLock);
+  FNotFull.wait(lock, [this] { return FShutDown || FItems.size() < FDepth; });
+  if (FShutDown) return false;
+  FItems.push_back(std::move(AItem));
+  lock.unlock();
+  FNotEmpty.notify_one();
+  return true;
+}
+
+bool TWorkQueue::Pop(TWorkItem& AItem) {
+  KOVA_TRACK("TWorkQueue.Pop");
+  std::unique_lock<std::mutex> lock(FLock);
+  FNotEmpty.wait(lock, [this] { return FShutDown || !FItems.empty(); });
+  if (FShutDown) return false;
+  AItem = std::move(FItems.front());
+  FItems.pop_front();
+  lock.unlock();
+  FNotFull.notify_one();
+  return true;
+}
+
+void TWorkQueue::Shutdown() {
+  KOVA_TRACK("TWorkQueue.Shutdown");
+  std::deque<TWorkItem> dropped;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FShutDown = true;
+    // The items' wrappers hold the pool state that holds this queue: dropping
+    // them breaks that cycle. Outside the lock, since they free tasks.
+    dropped.swap(FItems);
+  }
+  FNotFull.notify_all();
+  FNotEmpty.notify_all();
+}
+
+TThreadPoolState::TThreadPoolState() : FQueue(QueueDepth) { KOVA_TRACK("TThreadPoolState.Create"); }
+
+bool TThreadPoolState::IsShuttingDown() const {
+  KOVA_TRACK("TThreadPoolState.IsShuttingDown");
+  return FShuttingDown;
+}
+
+void TThreadPoolState::SetShuttingDown() {
+  KOVA_TRACK("TThreadPoolState.SetShuttingDown");
+  FShuttingDown = true;
+}
+
+void TThreadPoolState::ShutdownQueue() {
+  KOVA_TRACK("TThreadPoolState.ShutdownQueue");
+  FQueue.Shutdown();
+}
+
+bool TThreadPoolState::Push(TWorkItem AItem) {
+  KOVA_TRACK("TThreadPoolState.Push");
+  return FQueue.Push(std::move(AItem));
+}
+
+bool TThreadPoolState::GetWork(TWorkItem& AItem) {
+  KOVA_TRACK("TThreadPoolState.GetWork");
+  AItem = TWorkItem();
+  return FQueue.Pop(AItem);
+}
+
+void TThreadPoolState::RunItem(TWorkItem AItem) {
+  KOVA_TRACK("TThreadPoolState.RunItem");
+  ChangeRunning(+1);
+  try {
+    AItem.Proc();
+  } catch (...) {
+    AItem = TWorkItem();
+    ChangeRunning(-1);
+    throw;
+  }
+  // Released before the count drops, so that a waiter may free what the work captured.
+  AItem = TWorkItem();
+  ChangeRunning(-1);
+}
+
+void TThreadPoolState::ChangeRunning(int ADelta) {
+  KOVA_TRACK("TThreadPoolState.ChangeRunning");
+  {
+    std::lock_guard<std::mutex> lock(FRunningLock);
+    FRunning += ADelta;
+  }
+  FRunningChanged.notify_all();
+}
+
+bool TThreadPoolState::WaitForRunningWork(uint32_t ATimeoutMs) const {
+  KOVA_TRACK("TThreadPoolState.WaitForRunningWork");
+  std::unique_lock<std::mutex> lock(FRunningLock);
+  return FRunningChanged.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [this] { return FRunning == 0; });
+}
+
+}  // namespace Kova

@@ -1,0 +1,79 @@
+// TCoreTask: the status of one queued work item.
+#include "Kova.Core.Threading.Safe.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TCoreTask::TCoreTask(std::string AName) : FName(std::move(AName)) { KOVA_TRACK("TCoreTask.Create"); }
+
+bool TCoreTask::GetIsRunning() const {
+  KOVA_TRACK("TCoreTask.GetIsRunning");
+  return FStatus == tsRunning;
+}
+
+bool TCoreTask::GetIsCompleted() const {
+  KOVA_TRACK("TCoreTask.GetIsCompleted");
+  return FStatus == tsCompleted;
+}
+
+bool TCoreTask::GetIsCancelled() const {
+  KOVA_TRACK("TCoreTask.GetIsCancelled");
+  return FStatus == tsCancelled;
+}
+
+std::exception_ptr TCoreTask::GetException() const {
+  KOVA_TRACK("TCoreTask.GetException");
+  std::lock_guard<std::mutex> lock(FExceptionLock);
+  return FException;
+}
+
+TTaskStatus TCoreTask::GetStatus() const {
+  KOVA_TRACK("TCoreTask.GetStatus");
+  return FStatus;
+}
+
+void TCoreTask::Cancel() {
+  KOVA_TRACK("TCoreTask.Cancel");
+  DevLogger->Log(Format("Task \"%s\" cancel requested", FName), LogThreads);
+  SetCancelled();
+}
+
+void TCoreTask::Wait(uint32_t ATimeoutMs) {
+  KOVA_TRACK("TCoreTask.Wait");
+  FCompletedEvent.WaitFor(ATimeoutMs);
+}
+
+bool TCoreTask::SetRunning() {
+  KOVA_TRACK("TCoreTask.SetRunning");
+  // One step: a Cancel between a separate "cancelled?" check and the write
+  // of tsRunning would be overwritten, and the cancelled item would run.
+  TTaskStatus expected = tsNotStarted;
+  return FStatus.compare_exchange_strong(expected, tsRunning);
+}
+
+void TCoreTask::SetCompleted() {
+  KOVA_TRACK("TCoreTask.SetCompleted");
+  TTaskStatus expected = tsRunning;
+  FStatus.compare_exchange_strong(expected, tsCompleted);
+  FCompletedEvent.SetEvent();
+}
+
+void TCoreTask::SetCancelled() {
+  KOVA_TRACK("TCoreTask.SetCancelled");
+  FStatus = tsCancelled;
+  FCompletedEvent.SetEvent();
+}
+
+void TCoreTask::SetException(std::exception_ptr AException) {
+  KOVA_TRACK("TCoreTask.SetException");
+  {
+    std::lock_guard<std::mutex> lock(FExceptionLock);
+    FException = std::move(AException);
+  }
+  FStatus = tsFaulted;
+  FCompletedEvent.SetEvent();
+}
+
+}  // namespace Kova

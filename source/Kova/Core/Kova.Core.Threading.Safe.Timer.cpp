@@ -1,0 +1,53 @@
+// TCoreThreadedTimer: a service timer on the main-thread platform timer.
+#include <algorithm>
+
+#include "Kova.Core.Threading.Safe.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TCoreThreadedTimer::TCoreThreadedTimer(TCoreThreadedService* AService, int32_t AInterval, TWorkProc AOnTimer)
+    : FService(AService->SharedState()), FOnTimer(std::move(AOnTimer)), FTimer(std::make_unique<TPlatformTimer>()) {
+  KOVA_TRACK("TCoreThreadedTimer.Create");
+  SetInterval(AInterval);
+  FTimer->SetEnabled(false);
+  FTimer->SetOnTimer([this] { HandleTimer(); });
+}
+
+void TCoreThreadedTimer::HandleTimer() {
+  KOVA_TRACK("TCoreThreadedTimer.HandleTimer");
+  if (FService->IsShuttingDown()) {
+    Stop();
+    return;
+  }
+  if (!FOnTimer) return;
+  try {
+    FOnTimer();
+  } catch (const std::exception& e) {
+    DevLogger->Log(Format("Timer exception: %s", ExceptionMessage(e)), LogThreadedServices);
+  }
+}
+
+void TCoreThreadedTimer::Start() {
+  KOVA_TRACK("TCoreThreadedTimer.Start");
+  if (!FService->IsShuttingDown()) FTimer->SetEnabled(true);
+}
+
+void TCoreThreadedTimer::Stop() {
+  KOVA_TRACK("TCoreThreadedTimer.Stop");
+  FTimer->SetEnabled(false);
+}
+
+void TCoreThreadedTimer::SetInterval(int32_t AInterval) {
+  KOVA_TRACK("TCoreThreadedTimer.SetInterval");
+  FTimer->SetInterval(static_cast<uint32_t>(std::max<int32_t>(AInterval, 0)));
+}
+
+bool TCoreThreadedTimer::GetEnabled() const {
+  KOVA_TRACK("TCoreThreadedTimer.GetEnabled");
+  return FTimer->Enabled();
+}
+
+}  // namespace Kova

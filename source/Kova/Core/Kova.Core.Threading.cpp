@@ -1,0 +1,113 @@
+#include "Kova.Core.Threading.h"
+
+#include <chrono>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+void TManualEvent::SetEvent() {
+  KOVA_TRACK("TManualEvent.SetEvent");
+  // Notified under the lock: a waiter may free the event as soon as it wakes.
+  std::lock_guard<std::mutex> lock(FLock);
+  FSignalled = true;
+  FSignal.notify_all();
+}
+
+bool TManualEvent::IsSet() const {
+  KOVA_TRACK("TManualEvent.IsSet");
+  std::lock_guard<std::mutex> lock(FLock);
+  return FSignalled;
+}
+
+bool TManualEvent::WaitFor(uint32_t ATimeoutMs) const {
+  KOVA_TRACK("TManualEvent.WaitFor");
+  std::unique_lock<std::mutex> lock(FLock);
+  return FSignal.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [this] { return FSignalled; });
+}
+
+TCoreThread::TCoreThread(bool CreateSuspended, bool UseFreeOnTerminate)
+    : FCreateSuspended(CreateSuspended), FFreeOnTerminate(UseFreeOnTerminate) {
+  KOVA_TRACK("TCoreThread.Create");
+}
+
+// Started here rather than in the constructor, so that the new thread sees the
+// most-derived DoExecute.
+void TCoreThread::AfterConstruction() {
+  KOVA_TRACK("TCoreThread.AfterConstruction");
+  TCoreObject::AfterConstruction();
+  if (!FCreateSuspended) Start();
+}
+
+void TCoreThread::Start() {
+  KOVA_TRACK("TCoreThread.Start");
+  // Held until FThread is stored: a thread that frees itself at its end takes
+  // this lock first, so it never sees (or outlives) a half-assigned FThread.
+  std::lock_guard<std::mutex> lock(FEndLock);
+  if (FThread.joinable()) return;
+  FThread = std::thread([this] { Execute(); });
+}
+
+void TCoreThread::RequestTermination() {
+  KOVA_TRACK("TCoreThread.RequestTermination");
+  FTerminated = true;
+}
+
+bool TCoreThread::Terminated() const {
+  KOVA_TRACK("TCoreThread.Terminated");
+  return FTerminated;
+}
+
+bool TCoreThread::Finished() const {
+  KOVA_TRACK("TCoreThread.Finished");
+  std::lock_guard<std::mutex> lock(FEndLock);
+  return FFinished;
+}
+
+bool TCoreThread::FreeOnTerminateIfRunning() {
+  KOVA_TRACK("TCoreThread.FreeOnTerminateIfRunning");
+  std::lock_guard<std::mutex> lock(FEndLock);
+  if (FFinished) return false;
+  FFreeOnTerminate = true;
+  return true;
+}
+
+std::exception_ptr TCoreThread::FatalException() const {
+  KOVA_TRACK("TCoreThread.FatalException");
+  std::lock_guard<std::mutex> lock(FEndLock);
+  return FFatalException;
+}
+
+void TCoreThread::Execute() {
+  KOVA_TRACK("TCoreThread.Execute");
+  std::exception_ptr fatal;
+  try {
+    DoExecute();
+  } catch (...) {
+    fatal = std::current_exception();
+  }
+  bool freeSelf;
+  {
+    std::lock_guard<std::mutex> lock(FEndLock);
+    FFatalException = fatal;
+    FFinished = true;
+    freeSelf = FFreeOnTerminate;
+  }
+  // Nothing may touch this object after it has freed itself.
+  if (freeSelf) Free();
+}
+
+void TCoreThread::BeforeDestruction() {
+  KOVA_TRACK("TCoreThread.Destroy");
+  if (FThread.joinable()) {
+    if (FThread.get_id() == std::this_thread::get_id()) {
+      FThread.detach();  // freeing itself at its end
+    } else {
+      RequestTermination();
+      FThread.join();
+    }
+  }
+  TCoreObject::BeforeDestruction();
+}
+
+}  // namespace Kova

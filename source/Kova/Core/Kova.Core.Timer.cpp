@@ -1,0 +1,48 @@
+#include "Kova.Core.Timer.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaTimer::TKovaTimer(TKovaObject* AOwner) : TKovaComponent(AOwner), FTimer(std::make_unique<TPlatformTimer>()) {
+  KOVA_TRACK("TKovaTimer.Create");
+  // Starts the platform timer with its defaults.
+  FTimer->SetOnTimer([this] { InternalOnTimer(); });
+}
+
+void TKovaTimer::BeforeDestruction() {
+  KOVA_TRACK("TKovaTimer.Destroy");
+  FTimer->SetEnabled(false);
+  FTimer->SetOnTimer(nullptr);
+  FTimer.reset();
+  TKovaComponent::BeforeDestruction();
+}
+
+bool TKovaTimer::GetEnabled() const {
+  KOVA_TRACK("TKovaTimer.GetEnabled");
+  return FTimer->Enabled();
+}
+
+void TKovaTimer::SetEnabled(bool value) {
+  KOVA_TRACK("TKovaTimer.SetEnabled");
+  FTimer->SetEnabled(value);
+}
+
+uint32_t TKovaTimer::GetInterval() const {
+  KOVA_TRACK("TKovaTimer.GetInterval");
+  return FTimer->Interval();
+}
+
+void TKovaTimer::SetInterval(uint32_t value) {
+  KOVA_TRACK("TKovaTimer.SetInterval");
+  FTimer->SetInterval(value);
+}
+
+void TKovaTimer::InternalOnTimer() {
+  KOVA_TRACK("TKovaTimer.InternalOnTimer");
+  // A copy: the handler may free this timer, and with it FOnTimer.
+  const TNotifyEvent handler = FOnTimer;
+  if (handler) handler(this);
+}
+
+}  // namespace Kova

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "Kova.Core.AppInfo.h"
+
+namespace {
+
+// The registry is process-wide and nothing else in this executable registers,
+// so the whole life cycle is one test.
+TEST(AppInfo, EmptyUntilRegisteredThenHoldsTheLastPair) {
+  EXPECT_EQ(Kova::TAppInfo::GetName(), "");
+  EXPECT_EQ(Kova::TAppInfo::GetVersion(), "");
+
+  Kova::TAppInfo::Register("Pellu", "142");
+  EXPECT_EQ(Kova::TAppInfo::GetName(), "Pellu");
+  EXPECT_EQ(Kova::TAppInfo::GetVersion(), "142");
+
+  Kova::TAppInfo::Register("Quillo", "");
+  EXPECT_EQ(Kova::TAppInfo::GetName(), "Quillo");
+  EXPECT_EQ(Kova::TAppInfo::GetVersion(), "");
+}
+
+}  // namespace
