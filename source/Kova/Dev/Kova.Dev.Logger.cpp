@@ -32,12 +32,6 @@ std::atomic<TControlTest> AsKovaControl{nullptr};
 
 TDevLogger* DevLogger = nullptr;
 
-namespace {
-#ifdef KOVA_TESTING
-std::atomic<TLogCapture*> gCapture{nullptr};
-#endif
-}  // namespace
-
 // The facade's own operations report nothing to the tracking hooks.
 
 TDevLogger::TDevLogger(TKovaObject* AOwner) : TKovaComponent(AOwner) { EnableSystemLogging(""); }
@@ -52,14 +46,6 @@ void TDevLogger::BeforeDestruction() {
 
 // No sink is ever created, so there is nothing to flush.
 void TDevLogger::FlushPendingLogs() {}
-
-void TDevLogger::Log(std::string_view AText, bool) {
-#ifdef KOVA_TESTING
-  if (TLogCapture* capture = gCapture.load(std::memory_order_acquire)) capture->Record(AText);
-#else
-  (void)AText;
-#endif
-}
 
 void TDevLogger::LogRect(std::string_view, KovaPoints, KovaPoints, KovaPoints, KovaPoints, bool) {}
 
@@ -120,31 +106,5 @@ void InitializeLoggerUnit() {
 void FinalizeLoggerUnit() {
   if (DevLogger) DevLogger->FlushPendingLogs();
 }
-
-#ifdef KOVA_TESTING
-TLogCapture::TLogCapture() { gCapture.store(this, std::memory_order_release); }
-
-TLogCapture::~TLogCapture() {
-  TLogCapture* self = this;
-  gCapture.compare_exchange_strong(self, nullptr);
-}
-
-void TLogCapture::Record(std::string_view text) {
-  std::lock_guard<std::mutex> lock(FLock);
-  FLines.emplace_back(text);
-}
-
-std::vector<std::string> TLogCapture::Lines() const {
-  std::lock_guard<std::mutex> lock(FLock);
-  return FLines;
-}
-
-bool TLogCapture::Contains(std::string_view fragment) const {
-  std::lock_guard<std::mutex> lock(FLock);
-  for (const std::string& line : FLines)
-    if (line.find(fragment) != std::string::npos) return true;
-  return false;
-}
-#endif
 
 }  // namespace Kova

@@ -1,0 +1,43 @@
+// Where logged texts go: nowhere in the program. The test build of the library
+// compiles this file with KOVA_TESTING, which lets a TLogCapture record them.
+#include "Kova.Dev.Logger.h"
+
+namespace Kova {
+
+#ifdef KOVA_TESTING
+namespace {
+std::atomic<TLogCapture*> gCapture{nullptr};
+}
+
+void TDevLogger::Log(std::string_view AText, bool) {
+  if (TLogCapture* capture = gCapture.load(std::memory_order_acquire)) capture->Record(AText);
+}
+
+TLogCapture::TLogCapture() { gCapture.store(this, std::memory_order_release); }
+
+TLogCapture::~TLogCapture() {
+  TLogCapture* self = this;
+  gCapture.compare_exchange_strong(self, nullptr);
+}
+
+void TLogCapture::Record(std::string_view text) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FLines.emplace_back(text);
+}
+
+std::vector<std::string> TLogCapture::Lines() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FLines;
+}
+
+bool TLogCapture::Contains(std::string_view fragment) const {
+  std::lock_guard<std::mutex> lock(FLock);
+  for (const std::string& line : FLines)
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+#else
+void TDevLogger::Log(std::string_view, bool) {}
+#endif
+
+}  // namespace Kova
