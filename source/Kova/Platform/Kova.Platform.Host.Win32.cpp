@@ -19,7 +19,7 @@ namespace Kova {
 
 namespace {
 constexpr wchar_t kWindowClass[] = L"KovaHostWnd";
-// Runs the posted procedures; after Terminate it only wakes GetMessageW.
+// Runs the posted procedures; Terminate sends one to wake GetMessageW.
 constexpr UINT kWakeMessage = WM_APP + 0x4B1;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -158,9 +158,9 @@ void TApplication::ProcessMessages() {
 
 void TApplication::PostToMainThread(TProcedure proc) {
   KOVA_TRACK("TApplication.PostToMainThread");
+  FImpl->Posted.Push(std::move(proc));
   bool wake;
   {
-    FImpl->Posted.Push(std::move(proc));
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     wake = !FImpl->WakePending;
     FImpl->WakePending = true;

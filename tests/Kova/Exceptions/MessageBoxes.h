@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Kova.Platform.Strings.h"
+#include "OwnDialogs.h"
 #endif
 
 namespace Kova::Testing {
@@ -38,11 +39,7 @@ private:
 
   void Watch() {
     while (!FStop) {
-      HWND box = nullptr;
-      while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(box, &process);
-        if (process != GetCurrentProcessId() || !IsWindowVisible(box)) continue;
+      for (HWND box : OwnDialogs()) {
         if (std::find(FClosed.begin(), FClosed.end(), box) != FClosed.end()) continue;
         wchar_t text[1024] = {};
         GetDlgItemTextW(box, MessageTextId, text, 1024);

@@ -11,42 +11,19 @@
 #include <string>
 #include <thread>
 
-#include "Kova.Core.Component.h"
 #include "Kova.Platform.Host.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "OwnDialogs.h"
+#include "TestRoot.h"
 
 namespace HostTests {
 
-// The root of a test's owner tree.
-class TTestRoot : public Kova::TKovaComponent {
-public:
-  using TKovaComponent::TKovaComponent;
-
-protected:
-  bool MayStandWithoutOwner() const override { return true; }
-};
+using Kova::Testing::TTestRoot;
 
 #ifdef _WIN32
-// A visible dialog (a message box) of this process, or nullptr. Wine shares the
-// desktop between processes, so FindWindowW alone could pick another test's box.
+// A visible dialog (a message box) of this process, or nullptr.
 inline HWND FindOwnDialog() {
-  HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM result) -> BOOL {
-        wchar_t className[16] = {};
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        GetClassNameW(window, className, 16);
-        if (process != GetCurrentProcessId() || std::wstring(className) != L"#32770" || !IsWindowVisible(window))
-          return TRUE;
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+  const std::vector<HWND> dialogs = Kova::Testing::OwnDialogs();
+  return dialogs.empty() ? nullptr : dialogs.front();
 }
 
 // Waits (bounded) until this process shows a dialog.

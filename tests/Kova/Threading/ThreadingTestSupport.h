@@ -1,8 +1,7 @@
 #pragma once
-// Shared by the threading test executables: a root for test services, a
-// service that exposes its protected operations, and a fixture that keeps
-// what reaches the main thread's exception event and counts ending pool
-// threads.
+// Shared by the threading test executables: a service that exposes its
+// protected operations, and a fixture that keeps what reaches the main
+// thread's exception event and counts ending pool threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,16 +15,9 @@
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Host.h"
+#include "TestRoot.h"
 
 namespace Kova::Testing {
-
-class TTestRoot : public TKovaComponent {
-public:
-  TTestRoot() : TKovaComponent(nullptr) {}
-
-protected:
-  bool MayStandWithoutOwner() const override { return true; }
-};
 
 class TTestService : public TCoreThreadedService {
 public:
