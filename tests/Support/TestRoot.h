@@ -1,16 +1,10 @@
 #pragma once
-// The root of a test's owner tree: a component that may stand without an
-// owner, as only the runtime and the logger may in the program.
-#include "Kova.Core.Component.h"
+// The root of a test's owner tree. Only the runtime and the logger may stand
+// without an owner, so a test root is a runtime that is never started.
+#include "Kova.Runtime.h"
 
 namespace Kova::Testing {
 
-class TTestRoot : public TKovaComponent {
-public:
-  explicit TTestRoot(TKovaObject* AOwner = nullptr) : TKovaComponent(AOwner) {}
-
-protected:
-  bool MayStandWithoutOwner() const override { return true; }
-};
+class TTestRoot : public TKovaRuntime {};
 
 }  // namespace Kova::Testing

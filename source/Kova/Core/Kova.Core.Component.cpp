@@ -13,21 +13,38 @@ std::string OwnerDisplayName(const TKovaObject* owner) {
   if (auto* component = dynamic_cast<const TKovaComponent*>(owner)) return component->Name();
   return owner->ClassName();
 }
-
-TKovaComponent* FindNamedComponent(const TKovaObject& owner, std::string_view name) {
-  if (name.empty()) return nullptr;
-  const int count = owner.OwnedObjectCount();
-  for (int i = 0; i < count; ++i) {
-    auto* component = dynamic_cast<TKovaComponent*>(owner.GetOwnedObject(i));
-    if (component && SameText(component->Name(), name)) return component;
-  }
-  return nullptr;
-}
 }  // namespace
 
 TKovaComponent::TKovaComponent(TKovaObject* AOwner)
-    : TKovaObject(AOwner), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
+    : TKovaObject(AOwner, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
   KOVA_TRACK("TKovaComponent.Create");
+  LinkOwner();
+}
+
+TKovaComponent::TKovaComponent(TKovaObject* AOwner, TOwnerlessKey AKey)
+    : TKovaObject(AOwner, AKey, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
+  KOVA_TRACK("TKovaComponent.Create");
+  LinkOwner();
+}
+
+TKovaComponent::~TKovaComponent() {
+  try {
+    CleanUpComponent();
+  } catch (...) {
+    // Only after a constructor raised; its exception is already on its way.
+  }
+}
+
+TKovaComponent* TKovaComponent::FindNamedComponent(const TKovaObject& AOwner, std::string_view name) {
+  KOVA_TRACK("TKovaComponent.FindNamedComponent");
+  if (name.empty()) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(OwnershipLockOf(AOwner));
+  const int count = AOwner.OwnedObjectCount();
+  for (int i = 0; i < count; ++i) {
+    auto* component = dynamic_cast<TKovaComponent*>(AOwner.GetOwnedObject(i));
+    if (component && SameText(component->Name(), name)) return component;
+  }
+  return nullptr;
 }
 
 void TKovaComponent::InsertObject(TKovaObject* AObject) {
@@ -96,13 +113,21 @@ void TKovaComponent::RemoveFreeNotifies() {
 void TKovaComponent::BeforeDestruction() {
   KOVA_TRACK("TKovaComponent.Destroy");
   if (FComponentState.Contains(csDestroying)) return;
+  CleanUpComponent();
+  TKovaObject::BeforeDestruction();
+}
+
+void TKovaComponent::CleanUpComponent() {
+  KOVA_TRACK("TKovaComponent.CleanUpComponent");
+  if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
   {
     std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
     RemoveFreeNotifies();
   }
   FFreeNotifies.reset();
-  TKovaObject::BeforeDestruction();
+  // Here, not in the object's destructor: the owner must still see a component.
+  CleanUpOwnership();
 }
 
 void TKovaComponent::SetName(const std::string& value) {
@@ -116,7 +141,6 @@ void TKovaComponent::SetName(const std::string& value) {
 
 TKovaComponent* TKovaComponent::FindComponent(std::string_view name) const {
   KOVA_TRACK("TKovaComponent.FindComponent");
-  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   return FindNamedComponent(*this, name);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // TKovaComponent: an owned object with a name that is unique among its owner's
 // components (ignoring ASCII case), a free-notification list, a state set and a
-// user tag, and component-style views of the owner tree.
+// user tag, and component-style views of the owner tree. It joins its owner
+// once its own fields exist, so the owner is told of a whole component.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ enum TOperation : uint8_t { opInsert = 0, opRemove = 1 };
 class TKovaComponent : public TKovaObject {
 public:
   explicit TKovaComponent(TKovaObject* AOwner);
+  TKovaComponent(TKovaObject* AOwner, TOwnerlessKey AKey);
 
   // The first direct owned component with that name (ASCII case ignored); nil for "".
   TKovaComponent* FindComponent(std::string_view name) const;
@@ -47,6 +49,7 @@ public:
   TKovaComponent* GetOwner() const;
 
 protected:
+  ~TKovaComponent() override;
   void BeforeDestruction() override;
   void InsertObject(TKovaObject* AObject) override;
   void RemoveObject(TKovaObject* AObject) override;
@@ -64,6 +67,11 @@ protected:
   void SetComponentIndex(int index);
 
 private:
+  // The first component named `name` among AOwner's owned objects, searched
+  // under AOwner's lock so that a sibling freed meanwhile cannot shift the list.
+  static TKovaComponent* FindNamedComponent(const TKovaObject& AOwner, std::string_view name);
+  // Tells the free-notification list and leaves the owner; runs once.
+  void CleanUpComponent();
   void RemoveFreeNotifies();
 
   std::unique_ptr<std::vector<TKovaComponent*>> FFreeNotifies;

@@ -98,8 +98,8 @@ void TKovaExceptionHandler::LogException(const std::string& Context, const std::
     }
     DevLogger->Log("======================================================", on);
     DevLogger->Log("", on);
-  } catch (const std::exception& failure) {
-    WriteCriticalLines(failure, E);
+  } catch (...) {
+    WriteCriticalLines(CurrentException(), E);
   }
 }
 
@@ -135,7 +135,8 @@ void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, cons
   LogException(context, E);
   try {
     TApplication::Instance().ShowMessage("Exception\r\n\r\n" + ExceptionClassName(E) + ": " + ExceptionMessage(E));
-  } catch (const std::exception& failure) {
+  } catch (...) {
+    const std::exception& failure = CurrentException();
     DevLogger->Log("Exception showing global exception dialog: " + ExceptionClassName(failure) + ": " +
                        ExceptionMessage(failure),
                    LogExceptionReports);

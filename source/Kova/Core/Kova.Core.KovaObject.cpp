@@ -13,23 +13,41 @@ EKovaObjectError IndexOutOfBounds(int index) {
 }
 }  // namespace
 
-TKovaObject::TKovaObject(TKovaObject* AOwner)
+TKovaObject::TKovaObject(TKovaObject* AOwner, bool AMayStandWithoutOwner)
     : FPendingOwner(AOwner), FOwnedObjects(std::make_unique<std::vector<TKovaObject*>>()) {
   KOVA_TRACK("TKovaObject.Create");
-}
-
-void TKovaObject::AfterConstruction() {
-  KOVA_TRACK("TKovaObject.AfterConstruction");
-  TCoreObject::AfterConstruction();
-  TKovaObject* owner = FPendingOwner;
-  FPendingOwner = nullptr;
-  if (!owner) {
-    if (!MayStandWithoutOwner())
+  if (!AOwner) {
+    if (!AMayStandWithoutOwner)
       throw EKovaObjectError(Format("Object owners cannot be nil.\r\nObject Type: %s\r\nMemory Address: %p",
                                     ClassName(), static_cast<const void*>(this)));
     return;
   }
-  ValidateOwnership(owner);
+  ValidateOwnership(AOwner);
+}
+
+// Linking in a delegating constructor: if it raises, the destructor runs and
+// cleans up, as for any descendant's constructor that raises.
+TKovaObject::TKovaObject(TKovaObject* AOwner) : TKovaObject(AOwner, false) { LinkOwner(); }
+
+TKovaObject::TKovaObject(TKovaObject* AOwner, TOwnerlessKey) : TKovaObject(AOwner, true) { LinkOwner(); }
+
+TKovaObject::TKovaObject(TKovaObject* AOwner, TLinkLater) : TKovaObject(AOwner, false) {}
+
+TKovaObject::TKovaObject(TKovaObject* AOwner, TOwnerlessKey, TLinkLater) : TKovaObject(AOwner, true) {}
+
+TKovaObject::~TKovaObject() {
+  try {
+    CleanUpOwnership();
+  } catch (...) {
+    // Only after a constructor raised; its exception is already on its way.
+  }
+}
+
+void TKovaObject::LinkOwner() {
+  KOVA_TRACK("TKovaObject.LinkOwner");
+  TKovaObject* owner = FPendingOwner;
+  FPendingOwner = nullptr;
+  if (!owner) return;
   FOwner = owner;
   owner->InsertObject(this);
 }
@@ -75,18 +93,22 @@ bool TKovaObject::HasAsOwner(const TKovaObject* AObject) const {
 
 void TKovaObject::BeforeDestruction() {
   KOVA_TRACK("TKovaObject.Destroy");
-  FDestroying = true;
-  if (!FOwnershipCleaned) {
-    FOwnershipCleaned = true;
-    std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
-    DestroyOwnedObjects();
-    if (FOwner) {
-      FOwner->RemoveObject(this);
-      FOwner = nullptr;
-    }
-    FOwnedObjects.reset();
-  }
+  CleanUpOwnership();
   TCoreObject::BeforeDestruction();
+}
+
+void TKovaObject::CleanUpOwnership() {
+  KOVA_TRACK("TKovaObject.CleanUpOwnership");
+  FDestroying = true;
+  if (FOwnershipCleaned) return;
+  FOwnershipCleaned = true;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  DestroyOwnedObjects();
+  if (FOwner) {
+    FOwner->RemoveObject(this);
+    FOwner = nullptr;
+  }
+  FOwnedObjects.reset();
 }
 
 void TKovaObject::DestroyOwnedObjects() {

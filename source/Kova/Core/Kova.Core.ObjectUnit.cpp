@@ -8,24 +8,44 @@ namespace Kova {
 std::atomic<TObjectCreatedProc> TCoreObject::ObjectCreatedCallback{nullptr};
 std::atomic<TObjectDestroyedProc> TCoreObject::ObjectDestroyedCallback{nullptr};
 
+Detail::TPendingClass*& Detail::PendingClass() {
+  thread_local TPendingClass* innermost = nullptr;
+  return innermost;
+}
+
 TCoreObject::TCoreObject() {
   KOVA_TRACK("TCoreObject.Create");
   FCreatedAt = NowUTC();
+  Detail::TPendingClass*& innermost = Detail::PendingClass();
+  if (Detail::TPendingClass* pending = innermost) {
+    innermost = pending->Outer;
+    FClass = pending->Class;
+  }
+  if (const TObjectCreatedProc callback = ObjectCreatedCallback.load(std::memory_order_relaxed))
+    callback(this, FClass ? *FClass : typeid(TCoreObject));
+}
+
+TCoreObject::~TCoreObject() {
+  // Reached without BeforeDestruction only when a constructor raised.
+  NotifyDestroyed();
 }
 
 std::string TCoreObject::ClassName() const {
   KOVA_TRACK("TCoreObject.ClassName");
-  return ClassNameOf(typeid(*this));
+  return ClassNameOf(FClass ? *FClass : typeid(*this));
 }
 
-void TCoreObject::AfterConstruction() {
-  KOVA_TRACK("TCoreObject.AfterConstruction");
-  if (const TObjectCreatedProc callback = ObjectCreatedCallback.load(std::memory_order_relaxed))
-    callback(this, typeid(*this));
-}
+void TCoreObject::AfterConstruction() { KOVA_TRACK("TCoreObject.AfterConstruction"); }
 
 void TCoreObject::BeforeDestruction() {
   KOVA_TRACK("TCoreObject.Destroy");
+  NotifyDestroyed();
+}
+
+void TCoreObject::NotifyDestroyed() {
+  KOVA_TRACK("TCoreObject.NotifyDestroyed");
+  if (FDestroyedNotified) return;
+  FDestroyedNotified = true;
   if (const TObjectDestroyedProc callback = ObjectDestroyedCallback.load(std::memory_order_relaxed))
     callback(this);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // TCoreObject, the root of every framework object, and the one way to make
-// and end them. C++ constructors cannot dispatch to the most-derived class and
-// do not run a destructor when they fail, so:
+// and end them.
 //  - New<T>(args...) runs the constructor, then the virtual AfterConstruction();
-//    if that raises, BeforeDestruction() runs, the object is deleted and the
-//    exception passes on;
+//    if that raises, the object is freed and the exception passes on.
 //  - Free() runs the virtual BeforeDestruction(), then deletes the object.
 // Overrides of both call the base version (AfterConstruction first, then their
 // own work; BeforeDestruction their own work first, then the base).
+//
+// The object-created callback fires in the root constructor, with the class
+// New<T> was asked for, so an owner is reported before the parts its
+// constructor makes. A constructor that raises runs only the base destructors:
+// each base class cleans up there what Free would have, and the destroyed
+// callback fires exactly once either way.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,7 +39,7 @@ public:
 
   // UTC time of construction.
   TDateTime CreatedAt() const { return FCreatedAt; }
-  // The unqualified name of the most-derived class.
+  // The unqualified name of the most-derived class, also while it is constructed.
   std::string ClassName() const;
 
   void Free();
@@ -44,17 +48,54 @@ public:
   friend T* New(Args&&... args);
 
 protected:
-  virtual ~TCoreObject() = default;
+  virtual ~TCoreObject();
+  // Runs after the whole constructor; empty here.
   virtual void AfterConstruction();
   virtual void BeforeDestruction();
 
 private:
+  void NotifyDestroyed();
+
   TDateTime FCreatedAt = 0;
+  // The class New<T> made, which typeid(*this) cannot tell inside a
+  // constructor; nullptr for an object made otherwise.
+  const std::type_info* FClass = nullptr;
+  bool FDestroyedNotified = false;
 };
+
+namespace Detail {
+// The classes New<T> is making on this thread, innermost first. The root
+// constructor takes the innermost one; New drops its entry if no constructor
+// took it (an argument of a base constructor raised first).
+struct TPendingClass {
+  const std::type_info* Class;
+  TPendingClass* Outer;
+};
+// This thread's innermost entry.
+TPendingClass*& PendingClass();
+
+class TPendingClassScope {
+public:
+  explicit TPendingClassScope(const std::type_info& type) : FEntry{&type, PendingClass()} { PendingClass() = &FEntry; }
+  ~TPendingClassScope() {
+    TPendingClass*& innermost = PendingClass();
+    if (innermost == &FEntry) innermost = FEntry.Outer;
+  }
+  TPendingClassScope(const TPendingClassScope&) = delete;
+  TPendingClassScope& operator=(const TPendingClassScope&) = delete;
+
+private:
+  TPendingClass FEntry;
+};
+}  // namespace Detail
 
 template <class T, class... Args>
 T* New(Args&&... args) {
-  T* object = new T(std::forward<Args>(args)...);
+  T* object;
+  {
+    Detail::TPendingClassScope pending(typeid(T));
+    object = new T(std::forward<Args>(args)...);
+  }
   TCoreObject* core = object;
   try {
     core->AfterConstruction();

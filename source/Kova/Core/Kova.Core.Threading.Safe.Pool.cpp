@@ -47,8 +47,9 @@ void TCorePoolThread::DoExecute() {
     const std::string name = item.Name;
     try {
       FPool->RunItem(std::move(item));
-    } catch (const std::exception& e) {
+    } catch (...) {
       // Wrapped work never gets here; this keeps the thread alive for any other.
+      const std::exception& e = CurrentException();
       TKovaExceptionHandler::LogException(Format("Pool thread task \"%s\"", name), e);
       if (!FPool->IsShuttingDown()) PostBackgroundFailure(name, e);
     }
@@ -88,8 +89,9 @@ void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, 
   try {
     AProc();
     ATask.SetCompleted();
-  } catch (const std::exception& e) {
+  } catch (...) {
     ATask.SetException(std::current_exception());
+    const std::exception& e = CurrentException();
     TKovaExceptionHandler::LogException(Format("Background task \"%s\"", AName), e);
     if (!APool.IsShuttingDown()) PostBackgroundFailure(AName, e);
   }

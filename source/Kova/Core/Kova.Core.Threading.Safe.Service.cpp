@@ -89,7 +89,7 @@ bool TCoreThreadedService::ShouldStop() const {
 std::shared_ptr<ICoreTimer> TCoreThreadedService::CreateTimer(int32_t AInterval, TWorkProc AOnTimer) {
   KOVA_TRACK("TCoreThreadedService.CreateTimer");
   if (FState->IsShuttingDown()) throw Exception("Cannot create timer - service is shutting down");
-  auto timer = std::make_shared<TCoreThreadedTimer>(this, AInterval, std::move(AOnTimer));
+  auto timer = TCoreThreadedTimer::Create(this, AInterval, std::move(AOnTimer));
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FTimers.push_back(timer);
   return timer;
@@ -128,9 +128,9 @@ void TCoreThreadedService::BeforeDestruction() {
 
   try {
     DoShutdown();
-  } catch (const std::exception& e) {
+  } catch (...) {
     // The phases below must still run, or the pool's threads would be left behind.
-    TKovaExceptionHandler::LogException(Format("%s.DoShutdown", name), e);
+    TKovaExceptionHandler::LogException(Format("%s.DoShutdown", name), CurrentException());
   }
   logPhase("DoShutdown done");
 

@@ -3,7 +3,9 @@
 
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Thread.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -16,8 +18,26 @@ TCoreThreadedTimer::TCoreThreadedTimer(TCoreThreadedService* AService, int32_t A
   FTimer->SetOnTimer([this] { HandleTimer(); });
 }
 
+std::shared_ptr<TCoreThreadedTimer> TCoreThreadedTimer::Create(TCoreThreadedService* AService, int32_t AInterval,
+                                                               TWorkProc AOnTimer) {
+  KOVA_TRACK("TCoreThreadedTimer.CreateShared");
+  return std::shared_ptr<TCoreThreadedTimer>(new TCoreThreadedTimer(AService, AInterval, std::move(AOnTimer)),
+                                             &TCoreThreadedTimer::Release);
+}
+
+void TCoreThreadedTimer::Release(TCoreThreadedTimer* ATimer) {
+  KOVA_TRACK("TCoreThreadedTimer.Release");
+  if (IsMainThread()) {
+    delete ATimer;
+    return;
+  }
+  ATimer->FReleased = true;
+  TApplication::Instance().PostToMainThread([ATimer] { delete ATimer; });
+}
+
 void TCoreThreadedTimer::HandleTimer() {
   KOVA_TRACK("TCoreThreadedTimer.HandleTimer");
+  if (FReleased) return;
   if (FService->IsShuttingDown()) {
     Stop();
     return;
@@ -25,8 +45,8 @@ void TCoreThreadedTimer::HandleTimer() {
   if (!FOnTimer) return;
   try {
     FOnTimer();
-  } catch (const std::exception& e) {
-    DevLogger->Log(Format("Timer exception: %s", ExceptionMessage(e)), LogThreadedServices);
+  } catch (...) {
+    DevLogger->Log(Format("Timer exception: %s", ExceptionMessage(CurrentException())), LogThreadedServices);
   }
 }
 

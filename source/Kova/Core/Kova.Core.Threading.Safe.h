@@ -194,9 +194,13 @@ class TThreadedServiceState;
 // Ticks on the main thread and runs its procedure there, not on the pool;
 // what the procedure raises is logged and swallowed. Once its service is
 // shutting down it does not start and stops at its next tick.
+// The last reference may be dropped on any thread (work that captured the
+// timer): there, the timer stops ticking at once and is freed on the main
+// thread, which alone may touch its platform timer.
 class TCoreThreadedTimer : public ICoreTimer {
 public:
-  TCoreThreadedTimer(TCoreThreadedService* AService, int32_t AInterval, TWorkProc AOnTimer);
+  static std::shared_ptr<TCoreThreadedTimer> Create(TCoreThreadedService* AService, int32_t AInterval,
+                                                    TWorkProc AOnTimer);
 
   void Start() override;
   void Stop() override;
@@ -205,11 +209,15 @@ public:
   bool GetEnabled() const override;
 
 private:
+  TCoreThreadedTimer(TCoreThreadedService* AService, int32_t AInterval, TWorkProc AOnTimer);
+  static void Release(TCoreThreadedTimer* ATimer);
   void HandleTimer();
 
   const std::shared_ptr<TThreadedServiceState> FService;
   const TWorkProc FOnTimer;
   const std::unique_ptr<TPlatformTimer> FTimer;
+  // Set by a release off the main thread; the main thread then frees the timer.
+  std::atomic<bool> FReleased{false};
 };
 
 // What a service shares with its work and timers. Work that may outlive the

@@ -34,7 +34,7 @@ TDevLogger* DevLogger = nullptr;
 
 // The facade's own operations report nothing to the tracking hooks.
 
-TDevLogger::TDevLogger(TKovaObject* AOwner) : TKovaComponent(AOwner) { EnableSystemLogging(""); }
+TDevLogger::TDevLogger(TKovaObject* AOwner) : TKovaComponent(AOwner, TOwnerlessKey()) { EnableSystemLogging(""); }
 
 void TDevLogger::BeforeDestruction() {
   DisableLocalFileLogging();

@@ -101,7 +101,6 @@ public:
   std::shared_ptr<IPlatformDebugger> PlatformDebugger;
 
 protected:
-  bool MayStandWithoutOwner() const override { return true; }
   void BeforeDestruction() override;
 
 private:

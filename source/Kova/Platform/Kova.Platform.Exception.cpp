@@ -22,6 +22,18 @@ std::string ClassNameOf(const std::type_info& type) {
   return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
+const std::exception& CurrentException() {
+  static const EUnknownException unknown;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    // The object outlives this handler: the caller's handler still holds it.
+    return e;
+  } catch (...) {
+    return unknown;
+  }
+}
+
 std::string ExceptionClassName(const std::exception& e) {
   if (auto* own = dynamic_cast<const Exception*>(&e)) return own->ClassName();
   return ClassNameOf(typeid(e));

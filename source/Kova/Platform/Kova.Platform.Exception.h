@@ -26,6 +26,17 @@ public:
   using Exception::Exception;
 };
 
+// Stands for a raised value that is no std::exception (a `throw 42`), so that
+// it can travel the road of every other failure.
+class EUnknownException : public Exception {
+public:
+  EUnknownException() : Exception("Unknown exception: the raised value is not an exception object") {}
+};
+
+// Inside a catch handler: the exception being handled, or, when it is no
+// std::exception, a shared EUnknownException. Valid until that handler ends.
+const std::exception& CurrentException();
+
 // Class name and message of any caught exception, ours or the standard library's.
 std::string ExceptionClassName(const std::exception& e);
 std::string ExceptionMessage(const std::exception& e);

@@ -101,11 +101,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         app.Impl().FireTimer(wParam);
         return 0;
     }
-  } catch (const std::exception& e) {
-    // The callbacks are guarded already; this is the host's own failure (memory, locks).
-    app.HandleException(nullptr, e);
-    return 0;
   } catch (...) {
+    // The callbacks are guarded already; this is the host's own failure (memory, locks).
+    app.HandleException(nullptr, CurrentException());
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -31,10 +31,8 @@ void TApplication::Guard(TCoreObject* sender, const TProcedure& callback) {
   KOVA_TRACK("TApplication.Guard");
   try {
     callback();
-  } catch (const std::exception& e) {
-    HandleException(sender, e);
   } catch (...) {
-    HandleException(sender, Exception("Unknown exception"));
+    HandleException(sender, CurrentException());
   }
 }
 

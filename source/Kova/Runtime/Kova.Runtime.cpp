@@ -10,7 +10,7 @@ namespace {
 std::atomic<TKovaRuntime*> gRuntime{nullptr};
 }
 
-TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr) { KOVA_TRACK("TKovaRuntime.Create"); }
+TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK("TKovaRuntime.Create"); }
 
 void TKovaRuntime::EnsureNotStarted() {
   KOVA_TRACK("TKovaRuntime.Start");

@@ -24,7 +24,6 @@ public:
   std::string AppName;
 
 protected:
-  bool MayStandWithoutOwner() const override { return true; }
   void BeforeDestruction() override;
 
 private:

@@ -108,6 +108,44 @@ TEST_F(Components, FreeNotificationTellsRegisteredComponentsOnDestroy) {
   EXPECT_EQ(listener->Seen[0].second, opRemove);
 }
 
+// Names itself in its constructor, as timers and services do.
+class TNamedPart : public TKovaComponent {
+public:
+  TNamedPart(TKovaObject* owner, const std::string& name) : TKovaComponent(owner) {
+    New<TKovaComponent>(this);
+    Name(name);
+  }
+};
+
+TEST_F(Components, NameSetInTheConstructorIsCheckedAgainstSiblings) {
+  Add("Clock");
+  New<TNamedPart>(owner, "Other");
+  owner->Seen.clear();
+  EXPECT_EQ(RaisedMessage<EComponentError>([&] { New<TNamedPart>(owner, "CLOCK"); }),
+            "A component named CLOCK already exists");
+  // Nothing is left: not in the list, and the owner saw it come and go as a component.
+  EXPECT_EQ(owner->ComponentCount(), 2);
+  ASSERT_EQ(owner->Seen.size(), 2u);
+  EXPECT_EQ(owner->Seen[0].second, opInsert);
+  EXPECT_EQ(owner->Seen[1].second, opRemove);
+  EXPECT_EQ(owner->Seen[1].first, owner->Seen[0].first);
+}
+
+TEST_F(Components, FailedConstructorStillTellsItsFreeNotificationList) {
+  class TFailing : public TKovaComponent {
+  public:
+    TFailing(TKovaObject* owner, TKovaComponent* listener) : TKovaComponent(owner) {
+      FreeNotification(listener);
+      throw Exception("failed");
+    }
+  };
+  auto* listener = New<TWatcher>(root.get());
+  EXPECT_THROW(New<TFailing>(owner, listener), Exception);
+  ASSERT_EQ(listener->Seen.size(), 1u);
+  EXPECT_EQ(listener->Seen[0].second, opRemove);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+}
+
 TEST_F(Components, InsertRefusesForeignAndCircularComponents) {
   struct TOpen : TKovaComponent {
     using TKovaComponent::InsertObject;

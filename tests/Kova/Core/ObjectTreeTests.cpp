@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RaisedMessage.h"
+#include "TestRoot.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -33,14 +35,6 @@ protected:
   }
 };
 
-class TRootNode : public TNode {
-public:
-  TRootNode() : TNode(nullptr, "root") {}
-
-protected:
-  bool MayStandWithoutOwner() const override { return true; }
-};
-
 std::vector<std::string> Labels(const TKovaObject& owner) {
   std::vector<std::string> labels;
   for (int i = 0; i < owner.OwnedObjectCount(); ++i)
@@ -52,7 +46,7 @@ class ObjectTree : public ::testing::Test {
 protected:
   void SetUp() override {
     gDestroyed = &destroyed;
-    root.reset(New<TRootNode>());
+    root.reset(New<Testing::TTestRoot>());
   }
   void TearDown() override {
     root.reset();
@@ -62,7 +56,7 @@ protected:
     return New<TNode>(owner ? owner : root.get(), label);
   }
   std::vector<std::string> destroyed;
-  TOwnedPtr<TRootNode> root;
+  TOwnedPtr<Testing::TTestRoot> root;
 };
 
 TEST_F(ObjectTree, OwnerDestroysChildrenNewestFirstThenLeavesItsOwner) {
@@ -99,10 +93,11 @@ TEST_F(ObjectTree, MoveOwnedObjectClampsAndChecksTheCurrentIndex) {
 }
 
 TEST_F(ObjectTree, InsertingTwiceKeepsOneEntry) {
-  TNode* a = Child("A");
-  root->InsertObject(a);
-  root->InsertObject(nullptr);
-  EXPECT_EQ(root->OwnedObjectCount(), 1);
+  TNode* owner = Child("owner");
+  TNode* a = Child("A", owner);
+  owner->InsertObject(a);
+  owner->InsertObject(nullptr);
+  EXPECT_EQ(owner->OwnedObjectCount(), 1);
 }
 
 TEST_F(ObjectTree, InsertRefusesForeignAndCircularOwnership) {
@@ -122,29 +117,26 @@ TEST_F(ObjectTree, OwnerQueriesAfterCleanupAnswerEmpty) {
   EXPECT_EQ(a->Owner(), root.get());
 }
 
-struct TCallbackLog {
-  int Created = 0;
-  int Destroyed = 0;
-  std::string CreatedClass;
-};
-TCallbackLog* gCallbacks = nullptr;
+// Records the object callbacks in order: "+Class" for a creation, "-" for a destruction.
+std::vector<std::string>* gCallbacks = nullptr;
 
-class ObjectCallbacks : public ::testing::Test {
+class ObjectCallbacks : public ObjectTree {
 protected:
   void SetUp() override {
-    gCallbacks = &log;
+    ObjectTree::SetUp();
+    gCallbacks = &callbacks;
     TCoreObject::ObjectCreatedCallback = [](TCoreObject*, const std::type_info& cls) {
-      ++gCallbacks->Created;
-      gCallbacks->CreatedClass = ClassNameOf(cls);
+      gCallbacks->push_back("+" + ClassNameOf(cls));
     };
-    TCoreObject::ObjectDestroyedCallback = [](TCoreObject*) { ++gCallbacks->Destroyed; };
+    TCoreObject::ObjectDestroyedCallback = [](TCoreObject*) { gCallbacks->push_back("-"); };
   }
   void TearDown() override {
     TCoreObject::ObjectCreatedCallback = nullptr;
     TCoreObject::ObjectDestroyedCallback = nullptr;
     gCallbacks = nullptr;
+    ObjectTree::TearDown();
   }
-  TCallbackLog log;
+  std::vector<std::string> callbacks;
 };
 
 TEST_F(ObjectCallbacks, NilOwnerRaisesAndFiresBothCallbacksOnce) {
@@ -155,20 +147,45 @@ TEST_F(ObjectCallbacks, NilOwnerRaisesAndFiresBothCallbacksOnce) {
     EXPECT_EQ(e.Message.rfind("Object owners cannot be nil.\r\nObject Type: TNode\r\nMemory Address: ", 0), 0u)
         << e.Message;
   }
-  EXPECT_EQ(log.Created, 1);
-  EXPECT_EQ(log.CreatedClass, "TNode");
-  EXPECT_EQ(log.Destroyed, 1);
+  EXPECT_EQ(callbacks, (std::vector<std::string>{"+TNode", "-"}));
 }
 
-TEST_F(ObjectCallbacks, OwnedChildrenOfAFailedObjectAreFreedWithIt) {
-  // An object whose construction fails still frees what its constructor made.
-  class TMaker : public TKovaObject {
+// Makes two parts in its constructor, then raises unless told not to.
+class TAssembly : public TNode {
+public:
+  TAssembly(TKovaObject* owner, bool fail) : TNode(owner, "assembly") {
+    OwnerSeenInConstructor = Owner();
+    New<TNode>(this, "part1");
+    New<TNode>(this, "part2");
+    if (fail) throw Exception("assembly failed");
+  }
+  TKovaObject* OwnerSeenInConstructor;
+};
+
+TEST_F(ObjectCallbacks, OwnerIsLinkedAndReportedBeforeItsConstructorMakesParts) {
+  auto* assembly = New<TAssembly>(root.get(), false);
+  EXPECT_EQ(assembly->OwnerSeenInConstructor, root.get());
+  EXPECT_EQ(callbacks, (std::vector<std::string>{"+TAssembly", "+TNode", "+TNode"}));
+  EXPECT_EQ(Labels(*assembly), (std::vector<std::string>{"part1", "part2"}));
+}
+
+TEST_F(ObjectCallbacks, ConstructorThatRaisesLeavesNothingBehind) {
+  Child("before");
+  EXPECT_EQ(RaisedMessage<Exception>([&] { New<TAssembly>(root.get(), true); }), "assembly failed");
+  // The parts go newest first; the assembly's own BeforeDestruction never ran.
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"part2", "part1"}));
+  EXPECT_EQ(callbacks, (std::vector<std::string>{"+TNode", "+TAssembly", "+TNode", "+TNode", "-", "-", "-"}));
+  EXPECT_EQ(Labels(*root), (std::vector<std::string>{"before"}));
+}
+
+TEST(OwnerExemptions, OnlyTheRuntimeAndTheLoggerCanStandWithoutOwner) {
+  // The key that allows a nil owner cannot be made outside those two classes.
+  static_assert(!std::is_default_constructible_v<TOwnerlessKey>);
+  class TOrdinary : public TKovaComponent {
   public:
-    TMaker() : TKovaObject(nullptr) { New<TNode>(this, "made-in-constructor"); }
+    TOrdinary() : TKovaComponent(nullptr) {}
   };
-  EXPECT_THROW(New<TMaker>(), EKovaObjectError);
-  EXPECT_EQ(log.Created, 2);
-  EXPECT_EQ(log.Destroyed, 2);
+  EXPECT_THROW(New<TOrdinary>(), EKovaObjectError);
 }
 
 TEST(OwnerExemptions, RuntimeAndLoggerClassesMayStandWithoutOwner) {

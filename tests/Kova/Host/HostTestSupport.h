@@ -100,7 +100,7 @@ protected:
   }
 
   Kova::TApplication& App = Kova::TApplication::Instance();
-  Kova::TOwnedPtr<TTestRoot> Root{Kova::New<TTestRoot>(nullptr)};
+  Kova::TOwnedPtr<TTestRoot> Root{Kova::New<TTestRoot>()};
 };
 
 }  // namespace HostTests

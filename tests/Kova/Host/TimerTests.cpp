@@ -90,7 +90,7 @@ TEST_F(TimerRules, ALateTimerTicksOncePerPassAndCountsTheNextIntervalFromThen) {
 }
 
 TEST_F(TimerRules, FreeingTheTimerOrItsOwnerStopsIt) {
-  auto* owner = New<TTestRoot>(Root.get());
+  auto* owner = New<Kova::TKovaComponent>(Root.get());
   auto* owned = New<TKovaTimer>(owner);
   for (TKovaTimer* timer : {Timer, owned}) {
     timer->Interval(10);

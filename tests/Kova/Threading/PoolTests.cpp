@@ -100,6 +100,24 @@ TEST_F(PoolTest, AWorkerSurvivesAnUnwrappedItemThatRaises) {
   EXPECT_EQ(raised[0], "Exception: Unhandled exception in background task \"Test.Raw\"\r\nEKovaException: raw failure");
 }
 
+TEST_F(PoolTest, AnItemThatRaisesANonExceptionFailsAndTheWorkerGoesOn) {
+  TOwnedPtr<TCoreThreadPool> pool(New<TCoreThreadPool>(1));
+  auto task = pool->QueueWork([] { throw 42; }, "Test.Int");
+  pool->State()->Push(TWorkItem{[] { throw 43; }, "Test.RawInt"});
+  auto after = pool->QueueWork([] {}, "Test.After");
+  after->Wait(5000);
+  EXPECT_EQ(after->GetStatus(), tsCompleted);
+  EXPECT_EQ(task->GetStatus(), tsFaulted);
+  EXPECT_TRUE(task->GetException() != nullptr);
+
+  ASSERT_TRUE(PumpUntil([&] { return raised.size() == 2; }));
+  const std::string unknown = "EUnknownException: Unknown exception: the raised value is not an exception object";
+  EXPECT_EQ(raised, (std::vector<std::string>{
+                        "Exception: Unhandled exception in background task \"Test.Int\"\r\n" + unknown,
+                        "Exception: Unhandled exception in background task \"Test.RawInt\"\r\n" + unknown}));
+  EXPECT_TRUE(log.Contains("EXCEPTION in Background task \"Test.Int\""));
+}
+
 TEST_F(PoolTest, CancelMarksATaskInEveryStateAndAQueuedOneNeverRuns) {
   TOwnedPtr<TCoreThreadPool> pool(New<TCoreThreadPool>(1));
   TManualEvent started, release;

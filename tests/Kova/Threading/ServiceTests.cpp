@@ -202,12 +202,39 @@ TEST_F(ServiceTest, ATimerProcedureThatRaisesIsLoggedAndTheTimerKeepsRunning) {
   int ticks = 0;
   auto timer = service->CreateTimer(20, [&] {
     ++ticks;
-    throw EKovaException("tick failed");
+    if (ticks == 1) throw EKovaException("tick failed");
+    throw 42;
   });
   timer->Start();
-  EXPECT_TRUE(PassTimeUntil([&] { return ticks >= 2; }, 20));
+  EXPECT_TRUE(PassTimeUntil([&] { return ticks >= 3; }, 20));
   EXPECT_TRUE(log.Contains("Timer exception: tick failed"));
+  EXPECT_TRUE(log.Contains("Timer exception: Unknown exception: the raised value is not an exception object"));
   EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(ServiceTest, ATimerWhoseLastReferenceDropsOnAWorkerIsFreedOnTheMainThread) {
+  TTestService* service = NewService(1);
+  std::atomic<int> freedOnMainThread{-1};
+  std::shared_ptr<int> sentinel(new int(0), [&](int* p) {
+    freedOnMainThread = IsMainThread() ? 1 : 0;
+    delete p;
+  });
+  std::shared_ptr<ICoreTimer> timer = service->CreateTimer(10, [sentinel] {});
+  sentinel.reset();
+  timer->Start();
+  TManualEvent holding;
+  // The item lets go of its copy only once the service has dropped its own.
+  service->RunAsync(
+      [held = timer, &holding]() mutable {
+        holding.SetEvent();
+        while (held.use_count() > 1) std::this_thread::sleep_for(1ms);
+      },
+      "Test.HoldTimer");
+  ASSERT_TRUE(holding.WaitFor(5000));
+  timer.reset();
+  service->Free();
+  ASSERT_TRUE(PumpUntil([&] { return freedOnMainThread != -1; }));
+  EXPECT_EQ(freedOnMainThread, 1);
 }
 
 TEST_F(ServiceTest, ATimerStopsAtItsFirstTickAfterItsServiceBeganShuttingDownAndCannotRestart) {
