@@ -30,6 +30,8 @@ TBCryptGenRandom LoadGenRandom() {
 
 void OSRandom(void* Buffer, uint32_t Count) {
   KOVA_TRACK("OSRandom");
+  // The generator refuses an empty buffer; there is nothing to fill anyway.
+  if (Count == 0) return;
   // A load that raised is tried again by the next call.
   static const TBCryptGenRandom genRandom = LoadGenRandom();
   if (genRandom(nullptr, static_cast<PUCHAR>(Buffer), Count, kUseSystemPreferredRng) != 0)
