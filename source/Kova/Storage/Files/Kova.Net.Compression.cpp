@@ -86,6 +86,15 @@ void ResetResult(TCompressionResult& result, const TBytes& data, TCompressionAlg
   result.Algorithm = algorithm;
 }
 
+// A failure of the streams ends the operation with an empty result; the
+// record keeps the sizes it started with.
+TBytes Failed(TCompressionResult& result, const std::exception& error, const char* operation) {
+  KOVA_TRACK("TCompressionUtils.Failed");
+  result.ErrorMessage = ExceptionMessage(error);
+  DevLogger->Log(Format("Compression: Failed to %s - %s", operation, result.ErrorMessage), LogCompression);
+  return {};
+}
+
 }  // namespace
 
 int TCompressionUtils::GetZLibLevel(TCompressionLevel Level) {
@@ -124,9 +133,7 @@ TBytes TCompressionUtils::Compress(const TBytes& Data, TCompressionResult& Compr
                    LogCompression);
     return result;
   } catch (const std::exception& E) {
-    CompressionResult.ErrorMessage = ExceptionMessage(E);
-    DevLogger->Log(Format("Compression: Failed to compress - %s", CompressionResult.ErrorMessage), LogCompression);
-    return {};
+    return Failed(CompressionResult, E, "compress");
   }
 }
 
@@ -153,9 +160,7 @@ TBytes TCompressionUtils::Decompress(const TBytes& Data, TCompressionResult& Com
                    LogCompression);
     return result;
   } catch (const std::exception& E) {
-    CompressionResult.ErrorMessage = ExceptionMessage(E);
-    DevLogger->Log(Format("Compression: Failed to decompress - %s", CompressionResult.ErrorMessage), LogCompression);
-    return {};
+    return Failed(CompressionResult, E, "decompress");
   }
 }
 
