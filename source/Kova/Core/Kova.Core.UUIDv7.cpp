@@ -88,7 +88,7 @@ std::string NewCompactUuidv7() {
       gCounter = 0;
       gSequence = (gSequence + 1) & kSequenceMask;
       if (gSequence == 0) {
-        // All 2^74 values of this millisecond are spent: wait for the next one.
+        // This millisecond has no values left: wait for the next one.
         do timestamp = UnixMillisUTC();
         while (timestamp == gLastTimestamp);
         SeedV7(timestamp);
