@@ -1,10 +1,11 @@
 #pragma once
-// The framework's shared small types: its base exceptions, a set over an
-// enumeration, the rectangle in points, hotkey records and the event types
-// shared by views and controls.
+// The framework's shared small types: its base exceptions, byte arrays, a set
+// over an enumeration, the rectangle in points, hotkey records and the event
+// types shared by views and controls.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
@@ -23,6 +24,8 @@ class ENotImplemented : public EKovaException {
 public:
   using EKovaException::EKovaException;
 };
+
+using TBytes = std::vector<uint8_t>;
 
 // A set of the values of an enumeration whose values are bit positions.
 template <class E, class Bits = uint32_t>
