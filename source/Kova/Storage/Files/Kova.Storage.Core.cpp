@@ -64,6 +64,11 @@ std::string AsText(const TBytes& bytes) { return std::string(bytes.begin(), byte
 
 }  // namespace
 
+std::shared_ptr<IFileOperations> FileOperationsOrStandard(std::shared_ptr<IFileOperations> AFileOps) {
+  KOVA_TRACK("FileOperationsOrStandard");
+  return AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>();
+}
+
 const TEncoding* UTF8NoBOM() {
   KOVA_TRACK("UTF8NoBOM");
   static const TUTF8Encoding encoding(false);

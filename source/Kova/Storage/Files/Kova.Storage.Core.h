@@ -121,6 +121,8 @@ private:
                                 const char* AContext);
 };
 
+// The given file operations, or new standard ones when none are given.
+std::shared_ptr<IFileOperations> FileOperationsOrStandard(std::shared_ptr<IFileOperations> AFileOps);
 // The shared UTF-8 encoding without byte-order mark; text writes default to it.
 const TEncoding* UTF8NoBOM();
 // The path without one trailing separator.

@@ -27,4 +27,7 @@ private:
   std::recursive_mutex FLock;
 };
 
+// The user's home folder: on Windows the roaming application-data folder.
+std::string HomeFolderPath();
+
 }  // namespace Kova

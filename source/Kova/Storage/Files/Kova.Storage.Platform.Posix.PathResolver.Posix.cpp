@@ -65,4 +65,9 @@ std::string TPosixPathResolver::GetDefaultPath(TStoragePathType APathType) {
   return {};
 }
 
+std::string HomeFolderPath() {
+  KOVA_TRACK("HomeFolderPath");
+  return HomeFolder();
+}
+
 }  // namespace Kova

@@ -94,4 +94,9 @@ std::string TWindowsPathResolver::GetDefaultPath(TStoragePathType APathType) {
   return {};
 }
 
+std::string HomeFolderPath() {
+  KOVA_TRACK("HomeFolderPath");
+  return TWindowsPathResolver().GetKnownFolderPath(FOLDERID_RoamingAppData);
+}
+
 }  // namespace Kova

@@ -1,8 +1,10 @@
 #pragma once
 // The file store's shared vocabulary: the eleven path kinds, the interface of
 // a path resolver (reference-counted: held by std::shared_ptr), and the file
-// attributes, platform-neutral and the platform's full set.
+// attributes, platform-neutral and the platform's full set, and the handler
+// of text lines.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,5 +38,8 @@ using TKovaFileAttributes = TSet<TKovaFileAttribute, uint8_t>;
 using TFileAttributes = TSet<TFileAttribute, uint32_t>;
 
 using TBytes = std::vector<uint8_t>;
+
+// Receives one line of a text file and its number, counted from 1.
+using TTextLineHandler = std::function<void(const std::string& ALine, int32_t ALineNumber)>;
 
 }  // namespace Kova
