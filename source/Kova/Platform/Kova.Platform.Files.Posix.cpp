@@ -1,0 +1,265 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Kova.Platform.Files.h"
+
+namespace Kova {
+
+namespace {
+
+[[noreturn]] void RaiseErrno(int error) { throw EInOutError(std::strerror(error)); }
+
+// Closes a descriptor when the scope ends.
+class TDescriptor {
+public:
+  explicit TDescriptor(int fd) : FFd(fd) {}
+  ~TDescriptor() {
+    if (FFd >= 0) close(FFd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const { return FFd; }
+
+private:
+  int FFd;
+};
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t delim = path.find_last_of('/');
+  if (delim == std::string::npos) return {};
+  return delim == 0 ? "/" : path.substr(0, delim);
+}
+
+// Makes a rename in the folder durable.
+void SyncFolder(const std::string& folder) {
+  TDescriptor fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (fd.Get() >= 0) fsync(fd.Get());
+}
+
+// Windows' wildcards: * any run, ? any one character; everything else literal.
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool StatPath(const std::string& path, struct stat& info) { return stat(path.c_str(), &info) == 0; }
+
+}  // namespace
+
+std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw EFileStreamError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (lseek(fd, 0, SEEK_END) < 0) {
+    const int error = errno;
+    close(fd);
+    throw EFileStreamError("Cannot open file \"" + path + "\". " + std::strerror(error));
+  }
+  return std::unique_ptr<TFileStream>(new TFileStream(fd));
+}
+
+TFileStream::~TFileStream() { close(static_cast<int>(FHandle)); }
+
+void TFileStream::Write(std::string_view data) {
+  try {
+    WriteAll(static_cast<int>(FHandle), data);
+  } catch (const EInOutError& e) {
+    throw EFileStreamError(e.Message);
+  }
+}
+
+int64_t TFileStream::Position() const { return lseek(static_cast<int>(FHandle), 0, SEEK_CUR); }
+
+int64_t TFileStream::Size() const {
+  struct stat info {};
+  return fstat(static_cast<int>(FHandle), &info) == 0 ? info.st_size : -1;
+}
+
+void TFileStream::FlushToDisk() {
+  if (fsync(static_cast<int>(FHandle)) != 0) RaiseErrno(errno);
+}
+
+namespace PlatformFiles {
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return StatPath(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info {};
+  return StatPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+std::string ReadFile(const std::string& path) {
+  TDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) RaiseErrno(errno);
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  return content;
+}
+
+void WriteFileFlushed(const std::string& path, std::string_view bytes) {
+  TDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.Get() < 0) RaiseErrno(errno);
+  WriteAll(fd.Get(), bytes);
+  if (fsync(fd.Get()) != 0) RaiseErrno(errno);
+}
+
+void ReplaceFile(const std::string& source, const std::string& target) {
+  if (rename(source.c_str(), target.c_str()) != 0) RaiseErrno(errno);
+  SyncFolder(ParentOf(target));
+}
+
+void DeleteFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) RaiseErrno(errno);
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+  std::error_code error;
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) throw EInOutError(error.message());
+}
+
+void MoveFile(const std::string& source, const std::string& target) {
+  struct stat info {};
+  if (lstat(target.c_str(), &info) == 0) RaiseErrno(EEXIST);
+  if (rename(source.c_str(), target.c_str()) == 0) return;
+  if (errno != EXDEV) RaiseErrno(errno);
+  CopyFile(source, target);
+  DeleteFile(source);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return StatPath(path, info) ? info.st_size : -1;
+}
+
+int64_t LastWriteUtcMillis(const std::string& path) {
+  struct stat info {};
+  if (!StatPath(path, info)) RaiseErrno(errno);
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+void SetLastWriteUtcMillis(const std::string& path, int64_t utcMillis) {
+  int64_t seconds = utcMillis / 1000;
+  int64_t millis = utcMillis % 1000;
+  if (millis < 0) {
+    millis += 1000;
+    --seconds;
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(millis * 1000000)}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) RaiseErrno(errno);
+}
+
+// Read-only is a missing owner write permission, hidden a leading dot; the
+// other Windows attributes have no counterpart here.
+uint32_t GetAttributes(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) RaiseErrno(errno);
+  uint32_t bits = 0;
+  const bool isLink = S_ISLNK(info.st_mode);
+  if (isLink) {
+    bits |= 1u << faSymLink;
+    stat(path.c_str(), &info);
+  }
+  if (!(info.st_mode & S_IWUSR)) bits |= 1u << faReadOnly;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 1 && name[0] == '.' && name != "..") bits |= 1u << faHidden;
+  if (S_ISDIR(info.st_mode)) bits |= 1u << faDirectory;
+  if (!bits) bits |= 1u << faNormal;
+  return bits;
+}
+
+void SetAttributes(const std::string& path, uint32_t attributes) {
+  struct stat info {};
+  if (!StatPath(path, info)) RaiseErrno(errno);
+  mode_t mode = info.st_mode & 07777;
+  if (attributes & (1u << faReadOnly))
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  else
+    mode |= S_IWUSR;
+  if (chmod(path.c_str(), mode) != 0) RaiseErrno(errno);
+}
+
+void CreateDirectories(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return;
+  const std::string parent = ParentOf(path);
+  if (!parent.empty() && parent != path) CreateDirectories(parent);
+  mkdir(path.c_str(), 0755);
+}
+
+bool RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+void RemoveTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (error) throw EInOutError(error.message());
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) RaiseErrno(errno);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (DirectoryExists(folder + '/' + name) != directories) continue;
+    if (mask == "*" || MatchesMask(name, mask)) names.push_back(name);
+  }
+  return names;
+}
+
+std::string FullPath(const std::string& path) {
+  std::filesystem::path full(path);
+  if (!full.is_absolute()) full = std::filesystem::current_path() / full;
+  std::string result = full.lexically_normal().string();
+  // A kept trailing separator of a folder is not part of its name.
+  if (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+}  // namespace PlatformFiles
+
+}  // namespace Kova

@@ -1,0 +1,134 @@
+#pragma once
+// The operating system's file system, below the file store: whole-file reads,
+// flushed writes, replace, copy, move, delete, sizes, times, attributes,
+// folders, listings and the full form of a path, plus a file stream for
+// appending. Paths arrive in the form the platform takes (on Windows the store
+// hands over extended-length paths). Every failure raises one of the
+// exceptions below; their wording is the platform's. Like the other platform
+// helpers these report nothing to the tracking hooks.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kova.Platform.Exception.h"
+
+namespace Kova {
+
+// A failed file-system call; the message is the system's text for the error.
+class EInOutError : public Exception {
+public:
+  using Exception::Exception;
+};
+class EFileNotFoundException : public Exception {
+public:
+  using Exception::Exception;
+};
+class EDirectoryNotFoundException : public Exception {
+public:
+  using Exception::Exception;
+};
+class EArgumentException : public Exception {
+public:
+  using Exception::Exception;
+};
+// A file stream that cannot be opened or written.
+class EFileStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The platform's file attributes, as bit positions of an attribute word. The
+// first five are the ones the store exposes platform-neutrally.
+enum TFileAttribute : uint8_t {
+  faReadOnly, faHidden, faSystem, faDirectory, faArchive, faDevice, faNormal, faTemporary, faSparseFile,
+  faReparsePoint, faCompressed, faOffline, faNotContentIndexed, faEncrypted, faSymLink
+};
+
+// A stream of bytes the caller writes to.
+class TStream {
+public:
+  virtual ~TStream() = default;
+  virtual void Write(std::string_view data) = 0;
+  virtual int64_t Position() const = 0;
+  virtual int64_t Size() const = 0;
+};
+
+// An open file; closed when the object goes.
+class TFileStream : public TStream {
+public:
+  // Opens for writing at the end, creating a missing file; other processes may
+  // read meanwhile (on Windows they may not write). Raises EFileStreamError.
+  static std::unique_ptr<TFileStream> OpenForAppend(const std::string& path);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  void Write(std::string_view data) override;
+  int64_t Position() const override;
+  int64_t Size() const override;
+  // Makes the system write what it holds of the file to the disk.
+  void FlushToDisk();
+
+private:
+  explicit TFileStream(intptr_t handle) : FHandle(handle) {}
+  intptr_t FHandle;
+};
+
+namespace PlatformFiles {
+
+// The character that separates folders in the platform's paths.
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+// True for every character the platform accepts as a separator.
+constexpr bool IsPathDelimiter(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// A file (not a folder) is there, links followed.
+bool FileExists(const std::string& path);
+// A folder is there, links followed.
+bool DirectoryExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+// Creates or truncates the file, writes the bytes and has them on disk before
+// it returns.
+void WriteFileFlushed(const std::string& path, std::string_view bytes);
+// Puts source in place of target in one step (an existing target is replaced),
+// written through to disk.
+void ReplaceFile(const std::string& source, const std::string& target);
+void DeleteFile(const std::string& path);
+// Replaces an existing target.
+void CopyFile(const std::string& source, const std::string& target);
+// Fails when the target exists; across volumes it copies and deletes.
+void MoveFile(const std::string& source, const std::string& target);
+// Bytes of the entry at the path; -1 when there is none.
+int64_t FileSize(const std::string& path);
+int64_t LastWriteUtcMillis(const std::string& path);
+// Leaves the creation and access times alone.
+void SetLastWriteUtcMillis(const std::string& path, int64_t utcMillis);
+// Attribute words: bit n is the TFileAttribute of ordinal n.
+uint32_t GetAttributes(const std::string& path);
+void SetAttributes(const std::string& path, uint32_t attributes);
+// Creates the folder and its missing parents; failures are not reported.
+void CreateDirectories(const std::string& path);
+// Removes an empty folder; false when it cannot.
+bool RemoveDirectory(const std::string& path);
+// Removes a folder with everything in it; links are removed, not followed.
+void RemoveTree(const std::string& path);
+// Names (not paths) of the files, or of the folders, directly in the folder
+// that match a mask of * and ?; "." and ".." are never listed.
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories);
+// The absolute form, with "." and ".." segments resolved.
+std::string FullPath(const std::string& path);
+
+}  // namespace PlatformFiles
+
+}  // namespace Kova

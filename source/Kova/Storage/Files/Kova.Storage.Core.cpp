@@ -1,0 +1,404 @@
+#include "Kova.Storage.Core.h"
+
+#include <atomic>
+#include <random>
+
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Paths.h"
+#include "Kova.Storage.Platform.Win.ExtendedPaths.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+using PlatformFiles::IsPathDelimiter;
+using PlatformFiles::PathDelim;
+
+namespace {
+
+std::string Extended(const std::string& path) { return TExtendedPathHelper::ToExtendedPath(path); }
+
+// The folder part of a path: everything before its last separator.
+std::string FolderPart(const std::string& path) {
+  size_t delim = path.size();
+  while (delim > 0 && !IsPathDelimiter(path[delim - 1])) --delim;
+  return delim == 0 ? std::string() : path.substr(0, delim - 1);
+}
+
+size_t NameStart(const std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && !IsPathDelimiter(path[start - 1])) --start;
+  return start;
+}
+
+// A name beside the target that no other write of this process uses.
+std::string TemporaryPathBeside(const std::string& target) {
+  static const uint32_t processTag = std::random_device{}();
+  static std::atomic<uint64_t> counter{0};
+  return Format("%s.%08x-%llu.tmp", target, processTag, static_cast<unsigned long long>(++counter));
+}
+
+// Characters the platform refuses in a path.
+bool HasInvalidPathCharacters(const std::string& path) {
+  for (const char c : path) {
+#ifdef _WIN32
+    if (static_cast<unsigned char>(c) < 32 || c == '"' || c == '<' || c == '>' || c == '|') return true;
+#else
+    if (c == '\0') return true;
+#endif
+  }
+  return false;
+}
+
+// Local date-times of the store from and to the file system's UTC clock.
+TDateTime UtcMillisToLocal(int64_t utcMillis) {
+  return UnixMillisToDateTime(utcMillis + int64_t{Clock().UtcOffsetSeconds(utcMillis)} * 1000);
+}
+
+int64_t LocalToUtcMillis(TDateTime local) {
+  const int64_t asUtc = DateTimeToUnixMillis(local);
+  return asUtc - int64_t{Clock().UtcOffsetSeconds(asUtc)} * 1000;
+}
+
+std::string AsText(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+std::shared_ptr<IFileOperations> FileOperationsOrStandard(std::shared_ptr<IFileOperations> AFileOps) {
+  KOVA_TRACK("FileOperationsOrStandard");
+  return AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>();
+}
+
+const TEncoding* UTF8NoBOM() {
+  KOVA_TRACK("UTF8NoBOM");
+  static const TUTF8Encoding encoding(false);
+  return &encoding;
+}
+
+std::string RemoveTrailingPathDelimiter(const std::string& APath) {
+  KOVA_TRACK("RemoveTrailingPathDelimiter");
+  if (!APath.empty() && IsPathDelimiter(APath.back())) return APath.substr(0, APath.size() - 1);
+  return APath;
+}
+
+bool PathContainsControlCharacters(const std::string& APath) {
+  KOVA_TRACK("PathContainsControlCharacters");
+  for (const char c : APath)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
+  return false;
+}
+
+std::string EscapePathForLog(const std::string& APath) {
+  KOVA_TRACK("EscapePathForLog");
+  std::string result;
+  for (const char c : APath) {
+    if (c == '\r')
+      result += "\\r";
+    else if (c == '\n')
+      result += "\\n";
+    else if (c == '\t')
+      result += "\\t";
+    else
+      result.push_back(c);
+  }
+  return result;
+}
+
+std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APaths, const std::string& AParent,
+                                           const std::string& AContextName) {
+  KOVA_TRACK("FilterUnsafePaths");
+  std::vector<std::string> result;
+  result.reserve(APaths.size());
+  for (const std::string& path : APaths) {
+    if (!PathContainsControlCharacters(path)) {
+      result.push_back(path);
+      continue;
+    }
+    DevLogger->Log("Exception in TStandardFileOperations." + AContextName +
+                       " skipping path with control characters: " + EscapePathForLog(path) +
+                       " (parent=" + EscapePathForLog(AParent) + ")",
+                   LogFileStore);
+  }
+  return result;
+}
+
+bool TStandardFileOperations::FileExists(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.FileExists");
+  return PlatformFiles::FileExists(Extended(APath));
+}
+
+std::string TStandardFileOperations::ReadTextFile(const std::string& APath, const TEncoding* AEncoding) {
+  KOVA_TRACK("TStandardFileOperations.ReadTextFile");
+  const TEncoding& encoding = AEncoding ? *AEncoding : TEncoding::UTF8();
+  const std::string content = ReadWholeFile(APath);
+  std::string_view bytes = content;
+  const std::string preamble = encoding.GetPreamble();
+  if (!preamble.empty() && bytes.substr(0, preamble.size()) == preamble) bytes.remove_prefix(preamble.size());
+  return encoding.GetString(bytes);
+}
+
+void TStandardFileOperations::WriteTextFile(const std::string& APath, const std::string& AContent,
+                                            const TEncoding* AEncoding) {
+  KOVA_TRACK("TStandardFileOperations.WriteTextFile");
+  const TEncoding& encoding = AEncoding ? *AEncoding : *UTF8NoBOM();
+  WriteWholeFile(APath, encoding.GetPreamble() + encoding.GetBytes(AContent));
+}
+
+TBytes TStandardFileOperations::ReadBinaryFile(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.ReadBinaryFile");
+  const std::string content = ReadWholeFile(APath);
+  return TBytes(content.begin(), content.end());
+}
+
+void TStandardFileOperations::WriteBinaryFile(const std::string& APath, const TBytes& AContent) {
+  KOVA_TRACK("TStandardFileOperations.WriteBinaryFile");
+  WriteWholeFile(APath, AsText(AContent));
+}
+
+void TStandardFileOperations::DeleteFile(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.DeleteFile");
+  PlatformFiles::DeleteFile(Extended(APath));
+}
+
+void TStandardFileOperations::CopyFile(const std::string& ASource, const std::string& ADest) {
+  KOVA_TRACK("TStandardFileOperations.CopyFile");
+  const std::string source = ExistingEntry(ASource);
+  const std::string dest = Extended(ADest);
+  PlatformFiles::CreateDirectories(FolderPart(dest));
+  PlatformFiles::CopyFile(source, dest);
+}
+
+void TStandardFileOperations::MoveFile(const std::string& ASource, const std::string& ADest) {
+  KOVA_TRACK("TStandardFileOperations.MoveFile");
+  const std::string source = ExistingEntry(ASource);
+  const std::string dest = Extended(ADest);
+  PlatformFiles::CreateDirectories(FolderPart(dest));
+  PlatformFiles::MoveFile(source, dest);
+}
+
+int64_t TStandardFileOperations::GetFileSize(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetFileSize");
+  return PlatformFiles::FileSize(Extended(APath));
+}
+
+TDateTime TStandardFileOperations::GetFileModifiedDate(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetFileModifiedDate");
+  return UtcMillisToLocal(PlatformFiles::LastWriteUtcMillis(ExistingEntry(APath)));
+}
+
+void TStandardFileOperations::SetFileModifiedDate(const std::string& APath, TDateTime ADate) {
+  KOVA_TRACK("TStandardFileOperations.SetFileModifiedDate");
+  PlatformFiles::SetLastWriteUtcMillis(ExistingEntry(APath), LocalToUtcMillis(ADate));
+}
+
+bool TStandardFileOperations::IsReadOnly(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.IsReadOnly");
+  return GetPlatformAttributes(APath).Contains(faReadOnly);
+}
+
+void TStandardFileOperations::SetReadOnly(const std::string& APath, bool AValue) {
+  KOVA_TRACK("TStandardFileOperations.SetReadOnly");
+  ChangeAttribute(APath, faReadOnly, AValue);
+}
+
+bool TStandardFileOperations::IsHidden(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.IsHidden");
+  return GetPlatformAttributes(APath).Contains(faHidden);
+}
+
+void TStandardFileOperations::SetHidden(const std::string& APath, bool AValue) {
+  KOVA_TRACK("TStandardFileOperations.SetHidden");
+  ChangeAttribute(APath, faHidden, AValue);
+}
+
+bool TStandardFileOperations::IsSystem(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.IsSystem");
+  return GetPlatformAttributes(APath).Contains(faSystem);
+}
+
+void TStandardFileOperations::SetSystem(const std::string& APath, bool AValue) {
+  KOVA_TRACK("TStandardFileOperations.SetSystem");
+  ChangeAttribute(APath, faSystem, AValue);
+}
+
+TKovaFileAttributes TStandardFileOperations::GetAttributes(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetAttributes");
+  const TFileAttributes all = GetPlatformAttributes(APath);
+  TKovaFileAttributes result;
+  for (const TKovaFileAttribute attribute : {kfaReadOnly, kfaHidden, kfaSystem, kfaDirectory, kfaArchive})
+    if (all.Contains(static_cast<TFileAttribute>(attribute))) result.Include(attribute);
+  return result;
+}
+
+void TStandardFileOperations::SetAttributes(const std::string& APath, TKovaFileAttributes AAttributes) {
+  KOVA_TRACK("TStandardFileOperations.SetAttributes");
+  PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
+}
+
+TFileAttributes TStandardFileOperations::GetPlatformAttributes(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetPlatformAttributes");
+  TFileAttributes result;
+  const uint32_t bits = PlatformFiles::GetAttributes(ExistingEntry(APath));
+  for (unsigned i = 0; i <= faSymLink; ++i)
+    if (bits & (1u << i)) result.Include(static_cast<TFileAttribute>(i));
+  return result;
+}
+
+void TStandardFileOperations::SetPlatformAttributes(const std::string& APath, TFileAttributes AAttributes) {
+  KOVA_TRACK("TStandardFileOperations.SetPlatformAttributes");
+  PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
+}
+
+bool TStandardFileOperations::DirectoryExists(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.DirectoryExists");
+  return PlatformFiles::DirectoryExists(Extended(APath));
+}
+
+void TStandardFileOperations::CreateDirectory(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.CreateDirectory");
+  if (APath.empty()) throw EInOutError("Invalid argument: the folder path is empty");
+  PlatformFiles::CreateDirectories(Extended(APath));
+}
+
+void TStandardFileOperations::DeleteDirectory(const std::string& APath, bool ARecursive) {
+  KOVA_TRACK("TStandardFileOperations.DeleteDirectory");
+  const std::string path = Extended(APath);
+  if (!ARecursive) {
+    PlatformFiles::RemoveDirectory(path);
+    return;
+  }
+  if (!PlatformFiles::DirectoryExists(path)) throw EDirectoryNotFoundException("Could not find folder '" + APath + "'");
+  PlatformFiles::RemoveTree(path);
+}
+
+std::vector<std::string> TStandardFileOperations::GetFiles(const std::string& APath, const std::string& AMask) {
+  KOVA_TRACK("TStandardFileOperations.GetFiles");
+  return List(APath, AMask, false, "GetFiles");
+}
+
+std::vector<std::string> TStandardFileOperations::GetDirectories(const std::string& APath, const std::string& AMask) {
+  KOVA_TRACK("TStandardFileOperations.GetDirectories");
+  return List(APath, AMask, true, "GetDirectories");
+}
+
+std::string TStandardFileOperations::GetParentDirectory(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetParentDirectory");
+  const std::string full = ExpandPath(APath);
+  std::string parent = FolderPart(full);
+  // A drive or file-system root keeps its separator.
+  if (parent.empty() && !full.empty() && IsPathDelimiter(full[0])) return std::string(1, PathDelim);
+  if (parent.size() == 2 && parent[1] == ':') parent += PathDelim;
+  return parent;
+}
+
+std::string TStandardFileOperations::CombinePath(const std::string& ABase, const std::string& AName) {
+  KOVA_TRACK("TStandardFileOperations.CombinePath");
+  if (ABase.size() > 1 && ABase[0] == PathDelim && ABase[1] == PathDelim)
+    return ABase.back() == PathDelim ? ABase + AName : ABase + PathDelim + AName;
+  if (ABase.empty()) return AName;
+  if (AName.empty()) return ABase;
+  if (HasInvalidPathCharacters(ABase) || HasInvalidPathCharacters(AName))
+    throw EArgumentException("Invalid characters in path");
+  if (IsRootedPath(AName)) return AName;
+  return IsPathDelimiter(ABase.back()) ? ABase + AName : ABase + PathDelim + AName;
+}
+
+std::string TStandardFileOperations::GetFileName(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetFileName");
+  return APath.substr(NameStart(APath));
+}
+
+std::string TStandardFileOperations::GetFileExtension(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetFileExtension");
+  const size_t dot = APath.find_last_of('.');
+  if (dot == std::string::npos || dot < NameStart(APath)) return {};
+  return APath.substr(dot);
+}
+
+std::string TStandardFileOperations::GetFileNameWithoutExtension(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.GetFileNameWithoutExtension");
+  const std::string name = GetFileName(APath);
+  return name.substr(0, name.size() - GetFileExtension(name).size());
+}
+
+std::string TStandardFileOperations::ExpandPath(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.ExpandPath");
+  return PlatformFiles::FullPath(APath);
+}
+
+bool TStandardFileOperations::IsAbsolutePath(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.IsAbsolutePath");
+  return IsRootedPath(APath);
+}
+
+void TStandardFileOperations::WriteFlushed(const std::string& APath, std::string_view ABytes) {
+  KOVA_TRACK("TStandardFileOperations.WriteFlushed");
+  PlatformFiles::WriteFileFlushed(APath, ABytes);
+}
+
+void TStandardFileOperations::ReplaceWith(const std::string& ASource, const std::string& ATarget) {
+  KOVA_TRACK("TStandardFileOperations.ReplaceWith");
+  PlatformFiles::ReplaceFile(ASource, ATarget);
+}
+
+// The target is never open for writing: it is either the old file or the new
+// one, also when the process dies half-way.
+void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::string_view ABytes) {
+  KOVA_TRACK("TStandardFileOperations.WriteWholeFile");
+  const std::string target = Extended(APath);
+  const std::string folder = FolderPart(target);
+  if (folder.empty()) throw EInOutError("Invalid argument: '" + APath + "' has no folder");
+  PlatformFiles::CreateDirectories(folder);
+  const std::string temporary = TemporaryPathBeside(target);
+  try {
+    WriteFlushed(temporary, ABytes);
+    ReplaceWith(temporary, target);
+  } catch (...) {
+    if (PlatformFiles::FileExists(temporary)) {
+      try {
+        PlatformFiles::DeleteFile(temporary);
+      } catch (const EInOutError&) {
+        // The write's own error is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+std::string TStandardFileOperations::ReadWholeFile(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.ReadWholeFile");
+  return PlatformFiles::ReadFile(ExistingEntry(APath));
+}
+
+std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
+  KOVA_TRACK("TStandardFileOperations.ExistingEntry");
+  std::string path = Extended(APath);
+  if (!PlatformFiles::FileExists(path) && !PlatformFiles::DirectoryExists(path))
+    throw EFileNotFoundException("Could not find file '" + APath + "'");
+  return path;
+}
+
+void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAttribute AAttribute, bool AValue) {
+  KOVA_TRACK("TStandardFileOperations.ChangeAttribute");
+  TFileAttributes attributes = GetPlatformAttributes(APath);
+  if (AValue)
+    attributes.Include(AAttribute);
+  else
+    attributes.Exclude(AAttribute);
+  SetPlatformAttributes(APath, attributes);
+}
+
+std::vector<std::string> TStandardFileOperations::List(const std::string& APath, const std::string& AMask,
+                                                       bool ADirectories, const char* AContext) {
+  KOVA_TRACK("TStandardFileOperations.List");
+  const std::string folder = RemoveTrailingPathDelimiter(Extended(APath));
+  if (!PlatformFiles::DirectoryExists(folder))
+    throw EDirectoryNotFoundException("Could not find folder '" + APath + "'");
+  if (AMask.empty()) throw EArgumentException("Invalid argument: the search mask is empty");
+  std::vector<std::string> paths;
+  for (const std::string& name : PlatformFiles::ListFolder(folder, AMask, ADirectories))
+    paths.push_back(folder + PathDelim + name);
+  return FilterUnsafePaths(paths, APath, AContext);
+}
+
+}  // namespace Kova

@@ -1,0 +1,189 @@
+#include "Kova.Storage.File.h"
+
+#include "Kova.Storage.FileSystem.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+constexpr int64_t kBytesPerMB = 1048576;
+
+// Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
+// a final line break opens no further line.
+std::vector<std::string> SplitAnyLineBreak(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Every line break (CR LF, CR or LF) becomes CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      result += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      result.push_back(text[i]);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+TKovaFile::TKovaFile(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
+                     std::shared_ptr<IFileOperations> AFileOps)
+    : TKovaObject(AOwner),
+      FFileSystem(AFileSystem),
+      FPath(APath),
+      FFileOps(FileOperationsOrStandard(std::move(AFileOps))) {
+  KOVA_TRACK("TKovaFile.Create");
+}
+
+std::string TKovaFile::GetName() {
+  KOVA_TRACK("TKovaFile.GetName");
+  return FFileOps->GetFileName(FPath);
+}
+
+std::string TKovaFile::GetExtension() {
+  KOVA_TRACK("TKovaFile.GetExtension");
+  return FFileOps->GetFileExtension(FPath);
+}
+
+bool TKovaFile::Exists() {
+  KOVA_TRACK("TKovaFile.Exists");
+  return FFileOps->FileExists(FPath);
+}
+
+int64_t TKovaFile::GetSize() {
+  KOVA_TRACK("TKovaFile.GetSize");
+  return Exists() ? FFileOps->GetFileSize(FPath) : 0;
+}
+
+TDateTime TKovaFile::GetModifiedDate() {
+  KOVA_TRACK("TKovaFile.GetModifiedDate");
+  return Exists() ? FFileOps->GetFileModifiedDate(FPath) : 0;
+}
+
+std::string TKovaFile::ReadText() {
+  KOVA_TRACK("TKovaFile.ReadText");
+  return FFileOps->ReadTextFile(FPath);
+}
+
+TKovaFile* TKovaFile::WriteText(const std::string& AContent, int AMaxSizeMB) {
+  KOVA_TRACK("TKovaFile.WriteText");
+  if (AMaxSizeMB <= 0) {
+    FFileOps->WriteTextFile(FPath, AContent);
+    return this;
+  }
+  const int64_t cap = int64_t{AMaxSizeMB} * kBytesPerMB;
+  const std::string combined = (Exists() ? ReadText() : std::string()) + AContent;
+  if (static_cast<int64_t>(combined.size()) <= cap) {
+    FFileOps->WriteTextFile(FPath, combined);
+    return this;
+  }
+  // Oldest lines go first until the rest, each line closed by CR LF, fits.
+  const std::vector<std::string> lines = SplitAnyLineBreak(combined);
+  int64_t total = 0;
+  for (const std::string& line : lines) total += static_cast<int64_t>(line.size()) + 2;
+  size_t first = 0;
+  while (total > cap && first < lines.size()) total -= static_cast<int64_t>(lines[first++].size()) + 2;
+  std::string kept;
+  kept.reserve(static_cast<size_t>(total));
+  for (size_t i = first; i < lines.size(); ++i) kept += lines[i] + "\r\n";
+  FFileOps->WriteTextFile(FPath, kept);
+  return this;
+}
+
+TBytes TKovaFile::ReadBytes() {
+  KOVA_TRACK("TKovaFile.ReadBytes");
+  return FFileOps->ReadBinaryFile(FPath);
+}
+
+TKovaFile* TKovaFile::WriteBytes(const TBytes& ABytes) {
+  KOVA_TRACK("TKovaFile.WriteBytes");
+  FFileOps->WriteBinaryFile(FPath, ABytes);
+  return this;
+}
+
+TKovaFile* TKovaFile::Delete() {
+  KOVA_TRACK("TKovaFile.Delete");
+  FFileOps->DeleteFile(FPath);
+  return this;
+}
+
+TKovaFile* TKovaFile::MoveTo(const std::string& ADestPath) {
+  KOVA_TRACK("TKovaFile.MoveTo");
+  FFileOps->MoveFile(FPath, ADestPath);
+  FPath = ADestPath;
+  return this;
+}
+
+std::optional<TJSONValue> TKovaFile::ReadJSON() {
+  KOVA_TRACK("TKovaFile.ReadJSON");
+  return TFileEx(this).ReadJSON();
+}
+
+void TKovaFile::WriteJSON(const TJSONValue* AValue) {
+  KOVA_TRACK("TKovaFile.WriteJSON");
+  TFileEx(this).WriteJSON(AValue);
+}
+
+std::unique_ptr<TFileStream> TKovaFile::OpenForAppend() {
+  KOVA_TRACK("TKovaFile.OpenForAppend");
+  return TFileStream::OpenForAppend(FPath);
+}
+
+void TKovaFile::ProcessTextLines(const TTextLineHandler& AHandler, int ABufferSize) {
+  KOVA_TRACK("TKovaFile.ProcessTextLines");
+  TFileEx(this).ProcessTextLines(AHandler, ABufferSize);
+}
+
+std::optional<TJSONValue> TFileEx::ReadJSON() {
+  KOVA_TRACK("TFileEx.ReadJSON");
+  TJSONValue value = TJSONValue::parse(FFile->ReadText(), nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+void TFileEx::WriteJSON(const TJSONValue* AValue) {
+  KOVA_TRACK("TFileEx.WriteJSON");
+  FFile->WriteText(AValue ? WithCrLf(AValue->dump(2)) : "null");
+}
+
+std::vector<std::string> TFileEx::ReadLines() {
+  KOVA_TRACK("TFileEx.ReadLines");
+  const std::string text = FFile->ReadText();
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  size_t start = 0;
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+void TFileEx::ProcessTextLines(const TTextLineHandler& AHandler, int32_t ABufferSize) {
+  KOVA_TRACK("TFileEx.ProcessTextLines");
+  const std::vector<std::string> lines = ReadLines();
+  for (size_t i = 0; i < lines.size(); ++i) AHandler(lines[i], static_cast<int32_t>(i + 1));
+}
+
+void TStreamUtils::FlushToDisk(TStream* AStream) {
+  KOVA_TRACK("TStreamUtils.FlushToDisk");
+  if (auto* file = dynamic_cast<TFileStream*>(AStream)) file->FlushToDisk();
+}
+
+}  // namespace Kova

@@ -1,0 +1,111 @@
+#include "Kova.Storage.Folder.h"
+
+#include "Kova.Storage.File.h"
+#include "Kova.Storage.FileSystem.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+// The platform's separators only, without a trailing one.
+std::string NormalisedFolderPath(std::string path) {
+  for (char& c : path)
+    if (PlatformFiles::IsPathDelimiter(c)) c = PlatformFiles::PathDelim;
+  return RemoveTrailingPathDelimiter(path);
+}
+
+// The first object of class T that AOwner owns and that AMatches accepts.
+template <class T, class Match>
+T* FindOwned(const TKovaObject& AOwner, const Match& AMatches) {
+  for (int i = 0; i < AOwner.OwnedObjectCount(); ++i)
+    if (auto* object = dynamic_cast<T*>(AOwner.GetOwnedObject(i)); object && AMatches(*object)) return object;
+  return nullptr;
+}
+
+}  // namespace
+
+TKovaFolder::TKovaFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
+                         std::shared_ptr<IFileOperations> AFileOps)
+    : TKovaObject(AOwner),
+      FFileSystem(AFileSystem),
+      FPath(NormalisedFolderPath(APath)),
+      FFileOps(FileOperationsOrStandard(std::move(AFileOps))) {
+  KOVA_TRACK("TKovaFolder.Create");
+}
+
+std::string TKovaFolder::GetName() {
+  KOVA_TRACK("TKovaFolder.GetName");
+  return FFileOps->GetFileName(FPath);
+}
+
+bool TKovaFolder::Exists() {
+  KOVA_TRACK("TKovaFolder.Exists");
+  return FFileOps->DirectoryExists(FPath);
+}
+
+TKovaFile* TKovaFolder::GetFile(const std::string& AName) {
+  KOVA_TRACK("TKovaFolder.GetFile");
+  return FileFor(FFileOps->CombinePath(FPath, AName));
+}
+
+std::vector<TKovaFile*> TKovaFolder::GetFiles(const std::string& AMask) {
+  KOVA_TRACK("TKovaFolder.GetFiles");
+  std::vector<TKovaFile*> files;
+  for (const std::string& path : FFileOps->GetFiles(FPath, AMask)) files.push_back(FileFor(path));
+  return files;
+}
+
+TKovaFolder* TKovaFolder::CreateFolder() {
+  KOVA_TRACK("TKovaFolder.CreateFolder");
+  if (!Exists()) FFileOps->CreateDirectory(FPath);
+  return this;
+}
+
+// One file object per path, so that asking again costs no memory.
+TKovaFile* TKovaFolder::FileFor(const std::string& APath) {
+  KOVA_TRACK("TKovaFolder.FileFor");
+  if (TKovaFile* known = FindOwned<TKovaFile>(*this, [&](TKovaFile& file) { return file.GetPath() == APath; }))
+    return known;
+  if (FFileSystem) return FFileSystem->CreateFile(this, APath);
+  return New<TKovaFile>(this, nullptr, APath, FFileOps);
+}
+
+TSmartFolder::TSmartFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
+                           std::shared_ptr<IFileOperations> AFileOps)
+    : TKovaFolder(AOwner, AFileSystem, APath, std::move(AFileOps)), FDefaultEncoding(UTF8NoBOM()) {
+  KOVA_TRACK("TSmartFolder.Create");
+}
+
+TSmartFolder* TSmartFolder::Join(const std::string& ASubPath) {
+  KOVA_TRACK("TSmartFolder.Join");
+  const std::string path = NormalisedFolderPath(FFileOps->CombinePath(FPath, ASubPath));
+  const auto sameKind = [&](TSmartFolder& folder) {
+    return folder.GetPath() == path && folder.FAutoCreate == FAutoCreate &&
+           folder.FDefaultFileExtension == FDefaultFileExtension && folder.FDefaultEncoding == FDefaultEncoding;
+  };
+  if (TSmartFolder* known = FindOwned<TSmartFolder>(*this, sameKind)) return known;
+  TSmartFolder* folder = New<TSmartFolder>(this, FFileSystem, path, FFileOps);
+  folder->FAutoCreate = FAutoCreate;
+  folder->FDefaultFileExtension = FDefaultFileExtension;
+  folder->FDefaultEncoding = FDefaultEncoding;
+  return folder;
+}
+
+TSmartFolder* TSmartFolder::GetItem(const std::string& ASubPath) {
+  KOVA_TRACK("TSmartFolder.GetItem");
+  return Join(ASubPath);
+}
+
+TKovaFile* TSmartFolder::GetFile(const std::string& AName) {
+  KOVA_TRACK("TSmartFolder.GetFile");
+  if (FAutoCreate && !FExistsValidated) {
+    if (!Exists()) CreateFolder();
+    FExistsValidated = true;
+  }
+  std::string name = AName;
+  if (!FDefaultFileExtension.empty() && FFileOps->GetFileExtension(name).empty()) name += FDefaultFileExtension;
+  return TKovaFolder::GetFile(name);
+}
+
+}  // namespace Kova

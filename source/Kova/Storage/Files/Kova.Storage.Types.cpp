@@ -1,0 +1,15 @@
+#include "Kova.Storage.Types.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+std::string StoragePathTypeName(TStoragePathType AType) {
+  KOVA_TRACK("StoragePathTypeName");
+  static const char* const kNames[] = {"sptDocuments",  "sptSupport",    "sptTemp",          "sptCache",
+                                       "sptExternal",   "sptUserData",   "sptSharedData",    "sptBackups",
+                                       "sptResources",  "sptAppBundleRoot", "sptDeployedAssets"};
+  return AType <= sptDeployedAssets ? kNames[AType] : std::string();
+}
+
+}  // namespace Kova

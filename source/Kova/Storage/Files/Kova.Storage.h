@@ -1,0 +1,82 @@
+#pragma once
+// TStorage: the program's one storage object, reached through Storage(). It
+// builds the file system on first need, named after the application name
+// (which must be set by then), replays its configuration onto it, hands out
+// the well-known smart folders and lets start-up code point path kinds at
+// other folders. The file system is built once; overrides set later are
+// applied to it in place and replace the seven folders the file system hands
+// out, so no caller may keep one of those across an override.
+// Storage() makes the object on its first call, owned by the started runtime;
+// when the storage object is destroyed the accessor forgets it.
+// FLock (re-entrant) serialises building, overrides, the two folders cached
+// here and destruction.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "Kova.Core.Component.h"
+#include "Kova.Storage.Config.h"
+#include "Kova.Storage.Types.h"
+
+namespace Kova {
+
+class TKovaFileSystem;
+class TSmartFolder;
+
+// Where the storage reads the application name: RuntimeAppName, which is the
+// started runtime's AppName. Tests point it at their own function to run
+// without a started runtime.
+using TAppNameFunction = std::string (*)();
+std::string RuntimeAppName();
+extern std::atomic<TAppNameFunction> AppNameFunction;
+
+class TStorage : public TKovaComponent {
+public:
+  explicit TStorage(TKovaObject* AOwner);
+
+  // Raises "Storage cannot initialize: Runtime.AppName not set. ..." while the
+  // application name is empty; nothing is built then.
+  TKovaFileSystem* GetFileSystem();
+
+  TSmartFolder* GetAppDocuments();
+  TSmartFolder* GetAppSupport();
+  TSmartFolder* GetTemp();
+  TSmartFolder* GetCache();
+  TSmartFolder* GetUserData();
+  TSmartFolder* GetAppResources();
+  TSmartFolder* GetDeployedAssets();
+  // The user's home folder (Windows: the roaming application-data folder);
+  // never created by a file request.
+  TSmartFolder* GetHomeFolder();
+  // The program's folder; never created by a file request.
+  TSmartFolder* GetAppBundleRoot();
+
+  // The flag is one for all kinds: the last call decides it.
+  void SetPathOverride(TStoragePathType APathType, const std::string& APath, bool AUseAppFolder);
+  void SetAppSupportPath(const std::string& APath, bool AUseAppFolder);
+  void SetUserDataPath(const std::string& APath, bool AUseAppFolder);
+
+  bool Initialized() const { return FInitialized; }
+  // The configuration; nil until the first build or override.
+  TStorageConfigRef Config() const { return FConfig; }
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  TStorageConfigRef EnsureConfig();
+  TSmartFolder* CachedLocalFolder(TSmartFolder*& ACache, const std::string& APath);
+
+  TKovaFileSystem* FFileSystem = nullptr;
+  TStorageConfigRef FConfig;
+  std::recursive_mutex FLock;
+  std::atomic<bool> FInitialized{false};
+  TSmartFolder* FCachedHomeFolder = nullptr;
+  TSmartFolder* FCachedAppBundleRoot = nullptr;
+};
+
+// The storage object; made on the first call with the runtime as owner.
+// Raises the runtime's "Runtime not started. ..." before the runtime exists.
+TStorage& Storage();
+
+}  // namespace Kova
