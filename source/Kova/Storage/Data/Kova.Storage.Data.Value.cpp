@@ -15,7 +15,7 @@ const T& TRelationalValue::Get(const char* AKindName) const {
   const T* value = std::get_if<T>(&FData);
   if (!value)
     throw ERelationalValueError(
-        Format("TRelationalValue: a %s value read as %s", std::string(KindNames[FData.index()]), std::string(AKindName)));
+        Format("TRelationalValue: %s value read as %s", std::string(KindNames[FData.index()]), std::string(AKindName)));
   return *value;
 }
 
