@@ -11,7 +11,6 @@ const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
 
 // An SQL string literal: between single quotes, each single quote inside doubled.
 std::string StringLiteral(const std::string& AText) {
-  KOVA_TRACK("TSQLiteRelationalProvider.StringLiteral");
   std::string literal = "'";
   for (const char c : AText) {
     if (c == '\'') literal += '\'';
@@ -22,12 +21,10 @@ std::string StringLiteral(const std::string& AText) {
 
 // A catalogue column as text; NULL gives the empty text.
 std::string CatalogueText(const TRelationalValue& AValue) {
-  KOVA_TRACK("TSQLiteRelationalProvider.CatalogueText");
   return AValue.IsEmpty() ? std::string() : AValue.AsText();
 }
 
 bool HasRow(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& AParams) {
-  KOVA_TRACK("TSQLiteRelationalProvider.HasRow");
   TDatabaseQuery query(AConnection, ASQL);
   for (const auto& [name, value] : AParams) query.Bind(name, value);
   return query.Next();

@@ -11,7 +11,6 @@ namespace {
 // is stored and the result tells the caller to notify the provider.
 template <class T>
 bool AcceptSetting(const TRelationalProvider* AOwner, bool AIsOwnBackend, T& AField, const T& AValue) {
-  KOVA_TRACK("TRelationalSettings.AcceptSetting");
   if (!AIsOwnBackend) return false;
   if (AOwner && AOwner->ReadOnly()) return false;
   if (AField == AValue) return false;
@@ -20,7 +19,6 @@ bool AcceptSetting(const TRelationalProvider* AOwner, bool AIsOwnBackend, T& AFi
 }
 
 bool HasDriver(TRelationalProvider* AOwner, const char* ADriverName) {
-  KOVA_TRACK("TRelationalSettings.HasDriver");
   return AOwner && AOwner->GetDriverName() == ADriverName;
 }
 }  // namespace
