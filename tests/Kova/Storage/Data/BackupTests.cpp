@@ -65,7 +65,8 @@ TEST_F(BackupTest, ABackupTakenWhileAnotherThreadWritesIsConsistent) {
 TEST_F(BackupTest, ABackupOfAClosedProviderCopiesTheFile) {
   WriteMarkerDatabase(Folder.File("closed.db"), "closed copy");
   auto* provider = MakeProvider("closed.db");
-  const std::string target = Folder.File("copy.db");
+  // A name beyond ASCII: the file steps and the engine must mean the same file.
+  const std::string target = Folder.File("copia-\xC3\xB1.db");
   WriteMarkerDatabase(target, "older backup");
   provider->Backup(target);
   EXPECT_EQ(ReadMarker(target), "closed copy");
@@ -93,12 +94,12 @@ TEST_F(BackupTest, RestoreOnAClosedProviderReplacesTheFileAndStaysClosed) {
 }
 
 TEST_F(BackupTest, RestoreOnAnOpenProviderReconnectsEveryThread) {
-  WriteMarkerDatabase(Folder.File("saved.db"), "restored");
+  WriteMarkerDatabase(Folder.File("saved-\xC3\xB1.db"), "restored");
   auto* provider = Connected("open.db");
   provider->ExecuteSQL("CREATE TABLE marker (text TEXT)");
   provider->ExecuteSQL("INSERT INTO marker VALUES ('old')");
   Testing::OnOtherThread([&] { provider->GetConnection(); });
-  provider->Restore(Folder.File("saved.db"));
+  provider->Restore(Folder.File("saved-\xC3\xB1.db"));
   EXPECT_TRUE(provider->IsConnected());
   EXPECT_EQ(Scalar(*provider->Connection(), "SELECT text FROM marker").AsText(), "restored");
   Testing::OnOtherThread(

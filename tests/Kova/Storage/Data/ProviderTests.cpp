@@ -196,7 +196,15 @@ TEST_F(ProviderTest, AnAliasRegisteredWhileClosedIsAttachedAtConnect) {
   auto* provider = MakeProvider("later.db");
   const std::string deckPath = Folder.File("deck'quoted.db");
   provider->SQLite()->AttachDatabase(deckPath, "deck");
-  EXPECT_EQ(RaisedMessage([&] { provider->Connect(); }), "ATTACH failed: database file not found: " + deckPath);
+  const std::string notFound = "ATTACH failed: database file not found: " + deckPath;
+  EXPECT_EQ(RaisedMessage([&] { provider->Connect(); }), notFound);
+  // The main connection stays open with its tuning; a worker's connection fails
+  // the same way every time, and none is kept for it.
+  EXPECT_TRUE(provider->IsConnected());
+  OnOtherThread([&] {
+    EXPECT_EQ(RaisedMessage([&] { provider->GetConnection(); }), notFound);
+    EXPECT_EQ(RaisedMessage([&] { provider->GetConnection(); }), notFound);
+  });
   provider->Disconnect();
   OpenFile(deckPath)->Execute("CREATE TABLE cards (word TEXT)");
   provider->Connect();
