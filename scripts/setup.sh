@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what both build trees and their tests need on a Debian 12 machine.
-# Idempotent: when every package is present it returns without touching apt.
+# Idempotent: when every package is present it returns without touching apt,
+# and the SQLite amalgamation is fetched only when its cache is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
 )
+
+# npm fetches the SQLite amalgamation; Node.js installs may bring it without the package.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,3 +29,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+"$(dirname "$0")/fetch-sqlite.sh"

@@ -1,0 +1,222 @@
+#include "Kova.Storage.Data.Database.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+// How many virtual-machine steps run between two looks at the statement's deadline.
+constexpr int DeadlineCheckSteps = 1000;
+}  // namespace
+
+TDatabaseConnection::~TDatabaseConnection() {
+  KOVA_TRACK("TDatabaseConnection.Destroy");
+  Close();
+}
+
+void TDatabaseConnection::Open() {
+  KOVA_TRACK("TDatabaseConnection.Open");
+  if (FHandle) return;
+  const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_EXRESCODE;
+  sqlite3* handle = nullptr;
+  const int result = sqlite3_open_v2(Params.Database.c_str(), &handle, flags, nullptr);
+  if (result != SQLITE_OK) {
+    const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
+    sqlite3_close_v2(handle);
+    throw EDatabaseError(message, result);
+  }
+  FHandle = handle;
+  ++FGeneration;
+  try {
+    if (OnTrace)
+      sqlite3_trace_v2(
+          FHandle, SQLITE_TRACE_STMT,
+          [](unsigned, void* context, void*, void* text) {
+            static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+            return 0;
+          },
+          this);
+    if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
+    if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
+    for (const auto& [name, value] : Params.Pragmas) Execute("PRAGMA " + name + "=" + value);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TDatabaseConnection::Close() {
+  KOVA_TRACK("TDatabaseConnection.Close");
+  if (!FHandle) return;
+  for (auto& entry : FStatements) sqlite3_finalize(entry.second);
+  FStatements.clear();
+  // A query still running keeps the engine's connection alive until it ends.
+  sqlite3_close_v2(FHandle);
+  FHandle = nullptr;
+}
+
+void TDatabaseConnection::Execute(const std::string& ASQL) {
+  KOVA_TRACK("TDatabaseConnection.Execute");
+  TDatabaseQuery query(*this, ASQL);
+  query.Execute();
+}
+
+sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
+  KOVA_TRACK("TDatabaseConnection.Acquire");
+  if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
+  const auto found = FStatements.find(ASQL);
+  if (found != FStatements.end()) {
+    sqlite3_stmt* statement = found->second;
+    FStatements.erase(found);
+    return statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  const int result = sqlite3_prepare_v3(FHandle, ASQL.c_str(), static_cast<int>(ASQL.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (result != SQLITE_OK) RaiseEngineError(result);
+  return statement;
+}
+
+void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration) {
+  KOVA_TRACK("TDatabaseConnection.Release");
+  if (!AStatement) return;
+  // Kept for reuse only while this open lasts and no copy of the text is kept yet.
+  if (FHandle && AGeneration == FGeneration && !FStatements.count(ASQL)) {
+    sqlite3_reset(AStatement);
+    sqlite3_clear_bindings(AStatement);
+    FStatements.emplace(ASQL, AStatement);
+  } else {
+    sqlite3_finalize(AStatement);
+  }
+}
+
+void TDatabaseConnection::RaiseEngineError(int AResult) const {
+  KOVA_TRACK("TDatabaseConnection.RaiseEngineError");
+  throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
+}
+
+void TDatabaseConnection::StartCommand() {
+  KOVA_TRACK("TDatabaseConnection.StartCommand");
+  if (Params.CommandTimeout <= 0) return;
+  FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Params.CommandTimeout);
+  FTiming = true;
+}
+
+void TDatabaseConnection::EndCommand() {
+  KOVA_TRACK("TDatabaseConnection.EndCommand");
+  FTiming = false;
+}
+
+// The engine's progress callback: a result other than 0 interrupts the statement.
+int TDatabaseConnection::CheckDeadline(void* AConnection) {
+  KOVA_TRACK("TDatabaseConnection.CheckDeadline");
+  const auto* connection = static_cast<const TDatabaseConnection*>(AConnection);
+  return connection->FTiming && std::chrono::steady_clock::now() > connection->FDeadline ? 1 : 0;
+}
+
+TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL)
+    : FConnection(AConnection),
+      FSQL(std::move(ASQL)),
+      FStatement(AConnection.Acquire(FSQL)),
+      FGeneration(AConnection.FGeneration) {
+  KOVA_TRACK("TDatabaseQuery.Create");
+}
+
+TDatabaseQuery::~TDatabaseQuery() {
+  KOVA_TRACK("TDatabaseQuery.Destroy");
+  FConnection.Release(FSQL, FStatement, FGeneration);
+}
+
+void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AValue) {
+  KOVA_TRACK("TDatabaseQuery.Bind");
+  const int index = FStatement ? sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str()) : 0;
+  if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
+  int result = SQLITE_OK;
+  switch (AValue.Kind()) {
+    case rvkEmpty: result = sqlite3_bind_null(FStatement, index); break;
+    case rvkInt32: result = sqlite3_bind_int(FStatement, index, AValue.AsInt32()); break;
+    case rvkInt64: result = sqlite3_bind_int64(FStatement, index, AValue.AsInt64()); break;
+    case rvkDouble: result = sqlite3_bind_double(FStatement, index, AValue.AsDouble()); break;
+    case rvkBoolean: result = sqlite3_bind_int(FStatement, index, AValue.AsBoolean() ? 1 : 0); break;
+    case rvkText: {
+      const std::string& text = AValue.AsText();
+      result = sqlite3_bind_text64(FStatement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+  }
+  if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
+}
+
+void TDatabaseQuery::Execute() {
+  KOVA_TRACK("TDatabaseQuery.Execute");
+  while (Next()) {
+  }
+}
+
+bool TDatabaseQuery::Next() {
+  KOVA_TRACK("TDatabaseQuery.Next");
+  FHasRow = false;
+  if (FDone || !FStatement) return false;
+  // The time-out counts for each step, so a nested query on the same connection keeps its own.
+  FConnection.StartCommand();
+  const int result = sqlite3_step(FStatement);
+  FConnection.EndCommand();
+  if (result == SQLITE_ROW) {
+    FHasRow = true;
+    return true;
+  }
+  FDone = true;
+  if (result != SQLITE_DONE) FConnection.RaiseEngineError(result);
+  return false;
+}
+
+int TDatabaseQuery::ColumnCount() const {
+  KOVA_TRACK("TDatabaseQuery.ColumnCount");
+  return FStatement ? sqlite3_column_count(FStatement) : 0;
+}
+
+std::string TDatabaseQuery::ColumnName(int AIndex) const {
+  KOVA_TRACK("TDatabaseQuery.ColumnName");
+  if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
+  return sqlite3_column_name(FStatement, AIndex);
+}
+
+TRelationalValue TDatabaseQuery::Value(int AIndex) const {
+  KOVA_TRACK("TDatabaseQuery.Value");
+  if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+  if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
+  switch (sqlite3_column_type(FStatement, AIndex)) {
+    case SQLITE_INTEGER: {
+      const int64_t value = sqlite3_column_int64(FStatement, AIndex);
+      if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return TRelationalValue(static_cast<int32_t>(value));
+      return TRelationalValue(value);
+    }
+    case SQLITE_FLOAT:
+      return TRelationalValue(sqlite3_column_double(FStatement, AIndex));
+    case SQLITE_NULL:
+      return TRelationalValue();
+    default: {
+      // Text and BLOB alike; the pointer comes first, then the byte count of that form.
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, AIndex));
+      const int size = sqlite3_column_bytes(FStatement, AIndex);
+      return TRelationalValue(std::string(bytes ? bytes : "", static_cast<size_t>(size)));
+    }
+  }
+}
+
+TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {
+  KOVA_TRACK("TDatabaseQuery.Value");
+  const int count = ColumnCount();
+  for (int i = 0; i < count; ++i)
+    if (AColumn == sqlite3_column_name(FStatement, i)) return Value(i);
+  throw EDatabaseError(Format("Column not found: %s", AColumn), SQLITE_RANGE);
+}
+
+}  // namespace Kova

@@ -1,0 +1,120 @@
+#pragma once
+// Our thin layer over the SQLite C API.
+// TDatabaseConnection: one SQLite connection. Its Params are read when it
+// opens: the file (a UTF-8 path), read-only or read-write (a missing file is
+// then created, in UTF-8), the pragmas to run right after opening, in order,
+// the seconds the opening steps may wait for a lock, and the milliseconds one
+// step of a statement may run before it is interrupted. A connection is used by one
+// thread at a time. It keeps each statement it prepared, by SQL text, and
+// hands it to the next query of the same text reset and without bindings.
+// TDatabaseQuery: one run of one SQL statement on an open connection, with
+// named parameters (":name" in the SQL, bound as "name") and typed columns:
+// an INTEGER comes back as a 32-bit value when it fits, else as a 64-bit
+// one; REAL as a double; TEXT and BLOB as text; NULL as the empty value. A
+// Boolean is bound as the integer 1 or 0. A query must not outlive its
+// connection; it may outlive the connection's Close.
+// Engine errors raise EDatabaseError carrying the engine's own message.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Kova.Storage.Data.Value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Kova {
+
+class EDatabaseError : public EKovaException {
+public:
+  EDatabaseError(std::string AMessage, int AResultCode) : EKovaException(std::move(AMessage)), ResultCode(AResultCode) {}
+  // The engine's extended result code.
+  int ResultCode;
+};
+
+struct TDatabaseParams {
+  std::string Database;
+  bool ReadOnly = false;
+  // Run as "PRAGMA name=value" right after opening, in this order.
+  std::vector<std::pair<std::string, std::string>> Pragmas;
+  // Seconds the opening steps wait for a lock; 0 or less: the engine's default.
+  int LoginTimeout = 0;
+  // Milliseconds one step of a statement (up to its next row) may run; 0 or less: no limit.
+  int CommandTimeout = 0;
+};
+
+// Receives the text of each statement as it starts to run.
+using TStatementTrace = std::function<void(const std::string& ASQL)>;
+
+class TDatabaseConnection {
+public:
+  TDatabaseConnection() = default;
+  ~TDatabaseConnection();
+  TDatabaseConnection(const TDatabaseConnection&) = delete;
+  TDatabaseConnection& operator=(const TDatabaseConnection&) = delete;
+
+  TDatabaseParams Params;
+  // Set before Open; it also sees the statements of the Params' pragmas.
+  TStatementTrace OnTrace;
+
+  // Does nothing when open. A failed open (or pragma) leaves it closed.
+  void Open();
+  // Does nothing when closed.
+  void Close();
+  bool IsOpen() const { return FHandle != nullptr; }
+  // Runs one statement to its end; rows it yields are skipped.
+  void Execute(const std::string& ASQL);
+  // The engine's handle, nil while closed.
+  sqlite3* Handle() const { return FHandle; }
+
+private:
+  friend class TDatabaseQuery;
+  sqlite3_stmt* Acquire(const std::string& ASQL);
+  void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
+  [[noreturn]] void RaiseEngineError(int AResult) const;
+  void StartCommand();
+  void EndCommand();
+  static int CheckDeadline(void* AConnection);
+
+  sqlite3* FHandle = nullptr;
+  // Counts opens, so that a statement prepared before a Close is finalized, not kept.
+  uint64_t FGeneration = 0;
+  // Prepared statements not in use, by SQL text.
+  std::unordered_map<std::string, sqlite3_stmt*> FStatements;
+  std::chrono::steady_clock::time_point FDeadline;
+  bool FTiming = false;
+};
+
+class TDatabaseQuery {
+public:
+  TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL);
+  ~TDatabaseQuery();
+  TDatabaseQuery(const TDatabaseQuery&) = delete;
+  TDatabaseQuery& operator=(const TDatabaseQuery&) = delete;
+
+  // Raises when the statement has no parameter ":AName".
+  void Bind(const std::string& AName, const TRelationalValue& AValue);
+  // Runs the statement to its end; rows it yields are skipped.
+  void Execute();
+  // Runs on to the next row; false once the statement is done.
+  bool Next();
+  int ColumnCount() const;
+  std::string ColumnName(int AIndex) const;
+  // A column of the current row; raises without one.
+  TRelationalValue Value(int AIndex) const;
+  TRelationalValue Value(const std::string& AColumn) const;
+
+private:
+  TDatabaseConnection& FConnection;
+  const std::string FSQL;
+  sqlite3_stmt* FStatement;
+  const uint64_t FGeneration;
+  bool FHasRow = false;
+  bool FDone = false;
+};
+
+}  // namespace Kova

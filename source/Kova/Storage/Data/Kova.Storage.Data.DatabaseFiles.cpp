@@ -1,0 +1,52 @@
+#include "Kova.Storage.Data.DatabaseFiles.h"
+
+#include <filesystem>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+std::filesystem::path PathOf(const std::string& APath) {
+  return std::filesystem::path(std::u8string(APath.begin(), APath.end()));
+}
+}  // namespace
+
+bool TDatabaseFiles::Exists(const std::string& APath) {
+  KOVA_TRACK("TDatabaseFiles.Exists");
+  return std::filesystem::is_regular_file(PathOf(APath));
+}
+
+void TDatabaseFiles::Remove(const std::string& APath) {
+  KOVA_TRACK("TDatabaseFiles.Remove");
+  std::filesystem::remove(PathOf(APath));
+}
+
+std::string TDatabaseFiles::PartialName(const std::string& APath) {
+  KOVA_TRACK("TDatabaseFiles.PartialName");
+  return APath + ".partial";
+}
+
+void TDatabaseFiles::WriteReplacing(const std::string& ATarget,
+                                    const std::function<void(const std::string& APartial)>& AWrite) {
+  KOVA_TRACK("TDatabaseFiles.WriteReplacing");
+  const std::string partial = PartialName(ATarget);
+  Remove(partial);
+  try {
+    AWrite(partial);
+    std::filesystem::rename(PathOf(partial), PathOf(ATarget));
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(PathOf(partial), ignored);
+    throw;
+  }
+}
+
+void TDatabaseFiles::CopyReplacing(const std::string& ASource, const std::string& ATarget) {
+  KOVA_TRACK("TDatabaseFiles.CopyReplacing");
+  WriteReplacing(ATarget, [&](const std::string& APartial) {
+    std::filesystem::copy_file(PathOf(ASource), PathOf(APartial));
+  });
+}
+
+}  // namespace Kova

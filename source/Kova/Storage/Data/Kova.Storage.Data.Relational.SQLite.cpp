@@ -1,0 +1,289 @@
+#include "Kova.Storage.Data.Relational.SQLite.h"
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.DatabaseFiles.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
+
+// An SQL string literal: between single quotes, each single quote inside doubled.
+std::string StringLiteral(const std::string& AText) {
+  std::string literal = "'";
+  for (const char c : AText) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
+// A catalogue column as text; NULL gives the empty text.
+std::string CatalogueText(const TRelationalValue& AValue) {
+  return AValue.IsEmpty() ? std::string() : AValue.AsText();
+}
+
+bool HasRow(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& AParams) {
+  TDatabaseQuery query(AConnection, ASQL);
+  for (const auto& [name, value] : AParams) query.Bind(name, value);
+  return query.Next();
+}
+
+constexpr const char* AutoIndexPrefix = "sqlite_autoindex_";
+}  // namespace
+
+// --- TSQLiteQueryBuilder ---
+
+TSQLiteQueryBuilder::TSQLiteQueryBuilder(TKovaObject* AOwner) : TKovaObject(AOwner) {
+  KOVA_TRACK("TSQLiteQueryBuilder.Create");
+}
+
+std::string TSQLiteQueryBuilder::BuildJsonExtract(const std::string& AColumn, const std::string& APath) {
+  KOVA_TRACK("TSQLiteQueryBuilder.BuildJsonExtract");
+  return Format("json_extract(%s, '$.%s')", AColumn, APath);
+}
+
+// --- dialect pieces ---
+
+void TSQLiteRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
+  KOVA_TRACK("TSQLiteRelationalProvider.AppendLimitOffsetClause");
+  if (ALimit > 0)
+    ABuilder += " LIMIT " + std::to_string(ALimit);
+  else if (AOffset > 0)
+    ABuilder += " LIMIT -1";  // the engine's "no limit", which an OFFSET needs
+  if (AOffset > 0) ABuilder += " OFFSET " + std::to_string(AOffset);
+}
+
+void TSQLiteRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
+  KOVA_TRACK("TSQLiteRelationalProvider.AssignBooleanParam");
+  AQuery.Bind(AName, TRelationalValue(int32_t(AValue ? 1 : 0)));
+}
+
+std::string TSQLiteRelationalProvider::GetDriverName() {
+  KOVA_TRACK("TSQLiteRelationalProvider.GetDriverName");
+  return "SQLite";
+}
+
+int32_t TSQLiteRelationalProvider::GetDefaultPort() {
+  KOVA_TRACK("TSQLiteRelationalProvider.GetDefaultPort");
+  return 0;
+}
+
+IDataQueryBuilder* TSQLiteRelationalProvider::CreateQueryBuilder() {
+  KOVA_TRACK("TSQLiteRelationalProvider.CreateQueryBuilder");
+  return New<TSQLiteQueryBuilder>(this);
+}
+
+// --- connections ---
+
+void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnection) {
+  KOVA_TRACK("TSQLiteRelationalProvider.ConfigureConnection");
+  const TSQLiteSettings& settings = *SQLite();
+  TDatabaseParams params;
+  params.Database = DatabaseName();
+  params.ReadOnly = ReadOnly();
+  // The engine creates new files in UTF-8; normal locking lets other connections in.
+  params.Pragmas = {{"locking_mode", "NORMAL"},
+                    {"foreign_keys", "ON"},
+                    {"busy_timeout", std::to_string(settings.BusyTimeout())},
+                    {"cache_size", std::to_string(settings.CacheSize())}};
+  if (!ReadOnly()) {
+    // The page size first: it only takes effect before the file's first write.
+    params.Pragmas.emplace_back("page_size", std::to_string(settings.PageSize()));
+    if (settings.JournalSizeLimit() >= 0)
+      params.Pragmas.emplace_back("journal_size_limit", std::to_string(settings.JournalSizeLimit()));
+    params.Pragmas.emplace_back("journal_mode", settings.WALMode() ? "WAL" : "DELETE");
+    params.Pragmas.emplace_back("synchronous", SynchronousNames[settings.Synchronous()]);
+  }
+  if (ConnectionTimeout() > 0) params.LoginTimeout = ConnectionTimeout();
+  if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;
+  AConnection.Params = std::move(params);
+}
+
+void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection, bool AWithFileLayout) {
+  KOVA_TRACK("TSQLiteRelationalProvider.TuneConnection");
+  const TSQLiteSettings& settings = *SQLite();
+  if (!ReadOnly()) {
+    AConnection.Execute(Format("PRAGMA journal_mode=%s", settings.WALMode() ? "WAL" : "DELETE"));
+    AConnection.Execute(Format("PRAGMA synchronous=%s", SynchronousNames[settings.Synchronous()]));
+    if (AWithFileLayout) {
+      AConnection.Execute(Format("PRAGMA page_size=%d", settings.PageSize()));
+      if (settings.JournalSizeLimit() >= 0)
+        AConnection.Execute(Format("PRAGMA journal_size_limit=%d", settings.JournalSizeLimit()));
+    }
+  }
+  AConnection.Execute(Format("PRAGMA busy_timeout=%d", settings.BusyTimeout()));
+  AConnection.Execute(Format("PRAGMA cache_size=%d", settings.CacheSize()));
+  AConnection.Execute("PRAGMA foreign_keys=ON");
+}
+
+void TSQLiteRelationalProvider::AttachRegistered(TDatabaseConnection& AConnection) {
+  KOVA_TRACK("TSQLiteRelationalProvider.AttachRegistered");
+  for (const auto& [alias, path] : SQLite()->GetAttachedDatabases()) AttachFile(AConnection, path, alias);
+}
+
+void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, const std::string& AFilePath,
+                                           const std::string& AAlias) {
+  KOVA_TRACK("TSQLiteRelationalProvider.AttachFile");
+  if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
+  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", StringLiteral(AFilePath), QuoteIdentifier(AAlias)));
+}
+
+void TSQLiteRelationalProvider::ApplySQLitePragmas() {
+  KOVA_TRACK("TSQLiteRelationalProvider.ApplySQLitePragmas");
+  if (!IsConnected()) return;
+  TDatabaseConnection* connection = GetConnection();
+  if (!connection) return;
+  TuneConnection(*connection, true);
+  AttachRegistered(*connection);
+}
+
+void TSQLiteRelationalProvider::DoAfterConnect() {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoAfterConnect");
+  ApplySQLitePragmas();
+}
+
+void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
+  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteSettingsChanged");
+  if (IsConnected()) ApplySQLitePragmas();
+}
+
+std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
+  KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
+  auto connection = std::make_unique<TDatabaseConnection>();
+  ConfigureConnection(*connection);
+  connection->Open();
+  TuneConnection(*connection, false);
+  AttachRegistered(*connection);
+  return connection;
+}
+
+void TSQLiteRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
+  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteExecuteAttach");
+  if (!IsConnected()) return;
+  TDatabaseConnection* connection = GetConnection();
+  if (connection) AttachFile(*connection, AFilePath, AAlias);
+}
+
+void TSQLiteRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
+  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteDetachDatabase");
+  if (!IsConnected()) return;
+  TDatabaseConnection* connection = GetConnection();
+  if (connection) connection->Execute("DETACH DATABASE " + QuoteIdentifier(AAlias));
+}
+
+// --- the database file ---
+
+void TSQLiteRelationalProvider::DoCreateDatabase() {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoCreateDatabase");
+  if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite");
+  if (IsConnected()) return;
+  TDatabaseConnection& connection = MainConnection();
+  ConfigureConnection(connection);
+  connection.Open();
+  connection.Close();
+}
+
+void TSQLiteRelationalProvider::DoDropDatabase() {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoDropDatabase");
+  if (DatabaseName().empty()) return;
+  Disconnect();
+  TDatabaseFiles::Remove(DatabaseName());
+}
+
+void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoBackup");
+  if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite backup");
+  if (IsConnected()) {
+    TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
+      // A connection no thread holds; gone before the copy is renamed.
+      const std::unique_ptr<TDatabaseConnection> connection = CreateThreadConnection();
+      connection->Execute("VACUUM INTO " + StringLiteral(APartial));
+    });
+  } else if (TDatabaseFiles::Exists(DatabaseName())) {
+    TDatabaseFiles::CopyReplacing(DatabaseName(), ADestPath);
+  }
+  // With no database file there is nothing to copy, and an older backup stays.
+}
+
+void TSQLiteRelationalProvider::DoRestore(const std::string& ASourcePath) {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoRestore");
+  if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite restore");
+  if (!TDatabaseFiles::Exists(ASourcePath)) throw Exception(Format("Restore source file not found: %s", ASourcePath));
+  const bool wasConnected = IsConnected();
+  if (wasConnected) Disconnect();
+  TDatabaseFiles::CopyReplacing(ASourcePath, DatabaseName());
+  if (wasConnected) Connect();
+}
+
+void TSQLiteRelationalProvider::DoVacuum() {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoVacuum");
+  if (IsConnected()) MainConnection().Execute("VACUUM");
+}
+
+void TSQLiteRelationalProvider::DoAnalyze() {
+  KOVA_TRACK("TSQLiteRelationalProvider.DoAnalyze");
+  if (IsConnected()) MainConnection().Execute("ANALYZE");
+}
+
+// --- statements and the catalogue ---
+
+void TSQLiteRelationalProvider::ExecuteSQL(const std::string& ASQL) {
+  KOVA_TRACK("TSQLiteRelationalProvider.ExecuteSQL");
+  TDatabaseConnection* connection = GetConnection();
+  if (connection) connection->Execute(ASQL);
+}
+
+bool TSQLiteRelationalProvider::TableExists(const std::string& ATableName) {
+  KOVA_TRACK("TSQLiteRelationalProvider.TableExists");
+  TDatabaseConnection* connection = GetConnection();
+  return connection && HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='table' AND name=:name",
+                              {{"name", ATableName}});
+}
+
+bool TSQLiteRelationalProvider::IndexExists(const std::string& ATableName, const std::string& AIndexName) {
+  KOVA_TRACK("TSQLiteRelationalProvider.IndexExists");
+  TDatabaseConnection* connection = GetConnection();
+  return connection &&
+         HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=:table AND name=:name",
+                {{"table", ATableName}, {"name", AIndexName}});
+}
+
+TCurrentTableSchema TSQLiteRelationalProvider::GetTableSchema(const std::string& ATableName) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GetTableSchema");
+  TCurrentTableSchema schema;
+  schema.TableName = ATableName;
+  TDatabaseConnection* connection = GetConnection();
+  if (!connection || !TableExists(ATableName)) return schema;
+
+  // The table-valued pragmas take the names as bound values, whatever they hold.
+  TDatabaseQuery columns(*connection, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(:table)");
+  columns.Bind("table", ATableName);
+  while (columns.Next()) {
+    TCurrentColumnInfo column;
+    column.Name = CatalogueText(columns.Value(0));
+    column.DataType = CatalogueText(columns.Value(1));
+    column.NotNull = columns.Value(2) == TRelationalValue(1);
+    column.DefaultValue = CatalogueText(columns.Value(3));
+    column.HasDefault = !columns.Value(3).IsEmpty();
+    column.IsPrimaryKey = columns.Value(4).AsInt32() > 0;
+    schema.Columns.push_back(std::move(column));
+  }
+
+  TDatabaseQuery indexes(*connection, "SELECT name, \"unique\" FROM pragma_index_list(:table)");
+  indexes.Bind("table", ATableName);
+  while (indexes.Next()) {
+    TCurrentIndexInfo index;
+    index.Name = CatalogueText(indexes.Value(0));
+    if (index.Name.rfind(AutoIndexPrefix, 0) == 0) continue;
+    index.IsUnique = indexes.Value(1) == TRelationalValue(1);
+    TDatabaseQuery fields(*connection, "SELECT name FROM pragma_index_info(:index) ORDER BY seqno");
+    fields.Bind("index", index.Name);
+    while (fields.Next()) index.FieldNames.push_back(CatalogueText(fields.Value(0)));
+    schema.Indexes.push_back(std::move(index));
+  }
+  return schema;
+}
+
+}  // namespace Kova

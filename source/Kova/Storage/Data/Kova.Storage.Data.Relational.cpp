@@ -1,0 +1,166 @@
+#include "Kova.Storage.Data.Relational.h"
+
+#include "Kova.Platform.Thread.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection)
+    : TKovaObject(AOwner), FAllowThreadConnections(AOwnsConnection), FConnection(nullptr), FOwnsConnection(AOwnsConnection) {
+  KOVA_TRACK("TRelationalProvider.Create");
+  FSQLiteSettings = New<TSQLiteSettings>(this);
+  FPostgreSQLSettings = New<TPostgreSQLSettings>(this);
+  FInterBaseSettings = New<TInterBaseSettings>(this);
+  // Last, so that nothing can raise after the provider holds a connection it owns.
+  FConnection = AOwnsConnection ? new TDatabaseConnection() : AConnection;
+}
+
+TRelationalProvider::TRelationalProvider(TKovaObject* AOwner) : TRelationalProvider(AOwner, nullptr, true) {}
+
+TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection)
+    : TRelationalProvider(AOwner, AConnection, false) {
+  KOVA_TRACK("TRelationalProvider.Create");
+  if (!AConnection) return;
+  if (!AConnection->Params.Database.empty()) FDatabaseName = AConnection->Params.Database;
+  if (AConnection->Params.ReadOnly) FReadOnly = true;
+}
+
+void TRelationalProvider::AfterConstruction() {
+  KOVA_TRACK("TRelationalProvider.AfterConstruction");
+  TKovaObject::AfterConstruction();
+  // Here, not in the constructor, so that the back end's own builder is made.
+  FQueryBuilder = CreateQueryBuilder();
+}
+
+void TRelationalProvider::BeforeDestruction() {
+  KOVA_TRACK("TRelationalProvider.Destroy");
+  FShuttingDown = true;
+  FQueryBuilder = nullptr;
+  {
+    // Under the lock, so that a thread already inside GetConnection cannot
+    // store a connection into the map while it is emptied.
+    std::lock_guard<std::mutex> lock(FConnectionLock);
+    FThreadConnections.clear();
+  }
+  FInterBaseSettings->Free();
+  FInterBaseSettings = nullptr;
+  FPostgreSQLSettings->Free();
+  FPostgreSQLSettings = nullptr;
+  FSQLiteSettings->Free();
+  FSQLiteSettings = nullptr;
+  if (FOwnsConnection) delete FConnection;
+  FConnection = nullptr;
+  TKovaObject::BeforeDestruction();
+}
+
+std::string TRelationalProvider::FormatSelectClause(const std::string& ASelectList, int32_t ALimit, int32_t AOffset) {
+  KOVA_TRACK("TRelationalProvider.FormatSelectClause");
+  return "SELECT " + ASelectList;
+}
+
+void TRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
+  KOVA_TRACK("TRelationalProvider.AppendLimitOffsetClause");
+  if (ALimit > 0) ABuilder += " LIMIT " + std::to_string(ALimit);
+  if (AOffset > 0) ABuilder += " OFFSET " + std::to_string(AOffset);
+}
+
+void TRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
+  KOVA_TRACK("TRelationalProvider.AssignBooleanParam");
+  AQuery.Bind(AName, TRelationalValue(AValue));
+}
+
+void TRelationalProvider::DoAfterConnect() {
+  KOVA_TRACK("TRelationalProvider.DoAfterConnect");
+}
+
+void TRelationalProvider::SQLiteSettingsChanged() {
+  KOVA_TRACK("TRelationalProvider.SQLiteSettingsChanged");
+}
+
+void TRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
+  KOVA_TRACK("TRelationalProvider.SQLiteExecuteAttach");
+}
+
+void TRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
+  KOVA_TRACK("TRelationalProvider.SQLiteDetachDatabase");
+}
+
+void TRelationalProvider::PostgreSQLSettingsChanged() {
+  KOVA_TRACK("TRelationalProvider.PostgreSQLSettingsChanged");
+}
+
+void TRelationalProvider::InterBaseSettingsChanged() {
+  KOVA_TRACK("TRelationalProvider.InterBaseSettingsChanged");
+}
+
+IDataQueryBuilder* TRelationalProvider::CreateQueryBuilder() {
+  KOVA_TRACK("TRelationalProvider.CreateQueryBuilder");
+  return nullptr;
+}
+
+std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
+  KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
+  return "\"" + AName + "\"";
+}
+
+TDatabaseConnection& TRelationalProvider::MainConnection() const {
+  KOVA_TRACK("TRelationalProvider.MainConnection");
+  if (!FConnection) throw ERelationalProviderError("Relational provider has no connection");
+  return *FConnection;
+}
+
+void TRelationalProvider::Connect() {
+  KOVA_TRACK("TRelationalProvider.Connect");
+  TDatabaseConnection& connection = MainConnection();
+  if (connection.IsOpen()) return;
+  ConfigureConnection(connection);
+  connection.Open();
+  DoAfterConnect();
+}
+
+void TRelationalProvider::Disconnect() {
+  KOVA_TRACK("TRelationalProvider.Disconnect");
+  {
+    std::lock_guard<std::mutex> lock(FConnectionLock);
+    FThreadConnections.clear();
+  }
+  if (FConnection) FConnection->Close();
+}
+
+bool TRelationalProvider::IsConnected() const {
+  KOVA_TRACK("TRelationalProvider.IsConnected");
+  return FConnection && FConnection->IsOpen();
+}
+
+TDatabaseConnection* TRelationalProvider::GetConnection() {
+  KOVA_TRACK("TRelationalProvider.GetConnection");
+  if (FShuttingDown) return nullptr;
+  if (!FAllowThreadConnections || IsMainThread()) return FConnection;
+  std::lock_guard<std::mutex> lock(FConnectionLock);
+  if (FShuttingDown) return nullptr;
+  const uint64_t thread = CurrentThreadId();
+  const auto found = FThreadConnections.find(thread);
+  if (found != FThreadConnections.end()) return found->second.get();
+  std::unique_ptr<TDatabaseConnection> connection = CreateThreadConnection();
+  TDatabaseConnection* result = connection.get();
+  FThreadConnections.emplace(thread, std::move(connection));
+  return result;
+}
+
+IDataQueryBuilder* TRelationalProvider::GetQueryBuilder() {
+  KOVA_TRACK("TRelationalProvider.GetQueryBuilder");
+  if (!FQueryBuilder) FQueryBuilder = CreateQueryBuilder();
+  return FQueryBuilder;
+}
+
+void TRelationalProvider::Backup(const std::string& ADestPath) {
+  KOVA_TRACK("TRelationalProvider.Backup");
+  DoBackup(ADestPath);
+}
+
+void TRelationalProvider::Restore(const std::string& ASourcePath) {
+  KOVA_TRACK("TRelationalProvider.Restore");
+  DoRestore(ASourcePath);
+}
+
+}  // namespace Kova

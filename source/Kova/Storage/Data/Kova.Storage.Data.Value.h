@@ -1,0 +1,53 @@
+#pragma once
+// TRelationalValue: the tagged value that travels through the relational
+// layer, of exactly one of six kinds: empty (NULL), 32-bit integer, 64-bit
+// integer, double, Boolean, text. Kinds are told apart exactly: a 32-bit 5 is
+// not a 64-bit 5. Reading the value as another kind raises.
+// TRelationalRecord: column name -> value, names compared exactly.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "Kova.Core.Types.h"
+
+namespace Kova {
+
+class ERelationalValueError : public EKovaException {
+public:
+  using EKovaException::EKovaException;
+};
+
+enum TRelationalValueKind : uint8_t { rvkEmpty, rvkInt32, rvkInt64, rvkDouble, rvkBoolean, rvkText };
+
+class TRelationalValue {
+public:
+  TRelationalValue() = default;
+  TRelationalValue(int32_t value) : FData(value) {}
+  TRelationalValue(int64_t value) : FData(value) {}
+  TRelationalValue(double value) : FData(value) {}
+  TRelationalValue(bool value) : FData(value) {}
+  TRelationalValue(std::string value) : FData(std::move(value)) {}
+  TRelationalValue(const char* value) : FData(std::string(value)) {}
+
+  TRelationalValueKind Kind() const { return static_cast<TRelationalValueKind>(FData.index()); }
+  bool IsEmpty() const { return Kind() == rvkEmpty; }
+  int32_t AsInt32() const;
+  int64_t AsInt64() const;
+  double AsDouble() const;
+  bool AsBoolean() const;
+  const std::string& AsText() const;
+
+  bool operator==(const TRelationalValue&) const = default;
+
+private:
+  template <class T>
+  const T& Get(const char* AKindName) const;
+
+  // Alternatives in the order of TRelationalValueKind.
+  std::variant<std::monostate, int32_t, int64_t, double, bool, std::string> FData;
+};
+
+using TRelationalRecord = std::map<std::string, TRelationalValue>;
+
+}  // namespace Kova

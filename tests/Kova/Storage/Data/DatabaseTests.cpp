@@ -1,0 +1,164 @@
+// The database layer on real SQLite files: typed values, named parameters,
+// reuse of prepared statements, engine errors and the statement time-out.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "DataTestSupport.h"
+#include "RaisedMessage.h"
+
+namespace Kova {
+namespace {
+
+using Testing::OpenFile;
+using Testing::RaisedMessage;
+using Testing::Scalar;
+using Testing::TTempFolder;
+
+class DatabaseTest : public ::testing::Test {
+protected:
+  TTempFolder Folder;
+  std::unique_ptr<TDatabaseConnection> Connection = OpenFile((Folder / "layer.db"));
+};
+
+TEST_F(DatabaseTest, ValuesComeBackAsTheirKind) {
+  struct Case {
+    TRelationalValue Bound;
+    TRelationalValue Read;
+  };
+  const int64_t beyond32 = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+  const Case cases[] = {
+      {TRelationalValue(), TRelationalValue()},
+      {TRelationalValue(int32_t(-7)), TRelationalValue(int32_t(-7))},
+      // An INTEGER comes back 32-bit whenever it fits, however it was bound.
+      {TRelationalValue(int64_t(7)), TRelationalValue(int32_t(7))},
+      {TRelationalValue(std::numeric_limits<int32_t>::min()), TRelationalValue(std::numeric_limits<int32_t>::min())},
+      {TRelationalValue(beyond32), TRelationalValue(beyond32)},
+      {TRelationalValue(int64_t(-5000000000)), TRelationalValue(int64_t(-5000000000))},
+      {TRelationalValue(true), TRelationalValue(int32_t(1))},
+      {TRelationalValue(false), TRelationalValue(int32_t(0))},
+      {TRelationalValue(2.5), TRelationalValue(2.5)},
+      {TRelationalValue("caf\xC3\xA9 'quoted' \"too\""), TRelationalValue("caf\xC3\xA9 'quoted' \"too\"")},
+      {TRelationalValue(""), TRelationalValue("")},
+  };
+  Connection->Execute("CREATE TABLE t (v)");
+  for (const Case& c : cases) {
+    Connection->Execute("DELETE FROM t");
+    TDatabaseQuery insert(*Connection, "INSERT INTO t (v) VALUES (:v)");
+    insert.Bind("v", c.Bound);
+    insert.Execute();
+    const TRelationalValue read = Scalar(*Connection, "SELECT v FROM t");
+    EXPECT_EQ(read.Kind(), c.Read.Kind()) << "bound kind " << int(c.Bound.Kind());
+    EXPECT_TRUE(read == c.Read) << "bound kind " << int(c.Bound.Kind());
+  }
+}
+
+TEST_F(DatabaseTest, NamedParametersAndColumnsByName) {
+  TDatabaseQuery query(*Connection, "SELECT :a + :b AS total, :c AS unbound");
+  query.Bind("a", int32_t(40));
+  query.Bind("b", int32_t(2));
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.Bind("d", int32_t(1)); }), "Parameter not found: d");
+  ASSERT_TRUE(query.Next());
+  EXPECT_EQ(query.ColumnCount(), 2);
+  EXPECT_EQ(query.ColumnName(0), "total");
+  EXPECT_EQ(query.Value("total").AsInt32(), 42);
+  EXPECT_TRUE(query.Value("unbound").IsEmpty());
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.Value("missing"); }), "Column not found: missing");
+  EXPECT_FALSE(query.Next());
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.Value(0); }), "The query has no current row");
+}
+
+TEST_F(DatabaseTest, ReusedStatementsStartFreshAndNestedRunsStayApart) {
+  const std::string select = "SELECT :v";
+  {
+    TDatabaseQuery first(*Connection, select);
+    first.Bind("v", int32_t(5));
+    ASSERT_TRUE(first.Next());
+    EXPECT_EQ(first.Value(0).AsInt32(), 5);
+  }
+  // The same text again: the kept statement, without the old binding.
+  EXPECT_TRUE(Scalar(*Connection, select).IsEmpty());
+
+  Connection->Execute("CREATE TABLE n (x INTEGER)");
+  Connection->Execute("INSERT INTO n VALUES (1), (2), (3)");
+  const std::string ordered = "SELECT x FROM n ORDER BY x";
+  TDatabaseQuery outer(*Connection, ordered);
+  ASSERT_TRUE(outer.Next());
+  {
+    TDatabaseQuery inner(*Connection, ordered);
+    ASSERT_TRUE(inner.Next());
+    EXPECT_EQ(inner.Value(0).AsInt32(), 1);
+  }
+  ASSERT_TRUE(outer.Next());
+  EXPECT_EQ(outer.Value(0).AsInt32(), 2);
+}
+
+TEST_F(DatabaseTest, EngineErrorsCarryTheEngineMessage) {
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Connection->Execute("SELECT * FROM nowhere"); }),
+            "no such table: nowhere");
+  // A failed statement leaves the connection usable, its statement kept.
+  Connection->Execute("CREATE TABLE u (k TEXT UNIQUE)");
+  const std::string insert = "INSERT INTO u VALUES ('a')";
+  Connection->Execute(insert);
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Connection->Execute(insert); }), "UNIQUE constraint failed: u.k");
+  EXPECT_EQ(Scalar(*Connection, "SELECT count(*) FROM u").AsInt32(), 1);
+
+  TDatabaseConnection missing;
+  missing.Params.Database = (Folder / "absent.db");
+  missing.Params.ReadOnly = true;
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Open(); }), "unable to open database file");
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Execute("SELECT 1"); }), "Database connection is not open");
+}
+
+TEST_F(DatabaseTest, FailedPragmaLeavesTheConnectionClosed) {
+  TDatabaseConnection connection;
+  connection.Params.Database = (Folder / "pragma.db");
+  connection.Params.Pragmas = {{"cache_size", "not a number"}};
+  EXPECT_NE(RaisedMessage<EDatabaseError>([&] { connection.Open(); }), "(nothing raised)");
+  EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST_F(DatabaseTest, QueryMayOutliveCloseAndReopen) {
+  auto query = std::make_unique<TDatabaseQuery>(*Connection, "SELECT 1");
+  ASSERT_TRUE(query->Next());
+  Connection->Close();
+  Connection->Open();
+  query.reset();  // its statement belongs to the closed engine connection
+  EXPECT_EQ(Scalar(*Connection, "SELECT 1").AsInt32(), 1);
+}
+
+TEST_F(DatabaseTest, StatementTimeOutInterruptsALongStep) {
+  TDatabaseConnection timed;
+  timed.Params.Database = (Folder / "timed.db");
+  timed.Params.CommandTimeout = 50;
+  timed.Open();
+  // Counting far enough to take minutes.
+  const std::string endless =
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000000000) SELECT count(*) FROM c";
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(timed, endless); }), "interrupted");
+  // The next statement gets its own time.
+  EXPECT_EQ(Scalar(timed, "SELECT 7").AsInt32(), 7);
+}
+
+TEST_F(DatabaseTest, TraceSeesTheOpeningPragmas) {
+  TDatabaseConnection traced;
+  std::vector<std::string> seen;
+  traced.Params.Database = (Folder / "traced.db");
+  traced.Params.Pragmas = {{"foreign_keys", "ON"}, {"cache_size", "-100"}};
+  traced.OnTrace = [&](const std::string& sql) { seen.push_back(sql); };
+  traced.Open();
+  EXPECT_EQ(seen, (std::vector<std::string>{"PRAGMA foreign_keys=ON", "PRAGMA cache_size=-100"}));
+  EXPECT_EQ(Scalar(traced, "PRAGMA cache_size").AsInt32(), -100);
+}
+
+TEST(RelationalValueTest, ReadingAnotherKindRaises) {
+  EXPECT_EQ(RaisedMessage<ERelationalValueError>([] { TRelationalValue(int32_t(5)).AsInt64(); }),
+            "TRelationalValue: 32-bit integer value read as 64-bit integer");
+  EXPECT_EQ(RaisedMessage<ERelationalValueError>([] { TRelationalValue().AsText(); }),
+            "TRelationalValue: empty value read as text");
+  EXPECT_FALSE(TRelationalValue(int32_t(5)) == TRelationalValue(int64_t(5)));
+}
+
+}  // namespace
+}  // namespace Kova
