@@ -35,13 +35,16 @@ struct TTimingThreadState {
 // Plain data, zero at thread start: reached without a guard on every call.
 thread_local TTimingThreadState gThread;
 
-// Touched only when a thread allocates its table, so that only those threads
-// pay for a destructor at their end.
+void FlushTable(TTimingTable* table) noexcept;
+
+// Made only when a thread allocates its table, so that only those threads pay
+// for a destructor at their end. It keeps its own copy of the pointer: the
+// thread's other thread-locals may be gone by the time it runs.
 struct TThreadTableRelease {
-  bool Armed = false;
+  TTimingTable* Table = nullptr;
   ~TThreadTableRelease() {
-    FlushThreadTiming();
-    delete gThread.Table;
+    FlushTable(Table);
+    delete Table;
     gThread.Table = nullptr;
     gThread.Ended = true;
   }
@@ -78,7 +81,7 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
 TTimingTable* ThreadTable(TTimingThreadState& t) {
   if (!t.Table && !t.Ended) {
     t.Table = new TTimingTable();
-    gThreadTableRelease.Armed = true;
+    gThreadTableRelease.Table = t.Table;
   }
   return t.Table;
 }
@@ -155,6 +158,15 @@ void WriteReportFile(const char16_t* path, const std::string& text) {
   }
 }
 
+void FlushTable(TTimingTable* table) noexcept {
+  if (!table) return;
+  {
+    std::lock_guard<std::mutex> lock(gMergeLock);
+    MergeTable(gGlobalTable, *table);
+  }
+  std::memset(static_cast<void*>(table), 0, sizeof *table);
+}
+
 }  // namespace
 
 void TimingEnter(TTrackedName name) noexcept {
@@ -215,15 +227,7 @@ void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept {
   }
 }
 
-void FlushThreadTiming() noexcept {
-  TTimingTable* table = gThread.Table;
-  if (!table) return;
-  {
-    std::lock_guard<std::mutex> lock(gMergeLock);
-    MergeTable(gGlobalTable, *table);
-  }
-  std::memset(static_cast<void*>(table), 0, sizeof *table);
-}
+void FlushThreadTiming() noexcept { FlushTable(gThread.Table); }
 
 void SetTimingEnabled(bool enabled) { gTimingEnabled.store(enabled, std::memory_order_relaxed); }
 
@@ -346,6 +350,7 @@ void FinalizeTimingUnit() {
   TrackFlushCallback.store(nullptr, std::memory_order_relaxed);
   delete gThread.Table;
   gThread.Table = nullptr;
+  gThreadTableRelease.Table = nullptr;
 }
 
 }  // namespace Zorit
