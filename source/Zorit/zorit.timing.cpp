@@ -25,7 +25,6 @@ const char kNoTimingData[] = "(no timing data)";
 
 struct TTimingThreadState {
   int32_t Depth;
-  bool Ended;  // the thread is ending: its table is gone for good
   TTimingTable* Table;
   TTrackedName Names[kMaxTrackedDepth];
   int64_t Start[kMaxTrackedDepth];
@@ -35,21 +34,11 @@ struct TTimingThreadState {
 // Plain data, zero at thread start: reached without a guard on every call.
 thread_local TTimingThreadState gThread;
 
-void FlushTable(TTimingTable* table) noexcept;
-
-// Made only when a thread allocates its table, so that only those threads pay
-// for a destructor at their end. It keeps its own copy of the pointer: the
-// thread's other thread-locals may be gone by the time it runs.
-struct TThreadTableRelease {
-  TTimingTable* Table = nullptr;
-  ~TThreadTableRelease() {
-    FlushTable(Table);
-    delete Table;
-    gThread.Table = nullptr;
-    gThread.Ended = true;
-  }
-};
-thread_local TThreadTableRelease gThreadTableRelease;
+// Every thread's table. A table outlives its thread (the thread may record
+// until its very end, after any clean-up of ours could run), so it is kept
+// here rather than lost; the list itself is never freed.
+std::mutex gTablesLock;
+std::vector<TTimingTable*>& gTables = *new std::vector<TTimingTable*>;  // guarded by gTablesLock
 
 // Read on every call by every thread; relaxed atomics in place of plain flags.
 std::atomic<bool> gTimingEnabled{false};
@@ -79,9 +68,10 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
 }
 
 TTimingTable* ThreadTable(TTimingThreadState& t) {
-  if (!t.Table && !t.Ended) {
+  if (!t.Table) {
     t.Table = new TTimingTable();
-    gThreadTableRelease.Table = t.Table;
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gTables.push_back(t.Table);
   }
   return t.Table;
 }
@@ -158,15 +148,6 @@ void WriteReportFile(const char16_t* path, const std::string& text) {
   }
 }
 
-void FlushTable(TTimingTable* table) noexcept {
-  if (!table) return;
-  {
-    std::lock_guard<std::mutex> lock(gMergeLock);
-    MergeTable(gGlobalTable, *table);
-  }
-  std::memset(static_cast<void*>(table), 0, sizeof *table);
-}
-
 }  // namespace
 
 void TimingEnter(TTrackedName name) noexcept {
@@ -193,7 +174,7 @@ void TimingLeave() noexcept {
   if (elapsed < 0) return;
   const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
   if (index > 0) t.Child[index - 1] += elapsed;
-  if (TTimingTable* table = ThreadTable(t)) RecordTiming(*table, t.Names[index], elapsed, exclusive);
+  RecordTiming(*ThreadTable(t), t.Names[index], elapsed, exclusive);
 }
 
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept {
@@ -227,7 +208,15 @@ void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept {
   }
 }
 
-void FlushThreadTiming() noexcept { FlushTable(gThread.Table); }
+void FlushThreadTiming() noexcept {
+  TTimingTable* table = gThread.Table;
+  if (!table) return;
+  {
+    std::lock_guard<std::mutex> lock(gMergeLock);
+    MergeTable(gGlobalTable, *table);
+  }
+  std::memset(static_cast<void*>(table), 0, sizeof *table);
+}
 
 void SetTimingEnabled(bool enabled) { gTimingEnabled.store(enabled, std::memory_order_relaxed); }
 
@@ -348,9 +337,14 @@ void FinalizeTimingUnit() {
   TrackEnterCallback.store(nullptr, std::memory_order_relaxed);
   TrackLeaveCallback.store(nullptr, std::memory_order_relaxed);
   TrackFlushCallback.store(nullptr, std::memory_order_relaxed);
-  delete gThread.Table;
+  TTimingTable* const table = gThread.Table;
+  if (!table) return;
   gThread.Table = nullptr;
-  gThreadTableRelease.Table = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    std::erase(gTables, table);
+  }
+  delete table;
 }
 
 }  // namespace Zorit

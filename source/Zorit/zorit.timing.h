@@ -5,7 +5,8 @@
 // ticks per method name (keyed by pointer) without locks. A flush merges the
 // calling thread's table into the process-wide one under the merge lock;
 // tables and reports show the process-wide data plus the calling thread's
-// unflushed data. A thread's table is flushed and freed when the thread ends.
+// unflushed data. A thread's table stays allocated until the process ends;
+// what a thread has not flushed when it ends is not seen.
 // Tables are fixed open-addressing arrays of 2048 entries, probed at most 32
 // slots; a method that finds no place is dropped without notice.
 #include <cstdint>

@@ -71,32 +71,22 @@ TEST(Timing, NestedCallSplitsInclusiveAndExclusiveTime) {
   EXPECT_EQ(inner.CallCount, 1);
 }
 
-TEST(Timing, WorkerSamplesShowOnlyOnceTheWorkerFlushesOrEnds) {
+TEST(Timing, WorkerSamplesShowOnlyOnceTheWorkerFlushes) {
   static const char kName[] = "TTimingWorker.Run";
-  std::promise<void> recorded, flushed, recordedAgain;
-  std::promise<void> mayFlush, mayRecordAgain, mayEnd;
+  std::promise<void> recorded, flushed, mayFlush;
   std::thread worker([&] {
     { KOVA_TRACK(kName); }
     recorded.set_value();
     mayFlush.get_future().wait();
     Zorit::FlushThreadTiming();
     flushed.set_value();
-    mayRecordAgain.get_future().wait();
-    { KOVA_TRACK(kName); }
-    recordedAgain.set_value();
-    mayEnd.get_future().wait();
   });
   recorded.get_future().wait();
   EXPECT_EQ(CallsSeenHere(kName), 0);
   mayFlush.set_value();
   flushed.get_future().wait();
   EXPECT_EQ(CallsSeenHere(kName), 1);
-  mayRecordAgain.set_value();
-  recordedAgain.get_future().wait();
-  EXPECT_EQ(CallsSeenHere(kName), 1);
-  mayEnd.set_value();
   worker.join();
-  EXPECT_EQ(CallsSeenHere(kName), 2);
 }
 
 TEST(Timing, UnmatchedLeaveWhileTimingIsOffDoesNotShiftLaterCalls) {
