@@ -48,8 +48,12 @@ void TrackLeave(int) noexcept {
   TZoritThreadState& s = gThreadState;
   PopTrackedMethod(s);
   if (const TTrackLeaveProc callback = TrackLeaveCallback.load(std::memory_order_relaxed)) callback();
-  if (OnMainThread(s))
-    MainThreadDepth.store(MainThreadDepth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+  if (OnMainThread(s)) {
+    // An unmatched leave (say, of a call entered before the main thread was
+    // known) must not leave the depth negative.
+    const int32_t depth = MainThreadDepth.load(std::memory_order_relaxed);
+    MainThreadDepth.store(depth > 0 ? depth - 1 : 0, std::memory_order_release);
+  }
 }
 
 }  // namespace Zorit

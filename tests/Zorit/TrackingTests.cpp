@@ -130,16 +130,28 @@ TEST(Tracking, WorkerCallsLeaveMainThreadDepthAlone) {
   }).join();
 }
 
+TEST(Tracking, UnmatchedLeaveKeepsMainThreadDepthAtZero) {
+  ASSERT_EQ(Zorit::MainThreadDepth.load(), 0);
+  Zorit::TrackLeave();
+  EXPECT_EQ(Zorit::MainThreadDepth.load(), 0);
+  {
+    KOVA_TRACK("AfterUnmatchedLeave");
+    EXPECT_EQ(Zorit::MainThreadDepth.load(), 1);
+    EXPECT_STREQ(Zorit::MainThreadMethods[0], "AfterUnmatchedLeave");
+  }
+}
+
 TEST(Tracking, CallbacksSeeEveryEntryAndExit) {
   static std::vector<std::string> seen;
   static int leaves = 0;
   seen.clear();
   leaves = 0;
-  Zorit::TrackEnterCallback = [](Zorit::TTrackedName name) { seen.push_back(name); };
-  Zorit::TrackLeaveCallback = [] { ++leaves; };
+  const Zorit::TTrackEnterProc profilerEnter = Zorit::TrackEnterCallback.exchange(
+      [](Zorit::TTrackedName name) { seen.push_back(name); });
+  const Zorit::TTrackLeaveProc profilerLeave = Zorit::TrackLeaveCallback.exchange([] { ++leaves; });
   { KOVA_TRACK("A"); { KOVA_TRACK("B"); } }
-  Zorit::TrackEnterCallback = nullptr;
-  Zorit::TrackLeaveCallback = nullptr;
+  Zorit::TrackEnterCallback = profilerEnter;
+  Zorit::TrackLeaveCallback = profilerLeave;
   EXPECT_EQ(seen, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(leaves, 2);
 }

@@ -1,8 +1,10 @@
-// Cost of one tracked enter+leave pair with no callbacks installed, on the
-// main thread (which also keeps the process-wide depth) and on a worker.
+// Cost of one tracked enter+leave pair on the main thread (which also keeps
+// the process-wide depth) and on a worker: with no callbacks installed, and
+// with the timing profiler in the callback slots.
 #include <benchmark/benchmark.h>
 
 #include "Kova.Core.Units.h"
+#include "zorit.timing.h"
 #include "zorit.tracking.h"
 
 namespace {
@@ -14,8 +16,13 @@ void TrackedPair(benchmark::State& state) {
   }
 }
 
-BENCHMARK(TrackedPair)->Name("TrackEnterLeave/main");
-BENCHMARK(TrackedPair)->Name("TrackEnterLeave/worker")->Threads(1)->UseRealTime();
+void WithoutCallbacks(const benchmark::State&) { Zorit::FinalizeTimingUnit(); }
+void WithProfiler(const benchmark::State&) { Zorit::InitializeTimingUnit(); }
+
+BENCHMARK(TrackedPair)->Name("TrackEnterLeave/main")->Setup(WithoutCallbacks);
+BENCHMARK(TrackedPair)->Name("TrackEnterLeave/worker")->Setup(WithoutCallbacks)->Threads(1)->UseRealTime();
+BENCHMARK(TrackedPair)->Name("TrackEnterLeaveProfiled/main")->Setup(WithProfiler);
+BENCHMARK(TrackedPair)->Name("TrackEnterLeaveProfiled/worker")->Setup(WithProfiler)->Threads(1)->UseRealTime();
 
 }  // namespace
 

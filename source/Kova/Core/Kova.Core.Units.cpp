@@ -6,6 +6,9 @@
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Thread.h"
+#include "zorit.leakwatch.h"
+#include "zorit.memory.h"
+#include "zorit.timing.h"
 
 namespace Kova {
 
@@ -16,6 +19,9 @@ std::atomic<bool> gInitialized{false};
 void InitializeUnits() {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
+  // The diagnostics kit first, so that it sees every later object and call.
+  Zorit::InitializeTimingUnit();
+  Zorit::StartMemoryTracking();
   InitializeLoggerUnit();
   InstallAssertionHandler();
 }
@@ -25,6 +31,9 @@ void FinalizeUnits() {
   UninstallAssertionHandler();
   FinalizeExceptionsUnit();
   FinalizeLoggerUnit();
+  Zorit::ShutdownLeakWatch();
+  Zorit::StopMemoryTracking();
+  Zorit::FinalizeTimingUnit();
 }
 
 }  // namespace Kova

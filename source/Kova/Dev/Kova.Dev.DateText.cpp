@@ -144,4 +144,9 @@ std::string FormatDuration(double Microseconds) {
   return std::to_string(RoundHalfEven(Microseconds)) + "us";
 }
 
+std::string FormatFixedInvariant(double Value, int Decimals) {
+  KOVA_TRACK("FormatFixedInvariant");
+  return FormatFixed(Value, {Decimals, true, ".", ""});
+}
+
 }  // namespace Kova

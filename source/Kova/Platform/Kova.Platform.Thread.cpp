@@ -1,7 +1,12 @@
 #include "Kova.Platform.Thread.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace Kova {
@@ -11,7 +16,11 @@ std::atomic<uint64_t> gMainThreadId{0};
 }
 
 uint64_t CurrentThreadId() {
-  static thread_local const uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id()) | 1;
+#ifdef _WIN32
+  static thread_local const uint64_t id = GetCurrentThreadId();
+#else
+  static thread_local const uint64_t id = static_cast<uint64_t>(gettid());
+#endif
   return id;
 }
 

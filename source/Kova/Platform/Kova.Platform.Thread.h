@@ -1,6 +1,7 @@
 #pragma once
 // Thread identity: which thread is the main thread (recorded once at unit
-// start-up), the calling thread's id, and the processor count.
+// start-up), the calling thread's id as the system numbers it (never 0), and
+// the processor count.
 #include <cstdint>
 
 namespace Kova {

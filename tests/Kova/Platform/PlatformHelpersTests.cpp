@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "Kova.Platform.Counter.h"
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Math.h"
@@ -82,6 +86,23 @@ TEST(Exceptions, ClassNamesOfOwnAndStandardExceptions) {
   EXPECT_EQ(ExceptionMessage(EMyError("x")), "x");
   EXPECT_EQ(ExceptionClassName(std::runtime_error("y")), "runtime_error");
   EXPECT_EQ(ExceptionMessage(std::runtime_error("y")), "y");
+}
+
+}  // namespace
+}  // namespace Kova
+
+namespace Kova {
+namespace {
+
+// The counter's ticks over a sleep, at its stated rate, match the monotonic
+// clock within a few percent.
+TEST(PerformanceCounter, FrequencyMatchesTheMonotonicClock) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  const int64_t start = PerformanceCounter();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int64_t ticks = PerformanceCounter() - start;
+  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_NEAR(static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency()) / wallSeconds, 1.0, 0.05);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// A performance counter that stands still until the test moves it, in place
+// of the system's while the object lives. It counts at the system's rate, so
+// readers convert its ticks as they would real ones. Any thread may read it.
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+#include "Kova.Platform.Counter.h"
+
+namespace Kova::Testing {
+
+class TTestCounter {
+public:
+  TTestCounter() {
+    FTicks.store(1000000000);
+    PerformanceCounterOverride.store(&Read);
+  }
+  ~TTestCounter() { PerformanceCounterOverride.store(nullptr); }
+  TTestCounter(const TTestCounter&) = delete;
+  TTestCounter& operator=(const TTestCounter&) = delete;
+
+  // Counter ticks of a span of milliseconds.
+  static int64_t Ticks(double milliseconds) {
+    return std::llround(milliseconds * static_cast<double>(PerformanceFrequency()) / 1000.0);
+  }
+  void Advance(double milliseconds) { FTicks.fetch_add(Ticks(milliseconds)); }
+
+private:
+  static int64_t Read() { return FTicks.load(); }
+  static inline std::atomic<int64_t> FTicks{0};
+};
+
+}  // namespace Kova::Testing
