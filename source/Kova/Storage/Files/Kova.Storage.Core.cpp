@@ -18,17 +18,17 @@ namespace {
 
 std::string Extended(const std::string& path) { return TExtendedPathHelper::ToExtendedPath(path); }
 
-// The folder part of a path: everything before its last separator.
-std::string FolderPart(const std::string& path) {
-  size_t delim = path.size();
-  while (delim > 0 && !IsPathDelimiter(path[delim - 1])) --delim;
-  return delim == 0 ? std::string() : path.substr(0, delim - 1);
-}
-
+// Where the last name of a path starts: just after its last separator.
 size_t NameStart(const std::string& path) {
   size_t start = path.size();
   while (start > 0 && !IsPathDelimiter(path[start - 1])) --start;
   return start;
+}
+
+// The folder part of a path: everything before its last separator.
+std::string FolderPart(const std::string& path) {
+  const size_t start = NameStart(path);
+  return start == 0 ? std::string() : path.substr(0, start - 1);
 }
 
 // A name beside the target that no other write of this process uses.
