@@ -245,8 +245,9 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (DirectoryExists(folder + '/' + name) != directories) continue;
-    if (mask == "*" || MatchesMask(name, mask)) names.push_back(name);
+    // The mask first: it costs no system call, the kind check a stat.
+    if (mask != "*" && !MatchesMask(name, mask)) continue;
+    if (DirectoryExists(folder + '/' + name) == directories) names.push_back(name);
   }
   return names;
 }
