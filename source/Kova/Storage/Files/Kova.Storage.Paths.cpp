@@ -19,7 +19,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 size_t KeptPrefixLength(std::string_view path) {
   if (StartsWith(path, kExtendedUncPrefix)) return kExtendedUncPrefix.size();
   if (StartsWith(path, kExtendedPrefix)) return kExtendedPrefix.size();
-  if (path.size() >= 2 && path[0] == PathDelim && path[1] == PathDelim) return kUncPrefix.size();
+  if (StartsWith(path, kUncPrefix)) return kUncPrefix.size();
   return 0;
 }
 
