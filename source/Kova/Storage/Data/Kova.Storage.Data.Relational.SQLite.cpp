@@ -101,17 +101,15 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
   AConnection.Params = std::move(params);
 }
 
-void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection, bool AWithFileLayout) {
+void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection) {
   KOVA_TRACK("TSQLiteRelationalProvider.TuneConnection");
   const TSQLiteSettings& settings = *SQLite();
   if (!ReadOnly()) {
     AConnection.Execute(Format("PRAGMA journal_mode=%s", settings.WALMode() ? "WAL" : "DELETE"));
     AConnection.Execute(Format("PRAGMA synchronous=%s", SynchronousNames[settings.Synchronous()]));
-    if (AWithFileLayout) {
-      AConnection.Execute(Format("PRAGMA page_size=%d", settings.PageSize()));
-      if (settings.JournalSizeLimit() >= 0)
-        AConnection.Execute(Format("PRAGMA journal_size_limit=%d", settings.JournalSizeLimit()));
-    }
+    AConnection.Execute(Format("PRAGMA page_size=%d", settings.PageSize()));
+    if (settings.JournalSizeLimit() >= 0)
+      AConnection.Execute(Format("PRAGMA journal_size_limit=%d", settings.JournalSizeLimit()));
   }
   AConnection.Execute(Format("PRAGMA busy_timeout=%d", settings.BusyTimeout()));
   AConnection.Execute(Format("PRAGMA cache_size=%d", settings.CacheSize()));
@@ -135,13 +133,15 @@ void TSQLiteRelationalProvider::ApplySQLitePragmas() {
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (!connection) return;
-  TuneConnection(*connection, true);
+  TuneConnection(*connection);
   AttachRegistered(*connection);
 }
 
 void TSQLiteRelationalProvider::DoAfterConnect() {
   KOVA_TRACK("TSQLiteRelationalProvider.DoAfterConnect");
-  ApplySQLitePragmas();
+  // The tuning came with the opening parameters; the attachments go on the
+  // connection just opened, whichever thread opened it.
+  AttachRegistered(MainConnection());
 }
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
@@ -154,7 +154,6 @@ std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConn
   auto connection = std::make_unique<TDatabaseConnection>();
   ConfigureConnection(*connection);
   connection->Open();
-  TuneConnection(*connection, false);
   AttachRegistered(*connection);
   return connection;
 }
