@@ -87,10 +87,9 @@ void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatem
   KOVA_TRACK("TDatabaseConnection.Release");
   if (!AStatement) return;
   // Kept for reuse only while this open lasts and no copy of the text is kept yet.
-  if (FHandle && AGeneration == FGeneration && !FStatements.count(ASQL)) {
+  if (FHandle && AGeneration == FGeneration && FStatements.try_emplace(ASQL, AStatement).second) {
     sqlite3_reset(AStatement);
     sqlite3_clear_bindings(AStatement);
-    FStatements.emplace(ASQL, AStatement);
   } else {
     sqlite3_finalize(AStatement);
   }
