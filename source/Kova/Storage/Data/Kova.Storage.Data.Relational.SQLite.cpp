@@ -134,7 +134,6 @@ void TSQLiteRelationalProvider::ApplySQLitePragmas() {
   TDatabaseConnection* connection = GetConnection();
   if (!connection) return;
   TuneConnection(*connection);
-  AttachRegistered(*connection);
 }
 
 void TSQLiteRelationalProvider::DoAfterConnect() {
@@ -146,7 +145,7 @@ void TSQLiteRelationalProvider::DoAfterConnect() {
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
   KOVA_TRACK("TSQLiteRelationalProvider.SQLiteSettingsChanged");
-  if (IsConnected()) ApplySQLitePragmas();
+  ApplySQLitePragmas();
 }
 
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {

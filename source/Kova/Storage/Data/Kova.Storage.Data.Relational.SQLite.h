@@ -52,8 +52,9 @@ public:
   TCurrentTableSchema GetTableSchema(const std::string& ATableName) override;
   bool IndexExists(const std::string& ATableName, const std::string& AIndexName) override;
 
-  // The tuning pragmas and the attachments, on the calling thread's
-  // connection, while the main connection is open.
+  // The tuning pragmas on the calling thread's connection, while the main
+  // connection is open. The attachments are not repeated: an open connection
+  // already has them, and the engine refuses an alias twice.
   void ApplySQLitePragmas();
 
 private:
