@@ -38,7 +38,11 @@ void TDatabaseConnection::Open() {
       sqlite3_trace_v2(
           FHandle, SQLITE_TRACE_STMT,
           [](unsigned, void* context, void*, void* text) {
-            static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+            // Called from inside the engine's C code, which no exception may cross.
+            try {
+              static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+            } catch (...) {
+            }
             return 0;
           },
           this);
