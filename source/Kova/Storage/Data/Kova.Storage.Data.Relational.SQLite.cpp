@@ -148,11 +148,17 @@ void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
   ApplySQLitePragmas();
 }
 
-std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
-  KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
+std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::OpenOwnConnection() {
+  KOVA_TRACK("TSQLiteRelationalProvider.OpenOwnConnection");
   auto connection = std::make_unique<TDatabaseConnection>();
   ConfigureConnection(*connection);
   connection->Open();
+  return connection;
+}
+
+std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
+  KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
+  std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
   AttachRegistered(*connection);
   return connection;
 }
@@ -195,8 +201,9 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite backup");
   if (IsConnected()) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
-      // A connection no thread holds; gone before the copy is renamed.
-      const std::unique_ptr<TDatabaseConnection> connection = CreateThreadConnection();
+      // A connection no thread holds; gone before the copy is renamed. VACUUM
+      // INTO copies the main database only, so nothing is attached to it.
+      const std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
       connection->Execute("VACUUM INTO " + StringLiteral(APartial));
     });
   } else if (TDatabaseFiles::Exists(DatabaseName())) {
