@@ -38,7 +38,11 @@ void TDatabaseConnection::Open() {
       sqlite3_trace_v2(
           FHandle, SQLITE_TRACE_STMT,
           [](unsigned, void* context, void*, void* text) {
-            static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+            // Called from inside the engine's C code, which no exception may cross.
+            try {
+              static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+            } catch (...) {
+            }
             return 0;
           },
           this);
@@ -87,10 +91,9 @@ void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatem
   KOVA_TRACK("TDatabaseConnection.Release");
   if (!AStatement) return;
   // Kept for reuse only while this open lasts and no copy of the text is kept yet.
-  if (FHandle && AGeneration == FGeneration && !FStatements.count(ASQL)) {
+  if (FHandle && AGeneration == FGeneration && FStatements.try_emplace(ASQL, AStatement).second) {
     sqlite3_reset(AStatement);
     sqlite3_clear_bindings(AStatement);
-    FStatements.emplace(ASQL, AStatement);
   } else {
     sqlite3_finalize(AStatement);
   }

@@ -59,6 +59,7 @@ public:
 
   TDatabaseParams Params;
   // Set before Open; it also sees the statements of the Params' pragmas.
+  // What it raises is dropped: the statement runs on.
   TStatementTrace OnTrace;
 
   // Does nothing when open. A failed open (or pragma) leaves it closed.

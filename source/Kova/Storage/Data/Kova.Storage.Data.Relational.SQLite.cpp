@@ -101,17 +101,15 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
   AConnection.Params = std::move(params);
 }
 
-void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection, bool AWithFileLayout) {
+void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection) {
   KOVA_TRACK("TSQLiteRelationalProvider.TuneConnection");
   const TSQLiteSettings& settings = *SQLite();
   if (!ReadOnly()) {
     AConnection.Execute(Format("PRAGMA journal_mode=%s", settings.WALMode() ? "WAL" : "DELETE"));
     AConnection.Execute(Format("PRAGMA synchronous=%s", SynchronousNames[settings.Synchronous()]));
-    if (AWithFileLayout) {
-      AConnection.Execute(Format("PRAGMA page_size=%d", settings.PageSize()));
-      if (settings.JournalSizeLimit() >= 0)
-        AConnection.Execute(Format("PRAGMA journal_size_limit=%d", settings.JournalSizeLimit()));
-    }
+    AConnection.Execute(Format("PRAGMA page_size=%d", settings.PageSize()));
+    if (settings.JournalSizeLimit() >= 0)
+      AConnection.Execute(Format("PRAGMA journal_size_limit=%d", settings.JournalSizeLimit()));
   }
   AConnection.Execute(Format("PRAGMA busy_timeout=%d", settings.BusyTimeout()));
   AConnection.Execute(Format("PRAGMA cache_size=%d", settings.CacheSize()));
@@ -135,26 +133,32 @@ void TSQLiteRelationalProvider::ApplySQLitePragmas() {
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (!connection) return;
-  TuneConnection(*connection, true);
-  AttachRegistered(*connection);
+  TuneConnection(*connection);
 }
 
 void TSQLiteRelationalProvider::DoAfterConnect() {
   KOVA_TRACK("TSQLiteRelationalProvider.DoAfterConnect");
-  ApplySQLitePragmas();
+  // The tuning came with the opening parameters; the attachments go on the
+  // connection just opened, whichever thread opened it.
+  AttachRegistered(MainConnection());
 }
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
   KOVA_TRACK("TSQLiteRelationalProvider.SQLiteSettingsChanged");
-  if (IsConnected()) ApplySQLitePragmas();
+  ApplySQLitePragmas();
+}
+
+std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::OpenOwnConnection() {
+  KOVA_TRACK("TSQLiteRelationalProvider.OpenOwnConnection");
+  auto connection = std::make_unique<TDatabaseConnection>();
+  ConfigureConnection(*connection);
+  connection->Open();
+  return connection;
 }
 
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
-  auto connection = std::make_unique<TDatabaseConnection>();
-  ConfigureConnection(*connection);
-  connection->Open();
-  TuneConnection(*connection, false);
+  std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
   AttachRegistered(*connection);
   return connection;
 }
@@ -197,8 +201,9 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite backup");
   if (IsConnected()) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
-      // A connection no thread holds; gone before the copy is renamed.
-      const std::unique_ptr<TDatabaseConnection> connection = CreateThreadConnection();
+      // A connection no thread holds; gone before the copy is renamed. VACUUM
+      // INTO copies the main database only, so nothing is attached to it.
+      const std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
       connection->Execute("VACUUM INTO " + StringLiteral(APartial));
     });
   } else if (TDatabaseFiles::Exists(DatabaseName())) {

@@ -3,11 +3,11 @@
 // file read-only or read-write (created when missing), normal locking,
 // foreign keys on, the busy time-out and cache size, and, for read-write
 // opens only, the page size, journal size limit (when 0 or more), journal
-// mode and synchronous level of the SQLite settings. After the main
-// connection opens, the same tuning runs again as pragmas on it (read-only:
-// only busy time-out, cache size, foreign keys), then every registered
-// database is attached under its alias. A worker thread's connection gets the
-// same, less the page size and journal size limit pragmas.
+// mode and synchronous level of the SQLite settings, all set by
+// ConfigureConnection as the pragmas the connection runs when it opens. Once
+// open, the main connection and every worker thread's connection get each
+// registered database attached under its alias. A settings change runs the
+// tuning as pragmas on the calling thread's open connection.
 // Backups are written with VACUUM INTO from a connection of their own (or as
 // a file copy while closed) under a temporary name and renamed over the
 // destination only when complete; a restore replaces the database file the
@@ -52,13 +52,17 @@ public:
   TCurrentTableSchema GetTableSchema(const std::string& ATableName) override;
   bool IndexExists(const std::string& ATableName, const std::string& AIndexName) override;
 
-  // The tuning pragmas and the attachments, on the calling thread's
-  // connection, while the main connection is open.
+  // The tuning pragmas on the calling thread's connection, while the main
+  // connection is open. The attachments are not repeated: an open connection
+  // already has them, and the engine refuses an alias twice.
   void ApplySQLitePragmas();
 
 private:
-  // AWithFileLayout adds the page size and the journal size limit.
-  void TuneConnection(TDatabaseConnection& AConnection, bool AWithFileLayout);
+  // A new connection, configured and open, with nothing attached.
+  std::unique_ptr<TDatabaseConnection> OpenOwnConnection();
+  // The tuning pragmas on an open connection (read-only: only busy time-out,
+  // cache size, foreign keys).
+  void TuneConnection(TDatabaseConnection& AConnection);
   void AttachRegistered(TDatabaseConnection& AConnection);
   void AttachFile(TDatabaseConnection& AConnection, const std::string& AFilePath, const std::string& AAlias);
 };

@@ -15,7 +15,9 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
   FConnection = AOwnsConnection ? new TDatabaseConnection() : AConnection;
 }
 
-TRelationalProvider::TRelationalProvider(TKovaObject* AOwner) : TRelationalProvider(AOwner, nullptr, true) {}
+TRelationalProvider::TRelationalProvider(TKovaObject* AOwner) : TRelationalProvider(AOwner, nullptr, true) {
+  KOVA_TRACK("TRelationalProvider.Create");
+}
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection)
     : TRelationalProvider(AOwner, AConnection, false) {

@@ -62,6 +62,18 @@ TEST_F(BackupTest, ABackupTakenWhileAnotherThreadWritesIsConsistent) {
   EXPECT_FALSE(TDatabaseFiles::Exists(TDatabaseFiles::PartialName(target)));
 }
 
+TEST_F(BackupTest, ABackupDoesNotDependOnTheAttachedDatabases) {
+  auto* provider = MakeProvider("main.db");
+  provider->SQLite()->AttachDatabase((Folder / "missing deck.db"), "deck");
+  // The attach fails, and the main connection stays open.
+  EXPECT_NE(RaisedMessage([&] { provider->Connect(); }), "(nothing raised)");
+  provider->ExecuteSQL("CREATE TABLE marker (text TEXT)");
+  provider->ExecuteSQL("INSERT INTO marker VALUES ('main')");
+  const std::string target = (Folder / "main-backup.db");
+  provider->Backup(target);
+  EXPECT_EQ(ReadMarker(target), "main");
+}
+
 TEST_F(BackupTest, ABackupOfAClosedProviderCopiesTheFile) {
   WriteMarkerDatabase((Folder / "closed.db"), "closed copy");
   auto* provider = MakeProvider("closed.db");

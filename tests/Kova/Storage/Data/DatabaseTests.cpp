@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 
 #include "DataTestSupport.h"
 #include "RaisedMessage.h"
@@ -150,6 +151,20 @@ TEST_F(DatabaseTest, TraceSeesTheOpeningPragmas) {
   traced.Open();
   EXPECT_EQ(seen, (std::vector<std::string>{"PRAGMA foreign_keys=ON", "PRAGMA cache_size=-100"}));
   EXPECT_EQ(Scalar(traced, "PRAGMA cache_size").AsInt32(), -100);
+}
+
+TEST_F(DatabaseTest, AFailingTraceDoesNotStopTheStatement) {
+  TDatabaseConnection traced;
+  int calls = 0;
+  traced.Params.Database = (Folder / "failing-trace.db");
+  traced.Params.Pragmas = {{"cache_size", "-100"}};
+  traced.OnTrace = [&](const std::string&) {
+    ++calls;
+    throw std::runtime_error("trace failed");
+  };
+  traced.Open();
+  EXPECT_EQ(Scalar(traced, "PRAGMA cache_size").AsInt32(), -100);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(RelationalValueTest, ReadingAnotherKindRaises) {

@@ -214,6 +214,15 @@ TEST_F(ProviderTest, AnAliasRegisteredWhileClosedIsAttachedAtConnect) {
             "no such table: deck.cards");
 }
 
+TEST_F(ProviderTest, AConnectOnAWorkerThreadAttachesOnTheMainConnection) {
+  OpenFile((Folder / "deck.db"))->Execute("CREATE TABLE cards (word TEXT)");
+  auto* provider = MakeProvider("worker-connect.db");
+  provider->SQLite()->AttachDatabase((Folder / "deck.db"), "deck");
+  OnOtherThread([&] { provider->Connect(); });
+  ASSERT_TRUE(provider->IsConnected());
+  EXPECT_EQ(Scalar(*provider->Connection(), "SELECT count(*) FROM deck.cards").AsInt32(), 0);
+}
+
 TEST_F(ProviderTest, TableSchemaReportsColumnsAndOwnIndexes) {
   auto* provider = Connected("schema.db");
   provider->ExecuteSQL(

@@ -90,6 +90,15 @@ TEST_F(SettingsTest, AChangeReachesTheOpenMainConnection) {
   EXPECT_EQ(Scalar(*provider->Connection(), "PRAGMA synchronous").AsInt32(), 2);
 }
 
+TEST_F(SettingsTest, AChangeAfterAnAttachKeepsTheAttachedDatabase) {
+  Testing::OpenFile((Folder / "deck.db"))->Execute("CREATE TABLE cards (word TEXT)");
+  auto* provider = Connected("attached.db");
+  provider->SQLite()->AttachDatabase((Folder / "deck.db"), "deck");
+  provider->SQLite()->CacheSize(-3000);
+  EXPECT_EQ(Scalar(*provider->Connection(), "PRAGMA cache_size").AsInt32(), -3000);
+  EXPECT_EQ(Scalar(*provider->Connection(), "SELECT count(*) FROM deck.cards").AsInt32(), 0);
+}
+
 TEST_F(SettingsTest, AliasesAreRegisteredOnceAndCaseMatters) {
   auto* provider = MakeProvider("closed.db");
   TSQLiteSettings& s = *provider->SQLite();
