@@ -7,6 +7,7 @@
 // exceptions below; their wording is the platform's. Like the other platform
 // helpers these report nothing to the tracking hooks.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +105,17 @@ void WriteFileFlushed(const std::string& path, std::string_view bytes);
 // Puts source in place of target in one step (an existing target is replaced),
 // written through to disk.
 void ReplaceFile(const std::string& source, const std::string& target);
+
+// Gives target new content so that it is always either the old file or the
+// whole new one, also when the process dies half-way: write fills the
+// temporary file, which then replaces target. On any failure the temporary
+// file is removed, target stays as it was and the failure passes on.
+using TWriteProc = std::function<void(const std::string& temporary)>;
+using TReplaceProc = std::function<void(const std::string& source, const std::string& target)>;
+void WriteReplacing(const std::string& temporary, const std::string& target, const TWriteProc& write,
+                    const TReplaceProc& replace = ReplaceFile);
+// A name beside target that no other write of this process uses.
+std::string TemporaryPathBeside(const std::string& target);
 void DeleteFile(const std::string& path);
 // Replaces an existing target.
 void CopyFile(const std::string& source, const std::string& target);

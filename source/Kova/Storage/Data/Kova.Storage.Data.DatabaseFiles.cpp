@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Kova.Platform.Files.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -32,14 +33,7 @@ void TDatabaseFiles::WriteReplacing(const std::string& ATarget,
   KOVA_TRACK("TDatabaseFiles.WriteReplacing");
   const std::string partial = PartialName(ATarget);
   Remove(partial);
-  try {
-    AWrite(partial);
-    std::filesystem::rename(PathOf(partial), PathOf(ATarget));
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(PathOf(partial), ignored);
-    throw;
-  }
+  PlatformFiles::WriteReplacing(partial, ATarget, AWrite);
 }
 
 void TDatabaseFiles::CopyReplacing(const std::string& ASource, const std::string& ATarget) {

@@ -1,11 +1,12 @@
 #pragma once
-// TDatabaseFiles: the few file steps of the relational layer, on the C++
-// standard library (paths are UTF-8 text). A file's new content is always
-// written under a temporary name beside it (the name followed by ".partial")
-// and renamed over the old file only once it is complete: no partial file
-// ever stands under the final name, and a failed write leaves the old file
-// as it was and removes the temporary one.
-// File-system errors raise std::filesystem::filesystem_error.
+// TDatabaseFiles: the few file steps of the relational layer (paths are UTF-8
+// text). A file's new content is always written under a temporary name beside
+// it (the name followed by ".partial", which no backup mask matches) and put in
+// place of the old file only once it is complete (PlatformFiles::WriteReplacing):
+// no partial file ever stands under the final name, and a failed write leaves
+// the old file as it was and removes the temporary one.
+// Failures of the standard library's steps raise std::filesystem::filesystem_error,
+// a failed replace EInOutError.
 #include <functional>
 #include <string>
 
@@ -20,7 +21,7 @@ public:
   static void Remove(const std::string& APath);
   static std::string PartialName(const std::string& APath);
   // Removes a leftover partial file, lets AWrite create the partial file at
-  // the path it is given, then renames it over ATarget.
+  // the path it is given, then puts it in place of ATarget.
   static void WriteReplacing(const std::string& ATarget, const std::function<void(const std::string& APartial)>& AWrite);
   // Copies ASource over ATarget through WriteReplacing.
   static void CopyReplacing(const std::string& ASource, const std::string& ATarget);

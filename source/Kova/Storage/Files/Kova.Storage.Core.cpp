@@ -1,7 +1,5 @@
 #include "Kova.Storage.Core.h"
 
-#include <atomic>
-#include <random>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
@@ -29,13 +27,6 @@ size_t NameStart(const std::string& path) {
 std::string FolderPart(const std::string& path) {
   const size_t start = NameStart(path);
   return start == 0 ? std::string() : path.substr(0, start - 1);
-}
-
-// A name beside the target that no other write of this process uses.
-std::string TemporaryPathBeside(const std::string& target) {
-  static const uint32_t processTag = std::random_device{}();
-  static std::atomic<uint64_t> counter{0};
-  return Format("%s.%08x-%llu.tmp", target, processTag, static_cast<unsigned long long>(++counter));
 }
 
 // Characters the platform refuses in a path.
@@ -349,20 +340,10 @@ void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::stri
   const std::string folder = FolderPart(target);
   if (folder.empty()) throw EInOutError("Invalid argument: '" + APath + "' has no folder");
   PlatformFiles::CreateDirectories(folder);
-  const std::string temporary = TemporaryPathBeside(target);
-  try {
-    WriteFlushed(temporary, ABytes);
-    ReplaceWith(temporary, target);
-  } catch (...) {
-    if (PlatformFiles::FileExists(temporary)) {
-      try {
-        PlatformFiles::DeleteFile(temporary);
-      } catch (const EInOutError&) {
-        // The write's own error is the one to report.
-      }
-    }
-    throw;
-  }
+  PlatformFiles::WriteReplacing(
+      PlatformFiles::TemporaryPathBeside(target), target,
+      [&](const std::string& temporary) { WriteFlushed(temporary, ABytes); },
+      [&](const std::string& source, const std::string& replaced) { ReplaceWith(source, replaced); });
 }
 
 std::string TStandardFileOperations::ReadWholeFile(const std::string& APath) {
