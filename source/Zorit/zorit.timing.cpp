@@ -10,7 +10,6 @@
 
 #include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Counter.h"
-#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -97,12 +96,6 @@ const char* SortLabel(uint8_t sortKey) {
     case tsMax: return "max";
     default: return "excl";
   }
-}
-
-// "yyyy-mm-ddThh:nn:ssZ", UTC.
-std::string GeneratedAt() {
-  const Kova::TDateTimeParts p = Kova::DecodeDateTime(Kova::NowUTC());
-  return Kova::Format("%04d-%02d-%02dT%02d:%02d:%02dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
 }
 
 std::string JsonEscape(const std::string& text) {
@@ -274,7 +267,7 @@ std::string GetTimingTable(int32_t topN, uint8_t sortKey) { return FormatTimingT
 
 std::string BuildProfilerMarkdown(const TTimingTable& table) {
   std::string text = "# Zorit Profiler Report\r\n\r\n";
-  text += "Generated: " + GeneratedAt() + "\r\n";
+  text += "Generated: " + Kova::GetCurrentDateTimeZulu() + "\r\n";
   text += Kova::Format("Methods tracked: %d\r\n\r\n", static_cast<int>(TimingReportItems(table).size()));
   text += "## Top 100 by Exclusive Time\r\n\r\n```\r\n" + FormatTimingTable(table, 100, tsExclusive) + "```\r\n\r\n";
   text += "## Top 100 by Inclusive Time\r\n\r\n```\r\n" + FormatTimingTable(table, 100, tsInclusive) + "```\r\n";
@@ -283,8 +276,8 @@ std::string BuildProfilerMarkdown(const TTimingTable& table) {
 
 std::string BuildProfilerJson(const TTimingTable& table) {
   const TTimingReportItems items = TimingReportItems(table);
-  std::string text = "{\"generated_at\":\"" + GeneratedAt() + "\",\"method_count\":" + std::to_string(items.size()) +
-                     ",\"methods\":[";
+  std::string text = "{\"generated_at\":\"" + Kova::GetCurrentDateTimeZulu() +
+                     "\",\"method_count\":" + std::to_string(items.size()) + ",\"methods\":[";
   for (size_t i = 0; i < items.size(); ++i) {
     const TTimingReportItem& item = items[i];
     if (i > 0) text += ',';
