@@ -42,7 +42,6 @@ std::vector<TTimingTable*>& gTables = *new std::vector<TTimingTable*>;  // guard
 // Read on every call by every thread; relaxed atomics in place of plain flags.
 std::atomic<bool> gTimingEnabled{false};
 std::atomic<bool> gHasData{false};
-int64_t gFrequency = 0;
 std::mutex gMergeLock;
 TTimingTable gGlobalTable;  // guarded by gMergeLock
 
@@ -75,9 +74,12 @@ TTimingTable* ThreadTable(TTimingThreadState& t) {
   return t.Table;
 }
 
+// The rate is first asked for here, by a report, rather than at unit start:
+// natively it is measured over 2 ms.
 double TicksToMicroseconds(int64_t ticks) {
-  if (ticks <= 0 || gFrequency <= 0) return 0;
-  return static_cast<double>(ticks) * 1000000.0 / static_cast<double>(gFrequency);
+  const int64_t frequency = Kova::PerformanceFrequency();
+  if (ticks <= 0 || frequency <= 0) return 0;
+  return static_cast<double>(ticks) * 1000000.0 / static_cast<double>(frequency);
 }
 
 double SortValue(const TTimingReportItem& item, uint8_t sortKey) {
@@ -317,7 +319,6 @@ void InitializeTimingUnit() {
     std::lock_guard<std::mutex> lock(gMergeLock);
     std::memset(static_cast<void*>(&gGlobalTable), 0, sizeof gGlobalTable);
   }
-  gFrequency = Kova::PerformanceFrequency();
   gTimingEnabled.store(true, std::memory_order_relaxed);
   TrackEnterCallback.store(&TimingEnter, std::memory_order_relaxed);
   TrackLeaveCallback.store(&TimingLeave, std::memory_order_relaxed);
