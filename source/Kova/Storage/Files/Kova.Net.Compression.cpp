@@ -29,12 +29,10 @@ public:
     const int code = compress ? deflateInit2(&FStream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY)
                               : inflateInit2(&FStream, windowBits);
     if (code != Z_OK) throw Exception(ErrorText(code));
-    FOpen = true;
   }
 
-  ~TZStream() {
-    if (FOpen) FCompress ? deflateEnd(&FStream) : inflateEnd(&FStream);
-  }
+  // Runs only after a constructor that did not raise, so the stream is open.
+  ~TZStream() { FCompress ? deflateEnd(&FStream) : inflateEnd(&FStream); }
 
   TZStream(const TZStream&) = delete;
   TZStream& operator=(const TZStream&) = delete;
@@ -73,7 +71,6 @@ private:
 
   z_stream FStream{};
   bool FCompress;
-  bool FOpen = false;
 };
 
 int64_t ElapsedMillis(std::chrono::steady_clock::time_point start) {
