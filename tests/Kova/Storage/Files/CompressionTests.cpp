@@ -8,6 +8,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
 #include "TempFolder.h"
+#include "TestCounter.h"
 
 namespace Kova {
 namespace {
@@ -143,6 +144,7 @@ TEST(Compression, EmptyInputGivesEmptyOutputWithoutErrorOrLog) {
 }
 
 TEST(Compression, LogsSizesAndRatioNegativeWhenDataGrows) {
+  const Testing::TTestCounter counter;  // stands still: the compression takes 0 ms
   TLogCapture log;
   TCompressionResult result;
   const TBytes noise = Noise(1000);
@@ -156,6 +158,7 @@ TEST(Compression, LogsSizesAndRatioNegativeWhenDataGrows) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, expected.size()), expected);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "ms");
+  EXPECT_EQ(lines[0], expected + "0ms");
   EXPECT_EQ(lines[1], "Compression: Decompressed " + std::to_string(packed.size()) + " -> 1000 bytes");
 }
 
