@@ -17,16 +17,14 @@ template <class TEntry>
 struct TShard {
   std::mutex Lock;
   std::vector<TEntry> Slots;  // empty while tracking is stopped
-  int32_t SlotCount = 0;
-  int32_t UsedCount = 0;
+  size_t UsedCount = 0;
 
-  bool Full() const { return UsedCount >= SlotCount / 4 * 3; }
+  bool Full() const { return UsedCount >= Slots.size() / 4 * 3; }
 
-  void Reset(int32_t slotCount) {
+  void Reset(size_t slotCount) {
     std::lock_guard<std::mutex> lock(Lock);
-    Slots.assign(static_cast<size_t>(slotCount), TEntry{});
+    Slots.assign(slotCount, TEntry{});
     Slots.shrink_to_fit();
-    SlotCount = slotCount;
     UsedCount = 0;
   }
 
@@ -34,12 +32,12 @@ struct TShard {
   // answers true, else nullptr. Caller holds the lock.
   template <class TStop>
   TEntry* Probe(uint64_t hash, TStop stop) {
-    if (SlotCount <= 0) return nullptr;
-    uint64_t slot = hash % static_cast<uint64_t>(SlotCount);
+    if (Slots.empty()) return nullptr;
+    size_t slot = hash % Slots.size();
     for (int probe = 0; probe < kMaxProbes; ++probe) {
       TEntry& entry = Slots[slot];
       if (stop(entry)) return &entry;
-      if (++slot == static_cast<uint64_t>(SlotCount)) slot = 0;
+      if (++slot == Slots.size()) slot = 0;
     }
     return nullptr;
   }
@@ -51,7 +49,6 @@ TObjectShard gObjectShards[kTrackingShardCount];
 TClassShard gClassShards[kTrackingShardCount];
 // The callbacks run on every thread while tracking starts and stops.
 std::atomic<bool> gEnabled{false};
-bool gStarted = false;
 
 template <class TEntry>
 TShard<TEntry>& ShardOf(TShard<TEntry> (&shards)[kTrackingShardCount], uint64_t hash) {
@@ -66,23 +63,21 @@ TZoritClassEntry* FindClass(TClassShard& shard, uint64_t hash, const std::type_i
 }  // namespace
 
 void StartMemoryTracking() {
-  if (gStarted) return;
+  if (gEnabled.load(std::memory_order_relaxed)) return;
   for (TObjectShard& shard : gObjectShards) shard.Reset(kObjectShardSlots);
   for (TClassShard& shard : gClassShards) shard.Reset(kClassShardSlots);
   gEnabled.store(true, std::memory_order_release);
-  gStarted = true;
   Kova::TCoreObject::ObjectCreatedCallback.store(&OnObjectCreated, std::memory_order_relaxed);
   Kova::TCoreObject::ObjectDestroyedCallback.store(&OnObjectDestroyed, std::memory_order_relaxed);
 }
 
 void StopMemoryTracking() {
-  if (!gStarted) return;
+  if (!gEnabled.load(std::memory_order_relaxed)) return;
   Kova::TCoreObject::ObjectCreatedCallback.store(nullptr, std::memory_order_relaxed);
   Kova::TCoreObject::ObjectDestroyedCallback.store(nullptr, std::memory_order_relaxed);
   gEnabled.store(false, std::memory_order_release);
   for (TObjectShard& shard : gObjectShards) shard.Reset(0);
   for (TClassShard& shard : gClassShards) shard.Reset(0);
-  gStarted = false;
 }
 
 void OnObjectCreated(Kova::TCoreObject* object, const std::type_info& objectClass) {

@@ -10,7 +10,6 @@
 
 #include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Counter.h"
-#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -43,7 +42,6 @@ std::vector<TTimingTable*>& gTables = *new std::vector<TTimingTable*>;  // guard
 // Read on every call by every thread; relaxed atomics in place of plain flags.
 std::atomic<bool> gTimingEnabled{false};
 std::atomic<bool> gHasData{false};
-int64_t gFrequency = 0;
 std::mutex gMergeLock;
 TTimingTable gGlobalTable;  // guarded by gMergeLock
 
@@ -76,9 +74,12 @@ TTimingTable* ThreadTable(TTimingThreadState& t) {
   return t.Table;
 }
 
+// The rate is first asked for here, by a report, rather than at unit start:
+// natively it is measured over 2 ms.
 double TicksToMicroseconds(int64_t ticks) {
-  if (ticks <= 0 || gFrequency <= 0) return 0;
-  return static_cast<double>(ticks) * 1000000.0 / static_cast<double>(gFrequency);
+  const int64_t frequency = Kova::PerformanceFrequency();
+  if (ticks <= 0 || frequency <= 0) return 0;
+  return static_cast<double>(ticks) * 1000000.0 / static_cast<double>(frequency);
 }
 
 double SortValue(const TTimingReportItem& item, uint8_t sortKey) {
@@ -97,12 +98,6 @@ const char* SortLabel(uint8_t sortKey) {
     case tsMax: return "max";
     default: return "excl";
   }
-}
-
-// "yyyy-mm-ddThh:nn:ssZ", UTC.
-std::string GeneratedAt() {
-  const Kova::TDateTimeParts p = Kova::DecodeDateTime(Kova::NowUTC());
-  return Kova::Format("%04d-%02d-%02dT%02d:%02d:%02dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
 }
 
 std::string JsonEscape(const std::string& text) {
@@ -274,7 +269,7 @@ std::string GetTimingTable(int32_t topN, uint8_t sortKey) { return FormatTimingT
 
 std::string BuildProfilerMarkdown(const TTimingTable& table) {
   std::string text = "# Zorit Profiler Report\r\n\r\n";
-  text += "Generated: " + GeneratedAt() + "\r\n";
+  text += "Generated: " + Kova::GetCurrentDateTimeZulu() + "\r\n";
   text += Kova::Format("Methods tracked: %d\r\n\r\n", static_cast<int>(TimingReportItems(table).size()));
   text += "## Top 100 by Exclusive Time\r\n\r\n```\r\n" + FormatTimingTable(table, 100, tsExclusive) + "```\r\n\r\n";
   text += "## Top 100 by Inclusive Time\r\n\r\n```\r\n" + FormatTimingTable(table, 100, tsInclusive) + "```\r\n";
@@ -283,8 +278,8 @@ std::string BuildProfilerMarkdown(const TTimingTable& table) {
 
 std::string BuildProfilerJson(const TTimingTable& table) {
   const TTimingReportItems items = TimingReportItems(table);
-  std::string text = "{\"generated_at\":\"" + GeneratedAt() + "\",\"method_count\":" + std::to_string(items.size()) +
-                     ",\"methods\":[";
+  std::string text = "{\"generated_at\":\"" + Kova::GetCurrentDateTimeZulu() +
+                     "\",\"method_count\":" + std::to_string(items.size()) + ",\"methods\":[";
   for (size_t i = 0; i < items.size(); ++i) {
     const TTimingReportItem& item = items[i];
     if (i > 0) text += ',';
@@ -324,7 +319,6 @@ void InitializeTimingUnit() {
     std::lock_guard<std::mutex> lock(gMergeLock);
     std::memset(static_cast<void*>(&gGlobalTable), 0, sizeof gGlobalTable);
   }
-  gFrequency = Kova::PerformanceFrequency();
   gTimingEnabled.store(true, std::memory_order_relaxed);
   TrackEnterCallback.store(&TimingEnter, std::memory_order_relaxed);
   TrackLeaveCallback.store(&TimingLeave, std::memory_order_relaxed);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Kova.Platform.DateTime.h"
 #include "RaisedMessage.h"
@@ -17,6 +16,7 @@
 
 namespace {
 
+using Kova::Testing::TTempFolder;
 using Kova::Testing::TTestCounter;
 
 std::map<std::string, Zorit::TTimingReportItem> ItemsByName(const Zorit::TTimingTable& table) {
@@ -29,13 +29,6 @@ int64_t CallsSeenHere(const char* name) {
   const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
   const auto found = items.find(name);
   return found == items.end() ? 0 : found->second.CallCount;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Must run before any test sets report paths.
@@ -240,47 +233,45 @@ TEST_F(TimingReports, JsonIsOneLineWithFixedKeysAndOneDecimal) {
 }
 
 TEST_F(TimingReports, OnlyTheReportsWithAPathAreWrittenInFoldersMadeForThem) {
-  Kova::Testing::TTempFolder folder;
+  TTempFolder folder;
   Zorit::SetProfilerReportPaths("", folder.At({"a", "b", "Pellu.profiler.zorit.json"}));
   EXPECT_TRUE(std::filesystem::is_directory(folder.At({"a", "b"})));
   Zorit::WriteProfilerReport();
-  const std::string json = ReadFile(folder.At({"a", "b", "Pellu.profiler.zorit.json"}));
+  const std::string json = TTempFolder::ReadBytes(folder.At({"a", "b", "Pellu.profiler.zorit.json"}));
   EXPECT_TRUE(json.starts_with("\xEF\xBB\xBF{\"generated_at\":\"2026-03-01T14:05:09Z\",")) << json;
   EXPECT_EQ(json.back(), '}');
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.At({"a", "b"})),
-                          std::filesystem::directory_iterator{}),
-            1);
+  EXPECT_EQ(TTempFolder::Names(folder.At({"a", "b"})), std::vector<std::string>{"Pellu.profiler.zorit.json"});
 }
 
 TEST_F(TimingReports, PathsAreCutTo259Characters) {
-  Kova::Testing::TTempFolder folder;
+  TTempFolder folder;
   const std::string prefix = folder.Path() + "/";
   ASSERT_LT(prefix.size(), 200u);
   const std::string longName = std::string(300 - prefix.size(), 'p');
   Zorit::SetProfilerReportPaths(prefix + longName, "");
   Zorit::WriteProfilerReport();
   const std::string cutName = longName.substr(0, 259 - prefix.size());
-  const std::string markdown = ReadFile(folder / cutName);
+  const std::string markdown = TTempFolder::ReadBytes(folder / cutName);
   EXPECT_TRUE(markdown.starts_with(kMarkdownStart)) << markdown;
 }
 
 TEST_F(TimingReports, AFailedWriteLeavesTheOldReports) {
-  Kova::Testing::TTempFolder folder;
-  const std::filesystem::path markdown = folder / "r.md";
-  const std::filesystem::path json = folder / "r.json";
-  std::ofstream(markdown, std::ios::binary) << "old markdown";
-  std::ofstream(json, std::ios::binary) << "old json";
-  Zorit::SetProfilerReportPaths((folder / "r.md"), (folder / "r.json"));
+  TTempFolder folder;
+  const std::string markdown = folder / "r.md";
+  const std::string json = folder / "r.json";
+  TTempFolder::WriteBytes(markdown, "old markdown");
+  TTempFolder::WriteBytes(json, "old json");
+  Zorit::SetProfilerReportPaths(markdown, json);
   // The new report cannot be written beside the old one.
   std::filesystem::create_directory(folder / "r.md.tmp");
   EXPECT_NE(Kova::Testing::RaisedMessage([] { Zorit::WriteProfilerReport(); }), "(nothing raised)");
-  EXPECT_EQ(ReadFile(markdown), "old markdown");
-  EXPECT_EQ(ReadFile(json), "old json");
+  EXPECT_EQ(TTempFolder::ReadBytes(markdown), "old markdown");
+  EXPECT_EQ(TTempFolder::ReadBytes(json), "old json");
   // Once it can, both are replaced.
   std::filesystem::remove(folder / "r.md.tmp");
   Zorit::WriteProfilerReport();
-  EXPECT_TRUE(ReadFile(markdown).starts_with(kMarkdownStart));
-  EXPECT_TRUE(ReadFile(json).starts_with("\xEF\xBB\xBF{\"generated_at\""));
+  EXPECT_TRUE(TTempFolder::ReadBytes(markdown).starts_with(kMarkdownStart));
+  EXPECT_TRUE(TTempFolder::ReadBytes(json).starts_with("\xEF\xBB\xBF{\"generated_at\""));
 }
 
 }  // namespace

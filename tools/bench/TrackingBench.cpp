@@ -3,6 +3,8 @@
 // with the timing profiler in the callback slots.
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 #include "Kova.Core.Units.h"
 #include "zorit.timing.h"
 #include "zorit.tracking.h"
@@ -16,13 +18,19 @@ void TrackedPair(benchmark::State& state) {
   }
 }
 
+// The library runs a benchmark of one thread on the calling thread, which is
+// the main thread here; a worker's pairs need a thread of their own.
+void TrackedPairOnWorker(benchmark::State& state) {
+  std::thread([&state] { TrackedPair(state); }).join();
+}
+
 void WithoutCallbacks(const benchmark::State&) { Zorit::FinalizeTimingUnit(); }
 void WithProfiler(const benchmark::State&) { Zorit::InitializeTimingUnit(); }
 
 BENCHMARK(TrackedPair)->Name("TrackEnterLeave/main")->Setup(WithoutCallbacks);
-BENCHMARK(TrackedPair)->Name("TrackEnterLeave/worker")->Setup(WithoutCallbacks)->Threads(1)->UseRealTime();
+BENCHMARK(TrackedPairOnWorker)->Name("TrackEnterLeave/worker")->Setup(WithoutCallbacks)->UseRealTime();
 BENCHMARK(TrackedPair)->Name("TrackEnterLeaveProfiled/main")->Setup(WithProfiler);
-BENCHMARK(TrackedPair)->Name("TrackEnterLeaveProfiled/worker")->Setup(WithProfiler)->Threads(1)->UseRealTime();
+BENCHMARK(TrackedPairOnWorker)->Name("TrackEnterLeaveProfiled/worker")->Setup(WithProfiler)->UseRealTime();
 
 }  // namespace
 

@@ -100,6 +100,12 @@ std::string GetCurrentDateZulu() {
   return DateText(UtcNowParts());
 }
 
+std::string GetCurrentDateTimeZulu() {
+  KOVA_TRACK("GetCurrentDateTimeZulu");
+  const TDateTimeParts p = UtcNowParts();
+  return Format("%sT%02d:%02d:%02dZ", DateText(p), p.Hour, p.Minute, p.Second);
+}
+
 std::string GetCurrentDateTimeMillisZulu() {
   KOVA_TRACK("GetCurrentDateTimeMillisZulu");
   return DateTimeText(UtcNowParts(), ':', '.');

@@ -11,6 +11,8 @@ namespace Kova {
 
 // "yyyy-mm-dd".
 std::string GetCurrentDateZulu();
+// "yyyy-mm-ddThh:nn:ssZ".
+std::string GetCurrentDateTimeZulu();
 // "yyyy-mm-ddThh:nn:ss.zzzZ".
 std::string GetCurrentDateTimeMillisZulu();
 // "yyyy-mm-ddThh-nn-ss-zzzZ", for file names.

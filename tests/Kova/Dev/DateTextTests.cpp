@@ -57,6 +57,8 @@ TEST_F(ClockTest, ZuluTextsShowTheUtcMomentInAnyZone) {
       StandAt(Millis(c.Utc), offset);
       EXPECT_EQ(Kova::GetCurrentDateZulu(), c.Date);
       EXPECT_EQ(Kova::GetCurrentDateTimeMillisZulu(), c.Stamp);
+      // The same stamp without its milliseconds, never rounded up.
+      EXPECT_EQ(Kova::GetCurrentDateTimeZulu(), std::string(c.Stamp, 19) + "Z");
       EXPECT_EQ(Kova::GetCurrentDateTimeMillisZuluFileSafe(), c.FileSafe);
     }
   }

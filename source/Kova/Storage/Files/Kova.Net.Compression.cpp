@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
+#include "Kova.Core.Instrumenting.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
@@ -29,12 +29,10 @@ public:
     const int code = compress ? deflateInit2(&FStream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY)
                               : inflateInit2(&FStream, windowBits);
     if (code != Z_OK) throw Exception(ErrorText(code));
-    FOpen = true;
   }
 
-  ~TZStream() {
-    if (FOpen) FCompress ? deflateEnd(&FStream) : inflateEnd(&FStream);
-  }
+  // Runs only after a constructor that did not raise, so the stream is open.
+  ~TZStream() { FCompress ? deflateEnd(&FStream) : inflateEnd(&FStream); }
 
   TZStream(const TZStream&) = delete;
   TZStream& operator=(const TZStream&) = delete;
@@ -73,12 +71,7 @@ private:
 
   z_stream FStream{};
   bool FCompress;
-  bool FOpen = false;
 };
-
-int64_t ElapsedMillis(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 void ResetResult(TCompressionResult& result, const TBytes& data, TCompressionAlgorithm algorithm) {
   result = TCompressionResult{};
@@ -119,17 +112,18 @@ TBytes TCompressionUtils::Compress(const TBytes& Data, TCompressionResult& Compr
   ResetResult(CompressionResult, Data, Algorithm);
   if (Data.empty()) return {};
   try {
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = TInstrumentingHelper::GetCurrentTimestamp();
     TZStream stream(true, WindowBits(Algorithm), GetZLibLevel(Level));
     TBytes result = stream.Run(Data);
     CompressionResult.Success = true;
     CompressionResult.CompressedSize = static_cast<int64_t>(result.size());
     CompressionResult.CompressionRatio = 1.0 - static_cast<double>(CompressionResult.CompressedSize) /
                                                    static_cast<double>(CompressionResult.OriginalSize);
+    const int64_t elapsed = TInstrumentingHelper::GetCurrentTimestamp() - start;
     DevLogger->Log(Format("Compression: compressed %lld -> %lld bytes (%.1f%%) in %lldms",
                           static_cast<long long>(CompressionResult.OriginalSize),
                           static_cast<long long>(CompressionResult.CompressedSize),
-                          CompressionResult.CompressionRatio * 100, static_cast<long long>(ElapsedMillis(start))),
+                          CompressionResult.CompressionRatio * 100, static_cast<long long>(elapsed)),
                    LogCompression);
     return result;
   } catch (const std::exception& E) {

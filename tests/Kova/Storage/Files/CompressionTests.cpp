@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
+#include "TempFolder.h"
+#include "TestCounter.h"
 
 namespace Kova {
 namespace {
@@ -145,6 +144,7 @@ TEST(Compression, EmptyInputGivesEmptyOutputWithoutErrorOrLog) {
 }
 
 TEST(Compression, LogsSizesAndRatioNegativeWhenDataGrows) {
+  const Testing::TTestCounter counter;  // stands still: the compression takes 0 ms
   TLogCapture log;
   TCompressionResult result;
   const TBytes noise = Noise(1000);
@@ -158,6 +158,7 @@ TEST(Compression, LogsSizesAndRatioNegativeWhenDataGrows) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, expected.size()), expected);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "ms");
+  EXPECT_EQ(lines[0], expected + "0ms");
   EXPECT_EQ(lines[1], "Compression: Decompressed " + std::to_string(packed.size()) + " -> 1000 bytes");
 }
 
@@ -172,36 +173,29 @@ TEST(Compression, LevelsMapToZLibLevels) {
 // The system's gzip reads what we write, and we read what it writes (with a
 // file name in the header).
 TEST(Compression, GZipMembersAreReadByTheSystemGZipAndBack) {
-  char pattern[] = "/tmp/kova-gzip-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder(pattern);
-  const auto readFile = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  const auto writeFile = [](const std::filesystem::path& path, const TBytes& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  using Testing::TTempFolder;
+  const TTempFolder folder;
+  const auto readFile = [](const std::string& path) { return BytesOf(TTempFolder::ReadBytes(path)); };
+  const auto writeFile = [](const std::string& path, const TBytes& data) {
+    TTempFolder::WriteBytes(path, std::string(data.begin(), data.end()));
   };
   const TBytes data = Lines(3000);
 
-  const std::filesystem::path ours = folder / "segment.jsonl.gz";
+  const std::string ours = folder / "segment.jsonl.gz";
   writeFile(ours, TCompressionUtils::Compress(data, caGZip, clFastest));
-  const std::string test = "gzip -t '" + ours.string() + "'";
+  const std::string test = "gzip -t '" + ours + "'";
   EXPECT_EQ(std::system(test.c_str()), 0);
-  const std::string unpack = "gzip -dc '" + ours.string() + "' > '" + (folder / "unpacked").string() + "'";
+  const std::string unpack = "gzip -dc '" + ours + "' > '" + (folder / "unpacked") + "'";
   ASSERT_EQ(std::system(unpack.c_str()), 0);
   EXPECT_EQ(readFile(folder / "unpacked"), data);
 
   writeFile(folder / "theirs.jsonl", data);
-  const std::string pack = "gzip -9 '" + (folder / "theirs.jsonl").string() + "'";
+  const std::string pack = "gzip -9 '" + (folder / "theirs.jsonl") + "'";
   ASSERT_EQ(std::system(pack.c_str()), 0);
   const TBytes theirs = readFile(folder / "theirs.jsonl.gz");
   ASSERT_TRUE(StartsWith(theirs, kGZipMagic));
   EXPECT_NE(theirs[3] & 0x08, 0);  // the header carries the file name
   EXPECT_EQ(TCompressionUtils::Decompress(theirs, caGZip), data);
-
-  std::filesystem::remove_all(folder);
 }
 #endif
 
