@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Counter.h"
+#include "Kova.Platform.Encoding.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -126,20 +127,16 @@ void StorePath(char16_t (&target)[kMaxPathLength + 1], const std::string& path) 
 
 std::filesystem::path PathOf(const char16_t* path) { return std::filesystem::path(std::u16string(path)); }
 
-// Writes beside the report and renames over it, so a failed write leaves the
+// Writes beside the report and puts it in place, so a failed write leaves the
 // old report whole.
 void WriteReportFile(const char16_t* path, const std::string& text) {
-  const std::filesystem::path target = PathOf(path);
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out << "\xEF\xBB\xBF" << text;
-  out.close();
-  std::error_code error;
-  if (out) std::filesystem::rename(temporary, target, error);
-  if (!out || error) {
-    std::filesystem::remove(temporary, error);
-    throw Kova::Exception(Kova::Format("Cannot write file \"%s\"", Kova::Utf16ToUtf8(path)));
+  const std::string target = Kova::Utf16ToUtf8(path);
+  try {
+    Kova::PlatformFiles::WriteReplacing(target + ".tmp", target, [&](const std::string& temporary) {
+      Kova::PlatformFiles::WriteFileFlushed(temporary, Kova::TEncoding::UTF8().GetPreamble() + text);
+    });
+  } catch (...) {
+    throw Kova::Exception(Kova::Format("Cannot write file \"%s\"", target));
   }
 }
 
