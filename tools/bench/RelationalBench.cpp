@@ -3,6 +3,8 @@
 // one), and one insert through a kept prepared statement.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <filesystem>
 #include <thread>
 
@@ -57,9 +59,7 @@ int main(int argc, char** argv) {
     gProvider->DatabaseName(file.string());
     gProvider->Connect();
     gProvider->ExecuteSQL("CREATE TABLE bench (n INTEGER, word TEXT)");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
   }
   std::filesystem::remove(file);
   Kova::FinalizeUnits();

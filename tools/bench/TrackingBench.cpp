@@ -3,6 +3,8 @@
 // with the timing profiler in the callback slots.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <thread>
 
 #include "Kova.Core.Units.h"
@@ -36,8 +38,6 @@ BENCHMARK(TrackedPairOnWorker)->Name("TrackEnterLeaveProfiled/worker")->Setup(Wi
 
 int main(int argc, char** argv) {
   Kova::InitializeUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -13,6 +13,9 @@ namespace {
 
 using TUuidBytes = std::array<uint8_t, 16>;
 
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr size_t kCompactIdLength = 22;
+
 constexpr uint16_t kSequenceMask = 0x0FFF;
 constexpr uint64_t kCounterMask = 0x3FFFFFFFFFFFFFFFULL;
 
@@ -47,7 +50,6 @@ int64_t UnixMillisUTC() {
 
 std::string Base64UrlNoPad(std::span<const uint8_t> Bytes) {
   KOVA_TRACK("Base64UrlNoPad");
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string text;
   text.reserve((Bytes.size() * 4 + 2) / 3);
   for (size_t i = 0; i < Bytes.size(); i += 3) {
@@ -59,6 +61,12 @@ std::string Base64UrlNoPad(std::span<const uint8_t> Bytes) {
     for (size_t c = 0; c <= count; ++c) text += kAlphabet[(group >> (18 - 6 * c)) & 0x3F];
   }
   return text;
+}
+
+bool IsCompactId(std::string_view Text) {
+  KOVA_TRACK("IsCompactId");
+  return Text.size() == kCompactIdLength &&
+         Text.find_first_not_of(std::string_view(kAlphabet, sizeof kAlphabet - 1)) == std::string_view::npos;
 }
 
 std::string NewCompactUuidv4() {

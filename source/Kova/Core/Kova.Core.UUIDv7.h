@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace Kova {
 
@@ -20,6 +21,10 @@ void OSRandom(void* Buffer, uint32_t Count);
 int64_t UnixMillisUTC();
 // Base64url (RFC 4648, section 5) without "=" padding; no bytes give "".
 std::string Base64UrlNoPad(std::span<const uint8_t> Bytes);
+
+// True for 22 characters, all of the base64url alphabet: the form of every
+// compact id (it does not check the version bits).
+bool IsCompactId(std::string_view Text);
 
 std::string NewCompactUuidv4();
 std::string NewCompactUuidv7();

@@ -30,6 +30,11 @@ std::string Format(const char* format, const Args&... args) {
 
 // Equal when they differ only in the case of ASCII letters A-Z/a-z.
 bool SameText(std::string_view a, std::string_view b);
+// Orders by character code with ASCII letters taken as upper case ("_" sorts
+// after the letters); a prefix comes first. Negative, zero or positive.
+int CompareText(std::string_view a, std::string_view b);
+// Without the leading and trailing characters of codes 0 to 32.
+std::string_view Trim(std::string_view text);
 
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

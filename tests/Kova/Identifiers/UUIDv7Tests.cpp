@@ -100,6 +100,16 @@ TEST(Base64UrlNoPad, EncodesWithTheUrlAlphabetAndNoPadding) {
   for (const auto& c : cases) EXPECT_EQ(Base64UrlNoPad(c.bytes), c.text);
 }
 
+TEST(IsCompactId, AcceptsOnly22CharactersOfTheUrlAlphabet) {
+  EXPECT_TRUE(IsCompactId(NewCompactUuidv4()));
+  EXPECT_TRUE(IsCompactId(NewCompactUuidv7()));
+  EXPECT_TRUE(IsCompactId("AZaz09-_AZaz09-_AZaz09"));
+  for (const char* text : {"", "AZaz09-_AZaz09-_AZaz0", "AZaz09-_AZaz09-_AZaz09A", "AZaz09-_AZaz09-_AZaz0:",
+                           "AZaz09-_AZaz09-_AZaz0?", "AZaz09+/AZaz09-_AZaz09", "AZaz09-_AZaz09-_AZaz0=",
+                           "AZaz09-_AZaz09-_AZaz0 "})
+    EXPECT_FALSE(IsCompactId(text)) << text;
+}
+
 TEST(OSRandom, FillsTheWholeBuffer) {
   std::vector<uint8_t> a(65536, 0), b(65536, 0);
   OSRandom(a.data(), static_cast<uint32_t>(a.size()));

@@ -59,6 +59,31 @@ TEST(Strings, SameTextFoldsOnlyAsciiLetters) {
   EXPECT_FALSE(SameText("\xC3\xA9", "\xC3\x89"));
 }
 
+TEST(Strings, CompareTextOrdersLettersAsUpperCase) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"abc", "ABC", 0},   {"abc", "ABD", -1}, {"ab", "abc", -1}, {"", "", 0},
+      {"Z", "_", -1},      // "_" sorts after every letter, of either case
+      {"z", "_", -1},      {"0", "A", -1},     {"-", "0", -1},    {"\xC3\xA9", "\xC3\x89", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " <> " + c.b);
+    const int forward = CompareText(c.a, c.b);
+    EXPECT_EQ((forward > 0) - (forward < 0), c.sign);
+    const int backward = CompareText(c.b, c.a);
+    EXPECT_EQ((backward > 0) - (backward < 0), -c.sign);
+  }
+}
+
+TEST(Strings, TrimDropsControlCharactersAndSpacesAtBothEnds) {
+  EXPECT_EQ(Trim(" \t\r\n a b \x01\x1F"), "a b");
+  EXPECT_EQ(Trim(" \t "), "");
+  EXPECT_EQ(Trim("\x7F x\xC2\xA0"), "\x7F x\xC2\xA0");  // DEL and non-ASCII stay
+}
+
 TEST(Strings, FormatTakesStdStrings) {
   EXPECT_EQ(Format("Object %s is already owned by %s", std::string("A"), std::string("B")),
             "Object A is already owned by B");

@@ -30,6 +30,8 @@ public:
             std::shared_ptr<IFileOperations> AFileOps = nullptr);
 
   const std::string& GetPath() const { return FPath; }
+  TKovaFileSystem* FileSystem() const { return FFileSystem; }
+  const std::shared_ptr<IFileOperations>& FileOps() const { return FFileOps; }
   std::string GetName();
   // With the dot.
   std::string GetExtension();

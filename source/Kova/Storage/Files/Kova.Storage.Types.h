@@ -1,8 +1,8 @@
 #pragma once
 // The file store's shared vocabulary: the eleven path kinds, the interface of
 // a path resolver (reference-counted: held by std::shared_ptr), and the file
-// attributes, platform-neutral and the platform's full set, and the handler
-// of text lines.
+// attributes, platform-neutral and the platform's full set, the handler of
+// text lines and the line log.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,5 +39,17 @@ using TFileAttributes = TSet<TFileAttribute, uint32_t>;
 
 // Receives one line of a text file and its number, counted from 1.
 using TTextLineHandler = std::function<void(const std::string& ALine, int32_t ALineNumber)>;
+
+// An append-only journal of text lines. The object behind it belongs to its
+// owner in the object tree; the interface does not keep it alive.
+class IStorageLineLog {
+public:
+  virtual void AppendLine(const std::string& ALine) = 0;
+  // Every stored line in order, numbered from 1.
+  virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
+
+protected:
+  ~IStorageLineLog() = default;
+};
 
 }  // namespace Kova

@@ -1,0 +1,70 @@
+#pragma once
+// TStorageJSONLRotatingLineLog: an append-only journal of text lines in one
+// folder. New lines go to the current file (UTF-8, each ended by CR LF); once
+// it holds MaxLines lines, the next append first moves it aside as a segment
+// named "<new v7 id>.<device id>.<base name><extension>" and gzips that into
+// the same name plus ".gz". ProcessLines replays the non-blank lines of every
+// segment (any device's) in name order, then of the current file.
+// - Every append opens, writes, flushes to disk and closes the current file:
+//   a line is stored when AppendLine returns. A last line left without its
+//   CR LF (a crash mid-write) is ended before the next line is written.
+// - A segment that cannot be compressed stays in place uncompressed; its lines
+//   are still replayed.
+// - The file handed to Create stays with its caller and keeps its path; the
+//   log works on objects of its own that share its file operations.
+// No lock: the caller serialises creation, appends and replays.
+#include <string>
+#include <vector>
+
+#include "Kova.Core.KovaObject.h"
+#include "Kova.Storage.Types.h"
+
+namespace Kova {
+
+class TKovaFile;
+class TKovaFolder;
+
+class TStorageJSONLRotatingLineLog : public TKovaObject, public IStorageLineLog {
+public:
+  // Fails an assertion for a nil file, a device id that is not 22 characters
+  // or AMaxLines below 1. Counts the lines already in the current file.
+  TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId, int32_t AMaxLines);
+
+  void AppendLine(const std::string& ALine) override;
+  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
+
+  int32_t LineCount() const { return FLineCount; }
+
+private:
+  void EnsureInitialized();
+  void LoadExistingState();
+  std::string BuildSegmentName(bool ACompressed);
+  void RotateIfNeeded();
+  void CompressAndDelete(TKovaFile* ASource);
+  std::vector<TKovaFile*> GetSegmentFiles();
+  // The bytes that end a last line left open in the current file: CR LF, LF
+  // after a lone CR, or nothing.
+  std::string MissingLineEnd();
+
+  std::string FBasePath;
+  std::string FBaseName;
+  std::string FExtension;
+  std::string FDeviceId;
+  int32_t FMaxLines;
+  int32_t FLineCount = 0;
+  TKovaFile* FCurrentFile = nullptr;
+  TKovaFolder* FFolder = nullptr;
+  // False until an append has found the current file's end intact, and again
+  // after a write failed halfway.
+  bool FLineEndChecked = false;
+};
+
+class TStorageJSONL {
+public:
+  TStorageJSONL() = delete;
+  // The log belongs to AOwner.
+  static IStorageLineLog* CreateRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId,
+                                                int32_t AMaxLines);
+};
+
+}  // namespace Kova
