@@ -17,10 +17,6 @@ namespace {
 
 const std::string kLineEnd = "\r\n";
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // A segment's lines: CR LF taken as LF, then split at every LF.
 std::vector<std::string> SplitSegmentText(std::string text) {
   std::vector<std::string> lines;
@@ -121,9 +117,10 @@ std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.MissingLineEnd");
   if (!FCurrentFile->Exists()) return "";
   const TBytes bytes = FCurrentFile->ReadBytes();
-  if (bytes.empty() || EndsWith(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kLineEnd))
-    return "";
-  return bytes.back() == '\r' ? "\n" : kLineEnd;
+  if (bytes.empty()) return "";
+  if (bytes.back() == '\r') return "\n";
+  const bool ended = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
+  return ended ? "" : kLineEnd;
 }
 
 void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
