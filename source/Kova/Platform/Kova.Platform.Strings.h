@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace Kova {
 
@@ -30,6 +31,10 @@ std::string Format(const char* format, const Args&... args) {
 
 // Equal when they differ only in the case of ASCII letters A-Z/a-z.
 bool SameText(std::string_view a, std::string_view b);
+
+// Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
+// empty lines between breaks are kept; a final line break opens no further line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
