@@ -1,6 +1,7 @@
 #include "zorit.crashreport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "Kova.Dev.DateText.h"
@@ -49,6 +50,8 @@ std::string UtcFileTimestampText() {
 
 bool EnsureReportTarget() {
   if (gReportPath.empty()) return false;
+  // Asked on every write: once the runtime is gone (and with it the storage
+  // and the objects below), this raises rather than touch freed objects.
   Kova::TKovaFileSystem* fileSystem = Kova::Storage().GetFileSystem();
   const size_t nameStart = FileNameStart(gReportPath);
   if (!gFolder) {
@@ -107,13 +110,8 @@ void AppendJsonString(std::string& AOut, const char* AKey, const std::string& AV
   AOut += "\":\"" + JsonEscape(AValue) + '"';
 }
 
-void AppendOptionalJsonString(std::string& AOut, const char* AKey, const std::string& AValue) {
-  if (!AValue.empty()) AppendJsonString(AOut, AKey, AValue);
-}
-
-// The text's lines as an array; nothing for an empty text.
+// The text's lines as an array.
 void AppendJsonStringArray(std::string& AOut, const char* AKey, const std::string& AText) {
-  if (AText.empty()) return;
   AOut += ",\"";
   AOut += AKey;
   AOut += "\":[";
@@ -124,6 +122,31 @@ void AppendJsonStringArray(std::string& AOut, const char* AKey, const std::strin
   }
   AOut += ']';
 }
+
+enum TMemberKind : uint8_t { mkString, mkOptionalString, mkOptionalLines };
+
+struct TReportMember {
+  const char* Key;
+  std::string TCrashReportTexts::*Text;
+  TMemberKind Kind;
+};
+
+// The document's members in their order.
+constexpr TReportMember kReportMembers[] = {
+    {"timestamp", &TCrashReportTexts::Timestamp, mkString},
+    {"exception_class", &TCrashReportTexts::ExceptionClass, mkString},
+    {"message", &TCrashReportTexts::Message, mkString},
+    {"context", &TCrashReportTexts::Context, mkOptionalString},
+    {"release_name", &TCrashReportTexts::ReleaseName, mkOptionalString},
+    {"release_version", &TCrashReportTexts::ReleaseVersion, mkOptionalString},
+    {"release_build", &TCrashReportTexts::ReleaseBuild, mkOptionalString},
+    {"platform", &TCrashReportTexts::Platform, mkString},
+    {"os_version", &TCrashReportTexts::OSVersion, mkString},
+    {"device", &TCrashReportTexts::Device, mkString},
+    {"context_tags", &TCrashReportTexts::ContextTags, mkOptionalLines},
+    {"breadcrumbs", &TCrashReportTexts::Breadcrumbs, mkOptionalLines},
+    {"stacktrace", &TCrashReportTexts::StackTrace, mkOptionalLines},
+};
 
 }  // namespace
 
@@ -154,19 +177,14 @@ std::string BuildCrashReportJson(const TCrashReportTexts& ATexts) {
   std::string json;
   json.reserve(1024);
   json += '{';
-  AppendJsonString(json, "timestamp", ATexts.Timestamp);
-  AppendJsonString(json, "exception_class", ATexts.ExceptionClass);
-  AppendJsonString(json, "message", ATexts.Message);
-  AppendOptionalJsonString(json, "context", ATexts.Context);
-  AppendOptionalJsonString(json, "release_name", ATexts.ReleaseName);
-  AppendOptionalJsonString(json, "release_version", ATexts.ReleaseVersion);
-  AppendOptionalJsonString(json, "release_build", ATexts.ReleaseBuild);
-  AppendJsonString(json, "platform", ATexts.Platform);
-  AppendJsonString(json, "os_version", ATexts.OSVersion);
-  AppendJsonString(json, "device", ATexts.Device);
-  AppendJsonStringArray(json, "context_tags", ATexts.ContextTags);
-  AppendJsonStringArray(json, "breadcrumbs", ATexts.Breadcrumbs);
-  AppendJsonStringArray(json, "stacktrace", ATexts.StackTrace);
+  for (const TReportMember& member : kReportMembers) {
+    const std::string& text = ATexts.*member.Text;
+    if (member.Kind != mkString && text.empty()) continue;
+    if (member.Kind == mkOptionalLines)
+      AppendJsonStringArray(json, member.Key, text);
+    else
+      AppendJsonString(json, member.Key, text);
+  }
   json += '}';
   return json;
 }

@@ -14,6 +14,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.h"
+#include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "kova.core.platforminfo.h"
 #include "zorit.crashreport.h"
@@ -278,6 +279,20 @@ TEST_F(CrashReport, AFailedWriteRaisesAndLeavesEarlierReportsAsTheyWere) {
   EXPECT_EQ(SupportNames(), (std::vector<std::string>{kMarch1Name, blocked}));
   EXPECT_EQ(TTempFolder::ReadBytes(Support + Kova::PlatformFiles::PathDelim + kMarch1Name), earlier);
   EXPECT_EQ(TZorit::ReadPendingCrashReport(), earlier);
+}
+
+// The report's folder and file objects go with the runtime's storage.
+TEST(CrashReportAfterTheRuntime, AReportRaisesInsteadOfReachingFreedObjects) {
+  TTempFolder temp;
+  Kova::TKovaRuntime* runtime = Kova::TKovaRuntime::Start<Kova::TKovaRuntime>();
+  runtime->AppName = "Pellu";
+  Kova::Storage().SetAppSupportPath(temp.Path(), false);
+  TZorit::InitCrashReport(kReportName);
+  runtime->Free();
+  EXPECT_EQ(Kova::Testing::RaisedMessage([] { Zorit::WriteCrashReport("E", "m", ""); }),
+            "Runtime not started. Call TXxxRuntime.Start first.");
+  TZorit::InitCrashReport("");
+  EXPECT_EQ(TTempFolder::ReadBytes(temp / kReportName), "");
 }
 
 TEST(ZoritFacade, AWorkerThreadsStackNeverShowsTheMainThreadsMethods) {
