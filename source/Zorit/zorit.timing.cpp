@@ -13,6 +13,7 @@
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
+#include "zorit.crashreport.h"
 #include "zorit.tracking.h"
 
 namespace Zorit {
@@ -99,24 +100,6 @@ const char* SortLabel(uint8_t sortKey) {
     case tsMax: return "max";
     default: return "excl";
   }
-}
-
-std::string JsonEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 void StorePath(char16_t (&target)[kMaxPathLength + 1], const std::string& path) {

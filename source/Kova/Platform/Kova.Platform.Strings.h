@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace Kova {
 
@@ -35,6 +36,10 @@ bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 // Without the leading and trailing characters of codes 0 to 32.
 std::string_view Trim(std::string_view text);
+
+// Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
+// empty lines between breaks are kept; a final line break opens no further line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

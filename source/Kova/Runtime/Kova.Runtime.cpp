@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Kova.Dev.Logger.h"
+#include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -39,6 +41,30 @@ TKovaRuntime& Runtime() {
 bool RuntimeStarted() {
   KOVA_TRACK("RuntimeStarted");
   return gRuntime.load() != nullptr;
+}
+
+void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {
+  KOVA_TRACK("ZoritExceptionDiagnostics");
+  const std::pair<const char*, std::string> sections[] = {{"Zorit Stack Trace:", Zorit::TZorit::GetStackTrace()},
+                                                          {"Zorit Breadcrumbs:", Zorit::TZorit::GetBreadcrumbs()},
+                                                          {"Zorit Context Tags:", Zorit::TZorit::GetContextTags()}};
+  for (const auto& [heading, text] : sections) {
+    if (text.empty()) continue;
+    DevLogger->Log(heading, LogExceptionReports);
+    DevLogger->Log(text, LogExceptionReports);
+  }
+  Zorit::TZorit::ReportException(AContext, &AException);
+}
+
+void ZoritThreadCleanup() {
+  KOVA_TRACK("ZoritThreadCleanup");
+  if (const Zorit::TTrackFlushProc flush = Zorit::TrackFlushCallback.load()) flush();
+  Zorit::TZorit::ClearContext();
+}
+
+void ZoritLeakWatchLogCallback(const std::string& AText) {
+  KOVA_TRACK("ZoritLeakWatchLogCallback");
+  DevLogger->Log(AText, LogLeakWatch);
 }
 
 }  // namespace Kova

@@ -1,7 +1,10 @@
 #pragma once
 // TKovaRuntime: the one application object of a process and the root of the
 // owner tree. This unit holds the singleton and its accessor; the phases, the
-// start-up sequence and shutdown build on it.
+// start-up sequence and shutdown build on it. It also holds the three
+// diagnostic procedures the runtime hands to the exception handler and to the
+// diagnostics kit's log slot.
+#include <exception>
 #include <string>
 
 #include "Kova.Core.Component.h"
@@ -34,5 +37,16 @@ private:
 // The started runtime; raises when none has been started.
 TKovaRuntime& Runtime();
 bool RuntimeStarted();
+
+// The exception handler's diagnostic procedure: logs the calling thread's
+// stack, breadcrumbs and context tags (each under its heading, when not empty)
+// and writes the crash report. Catches nothing: a failed report reaches the
+// handler, which swallows it.
+void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException);
+// The exception handler's clean-up for each ending pool thread: the profiler's
+// flush of the thread (if set), then the thread's context tags go.
+void ZoritThreadCleanup();
+// The diagnostics kit's log slot: the text goes to the leak-watch log topic.
+void ZoritLeakWatchLogCallback(const std::string& AText);
 
 }  // namespace Kova

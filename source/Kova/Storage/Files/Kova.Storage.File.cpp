@@ -1,5 +1,6 @@
 #include "Kova.Storage.File.h"
 
+#include "Kova.Platform.Strings.h"
 #include "Kova.Storage.FileSystem.h"
 #include "zorit.tracking.h"
 
@@ -8,21 +9,6 @@ namespace Kova {
 namespace {
 
 constexpr int64_t kBytesPerMB = 1048576;
-
-// Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
-// a final line break opens no further line.
-std::vector<std::string> SplitAnyLineBreak(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // Every line break (CR LF, CR or LF) becomes CR LF.
 std::string WithCrLf(const std::string& text) {
@@ -93,7 +79,7 @@ TKovaFile* TKovaFile::WriteText(const std::string& AContent, int AMaxSizeMB) {
     return this;
   }
   // Oldest lines go first until the rest, each line closed by CR LF, fits.
-  const std::vector<std::string> lines = SplitAnyLineBreak(combined);
+  const std::vector<std::string> lines = SplitLines(combined);
   int64_t total = 0;
   for (const std::string& line : lines) total += static_cast<int64_t>(line.size()) + 2;
   size_t first = 0;
