@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DataTestSupport.h"
+#include "Kova.Platform.Strings.h"
 #include "RaisedMessage.h"
 
 #ifdef _WIN32
@@ -12,7 +13,6 @@
 namespace Kova {
 namespace {
 
-using Testing::RaisedMessage;
 using Testing::Scalar;
 
 class DDLTest : public Testing::TDataTest {
