@@ -2,6 +2,9 @@
 // fingerprinted over and the fingerprint itself.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "DataTestSupport.h"
 #include "Kova.Platform.MD5.h"
 
@@ -82,40 +85,41 @@ TEST_F(TableDefTest, AColumnJoinsTheDefinitionAtTheNextTableLevelCall) {
 }
 
 TEST_F(TableDefTest, EveryKindOfChangeGivesAnotherFingerprint) {
-  const auto base = [](ITableDefinition& t) {
-    t.Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index(
-        "i2", {"b"});
+  const auto declare = [&](const std::string& ATableName) {
+    TTableDefinition* table = Define(ATableName);
+    table->Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id");
+    table->Index("i1", {"a"}).Index("i2", {"b"});
+    return table->GetTableDef();
   };
+  const std::string fingerprint = declare("t")->ComputeDefinitionHash();
+  EXPECT_EQ(declare("t")->ComputeDefinitionHash(), fingerprint);
+  EXPECT_NE(declare("u")->ComputeDefinitionHash(), fingerprint);
+
   const struct {
     const char* Change;
-    std::string TableName;
-    std::function<void(ITableDefinition&)> Declare;
+    std::function<void(TTableDef&)> Apply;
   } changes[] = {
-      {"table name", "u", base},
-      {"column name", "t", [](ITableDefinition& t) { t.Field("A", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"column type", "t", [](ITableDefinition& t) { t.Field("a", ftBlob).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"nullable", "t", [](ITableDefinition& t) { t.Field("a", ftText).Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"unique", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("x").Unique().Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"default value", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("y").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"reference", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "uuid").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"index columns", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a", "b"}).Index("i2", {"b"}); }},
-      {"index unique", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i1", {"a"}, true).Index("i2", {"b"}); }},
-      {"column order", "t", [](ITableDefinition& t) { t.Field("b", ftInteger).References("o", "id").Field("a", ftText).NotNull().Default("x").Index("i1", {"a"}).Index("i2", {"b"}); }},
-      {"index order", "t", [](ITableDefinition& t) { t.Field("a", ftText).NotNull().Default("x").Field("b", ftInteger).References("o", "id").Index("i2", {"b"}).Index("i1", {"a"}); }},
-      {"primary key", "t", [&](ITableDefinition& t) { base(t); t.PrimaryKey({"a"}); }},
-      {"soft delete", "t", [&](ITableDefinition& t) { base(t); t.SetSoftDelete(false); }},
-      {"default columns", "t", [&](ITableDefinition& t) { base(t); t.SetNoDefaultColumns(); }},
+      {"column name", [](TTableDef& d) { d.Fields()[0].Name = "A"; }},
+      {"column type", [](TTableDef& d) { d.Fields()[0].FieldType = ftBlob; }},
+      {"nullable", [](TTableDef& d) { d.Fields()[0].Nullable = true; }},
+      {"unique", [](TTableDef& d) { d.Fields()[0].IsUnique = true; }},
+      {"default value", [](TTableDef& d) { d.Fields()[0].DefaultValue = "y"; }},
+      {"default dropped", [](TTableDef& d) { d.Fields()[0].HasDefault = false; }},
+      {"reference", [](TTableDef& d) { d.Fields()[1].ForeignKey.ColumnName = "uuid"; }},
+      {"reference dropped", [](TTableDef& d) { d.Fields()[1].HasForeignKey = false; }},
+      {"index name", [](TTableDef& d) { d.Indexes()[0].Name = "i0"; }},
+      {"index columns", [](TTableDef& d) { d.Indexes()[0].FieldNames.push_back("b"); }},
+      {"index unique", [](TTableDef& d) { d.Indexes()[0].IsUnique = true; }},
+      {"column order", [](TTableDef& d) { std::swap(d.Fields()[0], d.Fields()[1]); }},
+      {"index order", [](TTableDef& d) { std::swap(d.Indexes()[0], d.Indexes()[1]); }},
+      {"primary key", [](TTableDef& d) { d.PrimaryKeyFields({"a"}); }},
+      {"soft delete", [](TTableDef& d) { d.SoftDelete(false); }},
+      {"default columns", [](TTableDef& d) { d.NoDefaultColumns(true); }},
   };
-  TTableDefinition* original = Define("t");
-  base(*original);
-  const std::string fingerprint = original->GetTableDef()->ComputeDefinitionHash();
-  TTableDefinition* again = Define("t");
-  base(*again);
-  EXPECT_EQ(again->GetTableDef()->ComputeDefinitionHash(), fingerprint);
   for (const auto& c : changes) {
-    TTableDefinition* changed = Define(c.TableName);
-    c.Declare(*changed);
-    EXPECT_NE(changed->GetTableDef()->ComputeDefinitionHash(), fingerprint) << c.Change;
+    TTableDef* changed = declare("t");
+    c.Apply(*changed);
+    EXPECT_NE(changed->ComputeDefinitionHash(), fingerprint) << c.Change;
   }
 }
 
