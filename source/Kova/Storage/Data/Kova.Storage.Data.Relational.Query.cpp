@@ -24,6 +24,11 @@ std::string Joined(const std::vector<std::string>& AParts, const char* ASeparato
   return text;
 }
 
+std::string Parenthesized(const std::string& AText) {
+  std::string text = "(";
+  return text.append(AText).append(")");
+}
+
 std::string FirstPart(const std::string& AName) { return AName.substr(0, AName.find('.')); }
 
 }  // namespace
@@ -228,7 +233,7 @@ std::string TRelationalQuery::BuildJoinsClause() {
   for (const TRelationalQueryJoin& join : FJoins) {
     text += join.JoinType == rjtLeft ? " LEFT JOIN " : " INNER JOIN ";
     text += QuoteIdentifierIfNeeded(join.TableName);
-    if (!join.Alias.empty()) text += " " + QuoteIdentifierIfNeeded(join.Alias);
+    if (!join.Alias.empty()) text.append(" ").append(QuoteIdentifierIfNeeded(join.Alias));
     std::vector<std::string> conditions;
     for (const TRelationalJoinCondition& condition : join.Conditions)
       conditions.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
@@ -242,9 +247,11 @@ std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition&
                                                 std::vector<TRelationalQueryParam>& AParams) {
   KOVA_TRACK("TRelationalQuery.BuildConditionSQL");
   const auto parameter = [&](const TRelationalValue& AValue) {
-    const std::string name = "p" + std::to_string(++AParamCounter);
+    std::string name = "p";
+    name += std::to_string(++AParamCounter);
     AParams.push_back({name, AValue});
-    return ":" + name;
+    std::string marker = ":";
+    return marker.append(name);
   };
   const std::string field = BuildFieldExpression(ACondition.Field);
   switch (ACondition.Operator) {
@@ -272,7 +279,7 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
     std::vector<std::string> conditions;
     for (const TRelationalWhereCondition& condition : group.Conditions)
       conditions.push_back(BuildConditionSQL(condition, AParamCounter, AParams));
-    segments.push_back(group.IsOrGroup ? "(" + Joined(conditions, " OR ") + ")" : Joined(conditions, " AND "));
+    segments.push_back(group.IsOrGroup ? Parenthesized(Joined(conditions, " OR ")) : Joined(conditions, " AND "));
   }
   for (const TRelationalSubQueryCondition& condition : FSubQueryConditions)
     segments.push_back(BuildFieldExpression(condition.Field) + (condition.Negated ? " NOT IN (" : " IN (") +
@@ -283,7 +290,9 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
   for (const TRelationalFieldCompareCondition& condition : FFieldCompareConditions)
     segments.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
                        BuildFieldExpression(condition.RightField));
-  return segments.empty() ? std::string() : " WHERE " + Joined(segments, " AND ");
+  std::string clause;
+  if (!segments.empty()) clause.append(" WHERE ").append(Joined(segments, " AND "));
+  return clause;
 }
 
 std::string TRelationalQuery::BuildOrderByClause() {
@@ -306,7 +315,7 @@ std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& A
 
   std::string sql = FProvider->FormatSelectClause(selectList, limit, offset);
   sql += " FROM " + QuoteIdentifierIfNeeded(fromTable);
-  if (!FFromAlias.empty()) sql += " " + QuoteIdentifierIfNeeded(FFromAlias);
+  if (!FFromAlias.empty()) sql.append(" ").append(QuoteIdentifierIfNeeded(FFromAlias));
   sql += BuildJoinsClause();
   sql += BuildWhereClause(AParamCounter, AParams);
   if (AMode == rqmNormal) sql += BuildOrderByClause();
