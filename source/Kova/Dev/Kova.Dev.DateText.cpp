@@ -10,10 +10,6 @@
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace Kova {
 
 namespace {
@@ -25,17 +21,6 @@ std::string DateText(const TDateTimeParts& p) { return Format("%04d-%02d-%02d", 
 std::string DateTimeText(const TDateTimeParts& p, char timeSeparator, char millisSeparator) {
   return Format("%sT%02d%c%02d%c%02d%c%03dZ", DateText(p), p.Hour, timeSeparator, p.Minute, timeSeparator, p.Second,
                 millisSeparator, p.Millisecond);
-}
-
-// The user's decimal separator. Outside Windows the program has no user
-// locale of its own and number texts stay invariant.
-std::string UserDecimalSeparator() {
-#ifdef _WIN32
-  wchar_t buffer[8];
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
-  if (length > 1) return FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
-#endif
-  return ".";
 }
 
 struct TNumberStyle {

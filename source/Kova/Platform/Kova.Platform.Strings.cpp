@@ -1,6 +1,11 @@
 #include "Kova.Platform.Strings.h"
 
 #include <algorithm>
+#include <charconv>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace Kova {
 
@@ -9,6 +14,29 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 unsigned char UpperAscii(char c) { return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
+
+std::string UserDecimalSeparator() {
+#ifdef _WIN32
+  wchar_t buffer[8];
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
+  if (length > 1) return FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
+#endif
+  return ".";
+}
+
+std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
+  // to_chars ignores the C library's locale; the separator is ours to choose.
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::general, 15).ptr;
+  std::string text;
+  for (const char* c = buffer; c != end; ++c) {
+    if (*c == '.')
+      text += ADecimalSeparator;
+    else
+      text += *c == 'e' ? 'E' : *c;
+  }
+  return text;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

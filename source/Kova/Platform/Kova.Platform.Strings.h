@@ -1,7 +1,8 @@
 #pragma once
 // Text helpers of the class library: printf-style formatting that takes
-// std::string arguments, ASCII case-insensitive comparison, and UTF-8/UTF-16
-// conversion (UTF-16 only at Win32 calls; std::string is UTF-8 everywhere).
+// std::string arguments, ASCII case-insensitive comparison, UTF-8/UTF-16
+// conversion (UTF-16 only at Win32 calls; std::string is UTF-8 everywhere),
+// the user's decimal separator and the general text form of a double.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ std::string_view Trim(std::string_view text);
 // Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
 // empty lines between breaks are kept; a final line break opens no further line.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// The decimal separator of the user's locale settings, read at each call.
+// Outside Windows the program has no user locale of its own: always ".".
+std::string UserDecimalSeparator();
+// The general decimal form of a double: at most 15 significant digits, no
+// trailing zeros, an exponent ("1E+20", "1E-05") for very large or small
+// magnitudes; ADecimalSeparator between whole and fraction.
+std::string FloatToStr(double AValue, const std::string& ADecimalSeparator);
 
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

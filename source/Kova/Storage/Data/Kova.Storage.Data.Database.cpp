@@ -12,6 +12,24 @@ namespace Kova {
 namespace {
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
+
+// The statements of a text, each with its ";". The engine's own scanner tells
+// a ";" that ends a statement from one inside a literal, a comment or a
+// trigger body, without preparing anything: a later statement may need what
+// an earlier one makes.
+std::vector<std::string> SplitStatements(const std::string& ASQL) {
+  std::vector<std::string> statements;
+  size_t start = 0;
+  for (size_t semicolon = ASQL.find(';'); semicolon != std::string::npos; semicolon = ASQL.find(';', semicolon + 1)) {
+    std::string statement = ASQL.substr(start, semicolon + 1 - start);
+    if (!sqlite3_complete(statement.c_str())) continue;
+    statements.push_back(std::move(statement));
+    start = semicolon + 1;
+  }
+  if (ASQL.find_first_not_of(" \t\r\n", start) != std::string::npos || statements.empty())
+    statements.push_back(ASQL.substr(start));
+  return statements;
+}
 }  // namespace
 
 TDatabaseConnection::~TDatabaseConnection() {
@@ -67,8 +85,24 @@ void TDatabaseConnection::Close() {
 
 void TDatabaseConnection::Execute(const std::string& ASQL) {
   KOVA_TRACK("TDatabaseConnection.Execute");
-  TDatabaseQuery query(*this, ASQL);
-  query.Execute();
+  const std::vector<std::string> statements = SplitStatements(ASQL);
+  if (statements.size() == 1) {
+    TDatabaseQuery(*this, statements.front()).Execute();
+    return;
+  }
+  TDatabaseQuery(*this, "SAVEPOINT kova_statements").Execute();
+  try {
+    for (const std::string& statement : statements) TDatabaseQuery(*this, statement).Execute();
+  } catch (...) {
+    // The statement's own error is the one to report, not a failed undo.
+    try {
+      TDatabaseQuery(*this, "ROLLBACK TO kova_statements").Execute();
+      TDatabaseQuery(*this, "RELEASE kova_statements").Execute();
+    } catch (...) {
+    }
+    throw;
+  }
+  TDatabaseQuery(*this, "RELEASE kova_statements").Execute();
 }
 
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
@@ -147,7 +181,8 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
     case rvkInt64: result = sqlite3_bind_int64(FStatement, index, AValue.AsInt64()); break;
     case rvkDouble: result = sqlite3_bind_double(FStatement, index, AValue.AsDouble()); break;
     case rvkBoolean: result = sqlite3_bind_int(FStatement, index, AValue.AsBoolean() ? 1 : 0); break;
-    case rvkText: {
+    default: {
+      // Text; a list has no parameter form and raises here.
       const std::string& text = AValue.AsText();
       result = sqlite3_bind_text64(FStatement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
       break;

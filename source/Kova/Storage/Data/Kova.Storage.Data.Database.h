@@ -11,8 +11,8 @@
 // named parameters (":name" in the SQL, bound as "name") and typed columns:
 // an INTEGER comes back as a 32-bit value when it fits, else as a 64-bit
 // one; REAL as a double; TEXT and BLOB as text; NULL as the empty value. A
-// Boolean is bound as the integer 1 or 0. A query must not outlive its
-// connection; it may outlive the connection's Close.
+// Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
+// query must not outlive its connection; it may outlive the connection's Close.
 // Engine errors raise EDatabaseError carrying the engine's own message.
 #include <chrono>
 #include <cstdint>
@@ -67,7 +67,9 @@ public:
   // Does nothing when closed.
   void Close();
   bool IsOpen() const { return FHandle != nullptr; }
-  // Runs one statement to its end; rows it yields are skipped.
+  // Runs every statement of the text to its end, in order; rows they yield
+  // are skipped. Several statements run all or nothing: the first failure
+  // undoes the ones before it and passes on.
   void Execute(const std::string& ASQL);
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }

@@ -31,6 +31,7 @@ bool HasRow(TDatabaseConnection& AConnection, const std::string& ASQL, const TRe
 }
 
 constexpr const char* AutoIndexPrefix = "sqlite_autoindex_";
+const std::string LineBreak = "\r\n";
 }  // namespace
 
 // --- TSQLiteQueryBuilder ---
@@ -230,6 +231,94 @@ void TSQLiteRelationalProvider::DoVacuum() {
 void TSQLiteRelationalProvider::DoAnalyze() {
   KOVA_TRACK("TSQLiteRelationalProvider.DoAnalyze");
   if (IsConnected()) MainConnection().Execute("ANALYZE");
+}
+
+// --- DDL ---
+
+std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
+  KOVA_TRACK("TSQLiteRelationalProvider.FieldTypeToSQL");
+  switch (AFieldType) {
+    case ftInteger:
+    case ftBigInt:
+    case ftBoolean: return "INTEGER";
+    case ftReal: return "REAL";
+    case ftBlob: return "BLOB";
+    default: return "TEXT";
+  }
+}
+
+std::string TSQLiteRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
+  KOVA_TRACK("TSQLiteRelationalProvider.ValueToSQL");
+  switch (AValue.Kind()) {
+    case rvkEmpty: return "NULL";
+    case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
+    case rvkInt32: return std::to_string(AValue.AsInt32());
+    case rvkInt64: return std::to_string(AValue.AsInt64());
+    // Never the user's decimal comma: in SQL it would end the literal.
+    case rvkDouble: return FloatToStr(AValue.AsDouble(), ".");
+    default: return StringLiteral(AValue.AsText());
+  }
+}
+
+std::string TSQLiteRelationalProvider::ColumnDefinition(const TFieldDef& AField) {
+  KOVA_TRACK("TSQLiteRelationalProvider.ColumnDefinition");
+  std::string text = QuoteIdentifier(AField.Name) + " " + FieldTypeToSQL(AField.FieldType);
+  if (!AField.Nullable) text += " NOT NULL";
+  if (AField.HasDefault) text += " DEFAULT " + ValueToSQL(AField.DefaultValue);
+  return text;
+}
+
+std::string TSQLiteRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
+  KOVA_TRACK("TSQLiteRelationalProvider.QuotedNames");
+  std::string text;
+  for (const std::string& name : ANames) text += (text.empty() ? "" : ", ") + QuoteIdentifier(name);
+  return text;
+}
+
+std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateTableSQL");
+  const std::vector<TFieldDef> columns = ATableDef.FieldsWithDefaults();
+  const std::vector<std::string>& primaryKey = ATableDef.PrimaryKeyFields();
+  std::string foreignKeys;
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + QuoteIdentifier(ATableDef.TableName()) + " (" + LineBreak;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const TFieldDef& column = columns[i];
+    if (column.Name == "id" && !ATableDef.NoDefaultColumns()) {
+      sql += "  " + QuoteIdentifier(column.Name) + " " + FieldTypeToSQL(column.FieldType) + " PRIMARY KEY AUTOINCREMENT";
+    } else {
+      sql += "  " + ColumnDefinition(column);
+      if (column.IsUnique) sql += " UNIQUE";
+    }
+    if (column.HasForeignKey) {
+      if (!foreignKeys.empty()) foreignKeys += ",";
+      foreignKeys += LineBreak + "  FOREIGN KEY (" + QuoteIdentifier(column.Name) + ") REFERENCES " +
+                     QuoteIdentifier(column.ForeignKey.TableName) + "(" +
+                     QuoteIdentifier(column.ForeignKey.ColumnName) + ")";
+    }
+    if (i + 1 < columns.size() || !foreignKeys.empty() || !primaryKey.empty()) sql += ",";
+    sql += LineBreak;
+  }
+  if (!primaryKey.empty()) {
+    sql += "  PRIMARY KEY (" + QuotedNames(primaryKey) + ")" + (foreignKeys.empty() ? "" : ",") + LineBreak;
+  }
+  return sql + foreignKeys + ")";
+}
+
+std::string TSQLiteRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
+                                                              const std::string& ATableName) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateIndexSQL");
+  return std::string(AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
+         QuoteIdentifier(AIndexDef.Name) + " ON " + QuoteIdentifier(ATableName) + " (" +
+         QuotedNames(AIndexDef.FieldNames) + ")";
+}
+
+std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GenerateAddColumnSQL");
+  std::string sql = "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + ColumnDefinition(AFieldDef);
+  if (AFieldDef.IsUnique)
+    sql += ";" + LineBreak +
+           GenerateCreateIndexSQL({"uq_" + ATableName + "_" + AFieldDef.Name, {AFieldDef.Name}, true}, ATableName);
+  return sql;
 }
 
 // --- statements and the catalogue ---

@@ -14,6 +14,12 @@
 // same way, around a Disconnect and Connect when it was connected.
 // The catalogue queries read sqlite_master and the table-valued pragmas, with
 // every name bound as a parameter.
+// DDL: the default column "id" is the INTEGER PRIMARY KEY AUTOINCREMENT; 64-bit
+// and Boolean columns are INTEGER. A floating-point default is always written
+// with ".", whatever the user's locale. A unique column added to an existing
+// table (the engine refuses ADD COLUMN ... UNIQUE) comes as the ADD COLUMN
+// and a unique index "uq_<table>_<column>" over it, two statements that run
+// all or nothing.
 // TSQLiteQueryBuilder: json_extract over a JSON text column.
 #include "Kova.Storage.Data.Relational.h"
 
@@ -52,12 +58,24 @@ public:
   TCurrentTableSchema GetTableSchema(const std::string& ATableName) override;
   bool IndexExists(const std::string& ATableName, const std::string& AIndexName) override;
 
+  std::string GenerateCreateTableSQL(const TTableDef& ATableDef) override;
+  std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) override;
+  std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) override;
+  // The column type of a field type.
+  std::string FieldTypeToSQL(TRelationalFieldType AFieldType);
+  // The SQL literal of a default value.
+  std::string ValueToSQL(const TRelationalValue& AValue);
+
   // The tuning pragmas on the calling thread's connection, while the main
   // connection is open. The attachments are not repeated: an open connection
   // already has them, and the engine refuses an alias twice.
   void ApplySQLitePragmas();
 
 private:
+  // The quoted name and the type of a column, then NOT NULL and DEFAULT as declared.
+  std::string ColumnDefinition(const TFieldDef& AField);
+  // The names quoted, joined with ", ".
+  std::string QuotedNames(const std::vector<std::string>& ANames);
   // A new connection, configured and open, with nothing attached.
   std::unique_ptr<TDatabaseConnection> OpenOwnConnection();
   // The tuning pragmas on an open connection (read-only: only busy time-out,

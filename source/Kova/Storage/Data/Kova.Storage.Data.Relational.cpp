@@ -100,6 +100,11 @@ IDataQueryBuilder* TRelationalProvider::CreateQueryBuilder() {
   return nullptr;
 }
 
+std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const TTableDef& ATableDef) {
+  KOVA_TRACK("TRelationalProvider.GeneratePostCreateTableSQL");
+  return {};
+}
+
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
   return "\"" + AName + "\"";

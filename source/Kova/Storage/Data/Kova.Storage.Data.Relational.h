@@ -20,8 +20,24 @@
 //
 // TRelationalJoinCondition, TRelationalWhereCondition: the condition records
 // that callers hand to relational queries.
+//
+// TTableDef: one declared table (columns, indexes, primary key, the soft-delete
+// and no-default-columns flags) and its fingerprint, the MD5 of a canonical
+// text of everything declared. Unless switched off, every table has the
+// default columns "id", "uuid", "created_at_utc", "modified_at_utc" and,
+// with soft delete, "deleted_at_utc" ahead of its own.
+// TTableDefinition: the fluent builder of a TTableDef (ITableDefinition,
+// IFieldBuilder) and keeper of the table's before-write hooks. A column is
+// added when the next table-level call comes; nothing is validated.
+//
+// TRelationalQuery: the fluent builder of one parameterised SELECT (with its
+// count and exists forms) in its provider's dialect. Names are quoted by the
+// provider, every compared value becomes a parameter :p1, :p2, ... numbered
+// on through sub-queries, and json_data.path columns become the dialect's
+// JSON extraction. Nothing is built until the statement is asked for.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +80,145 @@ struct TRelationalWhereCondition {
                                           int32_t AValue);
   static TRelationalWhereCondition Create(const std::string& AField, TRelationalWhereOperator AOperator,
                                           double AValue);
+};
+
+// --- table definitions ---
+
+// The ordinal is part of the fingerprint.
+enum TRelationalFieldType : uint8_t { ftInteger, ftBigInt, ftReal, ftText, ftBlob, ftBoolean };
+
+struct TForeignKeyRef {
+  std::string TableName;
+  std::string ColumnName;
+};
+
+struct TFieldDef {
+  std::string Name;
+  TRelationalFieldType FieldType = ftInteger;
+  bool Nullable = true;
+  TRelationalValue DefaultValue;
+  bool HasDefault = false;
+  bool IsUnique = false;
+  TForeignKeyRef ForeignKey;
+  bool HasForeignKey = false;
+
+  static TFieldDef Empty();
+};
+
+struct TIndexDef {
+  std::string Name;
+  std::vector<std::string> FieldNames;
+  bool IsUnique = false;
+};
+
+// Before-write hooks; an empty function is no hook. The insert and update
+// hooks may change the record; the delete hook chooses a hard (true) or soft
+// delete for its one call.
+using TBeforeInsertEvent = std::function<void(TRelationalRecord& ARecord)>;
+using TBeforeUpdateEvent = std::function<void(TRelationalRecord& ARecord)>;
+using TBeforeDeleteEvent = std::function<void(const std::string& AUuid, bool& AHardDelete)>;
+
+class TTableDef : public TKovaObject {
+public:
+  TTableDef(TKovaObject* AOwner, const std::string& ATableName);
+
+  const std::string& TableName() const { return FTableName; }
+  std::vector<TFieldDef>& Fields() { return FFields; }
+  const std::vector<TFieldDef>& Fields() const { return FFields; }
+  std::vector<TIndexDef>& Indexes() { return FIndexes; }
+  const std::vector<TIndexDef>& Indexes() const { return FIndexes; }
+  // Empty: no primary key declared.
+  const std::vector<std::string>& PrimaryKeyFields() const { return FPrimaryKeyFields; }
+  void PrimaryKeyFields(const std::vector<std::string>& value) { FPrimaryKeyFields = value; }
+  bool SoftDelete() const { return FSoftDelete; }
+  void SoftDelete(bool value) { FSoftDelete = value; }
+  bool NoDefaultColumns() const { return FNoDefaultColumns; }
+  void NoDefaultColumns(bool value) { FNoDefaultColumns = value; }
+
+  // The default columns the two flags give, then the declared ones.
+  std::vector<TFieldDef> FieldsWithDefaults() const;
+  // The canonical text the fingerprint is taken over. A floating-point
+  // default is written with the user's decimal separator, as stored
+  // fingerprints were.
+  std::string DefinitionText() const;
+  // MD5 of DefinitionText as 32 lower-case hexadecimal digits.
+  std::string ComputeDefinitionHash() const;
+
+private:
+  std::string FTableName;
+  std::vector<TFieldDef> FFields;
+  std::vector<TIndexDef> FIndexes;
+  std::vector<std::string> FPrimaryKeyFields;
+  bool FSoftDelete = true;
+  bool FNoDefaultColumns = false;
+};
+
+class IFieldBuilder;
+
+// References through these interfaces are not counted: they keep nothing alive.
+class ITableDefinition {
+public:
+  virtual ~ITableDefinition() = default;
+  virtual IFieldBuilder& Field(const std::string& AName, TRelationalFieldType AFieldType) = 0;
+  virtual ITableDefinition& Index(const std::string& AName, const std::vector<std::string>& AFieldNames) = 0;
+  virtual ITableDefinition& Index(const std::string& AName, const std::vector<std::string>& AFieldNames,
+                                  bool AUnique) = 0;
+  // Replaces an earlier primary key.
+  virtual ITableDefinition& PrimaryKey(const std::vector<std::string>& AFieldNames) = 0;
+  virtual ITableDefinition& SetSoftDelete(bool AEnabled) = 0;
+  virtual ITableDefinition& SetNoDefaultColumns() = 0;
+  // Owned by the builder.
+  virtual TTableDef* GetTableDef() = 0;
+  virtual ITableDefinition& OnBeforeInsert(TBeforeInsertEvent AEvent) = 0;
+  virtual ITableDefinition& OnBeforeUpdate(TBeforeUpdateEvent AEvent) = 0;
+  virtual ITableDefinition& OnBeforeDelete(TBeforeDeleteEvent AEvent) = 0;
+  virtual const TBeforeInsertEvent& GetBeforeInsertEvent() = 0;
+  virtual const TBeforeUpdateEvent& GetBeforeUpdateEvent() = 0;
+  virtual const TBeforeDeleteEvent& GetBeforeDeleteEvent() = 0;
+};
+
+// The column under construction; the chain goes on with the table's calls.
+class IFieldBuilder : public ITableDefinition {
+public:
+  virtual IFieldBuilder& NotNull() = 0;
+  virtual IFieldBuilder& Default(const TRelationalValue& AValue) = 0;
+  virtual IFieldBuilder& Unique() = 0;
+  virtual IFieldBuilder& References(const std::string& ATableName, const std::string& AColumnName) = 0;
+};
+
+class TTableDefinition : public TKovaObject, public IFieldBuilder {
+public:
+  TTableDefinition(TKovaObject* AOwner, const std::string& ATableName);
+
+  IFieldBuilder& Field(const std::string& AName, TRelationalFieldType AFieldType) override;
+  ITableDefinition& Index(const std::string& AName, const std::vector<std::string>& AFieldNames) override;
+  ITableDefinition& Index(const std::string& AName, const std::vector<std::string>& AFieldNames,
+                          bool AUnique) override;
+  ITableDefinition& PrimaryKey(const std::vector<std::string>& AFieldNames) override;
+  ITableDefinition& SetSoftDelete(bool AEnabled) override;
+  ITableDefinition& SetNoDefaultColumns() override;
+  TTableDef* GetTableDef() override;
+  ITableDefinition& OnBeforeInsert(TBeforeInsertEvent AEvent) override;
+  ITableDefinition& OnBeforeUpdate(TBeforeUpdateEvent AEvent) override;
+  ITableDefinition& OnBeforeDelete(TBeforeDeleteEvent AEvent) override;
+  const TBeforeInsertEvent& GetBeforeInsertEvent() override;
+  const TBeforeUpdateEvent& GetBeforeUpdateEvent() override;
+  const TBeforeDeleteEvent& GetBeforeDeleteEvent() override;
+  // Without a column under construction these change nothing that is kept.
+  IFieldBuilder& NotNull() override;
+  IFieldBuilder& Default(const TRelationalValue& AValue) override;
+  IFieldBuilder& Unique() override;
+  IFieldBuilder& References(const std::string& ATableName, const std::string& AColumnName) override;
+
+private:
+  void FlushCurrentField();
+
+  TTableDef* FTableDef;
+  TFieldDef FCurrentField;
+  bool FHasCurrentField = false;
+  TBeforeInsertEvent FOnBeforeInsert;
+  TBeforeUpdateEvent FOnBeforeUpdate;
+  TBeforeDeleteEvent FOnBeforeDelete;
 };
 
 // A table as the database reports it.
@@ -240,8 +395,17 @@ public:
   // Nil: no JSON support.
   virtual IDataQueryBuilder* CreateQueryBuilder();
 
+  // The table definitions in the back end's dialect.
+  virtual std::string GenerateCreateTableSQL(const TTableDef& ATableDef) = 0;
+  // Statements to run right after the CREATE TABLE; none by default.
+  virtual std::vector<std::string> GeneratePostCreateTableSQL(const TTableDef& ATableDef);
+  virtual std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) = 0;
+  // For an existing table; the text may hold more than one statement.
+  virtual std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) = 0;
+
   // For every caller.
-  // Runs a statement that returns no rows on the calling thread's connection.
+  // Runs the statements of the text, which return no rows, on the calling
+  // thread's connection.
   virtual void ExecuteSQL(const std::string& ASQL) = 0;
   virtual bool TableExists(const std::string& ATableName) = 0;
   virtual TCurrentTableSchema GetTableSchema(const std::string& ATableName) = 0;
@@ -331,6 +495,151 @@ private:
   TSQLiteSettings* FSQLiteSettings = nullptr;
   TPostgreSQLSettings* FPostgreSQLSettings = nullptr;
   TInterBaseSettings* FInterBaseSettings = nullptr;
+};
+
+// --- relational queries ---
+
+enum TRelationalOrderDirection : uint8_t { rodAscending, rodDescending };
+enum TRelationalJoinType : uint8_t { rjtInner, rjtLeft };
+// The forms of a query's statement: its rows, COUNT(*) of them, or one row at most.
+enum TRelationalQueryMode : uint8_t { rqmNormal, rqmCount, rqmExists };
+
+struct TRelationalQueryJoin {
+  std::string TableName;
+  std::string Alias;  // may be empty
+  TRelationalJoinType JoinType = rjtInner;
+  std::vector<TRelationalJoinCondition> Conditions;
+};
+
+struct TRelationalOrderBy {
+  std::string Field;
+  TRelationalOrderDirection Direction = rodAscending;
+};
+
+struct TRelationalWhereGroup {
+  bool IsOrGroup = false;
+  std::vector<TRelationalWhereCondition> Conditions;
+};
+
+struct TRelationalQueryParam {
+  std::string Name;
+  TRelationalValue Value;
+};
+
+class TRelationalQuery;
+
+// Sub-queries are not owned: they live in their own owner.
+struct TRelationalSubQueryCondition {
+  std::string Field;
+  TRelationalQuery* SubQuery = nullptr;
+  bool Negated = false;
+};
+
+struct TRelationalExistsCondition {
+  TRelationalQuery* SubQuery = nullptr;
+  bool Negated = false;
+};
+
+struct TRelationalFieldCompareCondition {
+  std::string LeftField;
+  TRelationalWhereOperator Operator = rwoEquals;
+  std::string RightField;
+};
+
+// Every building call returns the same query, so calls chain. References are
+// not counted.
+class IRelationalQuery {
+public:
+  virtual ~IRelationalQuery() = default;
+  // Replaces the select list; empty means all columns.
+  virtual IRelationalQuery& Select(const std::vector<std::string>& AFields) = 0;
+  virtual IRelationalQuery& From(const std::string& ATableName, const std::string& AAlias) = 0;
+  virtual IRelationalQuery& Join(const std::string& ATableName, const std::string& AAlias,
+                                 TRelationalJoinType AJoinType, const std::vector<TRelationalJoinCondition>& AOn) = 0;
+  // For rwoIn and rwoNotIn the value may be a list.
+  virtual IRelationalQuery& Where(const std::string& AField, TRelationalWhereOperator AOperator,
+                                  const TRelationalValue& AValue) = 0;
+  virtual IRelationalQuery& Where(const TRelationalWhereCondition& ACondition) = 0;
+  // Any one of the conditions; an empty list adds nothing.
+  virtual IRelationalQuery& WhereAny(const std::vector<TRelationalWhereCondition>& AConditions) = 0;
+  virtual IRelationalQuery& OrderBy(const std::string& AField, TRelationalOrderDirection ADirection) = 0;
+  // 0: none.
+  virtual IRelationalQuery& Limit(int32_t ALimit) = 0;
+  virtual IRelationalQuery& Offset(int32_t AOffset) = 0;
+  virtual IRelationalQuery& Distinct() = 0;
+  virtual IRelationalQuery& WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) = 0;
+  virtual IRelationalQuery& WhereNotIn(const std::string& AField, IRelationalQuery* ASubQuery) = 0;
+  virtual IRelationalQuery& WhereExists(IRelationalQuery* ASubQuery) = 0;
+  virtual IRelationalQuery& WhereNotExists(IRelationalQuery* ASubQuery) = 0;
+  // Column against column, with one of the six comparisons.
+  virtual IRelationalQuery& WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
+                                              const std::string& AOtherField) = 0;
+};
+
+class TRelationalQuery : public TKovaObject, public IRelationalQuery {
+public:
+  // ADefaultTable is read while no From is given.
+  TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* AConnection, TRelationalProvider* AProvider,
+                   const std::string& ADefaultTable);
+
+  IRelationalQuery& Select(const std::vector<std::string>& AFields) override;
+  IRelationalQuery& From(const std::string& ATableName, const std::string& AAlias) override;
+  IRelationalQuery& Join(const std::string& ATableName, const std::string& AAlias, TRelationalJoinType AJoinType,
+                         const std::vector<TRelationalJoinCondition>& AOn) override;
+  IRelationalQuery& Where(const std::string& AField, TRelationalWhereOperator AOperator,
+                          const TRelationalValue& AValue) override;
+  IRelationalQuery& Where(const TRelationalWhereCondition& ACondition) override;
+  IRelationalQuery& WhereAny(const std::vector<TRelationalWhereCondition>& AConditions) override;
+  IRelationalQuery& OrderBy(const std::string& AField, TRelationalOrderDirection ADirection) override;
+  IRelationalQuery& Limit(int32_t ALimit) override;
+  IRelationalQuery& Offset(int32_t AOffset) override;
+  IRelationalQuery& Distinct() override;
+  IRelationalQuery& WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) override;
+  IRelationalQuery& WhereNotIn(const std::string& AField, IRelationalQuery* ASubQuery) override;
+  IRelationalQuery& WhereExists(IRelationalQuery* ASubQuery) override;
+  IRelationalQuery& WhereNotExists(IRelationalQuery* ASubQuery) override;
+  IRelationalQuery& WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
+                                      const std::string& AOtherField) override;
+
+  // The statement of a mode, built anew, with its parameters in the order
+  // they appear (p1 first).
+  std::string BuildSQL(TRelationalQueryMode AMode, std::vector<TRelationalQueryParam>& AParams);
+  // Binds one parameter by its value's kind; a list raises.
+  void AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue);
+
+private:
+  std::string QuoteIdentifierIfNeeded(const std::string& AName);
+  bool IsQualifiedField(const std::string& AField) const;
+  std::string BuildFieldExpression(const std::string& AField);
+  std::string BuildSelectFields(TRelationalQueryMode AMode);
+  const std::string& EnsureFromTable() const;
+  std::string BuildJoinsClause();
+  std::string BuildWhereClause(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams);
+  std::string BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,
+                                std::vector<TRelationalQueryParam>& AParams);
+  std::string BuildOrderByClause();
+  // Goes on with the enclosing statement's counter and list.
+  std::string BuildSubSQL(TRelationalQueryMode AMode, int32_t& AParamCounter,
+                          std::vector<TRelationalQueryParam>& AParams);
+  IRelationalQuery& AddSubQueryCondition(const char* AOperation, const std::string& AField,
+                                         IRelationalQuery* ASubQuery, bool ANegated);
+  IRelationalQuery& AddExistsCondition(const char* AOperation, IRelationalQuery* ASubQuery, bool ANegated);
+
+  TDatabaseConnection* FConnection;
+  TRelationalProvider* FProvider;
+  std::vector<std::string> FSelectFields;
+  std::string FFromTable;
+  std::string FFromAlias;
+  std::vector<TRelationalQueryJoin> FJoins;
+  std::vector<TRelationalWhereGroup> FWhereGroups;
+  std::vector<TRelationalOrderBy> FOrderBy;
+  int32_t FLimit = 0;
+  int32_t FOffset = 0;
+  std::string FDefaultTable;
+  bool FDistinct = false;
+  std::vector<TRelationalSubQueryCondition> FSubQueryConditions;
+  std::vector<TRelationalExistsCondition> FExistsConditions;
+  std::vector<TRelationalFieldCompareCondition> FFieldCompareConditions;
 };
 
 }  // namespace Kova

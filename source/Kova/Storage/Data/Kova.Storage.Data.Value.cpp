@@ -6,7 +6,7 @@
 namespace Kova {
 
 namespace {
-const char* const KindNames[] = {"empty", "32-bit integer", "64-bit integer", "double", "Boolean", "text"};
+const char* const KindNames[] = {"empty", "32-bit integer", "64-bit integer", "double", "Boolean", "text", "list"};
 }
 
 template <class T>
@@ -42,6 +42,11 @@ bool TRelationalValue::AsBoolean() const {
 const std::string& TRelationalValue::AsText() const {
   KOVA_TRACK("TRelationalValue.AsText");
   return Get<std::string>(KindNames[rvkText]);
+}
+
+const TRelationalValueList& TRelationalValue::AsList() const {
+  KOVA_TRACK("TRelationalValue.AsList");
+  return Get<TRelationalValueList>(KindNames[rvkList]);
 }
 
 }  // namespace Kova

@@ -1,13 +1,15 @@
 #pragma once
 // TRelationalValue: the tagged value that travels through the relational
 // layer, of exactly one of six kinds: empty (NULL), 32-bit integer, 64-bit
-// integer, double, Boolean, text. Kinds are told apart exactly: a 32-bit 5 is
-// not a 64-bit 5. Reading the value as another kind raises.
+// integer, double, Boolean, text; a query condition's value may also be a
+// list of values (for IN and NOT IN). Kinds are told apart exactly: a 32-bit 5
+// is not a 64-bit 5. Reading the value as another kind raises.
 // TRelationalRecord: column name -> value, names compared exactly.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "Kova.Core.Types.h"
 
@@ -18,7 +20,10 @@ public:
   using EKovaException::EKovaException;
 };
 
-enum TRelationalValueKind : uint8_t { rvkEmpty, rvkInt32, rvkInt64, rvkDouble, rvkBoolean, rvkText };
+enum TRelationalValueKind : uint8_t { rvkEmpty, rvkInt32, rvkInt64, rvkDouble, rvkBoolean, rvkText, rvkList };
+
+class TRelationalValue;
+using TRelationalValueList = std::vector<TRelationalValue>;
 
 class TRelationalValue {
 public:
@@ -29,6 +34,7 @@ public:
   TRelationalValue(bool value) : FData(value) {}
   TRelationalValue(std::string value) : FData(std::move(value)) {}
   TRelationalValue(const char* value) : FData(std::string(value)) {}
+  TRelationalValue(TRelationalValueList value) : FData(std::move(value)) {}
 
   TRelationalValueKind Kind() const { return static_cast<TRelationalValueKind>(FData.index()); }
   bool IsEmpty() const { return Kind() == rvkEmpty; }
@@ -37,6 +43,7 @@ public:
   double AsDouble() const;
   bool AsBoolean() const;
   const std::string& AsText() const;
+  const TRelationalValueList& AsList() const;
 
   bool operator==(const TRelationalValue&) const = default;
 
@@ -45,7 +52,7 @@ private:
   const T& Get(const char* AKindName) const;
 
   // Alternatives in the order of TRelationalValueKind.
-  std::variant<std::monostate, int32_t, int64_t, double, bool, std::string> FData;
+  std::variant<std::monostate, int32_t, int64_t, double, bool, std::string, TRelationalValueList> FData;
 };
 
 using TRelationalRecord = std::map<std::string, TRelationalValue>;

@@ -1,5 +1,6 @@
 // The database layer on real SQLite files: typed values, named parameters,
-// reuse of prepared statements, engine errors and the statement time-out.
+// reuse of prepared statements, texts of several statements, engine errors
+// and the statement time-out.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -112,6 +113,24 @@ TEST_F(DatabaseTest, EngineErrorsCarryTheEngineMessage) {
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Execute("SELECT 1"); }), "Database connection is not open");
 }
 
+TEST_F(DatabaseTest, ATextOfSeveralStatementsRunsAllOrNothing) {
+  Connection->Execute("CREATE TABLE w (t TEXT UNIQUE); INSERT INTO w VALUES ('a;b');\r\n-- a note; not a statement\n"
+                      "INSERT INTO w VALUES ('c')");
+  EXPECT_EQ(Scalar(*Connection, "SELECT group_concat(t, '|') FROM w").AsText(), "a;b|c");
+  // The later statement fails: the earlier one in the same text is undone.
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] {
+              Connection->Execute("INSERT INTO w VALUES ('d'); INSERT INTO w VALUES ('c')");
+            }),
+            "UNIQUE constraint failed: w.t");
+  EXPECT_EQ(Scalar(*Connection, "SELECT group_concat(t, '|') FROM w").AsText(), "a;b|c");
+  // Within a transaction of the caller's, only the failed text's part is undone.
+  Connection->Execute("BEGIN");
+  Connection->Execute("INSERT INTO w VALUES ('e')");
+  EXPECT_THROW(Connection->Execute("INSERT INTO w VALUES ('f'); INSERT INTO w VALUES ('e')"), EDatabaseError);
+  Connection->Execute("COMMIT");
+  EXPECT_EQ(Scalar(*Connection, "SELECT group_concat(t, '|') FROM w").AsText(), "a;b|c|e");
+}
+
 TEST_F(DatabaseTest, FailedPragmaLeavesTheConnectionClosed) {
   TDatabaseConnection connection;
   connection.Params.Database = (Folder / "pragma.db");
@@ -173,6 +192,13 @@ TEST(RelationalValueTest, ReadingAnotherKindRaises) {
   EXPECT_EQ(RaisedMessage<ERelationalValueError>([] { TRelationalValue().AsText(); }),
             "TRelationalValue: empty value read as text");
   EXPECT_FALSE(TRelationalValue(int32_t(5)) == TRelationalValue(int64_t(5)));
+  // A list has no parameter form.
+  TDatabaseConnection connection;
+  connection.Params.Database = ":memory:";
+  connection.Open();
+  TDatabaseQuery query(connection, "SELECT :v");
+  EXPECT_EQ(RaisedMessage<ERelationalValueError>([&] { query.Bind("v", TRelationalValueList{1}); }),
+            "TRelationalValue: list value read as text");
 }
 
 }  // namespace

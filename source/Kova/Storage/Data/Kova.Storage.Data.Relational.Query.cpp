@@ -1,0 +1,342 @@
+// Building the statements of relational queries.
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Relational.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+// By TRelationalWhereOperator.
+const char* const OperatorTexts[] = {"=", "<>", ">", "<", ">=", "<=", "LIKE", "IN", "NOT IN", "IS NULL", "IS NOT NULL"};
+
+bool IsComparison(TRelationalWhereOperator AOperator) { return AOperator <= rwoLessOrEqual; }
+
+// Joins and field comparisons know only the comparisons; anything else compares equal.
+const char* ComparisonText(TRelationalWhereOperator AOperator) {
+  return OperatorTexts[IsComparison(AOperator) ? AOperator : rwoEquals];
+}
+
+std::string Joined(const std::vector<std::string>& AParts, const char* ASeparator) {
+  std::string text;
+  for (size_t i = 0; i < AParts.size(); ++i) text += (i ? ASeparator : "") + AParts[i];
+  return text;
+}
+
+std::string Parenthesized(const std::string& AText) {
+  std::string text = "(";
+  return text.append(AText).append(")");
+}
+
+std::string FirstPart(const std::string& AName) { return AName.substr(0, AName.find('.')); }
+
+}  // namespace
+
+TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* AConnection,
+                                   TRelationalProvider* AProvider, const std::string& ADefaultTable)
+    : TKovaObject(AOwner), FConnection(AConnection), FProvider(AProvider), FDefaultTable(ADefaultTable) {
+  KOVA_TRACK("TRelationalQuery.Create");
+  KOVA_ASSERT(AConnection, "TRelationalQuery.Create: Connection is nil");
+  KOVA_ASSERT(AProvider, "TRelationalQuery.Create: Provider is nil");
+}
+
+// --- building ---
+
+IRelationalQuery& TRelationalQuery::Select(const std::vector<std::string>& AFields) {
+  KOVA_TRACK("TRelationalQuery.Select");
+  KOVA_ASSERT(!AFields.empty(), "TRelationalQuery.Select: No fields specified");
+  for (const std::string& field : AFields) KOVA_ASSERT(!field.empty(), "TRelationalQuery.Select: Field is empty");
+  FSelectFields = AFields;
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::From(const std::string& ATableName, const std::string& AAlias) {
+  KOVA_TRACK("TRelationalQuery.From");
+  KOVA_ASSERT(!ATableName.empty(), "TRelationalQuery.From: TableName is empty");
+  FFromTable = ATableName;
+  FFromAlias = AAlias;
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::Join(const std::string& ATableName, const std::string& AAlias,
+                                         TRelationalJoinType AJoinType,
+                                         const std::vector<TRelationalJoinCondition>& AOn) {
+  KOVA_TRACK("TRelationalQuery.Join");
+  KOVA_ASSERT(!ATableName.empty(), "TRelationalQuery.Join: TableName is empty");
+  KOVA_ASSERT(!AOn.empty(), "TRelationalQuery.Join: No join conditions");
+  FJoins.push_back({ATableName, AAlias, AJoinType, AOn});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::Where(const std::string& AField, TRelationalWhereOperator AOperator,
+                                          const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalQuery.Where");
+  KOVA_ASSERT(!AField.empty(), "TRelationalQuery.Where: Field is empty");
+  return Where(TRelationalWhereCondition::Create(AField, AOperator, AValue));
+}
+
+IRelationalQuery& TRelationalQuery::Where(const TRelationalWhereCondition& ACondition) {
+  KOVA_TRACK("TRelationalQuery.Where");
+  KOVA_ASSERT(!ACondition.Field.empty(), "TRelationalQuery.Where: Field is empty");
+  FWhereGroups.push_back({false, {ACondition}});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::WhereAny(const std::vector<TRelationalWhereCondition>& AConditions) {
+  KOVA_TRACK("TRelationalQuery.WhereAny");
+  if (!AConditions.empty()) FWhereGroups.push_back({true, AConditions});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::OrderBy(const std::string& AField, TRelationalOrderDirection ADirection) {
+  KOVA_TRACK("TRelationalQuery.OrderBy");
+  KOVA_ASSERT(!AField.empty(), "TRelationalQuery.OrderBy: Field is empty");
+  FOrderBy.push_back({AField, ADirection});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::Limit(int32_t ALimit) {
+  KOVA_TRACK("TRelationalQuery.Limit");
+  KOVA_ASSERT(ALimit >= 0, "TRelationalQuery.Limit: Limit < 0");
+  FLimit = ALimit;
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::Offset(int32_t AOffset) {
+  KOVA_TRACK("TRelationalQuery.Offset");
+  KOVA_ASSERT(AOffset >= 0, "TRelationalQuery.Offset: Offset < 0");
+  FOffset = AOffset;
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::Distinct() {
+  KOVA_TRACK("TRelationalQuery.Distinct");
+  FDistinct = true;
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::AddSubQueryCondition(const char* AOperation, const std::string& AField,
+                                                         IRelationalQuery* ASubQuery, bool ANegated) {
+  KOVA_TRACK("TRelationalQuery.AddSubQueryCondition");
+  KOVA_ASSERT(!AField.empty(), Format("TRelationalQuery.%s: Field is empty", AOperation));
+  KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
+  auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
+  KOVA_ASSERT(subQuery, Format("%s subquery must be a TRelationalQuery", AOperation));
+  FSubQueryConditions.push_back({AField, subQuery, ANegated});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) {
+  KOVA_TRACK("TRelationalQuery.WhereIn");
+  return AddSubQueryCondition("WhereIn", AField, ASubQuery, false);
+}
+
+IRelationalQuery& TRelationalQuery::WhereNotIn(const std::string& AField, IRelationalQuery* ASubQuery) {
+  KOVA_TRACK("TRelationalQuery.WhereNotIn");
+  return AddSubQueryCondition("WhereNotIn", AField, ASubQuery, true);
+}
+
+IRelationalQuery& TRelationalQuery::AddExistsCondition(const char* AOperation, IRelationalQuery* ASubQuery,
+                                                       bool ANegated) {
+  KOVA_TRACK("TRelationalQuery.AddExistsCondition");
+  KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
+  auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
+  KOVA_ASSERT(subQuery, Format("%s subquery must be a TRelationalQuery", AOperation));
+  FExistsConditions.push_back({subQuery, ANegated});
+  return *this;
+}
+
+IRelationalQuery& TRelationalQuery::WhereExists(IRelationalQuery* ASubQuery) {
+  KOVA_TRACK("TRelationalQuery.WhereExists");
+  return AddExistsCondition("WhereExists", ASubQuery, false);
+}
+
+IRelationalQuery& TRelationalQuery::WhereNotExists(IRelationalQuery* ASubQuery) {
+  KOVA_TRACK("TRelationalQuery.WhereNotExists");
+  return AddExistsCondition("WhereNotExists", ASubQuery, true);
+}
+
+IRelationalQuery& TRelationalQuery::WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
+                                                      const std::string& AOtherField) {
+  KOVA_TRACK("TRelationalQuery.WhereFieldCompare");
+  KOVA_ASSERT(!AField.empty(), "TRelationalQuery.WhereFieldCompare: Field is empty");
+  KOVA_ASSERT(!AOtherField.empty(), "TRelationalQuery.WhereFieldCompare: OtherField is empty");
+  KOVA_ASSERT(IsComparison(AOperator), "WhereFieldCompare only supports comparison operators");
+  FFieldCompareConditions.push_back({AField, AOperator, AOtherField});
+  return *this;
+}
+
+// --- names ---
+
+std::string TRelationalQuery::QuoteIdentifierIfNeeded(const std::string& AName) {
+  KOVA_TRACK("TRelationalQuery.QuoteIdentifierIfNeeded");
+  // A wildcard, an expression, a name already quoted or a number stays as it is.
+  if (AName.empty() || !FProvider || AName == "*" || AName.find_first_of(" (),\"") != std::string::npos ||
+      AName.find_first_not_of("0123456789") == std::string::npos)
+    return AName;
+  std::string quoted;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = AName.find('.', start);
+    const std::string part = AName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    quoted += part == "*" ? part : FProvider->QuoteIdentifier(part);
+    if (dot == std::string::npos) return quoted;
+    quoted += '.';
+    start = dot + 1;
+  }
+}
+
+bool TRelationalQuery::IsQualifiedField(const std::string& AField) const {
+  KOVA_TRACK("TRelationalQuery.IsQualifiedField");
+  if (AField.find('.') == std::string::npos) return false;
+  const std::string prefix = FirstPart(AField);
+  const auto matches = [&](const std::string& AName) { return !AName.empty() && SameText(prefix, AName); };
+  if (matches(FFromAlias) || matches(FFromTable)) return true;
+  for (const TRelationalQueryJoin& join : FJoins)
+    if (matches(join.Alias) || matches(join.TableName)) return true;
+  return false;
+}
+
+std::string TRelationalQuery::BuildFieldExpression(const std::string& AField) {
+  KOVA_TRACK("TRelationalQuery.BuildFieldExpression");
+  const size_t dot = AField.find('.');
+  if (dot == std::string::npos || IsQualifiedField(AField) || !SameText(FirstPart(AField), "json_data"))
+    return QuoteIdentifierIfNeeded(AField);
+  IDataQueryBuilder* builder = FProvider->GetQueryBuilder();
+  if (!builder) throw Exception("JSON extraction is not supported for this backend");
+  return builder->BuildJsonExtract(QuoteIdentifierIfNeeded(FirstPart(AField)), AField.substr(dot + 1));
+}
+
+// --- the statement ---
+
+std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
+  KOVA_TRACK("TRelationalQuery.BuildSelectFields");
+  if (AMode == rqmCount) return "COUNT(*)";
+  if (AMode == rqmExists) return "1";
+  if (FSelectFields.empty()) return "*";
+  std::vector<std::string> expressions;
+  for (const std::string& field : FSelectFields) expressions.push_back(BuildFieldExpression(field));
+  return Joined(expressions, ", ");
+}
+
+const std::string& TRelationalQuery::EnsureFromTable() const {
+  KOVA_TRACK("TRelationalQuery.EnsureFromTable");
+  if (!FFromTable.empty()) return FFromTable;
+  if (!FDefaultTable.empty()) return FDefaultTable;
+  throw Exception("Relational query has no FROM table");
+}
+
+std::string TRelationalQuery::BuildJoinsClause() {
+  KOVA_TRACK("TRelationalQuery.BuildJoinsClause");
+  std::string text;
+  for (const TRelationalQueryJoin& join : FJoins) {
+    text += join.JoinType == rjtLeft ? " LEFT JOIN " : " INNER JOIN ";
+    text += QuoteIdentifierIfNeeded(join.TableName);
+    if (!join.Alias.empty()) text.append(" ").append(QuoteIdentifierIfNeeded(join.Alias));
+    std::vector<std::string> conditions;
+    for (const TRelationalJoinCondition& condition : join.Conditions)
+      conditions.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
+                           BuildFieldExpression(condition.RightField));
+    text += " ON " + Joined(conditions, " AND ");
+  }
+  return text;
+}
+
+std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,
+                                                std::vector<TRelationalQueryParam>& AParams) {
+  KOVA_TRACK("TRelationalQuery.BuildConditionSQL");
+  const auto parameter = [&](const TRelationalValue& AValue) {
+    std::string name = "p";
+    name += std::to_string(++AParamCounter);
+    AParams.push_back({name, AValue});
+    std::string marker = ":";
+    return marker.append(name);
+  };
+  const std::string field = BuildFieldExpression(ACondition.Field);
+  switch (ACondition.Operator) {
+    case rwoIn:
+    case rwoNotIn: {
+      const TRelationalValueList values = ACondition.Value.Kind() == rvkList ? ACondition.Value.AsList()
+                                                                               : TRelationalValueList{ACondition.Value};
+      if (values.empty()) return ACondition.Operator == rwoIn ? "1 = 0" : "1 = 1";
+      std::vector<std::string> names;
+      for (const TRelationalValue& value : values) names.push_back(parameter(value));
+      return field + (ACondition.Operator == rwoIn ? " IN (" : " NOT IN (") + Joined(names, ", ") + ")";
+    }
+    case rwoIsNull:
+    case rwoIsNotNull:
+      return field + " " + OperatorTexts[ACondition.Operator];
+    default:
+      return field + " " + OperatorTexts[ACondition.Operator] + " " + parameter(ACondition.Value);
+  }
+}
+
+std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams) {
+  KOVA_TRACK("TRelationalQuery.BuildWhereClause");
+  std::vector<std::string> segments;
+  for (const TRelationalWhereGroup& group : FWhereGroups) {
+    std::vector<std::string> conditions;
+    for (const TRelationalWhereCondition& condition : group.Conditions)
+      conditions.push_back(BuildConditionSQL(condition, AParamCounter, AParams));
+    segments.push_back(group.IsOrGroup ? Parenthesized(Joined(conditions, " OR ")) : Joined(conditions, " AND "));
+  }
+  for (const TRelationalSubQueryCondition& condition : FSubQueryConditions)
+    segments.push_back(BuildFieldExpression(condition.Field) + (condition.Negated ? " NOT IN (" : " IN (") +
+                       condition.SubQuery->BuildSubSQL(rqmNormal, AParamCounter, AParams) + ")");
+  for (const TRelationalExistsCondition& condition : FExistsConditions)
+    segments.push_back((condition.Negated ? "NOT EXISTS (" : "EXISTS (") +
+                       condition.SubQuery->BuildSubSQL(rqmNormal, AParamCounter, AParams) + ")");
+  for (const TRelationalFieldCompareCondition& condition : FFieldCompareConditions)
+    segments.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
+                       BuildFieldExpression(condition.RightField));
+  std::string clause;
+  if (!segments.empty()) clause.append(" WHERE ").append(Joined(segments, " AND "));
+  return clause;
+}
+
+std::string TRelationalQuery::BuildOrderByClause() {
+  KOVA_TRACK("TRelationalQuery.BuildOrderByClause");
+  if (FOrderBy.empty()) return std::string();
+  std::vector<std::string> entries;
+  for (const TRelationalOrderBy& entry : FOrderBy)
+    entries.push_back(BuildFieldExpression(entry.Field) + (entry.Direction == rodDescending ? " DESC" : " ASC"));
+  return " ORDER BY " + Joined(entries, ", ");
+}
+
+std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& AParamCounter,
+                                          std::vector<TRelationalQueryParam>& AParams) {
+  KOVA_TRACK("TRelationalQuery.BuildSubSQL");
+  std::string selectList = BuildSelectFields(AMode);
+  if (AMode == rqmNormal && FDistinct) selectList = "DISTINCT " + selectList;
+  const std::string& fromTable = EnsureFromTable();
+  const int32_t limit = AMode == rqmNormal ? FLimit : AMode == rqmExists ? 1 : 0;
+  const int32_t offset = AMode == rqmNormal ? FOffset : 0;
+
+  std::string sql = FProvider->FormatSelectClause(selectList, limit, offset);
+  sql += " FROM " + QuoteIdentifierIfNeeded(fromTable);
+  if (!FFromAlias.empty()) sql.append(" ").append(QuoteIdentifierIfNeeded(FFromAlias));
+  sql += BuildJoinsClause();
+  sql += BuildWhereClause(AParamCounter, AParams);
+  if (AMode == rqmNormal) sql += BuildOrderByClause();
+  FProvider->AppendLimitOffsetClause(sql, limit, offset);
+  return sql;
+}
+
+std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<TRelationalQueryParam>& AParams) {
+  KOVA_TRACK("TRelationalQuery.BuildSQL");
+  int32_t counter = 0;
+  AParams.clear();
+  return BuildSubSQL(AMode, counter, AParams);
+}
+
+void TRelationalQuery::AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName,
+                                        const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalQuery.AssignParamValue");
+  if (AValue.Kind() == rvkBoolean)
+    FProvider->AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
+  else
+    AQuery.Bind(AName, AValue);  // a list has no parameter form and raises
+}
+
+}  // namespace Kova

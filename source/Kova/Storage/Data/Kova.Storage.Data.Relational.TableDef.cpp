@@ -1,0 +1,214 @@
+// Table definitions, their builder and their fingerprints.
+#include "Kova.Platform.MD5.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Relational.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+const char* Flag(bool AValue) { return AValue ? "1" : "0"; }
+
+std::string JoinNames(const std::vector<std::string>& ANames) {
+  std::string text;
+  for (const std::string& name : ANames) text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+// A default value in the fingerprint text.
+std::string DefaultValueText(const TRelationalValue& AValue) {
+  switch (AValue.Kind()) {
+    case rvkEmpty: return "(empty)";
+    case rvkInt32: return std::to_string(AValue.AsInt32());
+    case rvkInt64: return std::to_string(AValue.AsInt64());
+    case rvkBoolean: return AValue.AsBoolean() ? "True" : "False";
+    case rvkDouble: return FloatToStr(AValue.AsDouble(), UserDecimalSeparator());
+    default: return AValue.AsText();
+  }
+}
+
+TFieldDef DefaultColumn(const char* AName, TRelationalFieldType AType, bool ANullable, TRelationalValue ADefault,
+                        bool AHasDefault) {
+  TFieldDef field = TFieldDef::Empty();
+  field.Name = AName;
+  field.FieldType = AType;
+  field.Nullable = ANullable;
+  field.DefaultValue = std::move(ADefault);
+  field.HasDefault = AHasDefault;
+  return field;
+}
+
+}  // namespace
+
+// --- TFieldDef, TTableDef ---
+
+TFieldDef TFieldDef::Empty() {
+  KOVA_TRACK("TFieldDef.Empty");
+  return TFieldDef();
+}
+
+TTableDef::TTableDef(TKovaObject* AOwner, const std::string& ATableName) : TKovaObject(AOwner), FTableName(ATableName) {
+  KOVA_TRACK("TTableDef.Create");
+}
+
+std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
+  KOVA_TRACK("TTableDef.FieldsWithDefaults");
+  std::vector<TFieldDef> fields;
+  if (!FNoDefaultColumns) {
+    fields.push_back(DefaultColumn("id", ftInteger, false, TRelationalValue(), false));
+    fields.push_back(DefaultColumn("uuid", ftText, false, TRelationalValue(""), true));
+    fields.push_back(DefaultColumn("created_at_utc", ftBigInt, false, TRelationalValue(0), true));
+    fields.push_back(DefaultColumn("modified_at_utc", ftBigInt, false, TRelationalValue(0), true));
+    if (FSoftDelete) fields.push_back(DefaultColumn("deleted_at_utc", ftBigInt, true, TRelationalValue(), false));
+  }
+  fields.insert(fields.end(), FFields.begin(), FFields.end());
+  return fields;
+}
+
+std::string TTableDef::DefinitionText() const {
+  KOVA_TRACK("TTableDef.DefinitionText");
+  // Names go in as they are: stored fingerprints were taken over this exact text.
+  std::string text = FTableName + "|NDC:" + Flag(FNoDefaultColumns) + "|SD:" + Flag(FSoftDelete);
+  for (const TFieldDef& field : FFields) {
+    text += "|F:" + field.Name + ":" + std::to_string(field.FieldType) + ":N:" + Flag(field.Nullable) + ":U:" +
+            Flag(field.IsUnique) + ":HD:" + Flag(field.HasDefault);
+    if (field.HasDefault) text += ":D:" + DefaultValueText(field.DefaultValue);
+    text += std::string(":HFK:") + Flag(field.HasForeignKey);
+    if (field.HasForeignKey) text += ":FK:" + field.ForeignKey.TableName + ":" + field.ForeignKey.ColumnName;
+  }
+  for (const TIndexDef& index : FIndexes)
+    text += "|IDX:" + index.Name + ":" + JoinNames(index.FieldNames) + ":U:" + Flag(index.IsUnique);
+  if (!FPrimaryKeyFields.empty()) text += "|PK:" + JoinNames(FPrimaryKeyFields);
+  return text;
+}
+
+std::string TTableDef::ComputeDefinitionHash() const {
+  KOVA_TRACK("TTableDef.ComputeDefinitionHash");
+  return MD5Hex(DefinitionText());
+}
+
+// --- TTableDefinition ---
+
+TTableDefinition::TTableDefinition(TKovaObject* AOwner, const std::string& ATableName)
+    : TKovaObject(AOwner), FTableDef(New<TTableDef>(this, ATableName)) {
+  KOVA_TRACK("TTableDefinition.Create");
+}
+
+void TTableDefinition::FlushCurrentField() {
+  KOVA_TRACK("TTableDefinition.FlushCurrentField");
+  if (!FHasCurrentField) return;
+  FTableDef->Fields().push_back(FCurrentField);
+  FHasCurrentField = false;
+}
+
+IFieldBuilder& TTableDefinition::Field(const std::string& AName, TRelationalFieldType AFieldType) {
+  KOVA_TRACK("TTableDefinition.Field");
+  FlushCurrentField();
+  FCurrentField = TFieldDef::Empty();
+  FCurrentField.Name = AName;
+  FCurrentField.FieldType = AFieldType;
+  FHasCurrentField = true;
+  return *this;
+}
+
+IFieldBuilder& TTableDefinition::NotNull() {
+  KOVA_TRACK("TTableDefinition.NotNull");
+  FCurrentField.Nullable = false;
+  return *this;
+}
+
+IFieldBuilder& TTableDefinition::Default(const TRelationalValue& AValue) {
+  KOVA_TRACK("TTableDefinition.Default");
+  FCurrentField.DefaultValue = AValue;
+  FCurrentField.HasDefault = true;
+  return *this;
+}
+
+IFieldBuilder& TTableDefinition::Unique() {
+  KOVA_TRACK("TTableDefinition.Unique");
+  FCurrentField.IsUnique = true;
+  return *this;
+}
+
+IFieldBuilder& TTableDefinition::References(const std::string& ATableName, const std::string& AColumnName) {
+  KOVA_TRACK("TTableDefinition.References");
+  FCurrentField.ForeignKey = {ATableName, AColumnName};
+  FCurrentField.HasForeignKey = true;
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames) {
+  KOVA_TRACK("TTableDefinition.Index");
+  return Index(AName, AFieldNames, false);
+}
+
+ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames,
+                                          bool AUnique) {
+  KOVA_TRACK("TTableDefinition.Index");
+  FlushCurrentField();
+  FTableDef->Indexes().push_back({AName, AFieldNames, AUnique});
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::PrimaryKey(const std::vector<std::string>& AFieldNames) {
+  KOVA_TRACK("TTableDefinition.PrimaryKey");
+  FlushCurrentField();
+  FTableDef->PrimaryKeyFields(AFieldNames);
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::SetSoftDelete(bool AEnabled) {
+  KOVA_TRACK("TTableDefinition.SetSoftDelete");
+  FlushCurrentField();
+  FTableDef->SoftDelete(AEnabled);
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::SetNoDefaultColumns() {
+  KOVA_TRACK("TTableDefinition.SetNoDefaultColumns");
+  FlushCurrentField();
+  FTableDef->NoDefaultColumns(true);
+  return *this;
+}
+
+TTableDef* TTableDefinition::GetTableDef() {
+  KOVA_TRACK("TTableDefinition.GetTableDef");
+  FlushCurrentField();
+  return FTableDef;
+}
+
+ITableDefinition& TTableDefinition::OnBeforeInsert(TBeforeInsertEvent AEvent) {
+  KOVA_TRACK("TTableDefinition.OnBeforeInsert");
+  FOnBeforeInsert = std::move(AEvent);
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::OnBeforeUpdate(TBeforeUpdateEvent AEvent) {
+  KOVA_TRACK("TTableDefinition.OnBeforeUpdate");
+  FOnBeforeUpdate = std::move(AEvent);
+  return *this;
+}
+
+ITableDefinition& TTableDefinition::OnBeforeDelete(TBeforeDeleteEvent AEvent) {
+  KOVA_TRACK("TTableDefinition.OnBeforeDelete");
+  FOnBeforeDelete = std::move(AEvent);
+  return *this;
+}
+
+const TBeforeInsertEvent& TTableDefinition::GetBeforeInsertEvent() {
+  KOVA_TRACK("TTableDefinition.GetBeforeInsertEvent");
+  return FOnBeforeInsert;
+}
+
+const TBeforeUpdateEvent& TTableDefinition::GetBeforeUpdateEvent() {
+  KOVA_TRACK("TTableDefinition.GetBeforeUpdateEvent");
+  return FOnBeforeUpdate;
+}
+
+const TBeforeDeleteEvent& TTableDefinition::GetBeforeDeleteEvent() {
+  KOVA_TRACK("TTableDefinition.GetBeforeDeleteEvent");
+  return FOnBeforeDelete;
+}
+
+}  // namespace Kova
