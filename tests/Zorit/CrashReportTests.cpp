@@ -15,6 +15,7 @@
 #include "Kova.Runtime.h"
 #include "Kova.Storage.h"
 #include "RaisedMessage.h"
+#include "StartedRuntime.h"
 #include "TempFolder.h"
 #include "kova.core.platforminfo.h"
 #include "zorit.crashreport.h"
@@ -42,19 +43,13 @@ std::vector<std::string> Keys(const ordered_json& document) {
 // a clock standing at kMarch1 in a zone one hour east.
 class CrashReport : public testing::Test {
 protected:
-  void SetUp() override {
-    FRuntime = Kova::TKovaRuntime::Start<Kova::TKovaRuntime>();
-    FRuntime->AppName = "Pellu";
-    Kova::Storage().SetAppSupportPath(Support, false);
-    Kova::SetClock(&Clock);
-  }
+  void SetUp() override { Kova::SetClock(&Clock); }
   void TearDown() override {
     // The report's folder and file objects go with the storage.
     TZorit::InitCrashReport("");
     TZorit::SetUniqueCrashReports(false);
     TZorit::SetReleaseInfo("", "", "");
     Kova::SetClock(nullptr);
-    FRuntime->Free();
   }
 
   void InitUnique(const std::string& path) {
@@ -63,12 +58,9 @@ protected:
   }
   std::vector<std::string> SupportNames() const { return TTempFolder::Names(Support); }
 
-  TTempFolder Temp;
-  const std::string Support = Temp / "support";
+  Kova::Testing::TStartedRuntime Started;
+  const std::string Support = Started.Support().Path();
   Kova::TFixedClock Clock{kMarch1, 3600};
-
-private:
-  Kova::TKovaRuntime* FRuntime = nullptr;
 };
 
 TEST(CrashReportJson, EveryControlCharacterIsEscapedSoReadersGetTheTextBack) {
@@ -142,7 +134,7 @@ TEST_F(CrashReport, AReportIsOneLineNamedByTheUtcTimeWithTheWritingThreadsTexts)
     TZorit::ReportException("Background task \"X\"", &boom);
   }
   ASSERT_EQ(SupportNames(), std::vector<std::string>{kMarch1Name});
-  const std::string bytes = TTempFolder::ReadBytes(Temp.At({"support", kMarch1Name}));
+  const std::string bytes = TTempFolder::ReadBytes(Support + Kova::PlatformFiles::PathDelim + kMarch1Name);
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.front(), '{');  // no byte-order mark
   EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
@@ -182,7 +174,7 @@ TEST_F(CrashReport, ReportsOfTheSameMillisecondKeepEachOther) {
 }
 
 TEST_F(CrashReport, FixedModeStartsWithAnEmptyFileThatEachReportReplaces) {
-  const std::string path = Temp.At({"deep", "er", kReportName});
+  const std::string path = Started.Support().At({"deep", "er", kReportName});
   TZorit::InitCrashReport(path);
   EXPECT_EQ(TTempFolder::ReadBytes(path), "");
   EXPECT_TRUE(TTempFolder::Exists(path));
@@ -193,7 +185,7 @@ TEST_F(CrashReport, FixedModeStartsWithAnEmptyFileThatEachReportReplaces) {
   Zorit::WriteCrashReport("E", "second", "");
   EXPECT_TRUE(TZorit::HasPendingCrashReport());
   EXPECT_EQ(ordered_json::parse(TZorit::ReadPendingCrashReport())["message"], "second");
-  EXPECT_EQ(TTempFolder::Names(Temp.At({"deep", "er"})), std::vector<std::string>{kReportName});
+  EXPECT_EQ(TTempFolder::Names(Started.Support().At({"deep", "er"})), std::vector<std::string>{kReportName});
 
   // A later start finds the report; deleting leaves no file until the next report.
   TZorit::InitCrashReport(path);

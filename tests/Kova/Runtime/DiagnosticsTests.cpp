@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Host.h"
 #include "Kova.Runtime.h"
-#include "Kova.Storage.h"
+#include "StartedRuntime.h"
 #include "TempFolder.h"
 #include "zorit.sdk.h"
 #include "zorit.timing.h"
@@ -53,9 +54,9 @@ protected:
     app.Initialize();
     FSavedEvent = app.OnException;
     app.OnException = [this](TCoreObject*, const std::exception& e) { raised.push_back(ExceptionMessage(e)); };
-    runtime = TKovaRuntime::Start<TKovaRuntime>();
-    runtime->AppName = "Pellu";
-    Storage().SetAppSupportPath(Support, false);
+    started.emplace();
+    runtime = started->Runtime();
+    Support = started->Support().Path();
     TZorit::SetUniqueCrashReports(true);
     TZorit::InitCrashReport(Support + PlatformFiles::PathDelim + "zorit-crashreport.json");
     TKovaExceptionHandler::RegisterDiagnosticHandler(&ZoritExceptionDiagnostics);
@@ -66,7 +67,7 @@ protected:
     TKovaExceptionHandler::RegisterThreadCleanupHandler(nullptr);
     TZorit::InitCrashReport("");
     TZorit::SetUniqueCrashReports(false);
-    runtime->Free();
+    started.reset();
     app.ProcessMessages();
     app.OnException = FSavedEvent;
     SetClock(nullptr);
@@ -78,8 +79,8 @@ protected:
   }
 
   TApplication& app = TApplication::Instance();
-  TTempFolder Temp;
-  const std::string Support = Temp / "support";
+  std::optional<Testing::TStartedRuntime> started;
+  std::string Support;
   TKovaRuntime* runtime = nullptr;
   TFixedClock clock{1772355907042, 0};  // 2026-03-01T09:05:07.042Z, for the tests that set it
   // Messages of what reached the main thread's exception event.
