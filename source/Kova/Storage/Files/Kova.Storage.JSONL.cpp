@@ -67,11 +67,9 @@ void TStorageJSONLRotatingLineLog::LoadExistingState() {
     FCurrentFile->ProcessTextLines([this](const std::string&, int32_t ANumber) { FLineCount = ANumber; });
 }
 
-std::string TStorageJSONLRotatingLineLog::BuildSegmentName(bool ACompressed) {
+std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.BuildSegmentName");
-  std::string name = Format("%s.%s.%s%s", NewCompactUuidv7(), FDeviceId, FBaseName, FExtension);
-  if (ACompressed) name += ".gz";
-  return name;
+  return Format("%s.%s.%s%s", NewCompactUuidv7(), FDeviceId, FBaseName, FExtension);
 }
 
 void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
@@ -81,7 +79,7 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   // to the segment's name and goes when the segment is done.
   TOwnedPtr<TKovaFile> segment(New<TKovaFile>(this, FCurrentFile->FileSystem(), FBasePath, FCurrentFile->FileOps()));
   // A failed move changes nothing, so the next append tries again.
-  segment->MoveTo(FCurrentFile->FileOps()->CombinePath(FFolder->GetPath(), BuildSegmentName(false)));
+  segment->MoveTo(FCurrentFile->FileOps()->CombinePath(FFolder->GetPath(), BuildSegmentName()));
   FLineCount = 0;
   FLineEndChecked = true;  // the next append creates the file
   // The moved segment holds every line, compressed or not, so a failure here

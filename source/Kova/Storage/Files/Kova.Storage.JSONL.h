@@ -38,7 +38,8 @@ public:
 private:
   void EnsureInitialized();
   void LoadExistingState();
-  std::string BuildSegmentName(bool ACompressed);
+  // The plain segment name; compression appends ".gz" to it.
+  std::string BuildSegmentName();
   void RotateIfNeeded();
   void CompressAndDelete(TKovaFile* ASource);
   std::vector<TKovaFile*> GetSegmentFiles();
