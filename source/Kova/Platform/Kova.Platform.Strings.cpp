@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace Kova {
 
 namespace {
@@ -14,15 +10,6 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 unsigned char UpperAscii(char c) { return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
-
-std::string UserDecimalSeparator() {
-#ifdef _WIN32
-  wchar_t buffer[8];
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
-  if (length > 1) return FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
-#endif
-  return ".";
-}
 
 std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
   // to_chars ignores the C library's locale; the separator is ours to choose.
