@@ -48,6 +48,15 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+std::string JoinText(const std::vector<std::string>& AParts, std::string_view ASeparator) {
+  std::string text;
+  for (size_t i = 0; i < AParts.size(); ++i) {
+    if (i > 0) text += ASeparator;
+    text += AParts[i];
+  }
+  return text;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
