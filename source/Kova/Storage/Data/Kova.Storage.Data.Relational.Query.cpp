@@ -1,4 +1,6 @@
 // Building the statements of relational queries.
+#include <span>
+
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Relational.h"
@@ -251,8 +253,10 @@ std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition&
   switch (ACondition.Operator) {
     case rwoIn:
     case rwoNotIn: {
-      const TRelationalValueList values = ACondition.Value.Kind() == rvkList ? ACondition.Value.AsList()
-                                                                               : TRelationalValueList{ACondition.Value};
+      // A list's own elements, not a copy: IN lists can be long and are built at every execution.
+      using TValues = std::span<const TRelationalValue>;
+      const TValues values =
+          ACondition.Value.Kind() == rvkList ? TValues(ACondition.Value.AsList()) : TValues(&ACondition.Value, 1);
       if (values.empty()) return ACondition.Operator == rwoIn ? "1 = 0" : "1 = 1";
       std::vector<std::string> names;
       for (const TRelationalValue& value : values) names.push_back(parameter(value));
