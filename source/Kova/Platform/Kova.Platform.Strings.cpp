@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace Kova {
 
 namespace {
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 unsigned char UpperAscii(char c) { return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
-
-std::string UserDecimalSeparator() {
-#ifdef _WIN32
-  wchar_t buffer[8];
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
-  if (length > 1) return FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
-#endif
-  return ".";
-}
 
 std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
   // to_chars ignores the C library's locale; the separator is ours to choose.
@@ -41,7 +27,7 @@ std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
 }
 
@@ -59,6 +45,15 @@ std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string JoinText(const std::vector<std::string>& AParts, std::string_view ASeparator) {
+  std::string text;
+  for (size_t i = 0; i < AParts.size(); ++i) {
+    if (i > 0) text += ASeparator;
+    text += AParts[i];
+  }
   return text;
 }
 

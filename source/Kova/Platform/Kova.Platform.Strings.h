@@ -37,6 +37,8 @@ bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 // Without the leading and trailing characters of codes 0 to 32.
 std::string_view Trim(std::string_view text);
+// The parts in order, ASeparator between each two.
+std::string JoinText(const std::vector<std::string>& AParts, std::string_view ASeparator);
 
 // Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
 // empty lines between breaks are kept; a final line break opens no further line.

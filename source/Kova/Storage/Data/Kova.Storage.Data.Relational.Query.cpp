@@ -1,4 +1,6 @@
 // Building the statements of relational queries.
+#include <span>
+
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Relational.h"
@@ -16,12 +18,6 @@ bool IsComparison(TRelationalWhereOperator AOperator) { return AOperator <= rwoL
 // Joins and field comparisons know only the comparisons; anything else compares equal.
 const char* ComparisonText(TRelationalWhereOperator AOperator) {
   return OperatorTexts[IsComparison(AOperator) ? AOperator : rwoEquals];
-}
-
-std::string Joined(const std::vector<std::string>& AParts, const char* ASeparator) {
-  std::string text;
-  for (size_t i = 0; i < AParts.size(); ++i) text += (i ? ASeparator : "") + AParts[i];
-  return text;
 }
 
 std::string Parenthesized(const std::string& AText) {
@@ -217,7 +213,7 @@ std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
   if (FSelectFields.empty()) return "*";
   std::vector<std::string> expressions;
   for (const std::string& field : FSelectFields) expressions.push_back(BuildFieldExpression(field));
-  return Joined(expressions, ", ");
+  return JoinText(expressions, ", ");
 }
 
 const std::string& TRelationalQuery::EnsureFromTable() const {
@@ -238,7 +234,7 @@ std::string TRelationalQuery::BuildJoinsClause() {
     for (const TRelationalJoinCondition& condition : join.Conditions)
       conditions.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
                            BuildFieldExpression(condition.RightField));
-    text += " ON " + Joined(conditions, " AND ");
+    text += " ON " + JoinText(conditions, " AND ");
   }
   return text;
 }
@@ -257,12 +253,14 @@ std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition&
   switch (ACondition.Operator) {
     case rwoIn:
     case rwoNotIn: {
-      const TRelationalValueList values = ACondition.Value.Kind() == rvkList ? ACondition.Value.AsList()
-                                                                               : TRelationalValueList{ACondition.Value};
+      // A list's own elements, not a copy: IN lists can be long and are built at every execution.
+      using TValues = std::span<const TRelationalValue>;
+      const TValues values =
+          ACondition.Value.Kind() == rvkList ? TValues(ACondition.Value.AsList()) : TValues(&ACondition.Value, 1);
       if (values.empty()) return ACondition.Operator == rwoIn ? "1 = 0" : "1 = 1";
       std::vector<std::string> names;
       for (const TRelationalValue& value : values) names.push_back(parameter(value));
-      return field + (ACondition.Operator == rwoIn ? " IN (" : " NOT IN (") + Joined(names, ", ") + ")";
+      return field + (ACondition.Operator == rwoIn ? " IN (" : " NOT IN (") + JoinText(names, ", ") + ")";
     }
     case rwoIsNull:
     case rwoIsNotNull:
@@ -279,7 +277,7 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
     std::vector<std::string> conditions;
     for (const TRelationalWhereCondition& condition : group.Conditions)
       conditions.push_back(BuildConditionSQL(condition, AParamCounter, AParams));
-    segments.push_back(group.IsOrGroup ? Parenthesized(Joined(conditions, " OR ")) : Joined(conditions, " AND "));
+    segments.push_back(group.IsOrGroup ? Parenthesized(JoinText(conditions, " OR ")) : JoinText(conditions, " AND "));
   }
   for (const TRelationalSubQueryCondition& condition : FSubQueryConditions)
     segments.push_back(BuildFieldExpression(condition.Field) + (condition.Negated ? " NOT IN (" : " IN (") +
@@ -291,7 +289,7 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
     segments.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
                        BuildFieldExpression(condition.RightField));
   std::string clause;
-  if (!segments.empty()) clause.append(" WHERE ").append(Joined(segments, " AND "));
+  if (!segments.empty()) clause.append(" WHERE ").append(JoinText(segments, " AND "));
   return clause;
 }
 
@@ -301,7 +299,7 @@ std::string TRelationalQuery::BuildOrderByClause() {
   std::vector<std::string> entries;
   for (const TRelationalOrderBy& entry : FOrderBy)
     entries.push_back(BuildFieldExpression(entry.Field) + (entry.Direction == rodDescending ? " DESC" : " ASC"));
-  return " ORDER BY " + Joined(entries, ", ");
+  return " ORDER BY " + JoinText(entries, ", ");
 }
 
 std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& AParamCounter,

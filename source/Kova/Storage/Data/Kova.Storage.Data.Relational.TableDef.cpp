@@ -10,12 +10,6 @@ namespace {
 
 const char* Flag(bool AValue) { return AValue ? "1" : "0"; }
 
-std::string JoinNames(const std::vector<std::string>& ANames) {
-  std::string text;
-  for (const std::string& name : ANames) text += (text.empty() ? "" : ",") + name;
-  return text;
-}
-
 // A default value in the fingerprint text.
 std::string DefaultValueText(const TRelationalValue& AValue) {
   switch (AValue.Kind()) {
@@ -78,8 +72,8 @@ std::string TTableDef::DefinitionText() const {
     if (field.HasForeignKey) text += ":FK:" + field.ForeignKey.TableName + ":" + field.ForeignKey.ColumnName;
   }
   for (const TIndexDef& index : FIndexes)
-    text += "|IDX:" + index.Name + ":" + JoinNames(index.FieldNames) + ":U:" + Flag(index.IsUnique);
-  if (!FPrimaryKeyFields.empty()) text += "|PK:" + JoinNames(FPrimaryKeyFields);
+    text += "|IDX:" + index.Name + ":" + JoinText(index.FieldNames, ",") + ":U:" + Flag(index.IsUnique);
+  if (!FPrimaryKeyFields.empty()) text += "|PK:" + JoinText(FPrimaryKeyFields, ",");
   return text;
 }
 

@@ -59,6 +59,8 @@ TEST_F(TableDefTest, TheTextCarriesEveryDeclaredPart) {
        "t|NDC:0|SD:1|IDX:idx_a:a,b:U:0|IDX:idx_empty::U:1|PK:a,b"},
       // Nothing is escaped: separators inside names go in as they are.
       {"names as given", [](ITableDefinition& t) { t.Field("a|b:c", ftBlob); }, "t|NDC:0|SD:1|F:a|b:c:4:N:1:U:0:HD:0:HFK:0"},
+      {"empty names keep their separators", [](ITableDefinition& t) { t.Index("i", {"", "a"}).PrimaryKey({"", "b"}); },
+       "t|NDC:0|SD:1|IDX:i:,a:U:0|PK:,b"},
       // Without a column under construction the attribute calls keep nothing.
       {"attributes before any column",
        [](ITableDefinition& t) { static_cast<IFieldBuilder&>(t).NotNull().Default(1).Field("a", ftText); },
