@@ -8,10 +8,9 @@
 #include "Kova.Dev.DateText.h"
 #include "Kova.Dev.LogTypes.h"
 #include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.Strings.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "UserDecimalSeparator.h"
 
 namespace {
 
@@ -161,14 +160,10 @@ TEST(FormatDuration, PicksTheUnitAndRoundsIntegersHalfToEven) {
 // Switches the user's decimal separator to a comma and back.
 class CommaLocaleTest : public testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, FSaved, 8), 0);
-    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
-  }
-  void TearDown() override { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, FSaved); }
+  void SetUp() override { ASSERT_EQ(Kova::UserDecimalSeparator(), ","); }
 
 private:
-  wchar_t FSaved[8] = {};
+  Kova::Testing::TUserDecimalSeparator FComma{L","};
 };
 
 TEST_F(CommaLocaleTest, BytesFollowTheUserLocaleButDurationsStayInvariant) {

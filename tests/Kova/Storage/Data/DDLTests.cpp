@@ -4,11 +4,8 @@
 
 #include "DataTestSupport.h"
 #include "Kova.Platform.Strings.h"
-#include "RaisedMessage.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "UserDecimalSeparator.h"
 
 namespace Kova {
 namespace {
@@ -212,25 +209,12 @@ TEST_F(DDLTest, TypesAndDefaultLiterals) {
 }
 
 #ifdef _WIN32
-// Sets the user's decimal separator for one test, as a learner's settings would.
-class TUserDecimalSeparator {
-public:
-  explicit TUserDecimalSeparator(const wchar_t* ASeparator) {
-    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, FOld, 8);
-    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ASeparator);
-  }
-  ~TUserDecimalSeparator() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, FOld); }
-
-private:
-  wchar_t FOld[8] = {};
-};
-
 TEST_F(DDLTest, UnderADecimalCommaTheFingerprintFollowsTheLocaleAndTheSQLDoesNot) {
   TTableDefinition* table = Define("ease");
   table->Field("factor", ftReal).Default(2.5);
   TTableDef* def = table->GetTableDef();
   const std::string pointFingerprint = def->ComputeDefinitionHash();
-  TUserDecimalSeparator comma(L",");
+  Testing::TUserDecimalSeparator comma(L",");
   ASSERT_EQ(UserDecimalSeparator(), ",");
   EXPECT_EQ(def->DefinitionText(), "ease|NDC:0|SD:1|F:factor:2:N:1:U:0:HD:1:D:2,5:HFK:0");
   EXPECT_NE(def->ComputeDefinitionHash(), pointFingerprint);
