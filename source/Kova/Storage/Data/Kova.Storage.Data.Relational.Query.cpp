@@ -204,6 +204,12 @@ std::string TRelationalQuery::BuildFieldExpression(const std::string& AField) {
   return builder->BuildJsonExtract(QuoteIdentifierIfNeeded(FirstPart(AField)), AField.substr(dot + 1));
 }
 
+std::string TRelationalQuery::BuildFieldComparison(const std::string& ALeftField, TRelationalWhereOperator AOperator,
+                                                   const std::string& ARightField) {
+  KOVA_TRACK("TRelationalQuery.BuildFieldComparison");
+  return BuildFieldExpression(ALeftField) + " " + ComparisonText(AOperator) + " " + BuildFieldExpression(ARightField);
+}
+
 // --- the statement ---
 
 std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
@@ -232,8 +238,7 @@ std::string TRelationalQuery::BuildJoinsClause() {
     if (!join.Alias.empty()) text.append(" ").append(QuoteIdentifierIfNeeded(join.Alias));
     std::vector<std::string> conditions;
     for (const TRelationalJoinCondition& condition : join.Conditions)
-      conditions.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
-                           BuildFieldExpression(condition.RightField));
+      conditions.push_back(BuildFieldComparison(condition.LeftField, condition.Operator, condition.RightField));
     text += " ON " + JoinText(conditions, " AND ");
   }
   return text;
@@ -286,8 +291,7 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
     segments.push_back((condition.Negated ? "NOT EXISTS (" : "EXISTS (") +
                        condition.SubQuery->BuildSubSQL(rqmNormal, AParamCounter, AParams) + ")");
   for (const TRelationalFieldCompareCondition& condition : FFieldCompareConditions)
-    segments.push_back(BuildFieldExpression(condition.LeftField) + " " + ComparisonText(condition.Operator) + " " +
-                       BuildFieldExpression(condition.RightField));
+    segments.push_back(BuildFieldComparison(condition.LeftField, condition.Operator, condition.RightField));
   std::string clause;
   if (!segments.empty()) clause.append(" WHERE ").append(JoinText(segments, " AND "));
   return clause;

@@ -270,9 +270,9 @@ std::string TSQLiteRelationalProvider::ColumnDefinition(const TFieldDef& AField)
 
 std::string TSQLiteRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
   KOVA_TRACK("TSQLiteRelationalProvider.QuotedNames");
-  std::string text;
-  for (const std::string& name : ANames) text += (text.empty() ? "" : ", ") + QuoteIdentifier(name);
-  return text;
+  std::vector<std::string> quoted;
+  for (const std::string& name : ANames) quoted.push_back(QuoteIdentifier(name));
+  return JoinText(quoted, ", ");
 }
 
 std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {

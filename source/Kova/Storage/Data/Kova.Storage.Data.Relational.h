@@ -611,6 +611,9 @@ private:
   std::string QuoteIdentifierIfNeeded(const std::string& AName);
   bool IsQualifiedField(const std::string& AField) const;
   std::string BuildFieldExpression(const std::string& AField);
+  // "left op right" of two fields, for join conditions and field comparisons.
+  std::string BuildFieldComparison(const std::string& ALeftField, TRelationalWhereOperator AOperator,
+                                   const std::string& ARightField);
   std::string BuildSelectFields(TRelationalQueryMode AMode);
   const std::string& EnsureFromTable() const;
   std::string BuildJoinsClause();
