@@ -1,6 +1,7 @@
 #include "Kova.Storage.JSONL.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Net.Compression.h"
@@ -144,11 +145,12 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  std::vector<TKovaFile*> segments = GetSegmentFiles();
+  // Each name taken once, not at every comparison of the sort.
+  std::vector<std::pair<std::string, TKovaFile*>> segments;
+  for (TKovaFile* segment : GetSegmentFiles()) segments.emplace_back(segment->GetName(), segment);
   std::stable_sort(segments.begin(), segments.end(),
-                   [](TKovaFile* a, TKovaFile* b) { return CompareText(a->GetName(), b->GetName()) < 0; });
-  for (TKovaFile* segment : segments) {
-    const std::string name = segment->GetName();
+                   [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
+  for (const auto& [name, segment] : segments) {
     if (name.size() >= 3 && SameText(std::string_view(name).substr(name.size() - 3), ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
       const TBytes text = TCompressionUtils::Decompress(segment->ReadBytes(), caGZip);
