@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the class library: printf-style formatting that takes
-// std::string arguments, ASCII case-insensitive comparison, and UTF-8/UTF-16
+// std::string arguments, ASCII case-insensitive comparison and lowering, and UTF-8/UTF-16
 // conversion (UTF-16 only at Win32 calls; std::string is UTF-8 everywhere).
 #include <cstdio>
 #include <string>
@@ -30,6 +30,8 @@ std::string Format(const char* format, const Args&... args) {
 
 // Equal when they differ only in the case of ASCII letters A-Z/a-z.
 bool SameText(std::string_view a, std::string_view b);
+// A copy with the ASCII letters A-Z lowered; every other byte stays.
+std::string LowerCase(std::string_view text);
 
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

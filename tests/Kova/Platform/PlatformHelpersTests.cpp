@@ -59,6 +59,11 @@ TEST(Strings, SameTextFoldsOnlyAsciiLetters) {
   EXPECT_FALSE(SameText("\xC3\xA9", "\xC3\x89"));
 }
 
+TEST(Strings, LowerCaseLowersOnlyAsciiLetters) {
+  EXPECT_EQ(LowerCase("Ana-ZED_9"), "ana-zed_9");
+  EXPECT_EQ(LowerCase("[@\xC3\x89]"), "[@\xC3\x89]");  // no letters, and a non-ASCII capital stays
+}
+
 TEST(Strings, FormatTakesStdStrings) {
   EXPECT_EQ(Format("Object %s is already owned by %s", std::string("A"), std::string("B")),
             "Object A is already owned by B");
