@@ -6,6 +6,25 @@
 
 namespace Kova {
 
+namespace {
+
+// Stores a scalar and fires the event, only when it differs from the stored one.
+template <class T>
+void Change(TSRSConfig& config, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  config.DoChanged();
+}
+
+// Stores an array and fires the event, always.
+template <class T>
+void Replace(TSRSConfig& config, T& field, const T& value) {
+  field = value;
+  config.DoChanged();
+}
+
+}  // namespace
+
 // Range checks are written so that a not-a-number fails every one of them.
 
 TSRSConfig::TSRSConfig(TKovaObject* AOwner) : TKovaObject(AOwner) {
@@ -152,101 +171,89 @@ void TSRSConfig::DoChanged() {
   if (handler) handler(this);
 }
 
-template <class T>
-void TSRSConfig::Change(T& AField, const T& AValue) {
-  if (AField == AValue) return;
-  AField = AValue;
-  DoChanged();
-}
-
-template <class T>
-void TSRSConfig::Replace(T& AField, const T& AValue) {
-  AField = AValue;
-  DoChanged();
-}
 
 void TSRSConfig::SetStageIntervals(const TIntegerArray& Value) {
   KOVA_TRACK("TSRSConfig.SetStageIntervals");
   KOVA_ASSERT(!Value.empty(), "StageIntervals cannot be empty");
-  Replace(FStageIntervals, Value);
+  Replace(*this, FStageIntervals, Value);
 }
 
 void TSRSConfig::SetKeepGoingRetentionTarget(double Value) {
   KOVA_TRACK("TSRSConfig.SetKeepGoingRetentionTarget");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "KeepGoingRetentionTarget must be 0..1");
-  Change(FKeepGoingRetentionTarget, Value);
+  Change(*this, FKeepGoingRetentionTarget, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierFast(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierFast");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierFast must be > 0");
-  Change(FResponseTimeModifierFast, Value);
+  Change(*this, FResponseTimeModifierFast, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierSlow(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierSlow");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierSlow must be > 0");
-  Change(FResponseTimeModifierSlow, Value);
+  Change(*this, FResponseTimeModifierSlow, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierStartsAtStage(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierStartsAtStage");
   KOVA_ASSERT(Value >= 0, "ResponseTimeModifierStartsAtStage must be >= 0");
-  Change(FResponseTimeModifierStartsAtStage, Value);
+  Change(*this, FResponseTimeModifierStartsAtStage, Value);
 }
 
 void TSRSConfig::SetResponseTimeFastBelowBaseline(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeFastBelowBaseline");
   KOVA_ASSERT(Value > 0 && Value < 1, "ResponseTimeFastBelowBaseline must be between 0 and 1");
-  Change(FResponseTimeFastBelowBaseline, Value);
+  Change(*this, FResponseTimeFastBelowBaseline, Value);
 }
 
 void TSRSConfig::SetResponseTimeSlowAboveBaseline(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeSlowAboveBaseline");
   KOVA_ASSERT(Value > 1, "ResponseTimeSlowAboveBaseline must be > 1");
-  Change(FResponseTimeSlowAboveBaseline, Value);
+  Change(*this, FResponseTimeSlowAboveBaseline, Value);
 }
 
 void TSRSConfig::SetRTMinThresholdMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetRTMinThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTMinThresholdMs must be >= 0");
-  Change(FRTMinThresholdMs, Value);
+  Change(*this, FRTMinThresholdMs, Value);
 }
 
 void TSRSConfig::SetRTOutlierThresholdMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetRTOutlierThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTOutlierThresholdMs must be >= 0");
-  Change(FRTOutlierThresholdMs, Value);
+  Change(*this, FRTOutlierThresholdMs, Value);
 }
 
 void TSRSConfig::SetBaselineWarmupCards(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetBaselineWarmupCards");
   KOVA_ASSERT(Value >= 0, "BaselineWarmupCards must be >= 0");
-  Change(FBaselineWarmupCards, Value);
+  Change(*this, FBaselineWarmupCards, Value);
 }
 
 void TSRSConfig::SetLapseResetToStage(const TIntegerArray& Value) {
   KOVA_TRACK("TSRSConfig.SetLapseResetToStage");
   KOVA_ASSERT(!Value.empty(), "LapseResetToStage cannot be empty");
-  Replace(FLapseResetToStage, Value);
+  Replace(*this, FLapseResetToStage, Value);
 }
 
 void TSRSConfig::SetLeechLapseThreshold(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLeechLapseThreshold");
   KOVA_ASSERT(Value > 0, "LeechLapseThreshold must be > 0");
-  Change(FLeechLapseThreshold, Value);
+  Change(*this, FLeechLapseThreshold, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPerDay(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsMaxPerDay");
   KOVA_ASSERT(Value >= 0, "NewCardsMaxPerDay must be >= 0");
-  Change(FNewCardsMaxPerDay, Value);
+  Change(*this, FNewCardsMaxPerDay, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsMaxPercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsMaxPercent must be 0..1");
-  Change(FNewCardsMaxPercent, Value);
+  Change(*this, FNewCardsMaxPercent, Value);
 }
 
 void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
@@ -260,139 +267,139 @@ void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
 void TSRSConfig::SetNewCardsRetentionThreshold(double Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsRetentionThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsRetentionThreshold must be 0..1");
-  Change(FNewCardsRetentionThreshold, Value);
+  Change(*this, FNewCardsRetentionThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementBandSize(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementBandSize");
   KOVA_ASSERT(Value > 0, "PlacementBandSize must be > 0");
-  Change(FPlacementBandSize, Value);
+  Change(*this, FPlacementBandSize, Value);
 }
 
 void TSRSConfig::SetPlacementSamplePerBand(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementSamplePerBand");
   KOVA_ASSERT(Value > 0, "PlacementSamplePerBand must be > 0");
-  Change(FPlacementSamplePerBand, Value);
+  Change(*this, FPlacementSamplePerBand, Value);
 }
 
 void TSRSConfig::SetPlacementAccuracyThreshold(double Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementAccuracyThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "PlacementAccuracyThreshold must be 0..1");
-  Change(FPlacementAccuracyThreshold, Value);
+  Change(*this, FPlacementAccuracyThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementFailBandsToConfirm(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementFailBandsToConfirm");
   KOVA_ASSERT(Value >= 0, "PlacementFailBandsToConfirm must be >= 0");
-  Change(FPlacementFailBandsToConfirm, Value);
+  Change(*this, FPlacementFailBandsToConfirm, Value);
 }
 
 void TSRSConfig::SetLowerBandSamplePercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "LowerBandSamplePercent must be 0..1");
-  Change(FLowerBandSamplePercent, Value);
+  Change(*this, FLowerBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetHigherBandSamplePercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetHigherBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "HigherBandSamplePercent must be 0..1");
-  Change(FHigherBandSamplePercent, Value);
+  Change(*this, FHigherBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetLowerBandStageSkipEnabled(bool Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandStageSkipEnabled");
-  Change(FLowerBandStageSkipEnabled, Value);
+  Change(*this, FLowerBandStageSkipEnabled, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageEarly(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageEarly");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageEarly must be >= 0");
-  Change(FLowerBandSkipToStageEarly, Value);
+  Change(*this, FLowerBandSkipToStageEarly, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageMid(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageMid");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageMid must be >= 0");
-  Change(FLowerBandSkipToStageMid, Value);
+  Change(*this, FLowerBandSkipToStageMid, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMinMisses(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetDopamineTriggerMinMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMinMisses must be > 0");
-  Change(FDopamineTriggerMinMisses, Value);
+  Change(*this, FDopamineTriggerMinMisses, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMaxMisses(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetDopamineTriggerMaxMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMaxMisses must be > 0");
-  Change(FDopamineTriggerMaxMisses, Value);
+  Change(*this, FDopamineTriggerMaxMisses, Value);
 }
 
 void TSRSConfig::SetSessionTimeoutMinutes(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetSessionTimeoutMinutes");
   KOVA_ASSERT(Value > 0, "SessionTimeoutMinutes must be > 0");
-  Change(FSessionTimeoutMinutes, Value);
+  Change(*this, FSessionTimeoutMinutes, Value);
 }
 
 void TSRSConfig::SetInterleaveCategories(bool Value) {
   KOVA_TRACK("TSRSConfig.SetInterleaveCategories");
-  Change(FInterleaveCategories, Value);
+  Change(*this, FInterleaveCategories, Value);
 }
 
 void TSRSConfig::SetMaxConsecutiveSameCategory(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetMaxConsecutiveSameCategory");
   KOVA_ASSERT(Value >= 0, "MaxConsecutiveSameCategory must be >= 0");
-  Change(FMaxConsecutiveSameCategory, Value);
+  Change(*this, FMaxConsecutiveSameCategory, Value);
 }
 
 void TSRSConfig::SetIncludeTags(const TStringArray& Value) {
   KOVA_TRACK("TSRSConfig.SetIncludeTags");
-  Replace(FIncludeTags, Value);
+  Replace(*this, FIncludeTags, Value);
 }
 
 void TSRSConfig::SetExcludeTags(const TStringArray& Value) {
   KOVA_TRACK("TSRSConfig.SetExcludeTags");
-  Replace(FExcludeTags, Value);
+  Replace(*this, FExcludeTags, Value);
 }
 
 void TSRSConfig::SetTooEasySkipToStage(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetTooEasySkipToStage");
   KOVA_ASSERT(Value >= 0, "TooEasySkipToStage must be >= 0");
-  Change(FTooEasySkipToStage, Value);
+  Change(*this, FTooEasySkipToStage, Value);
 }
 
 void TSRSConfig::SetImportantIntervalMultiplier(double Value) {
   KOVA_TRACK("TSRSConfig.SetImportantIntervalMultiplier");
   KOVA_ASSERT(Value > 0, "ImportantIntervalMultiplier must be > 0");
-  Change(FImportantIntervalMultiplier, Value);
+  Change(*this, FImportantIntervalMultiplier, Value);
 }
 
 void TSRSConfig::SetTypedAccentIsLapse(bool Value) {
   KOVA_TRACK("TSRSConfig.SetTypedAccentIsLapse");
-  Change(FTypedAccentIsLapse, Value);
+  Change(*this, FTypedAccentIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoIsLapse(bool Value) {
   KOVA_TRACK("TSRSConfig.SetTypedTypoIsLapse");
-  Change(FTypedTypoIsLapse, Value);
+  Change(*this, FTypedTypoIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoMaxDistance(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetTypedTypoMaxDistance");
   KOVA_ASSERT(Value >= 0, "TypedTypoMaxDistance must be >= 0");
-  Change(FTypedTypoMaxDistance, Value);
+  Change(*this, FTypedTypoMaxDistance, Value);
 }
 
 void TSRSConfig::SetPlacementDefaultBaselineMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementDefaultBaselineMs");
   KOVA_ASSERT(Value > 0, "PlacementDefaultBaselineMs must be > 0");
-  Change(FPlacementDefaultBaselineMs, Value);
+  Change(*this, FPlacementDefaultBaselineMs, Value);
 }
 
 void TSRSConfig::SetPlacementBaselineMinSamples(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementBaselineMinSamples");
   KOVA_ASSERT(Value >= 0, "PlacementBaselineMinSamples must be >= 0");
-  Change(FPlacementBaselineMinSamples, Value);
+  Change(*this, FPlacementBaselineMinSamples, Value);
 }
 
 bool IsThrottleModeValid(std::string_view AValue) {

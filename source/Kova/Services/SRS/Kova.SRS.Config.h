@@ -112,13 +112,6 @@ public:
   void SetPlacementBaselineMinSamples(int32_t Value);
 
 private:
-  // Stores a scalar and fires the event, only when it differs from the stored one.
-  template <class T>
-  void Change(T& AField, const T& AValue);
-  // Stores an array and fires the event, always.
-  template <class T>
-  void Replace(T& AField, const T& AValue);
-
   TNotifyEvent FOnChanged;
   TIntegerArray FStageIntervals;
   double FKeepGoingRetentionTarget = 0;
