@@ -34,134 +34,94 @@ TSRSConfig::TSRSConfig(TKovaObject* AOwner) : TKovaObject(AOwner) {
 
 void TSRSConfig::LoadDefaults() {
   KOVA_TRACK("TSRSConfig.LoadDefaults");
-  FStageIntervals = TIntegerArray{0, 1, 2, 3, 4, 7, 10, 15, 21, 32, 64, 128, 256, 512, 1024};
-  FKeepGoingRetentionTarget = 0.9;
-  FResponseTimeModifierFast = 1.3;
-  FResponseTimeModifierSlow = 0.7;
-  FResponseTimeModifierStartsAtStage = 5;
-  FResponseTimeFastBelowBaseline = 0.7;
-  FResponseTimeSlowAboveBaseline = 1.4;
-  FRTMinThresholdMs = 300;
-  FRTOutlierThresholdMs = 60000;
-  FBaselineWarmupCards = 2;
-  FLapseResetToStage = TIntegerArray{0, 0, 0, 0, 0, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  FLeechLapseThreshold = 8;
-  FNewCardsMaxPerDay = 20;
-  FNewCardsMaxPercent = 0.3;
-  FNewCardsThrottleMode = "percentage";
-  FNewCardsRetentionThreshold = 0.85;
-  FPlacementBandSize = 100;
-  FPlacementSamplePerBand = 10;
-  FPlacementAccuracyThreshold = 0.8;
-  FPlacementFailBandsToConfirm = 2;
-  FLowerBandSamplePercent = 0.1;
-  FHigherBandSamplePercent = 0.03;
-  FLowerBandStageSkipEnabled = true;
-  FLowerBandSkipToStageEarly = 5;
-  FLowerBandSkipToStageMid = 9;
-  FDopamineTriggerMinMisses = 2;
-  FDopamineTriggerMaxMisses = 4;
-  FSessionTimeoutMinutes = 5;
-  FInterleaveCategories = true;
-  FMaxConsecutiveSameCategory = 2;
-  FIncludeTags = TStringArray{};
-  FExcludeTags = TStringArray{};
-  FTooEasySkipToStage = 9;
-  FImportantIntervalMultiplier = 0.8;
-  FTypedAccentIsLapse = false;
-  FTypedTypoIsLapse = false;
-  FTypedTypoMaxDistance = 1;
-  FPlacementDefaultBaselineMs = 2000;
-  FPlacementBaselineMinSamples = 10;
+  FValues.StageIntervals = TIntegerArray{0, 1, 2, 3, 4, 7, 10, 15, 21, 32, 64, 128, 256, 512, 1024};
+  FValues.KeepGoingRetentionTarget = 0.9;
+  FValues.ResponseTimeModifierFast = 1.3;
+  FValues.ResponseTimeModifierSlow = 0.7;
+  FValues.ResponseTimeModifierStartsAtStage = 5;
+  FValues.ResponseTimeFastBelowBaseline = 0.7;
+  FValues.ResponseTimeSlowAboveBaseline = 1.4;
+  FValues.RTMinThresholdMs = 300;
+  FValues.RTOutlierThresholdMs = 60000;
+  FValues.BaselineWarmupCards = 2;
+  FValues.LapseResetToStage = TIntegerArray{0, 0, 0, 0, 0, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  FValues.LeechLapseThreshold = 8;
+  FValues.NewCardsMaxPerDay = 20;
+  FValues.NewCardsMaxPercent = 0.3;
+  FValues.NewCardsThrottleMode = "percentage";
+  FValues.NewCardsRetentionThreshold = 0.85;
+  FValues.PlacementBandSize = 100;
+  FValues.PlacementSamplePerBand = 10;
+  FValues.PlacementAccuracyThreshold = 0.8;
+  FValues.PlacementFailBandsToConfirm = 2;
+  FValues.LowerBandSamplePercent = 0.1;
+  FValues.HigherBandSamplePercent = 0.03;
+  FValues.LowerBandStageSkipEnabled = true;
+  FValues.LowerBandSkipToStageEarly = 5;
+  FValues.LowerBandSkipToStageMid = 9;
+  FValues.DopamineTriggerMinMisses = 2;
+  FValues.DopamineTriggerMaxMisses = 4;
+  FValues.SessionTimeoutMinutes = 5;
+  FValues.InterleaveCategories = true;
+  FValues.MaxConsecutiveSameCategory = 2;
+  FValues.IncludeTags = TStringArray{};
+  FValues.ExcludeTags = TStringArray{};
+  FValues.TooEasySkipToStage = 9;
+  FValues.ImportantIntervalMultiplier = 0.8;
+  FValues.TypedAccentIsLapse = false;
+  FValues.TypedTypoIsLapse = false;
+  FValues.TypedTypoMaxDistance = 1;
+  FValues.PlacementDefaultBaselineMs = 2000;
+  FValues.PlacementBaselineMinSamples = 10;
   DoChanged();
 }
 
 void TSRSConfig::CopyFrom(const TSRSConfig& ASource) {
   KOVA_TRACK("TSRSConfig.CopyFrom");
-  SetStageIntervals(TIntegerArray(ASource.FStageIntervals));
-  SetKeepGoingRetentionTarget(ASource.FKeepGoingRetentionTarget);
-  SetResponseTimeModifierFast(ASource.FResponseTimeModifierFast);
-  SetResponseTimeModifierSlow(ASource.FResponseTimeModifierSlow);
-  SetResponseTimeModifierStartsAtStage(ASource.FResponseTimeModifierStartsAtStage);
-  SetResponseTimeFastBelowBaseline(ASource.FResponseTimeFastBelowBaseline);
-  SetResponseTimeSlowAboveBaseline(ASource.FResponseTimeSlowAboveBaseline);
-  SetRTMinThresholdMs(ASource.FRTMinThresholdMs);
-  SetRTOutlierThresholdMs(ASource.FRTOutlierThresholdMs);
-  SetBaselineWarmupCards(ASource.FBaselineWarmupCards);
-  SetLapseResetToStage(TIntegerArray(ASource.FLapseResetToStage));
-  SetLeechLapseThreshold(ASource.FLeechLapseThreshold);
-  SetNewCardsMaxPerDay(ASource.FNewCardsMaxPerDay);
-  SetNewCardsMaxPercent(ASource.FNewCardsMaxPercent);
-  SetNewCardsThrottleMode(ASource.FNewCardsThrottleMode);
-  SetNewCardsRetentionThreshold(ASource.FNewCardsRetentionThreshold);
-  SetPlacementBandSize(ASource.FPlacementBandSize);
-  SetPlacementSamplePerBand(ASource.FPlacementSamplePerBand);
-  SetPlacementAccuracyThreshold(ASource.FPlacementAccuracyThreshold);
-  SetPlacementFailBandsToConfirm(ASource.FPlacementFailBandsToConfirm);
-  SetLowerBandSamplePercent(ASource.FLowerBandSamplePercent);
-  SetHigherBandSamplePercent(ASource.FHigherBandSamplePercent);
-  SetLowerBandStageSkipEnabled(ASource.FLowerBandStageSkipEnabled);
-  SetLowerBandSkipToStageEarly(ASource.FLowerBandSkipToStageEarly);
-  SetLowerBandSkipToStageMid(ASource.FLowerBandSkipToStageMid);
-  SetDopamineTriggerMinMisses(ASource.FDopamineTriggerMinMisses);
-  SetDopamineTriggerMaxMisses(ASource.FDopamineTriggerMaxMisses);
-  SetSessionTimeoutMinutes(ASource.FSessionTimeoutMinutes);
-  SetInterleaveCategories(ASource.FInterleaveCategories);
-  SetMaxConsecutiveSameCategory(ASource.FMaxConsecutiveSameCategory);
-  SetIncludeTags(TStringArray(ASource.FIncludeTags));
-  SetExcludeTags(TStringArray(ASource.FExcludeTags));
-  SetTooEasySkipToStage(ASource.FTooEasySkipToStage);
-  SetImportantIntervalMultiplier(ASource.FImportantIntervalMultiplier);
-  SetTypedAccentIsLapse(ASource.FTypedAccentIsLapse);
-  SetTypedTypoIsLapse(ASource.FTypedTypoIsLapse);
-  SetTypedTypoMaxDistance(ASource.FTypedTypoMaxDistance);
-  SetPlacementDefaultBaselineMs(ASource.FPlacementDefaultBaselineMs);
-  SetPlacementBaselineMinSamples(ASource.FPlacementBaselineMinSamples);
+  SetStageIntervals(ASource.StageIntervals());
+  SetKeepGoingRetentionTarget(ASource.KeepGoingRetentionTarget());
+  SetResponseTimeModifierFast(ASource.ResponseTimeModifierFast());
+  SetResponseTimeModifierSlow(ASource.ResponseTimeModifierSlow());
+  SetResponseTimeModifierStartsAtStage(ASource.ResponseTimeModifierStartsAtStage());
+  SetResponseTimeFastBelowBaseline(ASource.ResponseTimeFastBelowBaseline());
+  SetResponseTimeSlowAboveBaseline(ASource.ResponseTimeSlowAboveBaseline());
+  SetRTMinThresholdMs(ASource.RTMinThresholdMs());
+  SetRTOutlierThresholdMs(ASource.RTOutlierThresholdMs());
+  SetBaselineWarmupCards(ASource.BaselineWarmupCards());
+  SetLapseResetToStage(ASource.LapseResetToStage());
+  SetLeechLapseThreshold(ASource.LeechLapseThreshold());
+  SetNewCardsMaxPerDay(ASource.NewCardsMaxPerDay());
+  SetNewCardsMaxPercent(ASource.NewCardsMaxPercent());
+  SetNewCardsThrottleMode(ASource.NewCardsThrottleMode());
+  SetNewCardsRetentionThreshold(ASource.NewCardsRetentionThreshold());
+  SetPlacementBandSize(ASource.PlacementBandSize());
+  SetPlacementSamplePerBand(ASource.PlacementSamplePerBand());
+  SetPlacementAccuracyThreshold(ASource.PlacementAccuracyThreshold());
+  SetPlacementFailBandsToConfirm(ASource.PlacementFailBandsToConfirm());
+  SetLowerBandSamplePercent(ASource.LowerBandSamplePercent());
+  SetHigherBandSamplePercent(ASource.HigherBandSamplePercent());
+  SetLowerBandStageSkipEnabled(ASource.LowerBandStageSkipEnabled());
+  SetLowerBandSkipToStageEarly(ASource.LowerBandSkipToStageEarly());
+  SetLowerBandSkipToStageMid(ASource.LowerBandSkipToStageMid());
+  SetDopamineTriggerMinMisses(ASource.DopamineTriggerMinMisses());
+  SetDopamineTriggerMaxMisses(ASource.DopamineTriggerMaxMisses());
+  SetSessionTimeoutMinutes(ASource.SessionTimeoutMinutes());
+  SetInterleaveCategories(ASource.InterleaveCategories());
+  SetMaxConsecutiveSameCategory(ASource.MaxConsecutiveSameCategory());
+  SetIncludeTags(ASource.IncludeTags());
+  SetExcludeTags(ASource.ExcludeTags());
+  SetTooEasySkipToStage(ASource.TooEasySkipToStage());
+  SetImportantIntervalMultiplier(ASource.ImportantIntervalMultiplier());
+  SetTypedAccentIsLapse(ASource.TypedAccentIsLapse());
+  SetTypedTypoIsLapse(ASource.TypedTypoIsLapse());
+  SetTypedTypoMaxDistance(ASource.TypedTypoMaxDistance());
+  SetPlacementDefaultBaselineMs(ASource.PlacementDefaultBaselineMs());
+  SetPlacementBaselineMinSamples(ASource.PlacementBaselineMinSamples());
 }
 
 TSRSConfigSnapshot TSRSConfig::ToSnapshot() const {
   KOVA_TRACK("TSRSConfig.ToSnapshot");
-  TSRSConfigSnapshot snapshot;
-  snapshot.StageIntervals = FStageIntervals;
-  snapshot.KeepGoingRetentionTarget = FKeepGoingRetentionTarget;
-  snapshot.ResponseTimeModifierFast = FResponseTimeModifierFast;
-  snapshot.ResponseTimeModifierSlow = FResponseTimeModifierSlow;
-  snapshot.ResponseTimeModifierStartsAtStage = FResponseTimeModifierStartsAtStage;
-  snapshot.ResponseTimeFastBelowBaseline = FResponseTimeFastBelowBaseline;
-  snapshot.ResponseTimeSlowAboveBaseline = FResponseTimeSlowAboveBaseline;
-  snapshot.RTMinThresholdMs = FRTMinThresholdMs;
-  snapshot.RTOutlierThresholdMs = FRTOutlierThresholdMs;
-  snapshot.BaselineWarmupCards = FBaselineWarmupCards;
-  snapshot.LapseResetToStage = FLapseResetToStage;
-  snapshot.LeechLapseThreshold = FLeechLapseThreshold;
-  snapshot.NewCardsMaxPerDay = FNewCardsMaxPerDay;
-  snapshot.NewCardsMaxPercent = FNewCardsMaxPercent;
-  snapshot.NewCardsThrottleMode = FNewCardsThrottleMode;
-  snapshot.NewCardsRetentionThreshold = FNewCardsRetentionThreshold;
-  snapshot.PlacementBandSize = FPlacementBandSize;
-  snapshot.PlacementSamplePerBand = FPlacementSamplePerBand;
-  snapshot.PlacementAccuracyThreshold = FPlacementAccuracyThreshold;
-  snapshot.PlacementFailBandsToConfirm = FPlacementFailBandsToConfirm;
-  snapshot.LowerBandSamplePercent = FLowerBandSamplePercent;
-  snapshot.HigherBandSamplePercent = FHigherBandSamplePercent;
-  snapshot.LowerBandStageSkipEnabled = FLowerBandStageSkipEnabled;
-  snapshot.LowerBandSkipToStageEarly = FLowerBandSkipToStageEarly;
-  snapshot.LowerBandSkipToStageMid = FLowerBandSkipToStageMid;
-  snapshot.DopamineTriggerMinMisses = FDopamineTriggerMinMisses;
-  snapshot.DopamineTriggerMaxMisses = FDopamineTriggerMaxMisses;
-  snapshot.SessionTimeoutMinutes = FSessionTimeoutMinutes;
-  snapshot.InterleaveCategories = FInterleaveCategories;
-  snapshot.MaxConsecutiveSameCategory = FMaxConsecutiveSameCategory;
-  snapshot.IncludeTags = FIncludeTags;
-  snapshot.ExcludeTags = FExcludeTags;
-  snapshot.TooEasySkipToStage = FTooEasySkipToStage;
-  snapshot.ImportantIntervalMultiplier = FImportantIntervalMultiplier;
-  snapshot.TypedAccentIsLapse = FTypedAccentIsLapse;
-  snapshot.TypedTypoIsLapse = FTypedTypoIsLapse;
-  snapshot.TypedTypoMaxDistance = FTypedTypoMaxDistance;
-  snapshot.PlacementDefaultBaselineMs = FPlacementDefaultBaselineMs;
-  snapshot.PlacementBaselineMinSamples = FPlacementBaselineMinSamples;
-  return snapshot;
+  return FValues;
 }
 
 void TSRSConfig::DoChanged() {
@@ -175,231 +135,231 @@ void TSRSConfig::DoChanged() {
 void TSRSConfig::SetStageIntervals(const TIntegerArray& Value) {
   KOVA_TRACK("TSRSConfig.SetStageIntervals");
   KOVA_ASSERT(!Value.empty(), "StageIntervals cannot be empty");
-  Replace(*this, FStageIntervals, Value);
+  Replace(*this, FValues.StageIntervals, Value);
 }
 
 void TSRSConfig::SetKeepGoingRetentionTarget(double Value) {
   KOVA_TRACK("TSRSConfig.SetKeepGoingRetentionTarget");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "KeepGoingRetentionTarget must be 0..1");
-  Change(*this, FKeepGoingRetentionTarget, Value);
+  Change(*this, FValues.KeepGoingRetentionTarget, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierFast(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierFast");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierFast must be > 0");
-  Change(*this, FResponseTimeModifierFast, Value);
+  Change(*this, FValues.ResponseTimeModifierFast, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierSlow(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierSlow");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierSlow must be > 0");
-  Change(*this, FResponseTimeModifierSlow, Value);
+  Change(*this, FValues.ResponseTimeModifierSlow, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierStartsAtStage(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeModifierStartsAtStage");
   KOVA_ASSERT(Value >= 0, "ResponseTimeModifierStartsAtStage must be >= 0");
-  Change(*this, FResponseTimeModifierStartsAtStage, Value);
+  Change(*this, FValues.ResponseTimeModifierStartsAtStage, Value);
 }
 
 void TSRSConfig::SetResponseTimeFastBelowBaseline(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeFastBelowBaseline");
   KOVA_ASSERT(Value > 0 && Value < 1, "ResponseTimeFastBelowBaseline must be between 0 and 1");
-  Change(*this, FResponseTimeFastBelowBaseline, Value);
+  Change(*this, FValues.ResponseTimeFastBelowBaseline, Value);
 }
 
 void TSRSConfig::SetResponseTimeSlowAboveBaseline(double Value) {
   KOVA_TRACK("TSRSConfig.SetResponseTimeSlowAboveBaseline");
   KOVA_ASSERT(Value > 1, "ResponseTimeSlowAboveBaseline must be > 1");
-  Change(*this, FResponseTimeSlowAboveBaseline, Value);
+  Change(*this, FValues.ResponseTimeSlowAboveBaseline, Value);
 }
 
 void TSRSConfig::SetRTMinThresholdMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetRTMinThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTMinThresholdMs must be >= 0");
-  Change(*this, FRTMinThresholdMs, Value);
+  Change(*this, FValues.RTMinThresholdMs, Value);
 }
 
 void TSRSConfig::SetRTOutlierThresholdMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetRTOutlierThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTOutlierThresholdMs must be >= 0");
-  Change(*this, FRTOutlierThresholdMs, Value);
+  Change(*this, FValues.RTOutlierThresholdMs, Value);
 }
 
 void TSRSConfig::SetBaselineWarmupCards(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetBaselineWarmupCards");
   KOVA_ASSERT(Value >= 0, "BaselineWarmupCards must be >= 0");
-  Change(*this, FBaselineWarmupCards, Value);
+  Change(*this, FValues.BaselineWarmupCards, Value);
 }
 
 void TSRSConfig::SetLapseResetToStage(const TIntegerArray& Value) {
   KOVA_TRACK("TSRSConfig.SetLapseResetToStage");
   KOVA_ASSERT(!Value.empty(), "LapseResetToStage cannot be empty");
-  Replace(*this, FLapseResetToStage, Value);
+  Replace(*this, FValues.LapseResetToStage, Value);
 }
 
 void TSRSConfig::SetLeechLapseThreshold(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLeechLapseThreshold");
   KOVA_ASSERT(Value > 0, "LeechLapseThreshold must be > 0");
-  Change(*this, FLeechLapseThreshold, Value);
+  Change(*this, FValues.LeechLapseThreshold, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPerDay(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsMaxPerDay");
   KOVA_ASSERT(Value >= 0, "NewCardsMaxPerDay must be >= 0");
-  Change(*this, FNewCardsMaxPerDay, Value);
+  Change(*this, FValues.NewCardsMaxPerDay, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsMaxPercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsMaxPercent must be 0..1");
-  Change(*this, FNewCardsMaxPercent, Value);
+  Change(*this, FValues.NewCardsMaxPercent, Value);
 }
 
 void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsThrottleMode");
   KOVA_ASSERT(IsThrottleModeValid(Value), "NewCardsThrottleMode must be count, percentage, or both");
-  if (SameText(FNewCardsThrottleMode, Value)) return;
-  FNewCardsThrottleMode = Value;
+  if (SameText(FValues.NewCardsThrottleMode, Value)) return;
+  FValues.NewCardsThrottleMode = Value;
   DoChanged();
 }
 
 void TSRSConfig::SetNewCardsRetentionThreshold(double Value) {
   KOVA_TRACK("TSRSConfig.SetNewCardsRetentionThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsRetentionThreshold must be 0..1");
-  Change(*this, FNewCardsRetentionThreshold, Value);
+  Change(*this, FValues.NewCardsRetentionThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementBandSize(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementBandSize");
   KOVA_ASSERT(Value > 0, "PlacementBandSize must be > 0");
-  Change(*this, FPlacementBandSize, Value);
+  Change(*this, FValues.PlacementBandSize, Value);
 }
 
 void TSRSConfig::SetPlacementSamplePerBand(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementSamplePerBand");
   KOVA_ASSERT(Value > 0, "PlacementSamplePerBand must be > 0");
-  Change(*this, FPlacementSamplePerBand, Value);
+  Change(*this, FValues.PlacementSamplePerBand, Value);
 }
 
 void TSRSConfig::SetPlacementAccuracyThreshold(double Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementAccuracyThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "PlacementAccuracyThreshold must be 0..1");
-  Change(*this, FPlacementAccuracyThreshold, Value);
+  Change(*this, FValues.PlacementAccuracyThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementFailBandsToConfirm(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementFailBandsToConfirm");
   KOVA_ASSERT(Value >= 0, "PlacementFailBandsToConfirm must be >= 0");
-  Change(*this, FPlacementFailBandsToConfirm, Value);
+  Change(*this, FValues.PlacementFailBandsToConfirm, Value);
 }
 
 void TSRSConfig::SetLowerBandSamplePercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "LowerBandSamplePercent must be 0..1");
-  Change(*this, FLowerBandSamplePercent, Value);
+  Change(*this, FValues.LowerBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetHigherBandSamplePercent(double Value) {
   KOVA_TRACK("TSRSConfig.SetHigherBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "HigherBandSamplePercent must be 0..1");
-  Change(*this, FHigherBandSamplePercent, Value);
+  Change(*this, FValues.HigherBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetLowerBandStageSkipEnabled(bool Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandStageSkipEnabled");
-  Change(*this, FLowerBandStageSkipEnabled, Value);
+  Change(*this, FValues.LowerBandStageSkipEnabled, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageEarly(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageEarly");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageEarly must be >= 0");
-  Change(*this, FLowerBandSkipToStageEarly, Value);
+  Change(*this, FValues.LowerBandSkipToStageEarly, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageMid(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageMid");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageMid must be >= 0");
-  Change(*this, FLowerBandSkipToStageMid, Value);
+  Change(*this, FValues.LowerBandSkipToStageMid, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMinMisses(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetDopamineTriggerMinMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMinMisses must be > 0");
-  Change(*this, FDopamineTriggerMinMisses, Value);
+  Change(*this, FValues.DopamineTriggerMinMisses, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMaxMisses(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetDopamineTriggerMaxMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMaxMisses must be > 0");
-  Change(*this, FDopamineTriggerMaxMisses, Value);
+  Change(*this, FValues.DopamineTriggerMaxMisses, Value);
 }
 
 void TSRSConfig::SetSessionTimeoutMinutes(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetSessionTimeoutMinutes");
   KOVA_ASSERT(Value > 0, "SessionTimeoutMinutes must be > 0");
-  Change(*this, FSessionTimeoutMinutes, Value);
+  Change(*this, FValues.SessionTimeoutMinutes, Value);
 }
 
 void TSRSConfig::SetInterleaveCategories(bool Value) {
   KOVA_TRACK("TSRSConfig.SetInterleaveCategories");
-  Change(*this, FInterleaveCategories, Value);
+  Change(*this, FValues.InterleaveCategories, Value);
 }
 
 void TSRSConfig::SetMaxConsecutiveSameCategory(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetMaxConsecutiveSameCategory");
   KOVA_ASSERT(Value >= 0, "MaxConsecutiveSameCategory must be >= 0");
-  Change(*this, FMaxConsecutiveSameCategory, Value);
+  Change(*this, FValues.MaxConsecutiveSameCategory, Value);
 }
 
 void TSRSConfig::SetIncludeTags(const TStringArray& Value) {
   KOVA_TRACK("TSRSConfig.SetIncludeTags");
-  Replace(*this, FIncludeTags, Value);
+  Replace(*this, FValues.IncludeTags, Value);
 }
 
 void TSRSConfig::SetExcludeTags(const TStringArray& Value) {
   KOVA_TRACK("TSRSConfig.SetExcludeTags");
-  Replace(*this, FExcludeTags, Value);
+  Replace(*this, FValues.ExcludeTags, Value);
 }
 
 void TSRSConfig::SetTooEasySkipToStage(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetTooEasySkipToStage");
   KOVA_ASSERT(Value >= 0, "TooEasySkipToStage must be >= 0");
-  Change(*this, FTooEasySkipToStage, Value);
+  Change(*this, FValues.TooEasySkipToStage, Value);
 }
 
 void TSRSConfig::SetImportantIntervalMultiplier(double Value) {
   KOVA_TRACK("TSRSConfig.SetImportantIntervalMultiplier");
   KOVA_ASSERT(Value > 0, "ImportantIntervalMultiplier must be > 0");
-  Change(*this, FImportantIntervalMultiplier, Value);
+  Change(*this, FValues.ImportantIntervalMultiplier, Value);
 }
 
 void TSRSConfig::SetTypedAccentIsLapse(bool Value) {
   KOVA_TRACK("TSRSConfig.SetTypedAccentIsLapse");
-  Change(*this, FTypedAccentIsLapse, Value);
+  Change(*this, FValues.TypedAccentIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoIsLapse(bool Value) {
   KOVA_TRACK("TSRSConfig.SetTypedTypoIsLapse");
-  Change(*this, FTypedTypoIsLapse, Value);
+  Change(*this, FValues.TypedTypoIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoMaxDistance(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetTypedTypoMaxDistance");
   KOVA_ASSERT(Value >= 0, "TypedTypoMaxDistance must be >= 0");
-  Change(*this, FTypedTypoMaxDistance, Value);
+  Change(*this, FValues.TypedTypoMaxDistance, Value);
 }
 
 void TSRSConfig::SetPlacementDefaultBaselineMs(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementDefaultBaselineMs");
   KOVA_ASSERT(Value > 0, "PlacementDefaultBaselineMs must be > 0");
-  Change(*this, FPlacementDefaultBaselineMs, Value);
+  Change(*this, FValues.PlacementDefaultBaselineMs, Value);
 }
 
 void TSRSConfig::SetPlacementBaselineMinSamples(int32_t Value) {
   KOVA_TRACK("TSRSConfig.SetPlacementBaselineMinSamples");
   KOVA_ASSERT(Value >= 0, "PlacementBaselineMinSamples must be >= 0");
-  Change(*this, FPlacementBaselineMinSamples, Value);
+  Change(*this, FValues.PlacementBaselineMinSamples, Value);
 }
 
 bool IsThrottleModeValid(std::string_view AValue) {

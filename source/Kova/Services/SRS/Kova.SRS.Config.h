@@ -30,45 +30,45 @@ public:
   const TNotifyEvent& OnChanged() const { return FOnChanged; }
   void OnChanged(TNotifyEvent AValue) { FOnChanged = std::move(AValue); }
 
-  const TIntegerArray& StageIntervals() const { return FStageIntervals; }
-  double KeepGoingRetentionTarget() const { return FKeepGoingRetentionTarget; }
-  double ResponseTimeModifierFast() const { return FResponseTimeModifierFast; }
-  double ResponseTimeModifierSlow() const { return FResponseTimeModifierSlow; }
-  int32_t ResponseTimeModifierStartsAtStage() const { return FResponseTimeModifierStartsAtStage; }
-  double ResponseTimeFastBelowBaseline() const { return FResponseTimeFastBelowBaseline; }
-  double ResponseTimeSlowAboveBaseline() const { return FResponseTimeSlowAboveBaseline; }
-  int32_t RTMinThresholdMs() const { return FRTMinThresholdMs; }
-  int32_t RTOutlierThresholdMs() const { return FRTOutlierThresholdMs; }
-  int32_t BaselineWarmupCards() const { return FBaselineWarmupCards; }
-  const TIntegerArray& LapseResetToStage() const { return FLapseResetToStage; }
-  int32_t LeechLapseThreshold() const { return FLeechLapseThreshold; }
-  int32_t NewCardsMaxPerDay() const { return FNewCardsMaxPerDay; }
-  double NewCardsMaxPercent() const { return FNewCardsMaxPercent; }
-  const std::string& NewCardsThrottleMode() const { return FNewCardsThrottleMode; }
-  double NewCardsRetentionThreshold() const { return FNewCardsRetentionThreshold; }
-  int32_t PlacementBandSize() const { return FPlacementBandSize; }
-  int32_t PlacementSamplePerBand() const { return FPlacementSamplePerBand; }
-  double PlacementAccuracyThreshold() const { return FPlacementAccuracyThreshold; }
-  int32_t PlacementFailBandsToConfirm() const { return FPlacementFailBandsToConfirm; }
-  double LowerBandSamplePercent() const { return FLowerBandSamplePercent; }
-  double HigherBandSamplePercent() const { return FHigherBandSamplePercent; }
-  bool LowerBandStageSkipEnabled() const { return FLowerBandStageSkipEnabled; }
-  int32_t LowerBandSkipToStageEarly() const { return FLowerBandSkipToStageEarly; }
-  int32_t LowerBandSkipToStageMid() const { return FLowerBandSkipToStageMid; }
-  int32_t DopamineTriggerMinMisses() const { return FDopamineTriggerMinMisses; }
-  int32_t DopamineTriggerMaxMisses() const { return FDopamineTriggerMaxMisses; }
-  int32_t SessionTimeoutMinutes() const { return FSessionTimeoutMinutes; }
-  bool InterleaveCategories() const { return FInterleaveCategories; }
-  int32_t MaxConsecutiveSameCategory() const { return FMaxConsecutiveSameCategory; }
-  const TStringArray& IncludeTags() const { return FIncludeTags; }
-  const TStringArray& ExcludeTags() const { return FExcludeTags; }
-  int32_t TooEasySkipToStage() const { return FTooEasySkipToStage; }
-  double ImportantIntervalMultiplier() const { return FImportantIntervalMultiplier; }
-  bool TypedAccentIsLapse() const { return FTypedAccentIsLapse; }
-  bool TypedTypoIsLapse() const { return FTypedTypoIsLapse; }
-  int32_t TypedTypoMaxDistance() const { return FTypedTypoMaxDistance; }
-  int32_t PlacementDefaultBaselineMs() const { return FPlacementDefaultBaselineMs; }
-  int32_t PlacementBaselineMinSamples() const { return FPlacementBaselineMinSamples; }
+  const TIntegerArray& StageIntervals() const { return FValues.StageIntervals; }
+  double KeepGoingRetentionTarget() const { return FValues.KeepGoingRetentionTarget; }
+  double ResponseTimeModifierFast() const { return FValues.ResponseTimeModifierFast; }
+  double ResponseTimeModifierSlow() const { return FValues.ResponseTimeModifierSlow; }
+  int32_t ResponseTimeModifierStartsAtStage() const { return FValues.ResponseTimeModifierStartsAtStage; }
+  double ResponseTimeFastBelowBaseline() const { return FValues.ResponseTimeFastBelowBaseline; }
+  double ResponseTimeSlowAboveBaseline() const { return FValues.ResponseTimeSlowAboveBaseline; }
+  int32_t RTMinThresholdMs() const { return FValues.RTMinThresholdMs; }
+  int32_t RTOutlierThresholdMs() const { return FValues.RTOutlierThresholdMs; }
+  int32_t BaselineWarmupCards() const { return FValues.BaselineWarmupCards; }
+  const TIntegerArray& LapseResetToStage() const { return FValues.LapseResetToStage; }
+  int32_t LeechLapseThreshold() const { return FValues.LeechLapseThreshold; }
+  int32_t NewCardsMaxPerDay() const { return FValues.NewCardsMaxPerDay; }
+  double NewCardsMaxPercent() const { return FValues.NewCardsMaxPercent; }
+  const std::string& NewCardsThrottleMode() const { return FValues.NewCardsThrottleMode; }
+  double NewCardsRetentionThreshold() const { return FValues.NewCardsRetentionThreshold; }
+  int32_t PlacementBandSize() const { return FValues.PlacementBandSize; }
+  int32_t PlacementSamplePerBand() const { return FValues.PlacementSamplePerBand; }
+  double PlacementAccuracyThreshold() const { return FValues.PlacementAccuracyThreshold; }
+  int32_t PlacementFailBandsToConfirm() const { return FValues.PlacementFailBandsToConfirm; }
+  double LowerBandSamplePercent() const { return FValues.LowerBandSamplePercent; }
+  double HigherBandSamplePercent() const { return FValues.HigherBandSamplePercent; }
+  bool LowerBandStageSkipEnabled() const { return FValues.LowerBandStageSkipEnabled; }
+  int32_t LowerBandSkipToStageEarly() const { return FValues.LowerBandSkipToStageEarly; }
+  int32_t LowerBandSkipToStageMid() const { return FValues.LowerBandSkipToStageMid; }
+  int32_t DopamineTriggerMinMisses() const { return FValues.DopamineTriggerMinMisses; }
+  int32_t DopamineTriggerMaxMisses() const { return FValues.DopamineTriggerMaxMisses; }
+  int32_t SessionTimeoutMinutes() const { return FValues.SessionTimeoutMinutes; }
+  bool InterleaveCategories() const { return FValues.InterleaveCategories; }
+  int32_t MaxConsecutiveSameCategory() const { return FValues.MaxConsecutiveSameCategory; }
+  const TStringArray& IncludeTags() const { return FValues.IncludeTags; }
+  const TStringArray& ExcludeTags() const { return FValues.ExcludeTags; }
+  int32_t TooEasySkipToStage() const { return FValues.TooEasySkipToStage; }
+  double ImportantIntervalMultiplier() const { return FValues.ImportantIntervalMultiplier; }
+  bool TypedAccentIsLapse() const { return FValues.TypedAccentIsLapse; }
+  bool TypedTypoIsLapse() const { return FValues.TypedTypoIsLapse; }
+  int32_t TypedTypoMaxDistance() const { return FValues.TypedTypoMaxDistance; }
+  int32_t PlacementDefaultBaselineMs() const { return FValues.PlacementDefaultBaselineMs; }
+  int32_t PlacementBaselineMinSamples() const { return FValues.PlacementBaselineMinSamples; }
 
   void SetStageIntervals(const TIntegerArray& Value);
   void SetKeepGoingRetentionTarget(double Value);
@@ -113,45 +113,8 @@ public:
 
 private:
   TNotifyEvent FOnChanged;
-  TIntegerArray FStageIntervals;
-  double FKeepGoingRetentionTarget = 0;
-  double FResponseTimeModifierFast = 0;
-  double FResponseTimeModifierSlow = 0;
-  int32_t FResponseTimeModifierStartsAtStage = 0;
-  double FResponseTimeFastBelowBaseline = 0;
-  double FResponseTimeSlowAboveBaseline = 0;
-  int32_t FRTMinThresholdMs = 0;
-  int32_t FRTOutlierThresholdMs = 0;
-  int32_t FBaselineWarmupCards = 0;
-  TIntegerArray FLapseResetToStage;
-  int32_t FLeechLapseThreshold = 0;
-  int32_t FNewCardsMaxPerDay = 0;
-  double FNewCardsMaxPercent = 0;
-  std::string FNewCardsThrottleMode;
-  double FNewCardsRetentionThreshold = 0;
-  int32_t FPlacementBandSize = 0;
-  int32_t FPlacementSamplePerBand = 0;
-  double FPlacementAccuracyThreshold = 0;
-  int32_t FPlacementFailBandsToConfirm = 0;
-  double FLowerBandSamplePercent = 0;
-  double FHigherBandSamplePercent = 0;
-  bool FLowerBandStageSkipEnabled = false;
-  int32_t FLowerBandSkipToStageEarly = 0;
-  int32_t FLowerBandSkipToStageMid = 0;
-  int32_t FDopamineTriggerMinMisses = 0;
-  int32_t FDopamineTriggerMaxMisses = 0;
-  int32_t FSessionTimeoutMinutes = 0;
-  bool FInterleaveCategories = false;
-  int32_t FMaxConsecutiveSameCategory = 0;
-  TStringArray FIncludeTags;
-  TStringArray FExcludeTags;
-  int32_t FTooEasySkipToStage = 0;
-  double FImportantIntervalMultiplier = 0;
-  bool FTypedAccentIsLapse = false;
-  bool FTypedTypoIsLapse = false;
-  int32_t FTypedTypoMaxDistance = 0;
-  int32_t FPlacementDefaultBaselineMs = 0;
-  int32_t FPlacementBaselineMinSamples = 0;
+  // The values, kept as the snapshot they are handed out as.
+  TSRSConfigSnapshot FValues;
 };
 
 // True for "count", "percentage" or "both" in any ASCII letter case.

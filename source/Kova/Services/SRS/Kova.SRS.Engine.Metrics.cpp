@@ -23,6 +23,14 @@ double DayOf(TDateTime value) { return std::trunc(value); }
 // Stage as an index of a per-stage array of the snapshot, or -1 outside 0 .. Highest.
 int32_t StageIndex(int32_t stage, int32_t highest) { return stage >= 0 && stage <= highest ? stage : -1; }
 
+// Entry by entry, numerator / denominator, and 0 where the denominator is 0.
+std::vector<double> Quotients(const std::vector<double>& numerators, const std::vector<double>& denominators) {
+  std::vector<double> result(numerators.size(), 0.0);
+  for (size_t i = 0; i < numerators.size(); ++i)
+    if (denominators[i] > 0) result[i] = numerators[i] / denominators[i];
+  return result;
+}
+
 }  // namespace
 
 TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Snapshot,
@@ -94,7 +102,7 @@ std::vector<double> TSRSMetrics::CalculateStageVelocity(const TSRSConfigSnapshot
   KOVA_TRACK("TSRSMetrics.CalculateStageVelocity");
   const int32_t highest = Snapshot.MaxStage();
   std::vector<double> sums(static_cast<size_t>(highest) + 1, 0.0);
-  std::vector<int64_t> counts(sums.size(), 0);
+  std::vector<double> counts(sums.size(), 0.0);
   std::map<std::string, TDateTime> lastCounted;  // keyed by the lowered card id
   for (const TSRSAnswerEvent* event : Events) {
     // The highest stage has no next stage to reach.
@@ -108,28 +116,22 @@ std::vector<double> TSRSMetrics::CalculateStageVelocity(const TSRSConfigSnapshot
     }
     lastCounted[card] = event->TimestampUTC;
   }
-  std::vector<double> result(sums.size(), 0.0);
-  for (size_t i = 0; i < sums.size(); ++i)
-    if (counts[i] > 0) result[i] = sums[i] / static_cast<double>(counts[i]);
-  return result;
+  return Quotients(sums, counts);
 }
 
 std::vector<double> TSRSMetrics::CalculateLapseRateByStage(const TSRSConfigSnapshot& Snapshot,
                                                            const TSRSAnswerEvents& Events) {
   KOVA_TRACK("TSRSMetrics.CalculateLapseRateByStage");
   const int32_t highest = Snapshot.MaxStage();
-  std::vector<int64_t> totals(static_cast<size_t>(highest) + 1, 0);
-  std::vector<int64_t> lapses(totals.size(), 0);
+  std::vector<double> totals(static_cast<size_t>(highest) + 1, 0.0);
+  std::vector<double> lapses(totals.size(), 0.0);
   for (const TSRSAnswerEvent* event : Events) {
     const int32_t stage = StageIndex(event->StageBefore, highest);
     if (!event->IsFirstShowingToday || stage < 0) continue;
     ++totals[static_cast<size_t>(stage)];
     if (!event->Correct) ++lapses[static_cast<size_t>(stage)];
   }
-  std::vector<double> result(totals.size(), 0.0);
-  for (size_t i = 0; i < totals.size(); ++i)
-    if (totals[i] > 0) result[i] = static_cast<double>(lapses[i]) / static_cast<double>(totals[i]);
-  return result;
+  return Quotients(lapses, totals);
 }
 
 TSRSRateMetric TSRSMetrics::CalculateLeechRate(const std::vector<TSRSCardCandidate>& Cards) {

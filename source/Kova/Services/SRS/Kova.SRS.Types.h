@@ -110,18 +110,10 @@ struct TSRSCardState {
   int32_t TotalSRSExposures = 0;
 };
 
-// A card offered for selection; an empty CardId stands for no card.
-struct TSRSCardCandidate {
-  std::string CardId;
-  int32_t Stage = 0;
-  int32_t IntervalDays = 0;
-  TDate DueDate = 0;
-  TDate LastShownDate = 0;
-  int32_t LapseCount = 0;
-  bool IsLeech = false;
-  int32_t TotalExposures = 0;
-  int32_t TotalSRSExposures = 0;
-  bool IsImportant = false;
+// A card offered for selection: its state joined with deck attributes. An
+// empty CardId stands for no card.
+struct TSRSCardCandidate : TSRSCardState {
+  bool IsImportant = false;  // flagged cfImportant
   std::string Category;
   std::string DistractorPool;
   int32_t Rank = 0;
