@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the class library: printf-style formatting that takes
-// std::string arguments, ASCII case-insensitive comparison, UTF-8/UTF-16
+// std::string arguments, ASCII case-insensitive comparison and lowering, UTF-8/UTF-16
 // conversion (UTF-16 only at Win32 calls; std::string is UTF-8 everywhere),
 // the user's decimal separator and the general text form of a double.
 #include <cstdio>
@@ -39,6 +39,8 @@ int CompareText(std::string_view a, std::string_view b);
 std::string_view Trim(std::string_view text);
 // The parts in order, ASeparator between each two.
 std::string JoinText(const std::vector<std::string>& AParts, std::string_view ASeparator);
+// A copy with the ASCII letters A-Z lowered; every other byte stays.
+std::string LowerCase(std::string_view text);
 
 // Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
 // empty lines between breaks are kept; a final line break opens no further line.

@@ -84,6 +84,11 @@ TEST(Strings, TrimDropsControlCharactersAndSpacesAtBothEnds) {
   EXPECT_EQ(Trim("\x7F x\xC2\xA0"), "\x7F x\xC2\xA0");  // DEL and non-ASCII stay
 }
 
+TEST(Strings, LowerCaseLowersOnlyAsciiLetters) {
+  EXPECT_EQ(LowerCase("Ana-ZED_9"), "ana-zed_9");
+  EXPECT_EQ(LowerCase("[@\xC3\x89]"), "[@\xC3\x89]");  // no letters, and a non-ASCII capital stays
+}
+
 TEST(Strings, FormatTakesStdStrings) {
   EXPECT_EQ(Format("Object %s is already owned by %s", std::string("A"), std::string("B")),
             "Object A is already owned by B");

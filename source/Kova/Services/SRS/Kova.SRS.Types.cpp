@@ -1,0 +1,85 @@
+#include "Kova.SRS.Types.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+int32_t TSRSConfigSnapshot::MaxStage() const {
+  KOVA_TRACK("TSRSConfigSnapshot.MaxStage");
+  return StageIntervals.empty() ? 0 : static_cast<int32_t>(StageIntervals.size() - 1);
+}
+
+TSRSCard::TSRSCard(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSCard.Create"); }
+
+TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
+  KOVA_TRACK("TSRSCard.Clone");
+  TSRSCard* card = New<TSRSCard>(AOwner);
+  card->Id = ASource.Id;
+  card->ConceptId = ASource.ConceptId;
+  card->Direction = ASource.Direction;
+  card->SkillType = ASource.SkillType;
+  card->Prompt = ASource.Prompt;
+  card->Answer = ASource.Answer;
+  card->AcceptableVariants = ASource.AcceptableVariants;
+  card->BlockedUntil = ASource.BlockedUntil;
+  card->DistractorPool = ASource.DistractorPool;
+  card->Category = ASource.Category;
+  card->Tags = ASource.Tags;
+  card->Rank = ASource.Rank;
+  card->FacetType = ASource.FacetType;
+  card->FacetSense = ASource.FacetSense;
+  card->FacetGroup = ASource.FacetGroup;
+  card->ExcludeAsDistractorFor = ASource.ExcludeAsDistractorFor;
+  card->ContextSentence = ASource.ContextSentence;
+  card->FalseFriends = ASource.FalseFriends;
+  card->SoundsLike = ASource.SoundsLike;
+  card->SimilarTo = ASource.SimilarTo;
+  return card;
+}
+
+TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSDeck.Create"); }
+
+TSRSAnswerEvent::TSRSAnswerEvent(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSAnswerEvent.Create"); }
+
+TSRSOverrideEvent::TSRSOverrideEvent(TKovaObject* AOwner) : TKovaObject(AOwner) {
+  KOVA_TRACK("TSRSOverrideEvent.Create");
+}
+
+std::string SRSQueryTypeToLabel(TSRSQueryType AQueryType) {
+  KOVA_TRACK("SRSQueryTypeToLabel");
+  static const char* const kLabels[kSRSQueryTypeCount] = {"due", "new", "lower", "higher", "dopamine", "placement"};
+  return AQueryType < kSRSQueryTypeCount ? kLabels[AQueryType] : "";
+}
+
+// Computed in 64 bits: a 32-bit product of large arguments would overflow.
+int32_t BandToRankMin(int32_t ABand, int32_t ABandSize) {
+  KOVA_TRACK("BandToRankMin");
+  if (ABand <= 0) return 0;
+  return static_cast<int32_t>(int64_t{ABandSize} * (ABand - 1) + 1);
+}
+
+int32_t BandToRankMax(int32_t ABand, int32_t ABandSize) {
+  KOVA_TRACK("BandToRankMax");
+  if (ABand <= 0) return 0;
+  return static_cast<int32_t>(int64_t{ABand} * ABandSize);
+}
+
+namespace {
+template <class TEvent>
+void FreeEvents(std::vector<TEvent*>& AEvents) {
+  for (TEvent* event : AEvents) FreeObject(event);
+  AEvents.clear();
+}
+}  // namespace
+
+void FreeAnswerEvents(TSRSAnswerEvents& AEvents) {
+  KOVA_TRACK("FreeAnswerEvents");
+  FreeEvents(AEvents);
+}
+
+void FreeOverrideEvents(TSRSOverrideEvents& AEvents) {
+  KOVA_TRACK("FreeOverrideEvents");
+  FreeEvents(AEvents);
+}
+
+}  // namespace Kova
