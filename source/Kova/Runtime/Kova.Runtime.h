@@ -6,10 +6,13 @@
 // diagnostics kit's log slot.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Kova.Core.Component.h"
 
 namespace Kova {
+
+class TKovaControl;
 
 class TKovaRuntime : public TKovaComponent {
 public:
@@ -26,12 +29,20 @@ public:
 
   std::string AppName;
 
+  // Stages that follow the zoom; nil and a stage already listed are ignored.
+  void RegisterStage(TKovaControl* AStage);
+  void UnregisterStage(TKovaControl* AStage);
+  // ZoomFactorChanged on every registered stage, in registration order.
+  void NotifyZoomChanged();
+
 protected:
   void BeforeDestruction() override;
 
 private:
   static void EnsureNotStarted();
   static void SetInstance(TKovaRuntime* runtime);
+
+  std::vector<TKovaControl*> FStages;
 };
 
 // The started runtime; raises when none has been started.
