@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -41,6 +42,39 @@ void TKovaMargins::NotifyOwnerOfChange() {
   if (FOwner && FOwner->Parent()) FOwner->Parent()->Realign();
 }
 
+TSizeConstraints TSizeConstraints::WidthTight(double AWidth) {
+  KOVA_TRACK("TSizeConstraints.WidthTight");
+  return {AWidth, AWidth, 0, Unbounded};
+}
+
+TSizeConstraints TSizeConstraints::HeightTight(double AHeight) {
+  KOVA_TRACK("TSizeConstraints.HeightTight");
+  return {0, Unbounded, AHeight, AHeight};
+}
+
+TSizeConstraints TSizeConstraints::Bounded(double AMaxWidth, double AMaxHeight) {
+  KOVA_TRACK("TSizeConstraints.Bounded");
+  return {0, AMaxWidth, 0, AMaxHeight};
+}
+
+namespace {
+double Clamp(double AValue, double AMin, double AMax) {
+  if (AValue < AMin) AValue = AMin;
+  if (AValue > AMax) AValue = AMax;
+  return AValue;
+}
+}  // namespace
+
+double TSizeConstraints::ConstrainWidth(double AValue) const {
+  KOVA_TRACK("TSizeConstraints.ConstrainWidth");
+  return Clamp(AValue, MinWidth, MaxWidth);
+}
+
+double TSizeConstraints::ConstrainHeight(double AValue) const {
+  KOVA_TRACK("TSizeConstraints.ConstrainHeight");
+  return Clamp(AValue, MinHeight, MaxHeight);
+}
+
 TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {}
 
 TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
@@ -51,6 +85,10 @@ TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints 
       FTop(ATop),
       FWidth(AWidth),
       FHeight(AHeight),
+      FExplicitLeading(ALeading),
+      FExplicitTop(ATop),
+      FExplicitWidth(AWidth),
+      FExplicitHeight(AHeight),
       FCoordinatesHelper(ALeading, ATop, AWidth, AHeight, 0) {
   KOVA_TRACK("TKovaControl.Create");
 }
@@ -62,6 +100,17 @@ void TKovaControl::AfterConstruction() {
   CreateNativeControl();
   SetFont(CreatePlatformFont());
   if (OnCreate) OnCreate(this);
+  if (FBoundsWhenCreated) {
+    const TKovaRect bounds = *FBoundsWhenCreated;
+    FBoundsWhenCreated.reset();
+    SetBounds(bounds.Leading, bounds.Top, bounds.Width, bounds.Height);
+  }
+}
+
+void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                                        KovaPoints AHeight) {
+  KOVA_TRACK("TKovaControl.SetBoundsWhenCreated");
+  FBoundsWhenCreated = TKovaRect{ALeading, ATop, AWidth, AHeight};
 }
 
 void TKovaControl::BeforeDestruction() {
@@ -84,9 +133,20 @@ void TKovaControl::DetachFromTree() {
   FChildren->clear();
 }
 
+bool TKovaControl::HoldsInTree(const TKovaControl* AControl) const {
+  KOVA_TRACK("TKovaControl.HoldsInTree");
+  for (const TKovaControl* link = AControl; link; link = link->FParent)
+    if (link == this) return true;
+  return false;
+}
+
 void TKovaControl::AddChild(TKovaControl* AChild) {
   KOVA_TRACK("TKovaControl.AddChild");
-  if (!AChild || AChild == this) return;
+  if (!AChild) return;
+  // A loop would send every later walk of the tree round it for ever.
+  if (AChild->HoldsInTree(this))
+    throw EKovaException(
+        Format("TKovaControl.AddChild: %s cannot become a child of itself or of a control inside it", AChild->Name()));
   if (std::find(FChildren->begin(), FChildren->end(), AChild) != FChildren->end()) return;
   if (AChild->FParent && AChild->FParent != this) AChild->FParent->RemoveChild(AChild);
   FChildren->push_back(AChild);
@@ -120,6 +180,9 @@ TKovaControl* TKovaControl::GetChild(int AIndex) const {
 void TKovaControl::SetParent(TKovaControl* Value) {
   KOVA_TRACK("TKovaControl.SetParent");
   if (Value == FParent) return;
+  if (Value && HoldsInTree(Value))
+    throw EKovaException(
+        Format("TKovaControl.SetParent: %s cannot become the parent of itself or of a control above it", Name()));
   if (TKovaControl* oldParent = FParent) {
     oldParent->RemoveChild(this);
     oldParent->DoRemoveChild(this);
@@ -165,12 +228,198 @@ void TKovaControl::DoRealign() {
   // redrawing for it. The flag goes also when a back end raises.
   BeginUpdate();
   try {
+    DoAlignChildren();
+    DoPosition();
+  } catch (...) {
+    FinishAlignment();
+    throw;
+  }
+  FinishAlignment();
+}
+
+void TKovaControl::FinishAlignment() {
+  KOVA_TRACK("TKovaControl.FinishAlignment");
+  try {
     EndUpdate();
   } catch (...) {
     FControlState.Exclude(csAligning);
     throw;
   }
   FControlState.Exclude(csAligning);
+}
+
+namespace {
+// The child's size held within its own constraints.
+KovaPoints ConstrainedExtent(KovaPoints AValue, KovaPoints AMin, KovaPoints AMax) {
+  if (AMin > 0) AValue = std::max(AValue, AMin);
+  if (AMax < TKovaConstraints::NoMaximum) AValue = std::min(AValue, AMax);
+  return AValue;
+}
+
+TKovaRect InsideMargins(TKovaRect ARect, const TKovaMargins& AMargins) {
+  ARect.Leading += AMargins.Leading();
+  ARect.Top += AMargins.Top();
+  ARect.Width -= AMargins.Leading() + AMargins.Trailing();
+  ARect.Height -= AMargins.Top() + AMargins.Bottom();
+  return ARect;
+}
+}  // namespace
+
+void TKovaControl::DoAlignChildren() {
+  KOVA_TRACK("TKovaControl.DoAlignChildren");
+  if (FWidth <= 0 || FHeight <= 0) return;
+  KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
+  TKovaRect available{FPadding.Leading, FPadding.Top, (GetClientWidth() - FPadding.Trailing) - FPadding.Leading,
+                      (GetClientHeight() - FPadding.Bottom) - FPadding.Top};
+
+  std::vector<TKovaControl*> aligned;
+  for (TKovaControl* child : *FChildren)
+    if (child->FAlign != alNone) aligned.push_back(child);
+  // Stable, so children of one kind keep their order in the child list.
+  std::stable_sort(aligned.begin(), aligned.end(), [](const TKovaControl* a, const TKovaControl* b) {
+    return AlignPriority[a->FAlign] < AlignPriority[b->FAlign];
+  });
+
+  const KovaPoints ox = FChildrenOffsetX;
+  const KovaPoints oy = FChildrenOffsetY;
+  for (TKovaControl* child : aligned) {
+    const TKovaMargins& m = child->FMargins;
+    const bool withMargins = child->FAlignWithMargins;
+    const bool visible = child->Visible();
+    TKovaRect rect = withMargins ? InsideMargins(available, m) : available;
+    const TKovaConstraints& c = child->FConstraints;
+    KovaPoints w = ConstrainedExtent(child->FWidth, c.MinWidth, c.MaxWidth);
+    KovaPoints h = ConstrainedExtent(child->FHeight, c.MinHeight, c.MaxHeight);
+    // Invisible children are placed but take no space.
+    switch (child->FAlign) {
+      case alTop: {
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, rect.Width, h);
+        if (!visible) break;
+        const KovaPoints taken = withMargins ? m.Top() + h + m.Bottom() : h;
+        available.Top += taken;
+        available.Height -= taken;
+        break;
+      }
+      case alBottom:
+        child->SetBounds(rect.Leading + ox, rect.Top + rect.Height - h + oy, rect.Width, h);
+        // The bottom margin is kept with or without margins, the top one never.
+        if (visible) available.Height -= h + m.Bottom();
+        break;
+      case alLeading: {
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, rect.Height);
+        if (!visible) break;
+        const KovaPoints taken = withMargins ? m.Leading() + w + m.Trailing() : w;
+        available.Leading += taken;
+        available.Width -= taken;
+        break;
+      }
+      case alTrailing:
+        child->SetBounds(rect.Leading + rect.Width - w + ox, rect.Top + oy, w, rect.Height);
+        if (visible) available.Width -= withMargins ? m.Leading() + w + m.Trailing() : w;
+        break;
+      case alClient:
+        // Fills what the edge children left, within its constraints.
+        w = ConstrainedExtent(rect.Width, c.MinWidth, c.MaxWidth);
+        h = ConstrainedExtent(rect.Height, c.MinHeight, c.MaxHeight);
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, h);
+        break;
+      case alCenter:
+        child->SetBounds(rect.Leading + (rect.Width - w) / 2 + ox, rect.Top + (rect.Height - h) / 2 + oy, w, h);
+        break;
+      case alNone:
+        break;
+    }
+  }
+}
+
+void TKovaControl::DoPosition() {
+  KOVA_TRACK("TKovaControl.DoPosition");
+  if (FWidth <= 0 || FHeight <= 0 || !FParent) return;
+  if (!IsTopLevelWindow() && FParent->FHeight <= 0) return;
+  FCoordinatesHelper.FContainerHeight = FParent->FHeight;
+  if (!FAnchors.IsEmpty()) UpdateAnchoredBounds();
+}
+
+void TKovaControl::UpdateAnchoredBounds() {
+  KOVA_TRACK("TKovaControl.UpdateAnchoredBounds");
+  if (!FParent) return;
+  KovaPoints leading = FLeading, top = FTop, width = FWidth, height = FHeight;
+  const KovaPoints parentWidth = FParent->GetClientWidth();
+  const KovaPoints parentHeight = FParent->GetClientHeight();
+  if (FAnchors.Contains(akLeading) && FAnchors.Contains(akTrailing)) {
+    leading = FMargins.Leading();
+    width = parentWidth - FMargins.Leading() - FMargins.Trailing();
+  } else if (FAnchors.Contains(akLeading)) {
+    leading = FMargins.Leading();
+  } else if (FAnchors.Contains(akTrailing)) {
+    leading = parentWidth - width - FMargins.Trailing();
+  }
+  if (FAnchors.Contains(akTop) && FAnchors.Contains(akBottom)) {
+    top = FMargins.Top();
+    height = parentHeight - FMargins.Top() - FMargins.Bottom();
+  } else if (FAnchors.Contains(akTop)) {
+    top = FMargins.Top();
+  } else if (FAnchors.Contains(akBottom)) {
+    top = parentHeight - height - FMargins.Bottom();
+  }
+  SetLeading(leading);
+  SetTop(top);
+  SetWidth(width);
+  SetHeight(height);
+  FCoordinatesHelper.SetLeading(leading);
+  FCoordinatesHelper.SetTop(top);
+  FCoordinatesHelper.SetWidth(width);
+  FCoordinatesHelper.SetHeight(height);
+}
+
+void TKovaControl::InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaControl.InternalUpdateSize");
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBoundsRect.Width = AWidth;
+  FBoundsRect.Height = AHeight;
+  FCoordinatesHelper.SetWidth(AWidth);
+  FCoordinatesHelper.SetHeight(AHeight);
+  Realign();
+  if (OnResize) OnResize(this);
+}
+
+void TKovaControl::InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop) {
+  KOVA_TRACK("TKovaControl.InternalUpdatePosition");
+  if (ALeading == FLeading && ATop == FTop) return;
+  FLeading = ALeading;
+  FTop = ATop;
+  FBoundsRect.Leading = ALeading;
+  FBoundsRect.Top = ATop;
+  FCoordinatesHelper.SetLeading(ALeading);
+  FCoordinatesHelper.SetTop(ATop);
+}
+
+TSizePreference TKovaControl::GetSizePreference(const TSizeConstraints& AConstraints) {
+  KOVA_TRACK("TKovaControl.GetSizePreference");
+  TSizePreference preference;
+  preference.Width = AConstraints.ConstrainWidth(FExplicitWidth > 0 ? FExplicitWidth : FWidth);
+  preference.Height = AConstraints.ConstrainHeight(FExplicitHeight > 0 ? FExplicitHeight : FHeight);
+  preference.WidthFree = FAlign != alTop && FAlign != alBottom && FAlign != alClient;
+  preference.HeightFree = FAlign != alLeading && FAlign != alTrailing && FAlign != alClient;
+  return preference;
+}
+
+void TKovaControl::ApplyAllocatedSize(const TSizeF& ASize) {
+  KOVA_TRACK("TKovaControl.ApplyAllocatedSize");
+  FAllocatedWidth = ASize.Width;
+  FAllocatedHeight = ASize.Height;
+  FParentControlsWidth = FAllocatedWidth != FExplicitWidth && FAllocatedWidth > 0;
+  FParentControlsHeight = FAllocatedHeight != FExplicitHeight && FAllocatedHeight > 0;
+  if (FAllocatedWidth == FWidth && FAllocatedHeight == FHeight) return;
+  InternalUpdateSize(FAllocatedWidth, FAllocatedHeight);
+  UpdateBounds();
+}
+
+TSizeF TKovaControl::GetExplicitSize() const {
+  KOVA_TRACK("TKovaControl.GetExplicitSize");
+  return {static_cast<float>(FExplicitWidth), static_cast<float>(FExplicitHeight)};
 }
 
 void TKovaControl::SetID(const std::string& Value) {
@@ -185,7 +434,9 @@ bool TKovaControl::IsInUpdate() const {
 
 void TKovaControl::SetAnchors(TAnchors Value) {
   KOVA_TRACK("TKovaControl.SetAnchors");
+  if (Value == FAnchors) return;
   FAnchors = Value;
+  if (FParent) UpdateAnchoredBounds();
 }
 
 void TKovaControl::SetCursor(TCursor Value) {
@@ -269,25 +520,29 @@ bool AlignOwnsHeight(TKovaAlign AAlign) { return AAlign == alLeading || AAlign =
 
 void TKovaControl::SetLeading(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetLeading");
+  FExplicitLeading = Value;
   if (AlignOwnsPosition(FAlign) || Value == FLeading) return;
   SetBounds(Value, FTop, FWidth, FHeight);
 }
 
 void TKovaControl::SetTop(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetTop");
+  FExplicitTop = Value;
   if (AlignOwnsPosition(FAlign) || Value == FTop) return;
   SetBounds(FLeading, Value, FWidth, FHeight);
 }
 
 void TKovaControl::SetWidth(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetWidth");
-  if (AlignOwnsWidth(FAlign) || Value == FWidth) return;
+  FExplicitWidth = Value;
+  if (FParentControlsWidth || AlignOwnsWidth(FAlign) || Value == FWidth) return;
   SetBounds(FLeading, FTop, Value, FHeight);
 }
 
 void TKovaControl::SetHeight(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetHeight");
-  if (AlignOwnsHeight(FAlign) || Value == FHeight) return;
+  FExplicitHeight = Value;
+  if (FParentControlsHeight || AlignOwnsHeight(FAlign) || Value == FHeight) return;
   SetBounds(FLeading, FTop, FWidth, Value);
 }
 

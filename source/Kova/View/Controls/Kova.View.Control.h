@@ -10,12 +10,19 @@
 //  - Realign runs at once unless DisableAlign holds it back (the requests then
 //    merge into one at the last EnableAlign) or this control is aligning already
 //    (the request is dropped).
+//  - Alignment hands the client area, less padding, to the aligned children by
+//    align kind (top, bottom, leading, trailing, then client and centre; one
+//    kind in child order), in doubles without rounding. A control no wider or
+//    higher than 0 aligns nothing.
+//  - The layout tree never holds a loop: making a control its own parent or
+//    the parent of one of its ancestors raises and changes nothing.
 //  - EndUpdate paints when the outermost bracket closes and a paint is pending.
 //  - The control owns its font; freeing a control detaches it from its parent
 //    and its children from it, so neither side keeps a link to freed memory.
 // Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,13 +89,64 @@ struct TKovaConstraints {
   KovaPoints MaxHeight = NoMaximum;
 };
 
-class TKovaControl : public TKovaComponent {
+// What a negotiating parent allows a child; an unbounded maximum is FLT_MAX.
+struct TSizeConstraints {
+  static constexpr double Unbounded = 3.4028234663852886e38;
+  double MinWidth = 0;
+  double MaxWidth = Unbounded;
+  double MinHeight = 0;
+  double MaxHeight = Unbounded;
+
+  static TSizeConstraints WidthTight(double AWidth);
+  static TSizeConstraints HeightTight(double AHeight);
+  static TSizeConstraints Bounded(double AMaxWidth, double AMaxHeight);
+  // Raised to the minimum, then lowered to the maximum: the maximum wins.
+  double ConstrainWidth(double AValue) const;
+  double ConstrainHeight(double AValue) const;
+};
+
+// A child's answer to a negotiating parent; "free" where its align kind leaves
+// that dimension to the child.
+struct TSizePreference {
+  double Width = 0;
+  double Height = 0;
+  bool WidthFree = false;
+  bool HeightFree = false;
+};
+
+// An allocated or explicit size, in single precision.
+struct TSizeF {
+  float Width = 0;
+  float Height = 0;
+};
+
+// The child side of the size negotiation a stack container runs.
+class ILayoutChild {
+public:
+  virtual ~ILayoutChild() = default;
+  virtual TSizePreference GetSizePreference(const TSizeConstraints& AConstraints) = 0;
+  virtual void ApplyAllocatedSize(const TSizeF& ASize) = 0;
+  virtual TSizeF GetExplicitSize() const = 0;
+};
+
+// The parent side: for each visible child, constraints, then the child's
+// preference, then the size the parent allocates, which the child applies.
+class ILayoutParent {
+public:
+  virtual ~ILayoutParent() = default;
+  virtual TSizeF NegotiateChildSize(TKovaControl* AChild, const TSizePreference& APreference) = 0;
+  virtual TSizeConstraints GetConstraintsForChild(TKovaControl* AChild) = 0;
+  virtual void RenegotiateChildSizes() = 0;
+};
+
+class TKovaControl : public TKovaComponent, public ILayoutChild {
 public:
   explicit TKovaControl(TKovaObject* AOwner);
   TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
 
-  // Layout tree. AddChild ignores nil, the control itself and a child it
-  // already has; a child of another parent leaves that parent first.
+  // Layout tree. AddChild ignores nil and a child it already has, and raises
+  // EKovaException for the control itself or one of its ancestors; a child of
+  // another parent leaves that parent first.
   void AddChild(TKovaControl* AChild);
   // Ignores nil, the control itself and controls that are not its children.
   void RemoveChild(TKovaControl* AChild);
@@ -130,6 +188,26 @@ public:
   // The last bounds set through SetBounds; empty until then.
   TKovaRect BoundsRect() const { return FBoundsRect; }
   const TCoordinatesHelper& CoordinatesHelper() const { return FCoordinatesHelper; }
+  // The values last asked for through the single-value setters (or the
+  // constructor), kept even where the align kind or the parent overrules them.
+  KovaPoints ExplicitLeading() const { return FExplicitLeading; }
+  KovaPoints ExplicitTop() const { return FExplicitTop; }
+  KovaPoints ExplicitWidth() const { return FExplicitWidth; }
+  KovaPoints ExplicitHeight() const { return FExplicitHeight; }
+  KovaPoints AllocatedWidth() const { return FAllocatedWidth; }
+  KovaPoints AllocatedHeight() const { return FAllocatedHeight; }
+  // Set while a negotiating parent decides that dimension; its setter is then ignored.
+  bool ParentControlsWidth() const { return FParentControlsWidth; }
+  bool ParentControlsHeight() const { return FParentControlsHeight; }
+
+  // Follow a window's size or position without recording explicit values;
+  // nothing happens when the values are unchanged. A new size realigns the
+  // children and calls OnResize but does not call UpdateBounds.
+  void InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight);
+  void InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop);
+
+  // Processing order of the align kinds; alNone is never aligned.
+  static constexpr int AlignPriority[] = {6, 0, 1, 2, 3, 4, 5};
 
   bool Visible() const { return GetVisible(); }
   void Visible(bool value) { SetVisible(value); }
@@ -209,7 +287,8 @@ public:
   // new parent once more.
   virtual void SetParent(TKovaControl* Value);
   virtual void SetAlign(TKovaAlign Value);
-  // Ignored where the align kind decides that dimension; otherwise SetBounds.
+  // Record the explicit value; ignored where the parent or the align kind
+  // decides that dimension; otherwise SetBounds.
   virtual void SetLeading(KovaPoints Value);
   virtual void SetTop(KovaPoints Value);
   virtual void SetWidth(KovaPoints Value);
@@ -242,7 +321,12 @@ public:
   // aligned control, the parent. OnResize in every case.
   virtual void SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
   virtual void UpdateBounds();
+  // After the children were aligned: applies the anchors inside the parent.
+  virtual void DoPosition();
   virtual void DoRealign();
+  virtual void DoAlignChildren();
+  // Places the control by its anchors and margins in the parent's client area.
+  virtual void UpdateAnchoredBounds();
   virtual void Invalidate();
   // Grows the dirty rectangle to hold R.
   virtual void InvalidateRect(const TKovaRect& R);
@@ -256,9 +340,21 @@ public:
   virtual void CreateWnd();
   virtual void DestroyWnd();
 
+  // ILayoutChild.
+  TSizePreference GetSizePreference(const TSizeConstraints& AConstraints) override;
+  void ApplyAllocatedSize(const TSizeF& ASize) override;
+  TSizeF GetExplicitSize() const override;
+
 protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // For constructors with bounds that build as the owner-only one does: the
+  // bounds go through SetBounds once the whole object stands.
+  void SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
+
+  // Added to every aligned child's position.
+  KovaPoints FChildrenOffsetX = 0;
+  KovaPoints FChildrenOffsetY = 0;
 
   // Owned list; nil only once the control is being destroyed.
   std::unique_ptr<std::vector<TKovaControl*>> FChildren;
@@ -268,6 +364,10 @@ protected:
 private:
   // Leaves the parent and lets go of the children; runs once.
   void DetachFromTree();
+  // Whether AControl is this control or lies below it.
+  bool HoldsInTree(const TKovaControl* AControl) const;
+  // Ends an alignment's update bracket; csAligning goes even when that raises.
+  void FinishAlignment();
 
   std::string FID;
   bool FShown = false;
@@ -294,6 +394,15 @@ private:
   KovaPoints FWidth;
   KovaPoints FHeight;
   TKovaRect FBoundsRect;
+  KovaPoints FExplicitLeading;
+  KovaPoints FExplicitTop;
+  KovaPoints FExplicitWidth;
+  KovaPoints FExplicitHeight;
+  KovaPoints FAllocatedWidth = 0;
+  KovaPoints FAllocatedHeight = 0;
+  bool FParentControlsWidth = false;
+  bool FParentControlsHeight = false;
+  std::optional<TKovaRect> FBoundsWhenCreated;
   bool FVisible = true;
   std::string FCaption;
   std::string FText;

@@ -166,7 +166,6 @@ TEST_F(Controls, MovingAChildTellsTheOldParentBeforeTheNewOne) {
   log.clear();
   child->Parent(b);  // the same parent again
   b->AddChild(child);
-  b->AddChild(b);
   b->AddChild(nullptr);
   a->RemoveChild(child);  // not a child of A
   EXPECT_TRUE(log.empty());
@@ -266,17 +265,20 @@ TEST_F(Controls, ASizeChangeRealignsTheControlAndItsParent) {
   child->Width(70);
   EXPECT_EQ(parent->Realigns, 1);
   EXPECT_EQ(child->Realigns, 1);
-  EXPECT_EQ(resizes, 2);
+  EXPECT_EQ(resizes, 3);  // the parent placing it again is one more
   EXPECT_EQ(child->CoordinatesHelper().Width(), 70);
   EXPECT_EQ(grandchild->CoordinatesHelper().FContainerHeight, 50);
+  // The parent placed it again at its leading edge, over its whole height.
   const TKovaRect bounds = child->BoundsRect();
   EXPECT_EQ((std::vector<double>{bounds.Leading, bounds.Top, bounds.Width, bounds.Height}),
-            (std::vector<double>{5, 6, 70, 50}));
+            (std::vector<double>{0, 0, 70, 50}));
   // Aligned leading, the control's position and height belong to its parent.
   child->Leading(40);
   child->Height(10);
-  EXPECT_EQ(child->Leading(), 5);
+  EXPECT_EQ(child->Leading(), 0);
   EXPECT_EQ(child->Height(), 50);
+  EXPECT_EQ(child->ExplicitLeading(), 40);
+  EXPECT_EQ(child->ExplicitHeight(), 10);
 }
 
 TEST_F(Controls, KeyHandlersMayConsumeTheKey) {
