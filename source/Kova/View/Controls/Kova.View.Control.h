@@ -206,7 +206,7 @@ public:
   void InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight);
   void InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop);
 
-  // Processing order of the align kinds; alNone is never aligned.
+  // Processing order, indexed by align kind; alNone (6) is never aligned.
   static constexpr int AlignPriority[] = {6, 0, 1, 2, 3, 4, 5};
 
   bool Visible() const { return GetVisible(); }
