@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "Kova.Dev.Logger.h"
-#include "Kova.View.Control.h"
+#include "Kova.View.Stage.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
@@ -33,13 +33,13 @@ void TKovaRuntime::BeforeDestruction() {
   gRuntime.compare_exchange_strong(self, nullptr);
 }
 
-void TKovaRuntime::RegisterStage(TKovaControl* AStage) {
+void TKovaRuntime::RegisterStage(TKovaStage* AStage) {
   KOVA_TRACK("TKovaRuntime.RegisterStage");
   if (!AStage || std::find(FStages.begin(), FStages.end(), AStage) != FStages.end()) return;
   FStages.push_back(AStage);
 }
 
-void TKovaRuntime::UnregisterStage(TKovaControl* AStage) {
+void TKovaRuntime::UnregisterStage(TKovaStage* AStage) {
   KOVA_TRACK("TKovaRuntime.UnregisterStage");
   if (!AStage) return;
   FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());

@@ -12,7 +12,8 @@
 
 namespace Kova {
 
-class TKovaControl;
+class TKovaStage;
+class TTheater;
 
 class TKovaRuntime : public TKovaComponent {
 public:
@@ -30,10 +31,13 @@ public:
   std::string AppName;
 
   // Stages that follow the zoom; nil and a stage already listed are ignored.
-  void RegisterStage(TKovaControl* AStage);
-  void UnregisterStage(TKovaControl* AStage);
+  void RegisterStage(TKovaStage* AStage);
+  void UnregisterStage(TKovaStage* AStage);
   // ZoomFactorChanged on every registered stage, in registration order.
   void NotifyZoomChanged();
+  // The theaters of the process, in the order the runtime added them; the
+  // list owns none of them.
+  std::vector<TTheater*>& Theaters() { return FTheaters; }
 
 protected:
   void BeforeDestruction() override;
@@ -42,7 +46,8 @@ private:
   static void EnsureNotStarted();
   static void SetInstance(TKovaRuntime* runtime);
 
-  std::vector<TKovaControl*> FStages;
+  std::vector<TKovaStage*> FStages;
+  std::vector<TTheater*> FTheaters;
 };
 
 // The started runtime; raises when none has been started.

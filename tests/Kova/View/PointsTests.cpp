@@ -8,6 +8,7 @@
 #include "Kova.Runtime.h"
 #include "Kova.View.Control.h"
 #include "Kova.View.Points.h"
+#include "TestTheater.h"
 
 namespace Kova {
 namespace {
@@ -118,34 +119,39 @@ TEST_F(Points, TheCoordinatesHelperFollowsTheZoomWithoutASetter) {
   EXPECT_EQ(coordinates.FContainerHeight, 300);
 }
 
-// A control that records each zoom change it hears, by name.
-class TZoomWatcher : public TKovaControl {
+// A control or stage that records each zoom change it hears, by name.
+template <class TBase>
+class TZoomWatcher : public TBase {
 public:
-  TZoomWatcher(TKovaObject* AOwner, std::vector<std::string>& ALog) : TKovaControl(AOwner), FLog(ALog) {}
+  TZoomWatcher(TKovaObject* AOwner, std::vector<std::string>& ALog) : TBase(AOwner), FLog(ALog) {}
   void ZoomFactorChanged() override {
-    FLog.push_back(Name() + "@" + std::to_string(ZoomFactor));
-    TKovaControl::ZoomFactorChanged();
+    FLog.push_back(this->Name() + "@" + std::to_string(ZoomFactor));
+    TBase::ZoomFactorChanged();
   }
 
 private:
   std::vector<std::string>& FLog;
 };
 
-TEST_F(Points, AZoomChangeReachesEveryRegisteredStageAndItsTree) {
+TEST_F(Points, AZoomChangeReachesEveryLiveStageAndItsTree) {
+  std::vector<std::string> log;
+  auto make = [&](TKovaObject* owner, const std::string& name) {
+    auto* stage = New<TZoomWatcher<Testing::TTestStage>>(owner, log);
+    stage->Name(name);
+    return stage;
+  };
+  const TOwnedPtr<TKovaRuntime> unstarted(New<TKovaRuntime>());
+  make(unstarted.get(), "before start");
+
   const TOwnedPtr<TKovaRuntime> started(TKovaRuntime::Start<TKovaRuntime>());
   TKovaRuntime* runtime = started.get();
-  std::vector<std::string> log;
-  auto make = [&](const std::string& name) {
-    auto* control = New<TZoomWatcher>(runtime, log);
-    control->Name(name);
-    return control;
-  };
-  TZoomWatcher* first = make("first");
-  TZoomWatcher* second = make("second");
-  make("child")->Parent(second);
-  make("unregistered");
-  runtime->RegisterStage(second);
-  runtime->RegisterStage(first);
+  // Stages register as they are made.
+  auto* second = make(runtime, "second");
+  auto* first = make(runtime, "first");
+  auto* child = New<TZoomWatcher<TKovaControl>>(runtime, log);
+  child->Name("child");
+  child->Parent(second);
+  New<TZoomWatcher<TKovaControl>>(runtime, log)->Name("not a stage");
   runtime->RegisterStage(second);  // already listed
   runtime->RegisterStage(nullptr);
 
@@ -153,18 +159,24 @@ TEST_F(Points, AZoomChangeReachesEveryRegisteredStageAndItsTree) {
   EXPECT_EQ(log, (std::vector<std::string>{"second@2.000000", "child@2.000000", "first@2.000000"}));
 
   // A stage that raises: the zoom stays set and the caller sees nothing.
-  class TRaisingStage : public TKovaControl {
+  class TRaisingStage : public Testing::TTestStage {
   public:
-    using TKovaControl::TKovaControl;
+    using TTestStage::TTestStage;
     void ZoomFactorChanged() override { throw Exception("stage gone"); }
   };
   runtime->UnregisterStage(second);
   runtime->UnregisterStage(nullptr);
-  runtime->RegisterStage(New<TRaisingStage>(runtime));
+  New<TRaisingStage>(runtime);
   log.clear();
   TZoomHelper::SetZoomFactor(3);
   EXPECT_EQ(ZoomFactor, 3);
   EXPECT_EQ(log, (std::vector<std::string>{"first@3.000000"}));
+
+  // A freed stage leaves the list with it.
+  first->Free();
+  log.clear();
+  TZoomHelper::SetZoomFactor(4);
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

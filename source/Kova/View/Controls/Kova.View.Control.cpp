@@ -4,6 +4,7 @@
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.View.Stage.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -115,6 +116,9 @@ void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, Ko
 
 void TKovaControl::BeforeDestruction() {
   KOVA_TRACK("TKovaControl.Destroy");
+  // While the parent chain still leads to the stage.
+  if (!FID.empty())
+    if (TKovaStage* stage = FindParentStage()) stage->UnregisterControl(FID);
   DetachFromTree();
   FChildren.reset();
   FreeObject(FFont);
@@ -424,7 +428,20 @@ TSizeF TKovaControl::GetExplicitSize() const {
 
 void TKovaControl::SetID(const std::string& Value) {
   KOVA_TRACK("TKovaControl.SetID");
+  if (Value == FID) return;
+  const std::string oldID = FID;
   FID = Value;
+  TKovaStage* stage = FindParentStage();
+  if (!stage) return;
+  if (!oldID.empty()) stage->UnregisterControl(oldID);
+  if (!FID.empty()) stage->RegisterControl(FID, this);
+}
+
+TKovaStage* TKovaControl::FindParentStage() {
+  KOVA_TRACK("TKovaControl.FindParentStage");
+  for (TKovaControl* link = this; link; link = link->FParent)
+    if (auto* stage = dynamic_cast<TKovaStage*>(link)) return stage;
+  return nullptr;
 }
 
 bool TKovaControl::IsInUpdate() const {

@@ -18,7 +18,8 @@
 //    the parent of one of its ancestors raises and changes nothing.
 //  - EndUpdate paints when the outermost bracket closes and a paint is pending.
 //  - The control owns its font; freeing a control detaches it from its parent
-//    and its children from it, so neither side keeps a link to freed memory.
+//    and its children from it, so neither side keeps a link to freed memory,
+//    and takes its ID out of the registry of the stage above it.
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,7 @@
 namespace Kova {
 
 class TKovaControl;
+class TKovaStage;
 
 enum TControlStateItem : uint8_t {
   csLButtonDown, csClicked, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csAligning,
@@ -163,7 +165,11 @@ public:
   TControlState ControlState() const { return FControlState; }
 
   const std::string& ID() const { return FID; }
+  // Moves the ID in the registry of the stage above (if any); a control that
+  // gets its ID before it is placed under a stage is not registered later.
   void SetID(const std::string& Value);
+  // This control or its nearest ancestor that is a stage; nil when none is.
+  TKovaStage* FindParentStage();
   bool IsInUpdate() const;
   bool Shown() const { return FShown; }
 
