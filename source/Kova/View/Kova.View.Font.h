@@ -64,7 +64,8 @@ public:
   TKovaTextMetrics MeasureText(const std::string& AText, KovaPoints AMaxWidth);
   // The largest size in [AMinSize, AMaxSize] at which the text fits into
   // AMaxWidth x AMaxHeight, to within half a point; AMinSize when nothing fits.
-  // A minimum that is not above 0 or not finite counts as 1.
+  // A minimum that is not above 0 or not finite counts as 1, and so does a
+  // maximum that is not a number.
   KovaPoints FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight, KovaPoints AMinSize,
                          KovaPoints AMaxSize);
   // "name|size|style|weight": the font's part of a cache key.
