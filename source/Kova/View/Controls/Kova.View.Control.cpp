@@ -609,8 +609,16 @@ void TKovaControl::SetFont(TKovaFont* Value) {
   KOVA_ASSERT(Value != nullptr, "Font cannot be nil");
   // Freeing the font the control already holds would leave it with a freed one.
   if (Value != FFont) {
+    // Another control's font stays with that control, which frees it; this
+    // one takes a copy, so no font is freed twice.
+    TKovaFont* font = Value;
+    if (Value->FHolder) {
+      font = CreatePlatformFont();
+      font->Assign(Value);
+    }
     FreeObject(FFont);
-    FFont = Value;
+    FFont = font;
+    FFont->FHolder = this;
   }
   FFont->OnChanged([this](TCoreObject* sender) { FontChanged(sender); });
 }

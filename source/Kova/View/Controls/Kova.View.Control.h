@@ -306,7 +306,8 @@ public:
   virtual void SetTabStop(bool Value);
   virtual void CreateNativeControl();
   virtual TKovaFont* CreatePlatformFont();
-  // Takes ownership of Value; the font already held is kept as it is.
+  // Takes ownership of Value; the font already held is kept as it is, and a
+  // font that another control owns is copied rather than taken.
   virtual void SetFont(TKovaFont* Value);
   virtual void FontChanged(TCoreObject* Sender);
   virtual void SetColor(TAlphaColor Value);
