@@ -146,11 +146,11 @@ bool TKovaControl::HoldsInTree(const TKovaControl* AControl) const {
 
 void TKovaControl::AddChild(TKovaControl* AChild) {
   KOVA_TRACK("TKovaControl.AddChild");
-  if (!AChild) return;
+  if (!AChild || AChild == this) return;
   // A loop would send every later walk of the tree round it for ever.
   if (AChild->HoldsInTree(this))
     throw EKovaException(
-        Format("TKovaControl.AddChild: %s cannot become a child of itself or of a control inside it", AChild->Name()));
+        Format("TKovaControl.AddChild: %s cannot become a child of a control inside it", AChild->Name()));
   if (std::find(FChildren->begin(), FChildren->end(), AChild) != FChildren->end()) return;
   if (AChild->FParent && AChild->FParent != this) AChild->FParent->RemoveChild(AChild);
   FChildren->push_back(AChild);

@@ -146,9 +146,9 @@ public:
   explicit TKovaControl(TKovaObject* AOwner);
   TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
 
-  // Layout tree. AddChild ignores nil and a child it already has, and raises
-  // EKovaException for the control itself or one of its ancestors; a child of
-  // another parent leaves that parent first.
+  // Layout tree. AddChild ignores nil, the control itself and a child it
+  // already has, and raises EKovaException for one of its ancestors; a child
+  // of another parent leaves that parent first.
   void AddChild(TKovaControl* AChild);
   // Ignores nil, the control itself and controls that are not its children.
   void RemoveChild(TKovaControl* AChild);
