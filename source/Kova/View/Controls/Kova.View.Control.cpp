@@ -594,14 +594,9 @@ void TKovaControl::CreateNativeControl() { KOVA_TRACK("TKovaControl.CreateNative
 
 TKovaFont* TKovaControl::CreatePlatformFont() {
   KOVA_TRACK("TKovaControl.CreatePlatformFont");
-  TKovaFont* font = New<TKovaFont>();
-  try {
-    font->SetToSystemDefault();
-  } catch (...) {
-    font->Free();
-    throw;
-  }
-  return font;
+  TOwnedPtr<TKovaFont> font(New<TKovaFont>());
+  font->SetToSystemDefault();
+  return font.release();
 }
 
 void TKovaControl::SetFont(TKovaFont* Value) {
@@ -613,8 +608,9 @@ void TKovaControl::SetFont(TKovaFont* Value) {
     // one takes a copy, so no font is freed twice.
     TKovaFont* font = Value;
     if (Value->FHolder) {
-      font = CreatePlatformFont();
-      font->Assign(Value);
+      TOwnedPtr<TKovaFont> copy(CreatePlatformFont());
+      copy->Assign(Value);
+      font = copy.release();
     }
     FreeObject(FFont);
     FFont = font;
