@@ -118,8 +118,10 @@ void TKovaFont::AddStringToCache(const std::string& AKey, const TKovaTextMetrics
 KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight,
                                   KovaPoints AMinSize, KovaPoints AMaxSize) {
   KOVA_TRACK("TKovaFont.FitFontSize");
-  // From a size of 0 the doubling below would never grow.
+  // From a size of 0 the doubling below would never grow, and a maximum that
+  // is not a number would never stop it in a box everything fits into.
   if (!(AMinSize > 0) || !std::isfinite(AMinSize)) AMinSize = 1;
+  if (std::isnan(AMaxSize)) AMaxSize = 1;
   if (AMaxWidth <= 0 || AMaxHeight <= 0) return AMinSize;
   if (AMinSize >= AMaxSize) return AMinSize;
 

@@ -11,7 +11,8 @@
 //    1.2 x size high).
 //  - FitFontSize searches for the largest size that fits and leaves the font's
 //    own size as it found it.
-// A control owns its font (New<TKovaFont>, freed with Free).
+// A control owns its font (New<TKovaFont>, freed with Free); a control handed
+// a font that another control owns takes a copy of it instead.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct TKovaTextMetrics {
   KovaPoints Height = 0;
   int LineCount = 0;
 };
+
+class TKovaControl;
 
 class TKovaFont : public TCoreObject {
 public:
@@ -64,7 +67,8 @@ public:
   TKovaTextMetrics MeasureText(const std::string& AText, KovaPoints AMaxWidth);
   // The largest size in [AMinSize, AMaxSize] at which the text fits into
   // AMaxWidth x AMaxHeight, to within half a point; AMinSize when nothing fits.
-  // A minimum that is not above 0 or not finite counts as 1.
+  // A minimum that is not above 0 or not finite counts as 1, and so does a
+  // maximum that is not a number.
   KovaPoints FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight, KovaPoints AMinSize,
                          KovaPoints AMaxSize);
   // "name|size|style|weight": the font's part of a cache key.
@@ -91,6 +95,9 @@ private:
   TAlphaColor FColor = 0xFF000000;
   TFontWeight FWeight = fwRegular;
   TNotifyEvent FOnChanged;
+  // The control that owns the font, nil while none does; set by the control.
+  friend class TKovaControl;
+  const TKovaControl* FHolder = nullptr;
   // Least recently used first; values in the same order as their keys.
   std::vector<std::string> FStringCacheKeys;
   std::vector<TKovaTextMetrics> FStringCacheValues;

@@ -165,6 +165,18 @@ TEST_F(Fonts, FitFontSizeTakesAMinimumThatIsNotAPositiveNumberAsOne) {
   EXPECT_EQ(font.Size(), 10);
 }
 
+TEST_F(Fonts, FitFontSizeEndsInAnUnboundedBoxWhateverTheMaximum) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  // A maximum that is not a number counts as 1.
+  EXPECT_EQ(font.FitFontSize("MW", inf, inf, 5, nan), 5);
+  EXPECT_EQ(font.FitFontSize("MW", inf, inf, 0.5, nan), 1);
+  EXPECT_EQ(font.FitFontSize("MW", inf, inf, nan, nan), 1);
+  // An infinite one is reached: everything fits.
+  EXPECT_EQ(font.FitFontSize("MW", inf, inf, 5, inf), inf);
+  EXPECT_EQ(font.Size(), 10);
+}
+
 TEST_F(Fonts, FitFontSizeRestoresTheSizeWhenMeasuringRaises) {
   font.RaiseAbove = 20;
   EXPECT_THROW(font.FitFontSize("MW", 1000, 1000, 5, 80), Exception);

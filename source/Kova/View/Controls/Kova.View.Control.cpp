@@ -146,11 +146,11 @@ bool TKovaControl::HoldsInTree(const TKovaControl* AControl) const {
 
 void TKovaControl::AddChild(TKovaControl* AChild) {
   KOVA_TRACK("TKovaControl.AddChild");
-  if (!AChild) return;
+  if (!AChild || AChild == this) return;
   // A loop would send every later walk of the tree round it for ever.
   if (AChild->HoldsInTree(this))
     throw EKovaException(
-        Format("TKovaControl.AddChild: %s cannot become a child of itself or of a control inside it", AChild->Name()));
+        Format("TKovaControl.AddChild: %s cannot become a child of a control inside it", AChild->Name()));
   if (std::find(FChildren->begin(), FChildren->end(), AChild) != FChildren->end()) return;
   if (AChild->FParent && AChild->FParent != this) AChild->FParent->RemoveChild(AChild);
   FChildren->push_back(AChild);
@@ -594,14 +594,9 @@ void TKovaControl::CreateNativeControl() { KOVA_TRACK("TKovaControl.CreateNative
 
 TKovaFont* TKovaControl::CreatePlatformFont() {
   KOVA_TRACK("TKovaControl.CreatePlatformFont");
-  TKovaFont* font = New<TKovaFont>();
-  try {
-    font->SetToSystemDefault();
-  } catch (...) {
-    font->Free();
-    throw;
-  }
-  return font;
+  TOwnedPtr<TKovaFont> font(New<TKovaFont>());
+  font->SetToSystemDefault();
+  return font.release();
 }
 
 void TKovaControl::SetFont(TKovaFont* Value) {
@@ -609,8 +604,17 @@ void TKovaControl::SetFont(TKovaFont* Value) {
   KOVA_ASSERT(Value != nullptr, "Font cannot be nil");
   // Freeing the font the control already holds would leave it with a freed one.
   if (Value != FFont) {
+    // Another control's font stays with that control, which frees it; this
+    // one takes a copy, so no font is freed twice.
+    TKovaFont* font = Value;
+    if (Value->FHolder) {
+      TOwnedPtr<TKovaFont> copy(CreatePlatformFont());
+      copy->Assign(Value);
+      font = copy.release();
+    }
     FreeObject(FFont);
-    FFont = Value;
+    FFont = font;
+    FFont->FHolder = this;
   }
   FFont->OnChanged([this](TCoreObject* sender) { FontChanged(sender); });
 }

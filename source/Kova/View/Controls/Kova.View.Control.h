@@ -146,9 +146,9 @@ public:
   explicit TKovaControl(TKovaObject* AOwner);
   TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
 
-  // Layout tree. AddChild ignores nil and a child it already has, and raises
-  // EKovaException for the control itself or one of its ancestors; a child of
-  // another parent leaves that parent first.
+  // Layout tree. AddChild ignores nil, the control itself and a child it
+  // already has, and raises EKovaException for one of its ancestors; a child
+  // of another parent leaves that parent first.
   void AddChild(TKovaControl* AChild);
   // Ignores nil, the control itself and controls that are not its children.
   void RemoveChild(TKovaControl* AChild);
@@ -306,7 +306,8 @@ public:
   virtual void SetTabStop(bool Value);
   virtual void CreateNativeControl();
   virtual TKovaFont* CreatePlatformFont();
-  // Takes ownership of Value; the font already held is kept as it is.
+  // Takes ownership of Value; the font already held is kept as it is, and a
+  // font that another control owns is copied rather than taken.
   virtual void SetFont(TKovaFont* Value);
   virtual void FontChanged(TCoreObject* Sender);
   virtual void SetColor(TAlphaColor Value);

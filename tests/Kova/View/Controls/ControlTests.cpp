@@ -335,6 +335,35 @@ TEST_F(Controls, AControlKeepsAUsableFontWhenGivenItsOwnFont) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST_F(Controls, AFontHandedToASecondControlIsCopiedSoEachFreesItsOwn) {
+  TProbe* first = Make("first");
+  TProbe* second = Make("second");
+  TKovaFont* font = New<TKovaFont>();
+  font->Name("Arial");
+  font->Size(14);
+  font->Style({fsBold});
+  font->Color(0xFF112233);
+  font->Weight(fwSemiBold);
+  first->Font(font);
+  second->Font(font);
+  EXPECT_EQ(first->Font(), font);
+  TKovaFont* copy = second->Font();
+  ASSERT_NE(copy, font);
+  EXPECT_EQ(copy->Name(), "Arial");
+  EXPECT_EQ(copy->Size(), 14);
+  EXPECT_EQ(copy->Style(), TFontStyleSet{fsBold});
+  EXPECT_EQ(copy->Color(), 0xFF112233u);
+  EXPECT_EQ(copy->Weight(), fwSemiBold);
+  font->Size(20);
+  EXPECT_EQ(copy->Size(), 14);
+
+  // Each control frees only its own font.
+  first->Free();
+  copy->Size(16);
+  EXPECT_EQ(second->Font()->Size(), 16);
+  second->Free();
+}
+
 TEST_F(Controls, FreeingEitherEndOfAParentLinkLeavesNoDanglingLink) {
   // Parent first: the child's link to it goes.
   TProbe* parent = Make("parent");
