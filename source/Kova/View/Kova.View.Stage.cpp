@@ -300,6 +300,15 @@ void TKovaStage::UnregisterControl(const std::string& ID) {
   FControlRegistry.erase(ID);
 }
 
+void TKovaStage::UnregisterBranch(TKovaControl* ABranch) {
+  KOVA_TRACK("TKovaStage.UnregisterBranch");
+  if (FControlRegistry.empty()) return;
+  // Another control may hold the ID by now; its entry stays.
+  const auto entry = FControlRegistry.find(ABranch->ID());
+  if (entry != FControlRegistry.end() && entry->second == ABranch) FControlRegistry.erase(entry);
+  for (int i = 0; i < ABranch->GetChildCount(); ++i) UnregisterBranch(ABranch->GetChild(i));
+}
+
 void TKovaStage::Activate() { KOVA_TRACK("TKovaStage.Activate"); }
 
 void TKovaStage::Maximize() {

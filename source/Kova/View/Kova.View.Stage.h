@@ -231,6 +231,9 @@ public:
   // Ignores an empty ID and a nil control; a later control under the same ID replaces the earlier.
   void RegisterControl(const std::string& ID, TKovaControl* Control);
   void UnregisterControl(const std::string& ID);
+  // Takes out the entries of ABranch and of the controls below it, where they
+  // still name those controls: the branch is leaving this stage's tree.
+  void UnregisterBranch(TKovaControl* ABranch);
   // Replaces the entry under AId and recomputes the content area.
   void SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight);
   // An unknown id changes nothing and raises no event.

@@ -160,6 +160,58 @@ TEST_F(Stages, ControlsBelowTheStageKeepTheirIdsInItsRegistry) {
   EXPECT_TRUE(stage->ControlRegistry().empty());
 }
 
+TEST_F(Stages, AControlThatLeavesTheStagesTreeLeavesItsRegistry) {
+  // Every entry is read through its control, so under ASan a freed one fails loudly.
+  const auto registered = [&] {
+    std::vector<std::string> ids;
+    for (const auto& [id, control] : stage->ControlRegistry()) ids.push_back(id + "=" + control->ID());
+    return ids;
+  };
+  using TIds = std::vector<std::string>;
+  auto* page = New<TKovaView>(root.get());
+  page->SetParent(stage);
+  auto* outside = New<TKovaView>(root.get());
+
+  auto* moved = New<TKovaControl>(root.get());
+  moved->SetParent(page);
+  moved->SetID("moved");
+  moved->SetParent(outside);
+  moved->Free();
+  auto* dropped = New<TKovaControl>(root.get());
+  dropped->SetParent(page);
+  dropped->SetID("dropped");
+  dropped->SetParent(nullptr);
+  dropped->Free();
+  EXPECT_EQ(registered(), TIds{});
+
+  // A branch takes the IDs below it along, also when its top is freed.
+  auto* panel = New<TKovaView>(root.get());
+  panel->SetParent(page);
+  auto* inner = New<TKovaControl>(root.get());
+  inner->SetParent(panel);
+  inner->SetID("inner");
+  EXPECT_EQ(registered(), TIds{"inner=inner"});
+  panel->SetParent(outside);
+  EXPECT_EQ(registered(), TIds{});
+  panel->SetParent(page);
+  inner->SetID("deep");
+  page->Free();
+  inner->Free();
+  EXPECT_EQ(registered(), TIds{});
+
+  // Another control that took over the ID keeps it.
+  auto* first = New<TKovaControl>(root.get());
+  auto* second = New<TKovaControl>(root.get());
+  first->SetParent(stage);
+  second->SetParent(stage);
+  first->SetID("ok");
+  second->SetID("ok");
+  first->SetParent(outside);
+  first->Free();
+  EXPECT_EQ(registered(), TIds{"ok=ok"});
+  EXPECT_EQ(stage->ControlRegistry().at("ok"), second);
+}
+
 TEST_F(Stages, SettingsTellTheStageOfEachChange) {
   class THookedStage : public TTestStage {
   public:

@@ -169,6 +169,8 @@ void TKovaControl::RemoveChild(TKovaControl* AChild) {
   if (found == FChildren->end()) return;
   FChildren->erase(found);
   if (AChild->FParent == this) AChild->FParent = nullptr;
+  // The child's branch leaves the tree of the stage above, so its IDs leave that stage's registry.
+  if (TKovaStage* stage = FindParentStage()) stage->UnregisterBranch(AChild);
 }
 
 int TKovaControl::GetChildCount() const {
