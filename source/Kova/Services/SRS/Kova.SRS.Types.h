@@ -108,6 +108,7 @@ struct TSRSCardState {
   bool IsLeech = false;
   int32_t TotalExposures = 0;
   int32_t TotalSRSExposures = 0;
+  bool operator==(const TSRSCardState&) const = default;
 };
 
 // A card offered for selection: its state joined with deck attributes. An
