@@ -322,6 +322,20 @@ TEST_F(SchemaManagerTest, TheOlderFingerprintLayoutGainsItsTwoColumns) {
   EXPECT_EQ(Scalar(*Db(), "SELECT synced_at_utc FROM _schema_fingerprints"), TRelationalValue(1));
 }
 
+TEST_F(SchemaManagerTest, AWorkerThreadSyncsOnItsOwnConnection) {
+  TSchemaManager* manager = Manager();
+  DeclareEvents(manager);
+  manager->Apply();
+  manager->DefineTable("srs_session_state").Field("session_uuid", ftText);
+  Testing::OnOtherThread([&] {
+    TRelationalRecord row{{"session_uuid", "s1"}};
+    manager->GetTable("srs_session_state").Insert(row);
+  });
+  EXPECT_EQ(Scalar(*Db(), "SELECT session_uuid FROM srs_session_state"), TRelationalValue("s1"));
+  EXPECT_EQ(MetaRows().back().Table, "srs_session_state");
+  EXPECT_EQ(StoredHash("srs_session_state"), manager->GetTableDef("srs_session_state")->ComputeDefinitionHash());
+}
+
 TEST_F(SchemaManagerTest, DeclarationsByExactName) {
   TSchemaManager* cased = Manager();
   EXPECT_EQ(&cased->DefineTable("cards"), &cased->DefineTable("cards"));
