@@ -12,6 +12,11 @@ namespace {
 using Testing::RaisedMessage;
 using Testing::Scalar;
 
+// A timestamp as read back: 32-bit while it fits, 64-bit after.
+int64_t Seconds(const TRelationalValue& AValue) {
+  return AValue.Kind() == rvkInt32 ? AValue.AsInt32() : AValue.AsInt64();
+}
+
 class TableTest : public Testing::TDataTest {
 protected:
   void SetUp() override {
@@ -52,7 +57,7 @@ TEST_F(TableTest, InsertFillsTheUuidAndBothTimestamps) {
   const TRelationalRecord row = Table().Get(uuid);
   EXPECT_EQ(row.at("total_answers"), TRelationalValue(3));
   EXPECT_EQ(row.at("uuid"), TRelationalValue(uuid));
-  EXPECT_EQ(row.at("created_at_utc").AsInt32(), record["created_at_utc"].AsInt64());
+  EXPECT_EQ(Seconds(row.at("created_at_utc")), record["created_at_utc"].AsInt64());
   EXPECT_TRUE(row.at("deleted_at_utc").IsEmpty());
   EXPECT_EQ(row.at("user_name"), TRelationalValue(""));  // the column's default
 
@@ -91,7 +96,7 @@ TEST_F(TableTest, UpdateStampsTheRowAndMayRenameIt) {
   TRelationalRecord row = Table().Get(uuid);
   EXPECT_EQ(row.at("total_answers"), TRelationalValue(7));
   EXPECT_EQ(row.at("created_at_utc"), TRelationalValue(5));
-  EXPECT_EQ(row.at("modified_at_utc").AsInt32(), change.at("modified_at_utc").AsInt64());
+  EXPECT_EQ(Seconds(row.at("modified_at_utc")), change.at("modified_at_utc").AsInt64());
 
   TRelationalRecord rename{{"uuid", "renamed"}};
   EXPECT_TRUE(Table().Update(uuid, rename));
@@ -109,7 +114,7 @@ TEST_F(TableTest, SoftDeleteMarksOnceAndHardDeleteRemoves) {
 
   EXPECT_TRUE(Table().Delete(uuid));
   const TRelationalValue mark = Scalar(Db(), "SELECT deleted_at_utc FROM srs_user_state");
-  EXPECT_GE(mark.AsInt32(), TRelationalTable::GetNowUtc() - 2);
+  EXPECT_GE(Seconds(mark), TRelationalTable::GetNowUtc() - 2);
   EXPECT_EQ(Scalar(Db(), "SELECT modified_at_utc FROM srs_user_state"), TRelationalValue(5));
   Db().Execute("UPDATE srs_user_state SET deleted_at_utc = 9");
   EXPECT_FALSE(Table().Delete(uuid));  // already marked: the first mark stays
