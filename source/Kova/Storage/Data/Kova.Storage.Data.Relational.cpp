@@ -71,6 +71,14 @@ void TRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::
   AQuery.Bind(AName, TRelationalValue(AValue));
 }
 
+void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalProvider.AssignParam");
+  if (AValue.Kind() == rvkBoolean)
+    AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
+  else
+    AQuery.Bind(AName, AValue);  // a list has no parameter form and raises
+}
+
 void TRelationalProvider::DoAfterConnect() {
   KOVA_TRACK("TRelationalProvider.DoAfterConnect");
 }
