@@ -4,12 +4,13 @@
 
 namespace Kova::Testing {
 
-// While it lives, the process clock stands at 10:00 local time on Day, in a
-// zone two hours east of UTC.
+// While it lives, the process clock stands at 01:00 local time on Day, in a
+// zone two hours east of UTC: the UTC day is still the day before, so a
+// routine that took "today" from UTC instead of local time would be caught.
 class TLocalDayClock {
 public:
   explicit TLocalDayClock(TDateTime Day)
-      : FClock(DateTimeToUnixMillis(Day) + 10 * 3600000 - kOffsetSeconds * int64_t{1000}, kOffsetSeconds) {
+      : FClock(DateTimeToUnixMillis(Day) + 1 * 3600000 - kOffsetSeconds * int64_t{1000}, kOffsetSeconds) {
     SetClock(&FClock);
   }
   ~TLocalDayClock() { SetClock(nullptr); }
