@@ -90,8 +90,10 @@ std::string GetEffectiveDateKey(const TDailyActivityConfig& AConfig) {
 
 std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
   KOVA_TRACK("GetRecordingDateKey");
-  if (InGraceWindow(AConfig) && !IsDateActive(ALog, GetYesterdayDateKey(), AConfig.Threshold))
-    return GetYesterdayDateKey();
+  if (InGraceWindow(AConfig)) {
+    std::string yesterday = GetYesterdayDateKey();
+    if (!IsDateActive(ALog, yesterday, AConfig.Threshold)) return yesterday;
+  }
   return GetTodayDateKey();
 }
 

@@ -151,17 +151,17 @@ TSRSDistractorQuery TSRSEngine::GetDistractorQuery(const TSRSCardCandidate& ATar
 
 TSRSCardCandidate TSRSEngine::SelectCard(const TSRSEngineInput& AInput) {
   KOVA_TRACK("TSRSEngine.SelectCard");
-  std::vector<TSRSCardCandidate> list = AInput.CandidateCards;
   const TSRSConfigSnapshot& config = AInput.Config;
   const TSRSSessionState& session = AInput.SessionState;
+  // Only a run that is too long is filtered; otherwise the input's list is
+  // chosen from as it is, without copying every candidate.
+  std::vector<TSRSCardCandidate> others;
   if (config.InterleaveCategories && config.MaxConsecutiveSameCategory > 0 &&
       session.ConsecutiveSameCategory >= config.MaxConsecutiveSameCategory && !session.LastCategory.empty()) {
-    std::vector<TSRSCardCandidate> others;
-    for (const TSRSCardCandidate& card : list)
+    for (const TSRSCardCandidate& card : AInput.CandidateCards)
       if (!SameText(card.Category, session.LastCategory)) others.push_back(card);
-    if (!others.empty()) list = std::move(others);
   }
-  return SelectFromCandidates(list, AInput.CardSelectionSeed);
+  return SelectFromCandidates(others.empty() ? AInput.CandidateCards : others, AInput.CardSelectionSeed);
 }
 
 TStringArray TSRSEngine::SelectDistractors(const TSRSEngineInput& AInput, const TSRSCardCandidate& /*ATargetCard*/,

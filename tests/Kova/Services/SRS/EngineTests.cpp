@@ -127,7 +127,7 @@ TEST_F(SRSEngine, NewCardThrottle) {
       {"COUNT", 25, 0.3, 0, 25},        {"both", 20, 0.3, 0, 20},       {"both", 100, 0.3, 0, 60},
       {"both", 0, 0.3, 0, 1},           {"percentage", 20, 0.001, 0, 1}, {"percentage", 20, 0.0125, 0, 2},  // 2.5 to even
       {"daily", 20, 0.3, 0, 200},
-      {"percentage", 20, 0.3, 0.6, 42},  // the worked example: round(60 x 0.6 / 0.85)
+      {"percentage", 20, 0.3, 0.6, 42},  // 60 new cards at a retention of 0.6 below 0.85: round(60 x 0.6 / 0.85)
       {"percentage", 20, 0.3, 0.85, 60}, {"percentage", 20, 0.3, 0.95, 60}, {"count", 20, 0.3, 0.001, 1},
   };
   for (const auto& c : cases) {
