@@ -1,7 +1,6 @@
 #include "Kova.Games.DailyActivity.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -11,8 +10,6 @@ namespace Kova {
 namespace {
 
 constexpr int32_t kMaxStreakWalk = 10000;
-
-TDateTime Today() { return std::trunc(Now()); }
 
 std::string DateToKey(TDateTime ADate) {
   const TDateTimeParts p = DecodeDateTime(ADate);

@@ -1,7 +1,6 @@
 #include "Kova.SRS.Engine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 
 #include "Kova.Platform.Math.h"
@@ -43,8 +42,6 @@ int32_t NewCardLimit(const TSRSConfigSnapshot& config, const TSRSUserState& user
   return limit;
 }
 
-double DayOf(TDateTime value) { return std::trunc(value); }
-
 // One answer applied to a card's state. A counted answer (the card's first
 // showing of the day) is scored from the state and reschedules the card from
 // the day of its time stamp; every answer counts as shown.
@@ -57,12 +54,12 @@ void ApplyAnswer(const TSRSConfigSnapshot& config, const TSRSAnswerEvent& event,
                                                           config.PlacementDefaultBaselineMs, event.CardType);
     state.Stage = r.NewStage;
     state.IntervalDays = r.NewInterval;
-    state.DueDate = DayOf(event.TimestampUTC) + r.NewInterval;
+    state.DueDate = DateOf(event.TimestampUTC) + r.NewInterval;
     state.IsLeech = r.IsLeech;
     state.TotalSRSExposures += 1;
   }
   state.CardId = event.CardId;
-  state.LastShownDate = DayOf(event.TimestampUTC);
+  state.LastShownDate = DateOf(event.TimestampUTC);
   if (!event.Correct) state.LapseCount += 1;
   state.TotalExposures += 1;
 }
@@ -75,7 +72,7 @@ void ApplyOverride(const TSRSConfigSnapshot& config, const TSRSOverrideEvent& ev
   state.IntervalDays = event.NewStage >= 0 && static_cast<size_t>(event.NewStage) < intervals.size()
                            ? intervals[static_cast<size_t>(event.NewStage)]
                            : 0;
-  state.DueDate = DayOf(event.TimestampUTC) + state.IntervalDays;
+  state.DueDate = DateOf(event.TimestampUTC) + state.IntervalDays;
 }
 
 }  // namespace
