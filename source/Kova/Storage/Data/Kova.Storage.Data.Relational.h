@@ -736,9 +736,9 @@ private:
   static bool TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField);
   static void AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation, const std::string& AName,
                                       const TRelationalValue& AValue);
-  // Checks every entry and runs ASQL with the entries bound; the rows changed.
-  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const char* AOperation, const std::string& ASQL,
-                       const TRelationalRecord& ARecord, const TRelationalRecord& AExtraParams);
+  // Runs ASQL with the entries of both records bound; the rows changed.
+  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
+                       const TRelationalRecord& AExtraParams);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
