@@ -663,8 +663,8 @@ private:
   TRelationalQuery* CopyFor(TKovaObject* AOwner) const;
 
   // Runs the statement of AMode and hands each row to AOnRow until it returns
-  // false; false when there is no connection to run it on.
-  bool RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
+  // false; without a connection nothing runs.
+  void RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
   std::vector<TRelationalRecord> ExecuteAll();
   int32_t ExecuteCount();
   bool ExecuteExists();
