@@ -27,16 +27,15 @@ private:
 
 }  // namespace
 
-bool TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow) {
+void TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow) {
   KOVA_TRACK("TRelationalQuery.RunStatement");
   TDatabaseConnection* connection = FProvider ? FProvider->GetConnection() : nullptr;
-  if (!connection) return false;
+  if (!connection) return;
   std::vector<TRelationalQueryParam> params;
   TDatabaseQuery statement(*connection, BuildSQL(AMode, params));
   for (const TRelationalQueryParam& param : params) AssignParamValue(statement, param.Name, param.Value);
   while (statement.Next())
     if (!AOnRow(statement)) break;
-  return true;
 }
 
 std::vector<TRelationalRecord> TRelationalQuery::ExecuteAll() {

@@ -224,12 +224,6 @@ std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef,
     for (const TFieldDef& field : declared) isDeclared = isDeclared || SameText(column.Name, field.Name);
     if (!isDeclared) diffs.push_back({sdkDroppedColumn, name, column.Name, ""});
   }
-  // A unique column added to an existing table brought its own index along;
-  // that index belongs to the column, not to the undeclared ones.
-  std::vector<std::string> declaredIndexes;
-  for (const TIndexDef& index : ATableDef.Indexes()) declaredIndexes.push_back(index.Name);
-  for (const TFieldDef& field : declared)
-    if (field.IsUnique) declaredIndexes.push_back("uq_" + name + "_" + field.Name);
   for (const TIndexDef& index : ATableDef.Indexes()) {
     bool exists = false;
     for (const TCurrentIndexInfo& current : ASchema.Indexes) exists = exists || SameText(current.Name, index.Name);
@@ -238,7 +232,7 @@ std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef,
   }
   for (const TCurrentIndexInfo& current : ASchema.Indexes) {
     bool isDeclared = false;
-    for (const std::string& index : declaredIndexes) isDeclared = isDeclared || SameText(current.Name, index);
+    for (const TIndexDef& index : ATableDef.Indexes()) isDeclared = isDeclared || SameText(current.Name, index.Name);
     if (!isDeclared) diffs.push_back({sdkDroppedIndex, name, current.Name, ""});
   }
   return diffs;

@@ -82,9 +82,8 @@ void TRelationalTable::AssertValueMatchesField(const TTableDef& ATableDef, const
               Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, AName));
 }
 
-int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const char* AOperation,
-                                       const std::string& ASQL, const TRelationalRecord& ARecord,
-                                       const TRelationalRecord& AExtraParams) {
+int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
+                                       const TRelationalRecord& ARecord, const TRelationalRecord& AExtraParams) {
   KOVA_TRACK("TRelationalTable.ExecuteWrite");
   TDatabaseQuery statement(AConnection, ASQL);
   for (const auto& [name, value] : ARecord) FProvider->AssignParam(statement, name, value);
@@ -133,7 +132,7 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
   }
   const std::string sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") +
                           ") VALUES (" + JoinText(params, ", ") + ")";
-  ExecuteWrite(*connection, "Insert", sql, ARecord, {});
+  ExecuteWrite(*connection, sql, ARecord, {});
   return uuid;
 }
 
@@ -158,7 +157,7 @@ bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& AReco
   const std::string sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " +
                           JoinText(assignments, ", ") + " WHERE " + FProvider->QuoteIdentifier("uuid") +
                           " = :uuid_where";
-  return ExecuteWrite(*connection, "Update", sql, ARecord, {{"uuid_where", AUuid}}) > 0;
+  return ExecuteWrite(*connection, sql, ARecord, {{"uuid_where", AUuid}}) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {
@@ -173,11 +172,10 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
   const std::string table = FProvider->QuoteIdentifier(FTableName);
   const std::string uuid = FProvider->QuoteIdentifier("uuid");
   if (hardDelete)
-    return ExecuteWrite(*connection, "Delete", "DELETE FROM " + table + " WHERE " + uuid + " = :uuid", {},
-                        {{"uuid", AUuid}}) > 0;
+    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = :uuid", {}, {{"uuid", AUuid}}) > 0;
   // A row already marked keeps its first mark; "modified_at_utc" stays.
   const std::string deletedAt = FProvider->QuoteIdentifier("deleted_at_utc");
-  return ExecuteWrite(*connection, "Delete",
+  return ExecuteWrite(*connection,
                       "UPDATE " + table + " SET " + deletedAt + " = :deleted_at_utc WHERE " + uuid + " = :uuid AND " +
                           deletedAt + " IS NULL",
                       {}, {{"deleted_at_utc", GetNowUtc()}, {"uuid", AUuid}}) > 0;

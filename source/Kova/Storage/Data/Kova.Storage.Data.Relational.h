@@ -663,8 +663,8 @@ private:
   TRelationalQuery* CopyFor(TKovaObject* AOwner) const;
 
   // Runs the statement of AMode and hands each row to AOnRow until it returns
-  // false; false when there is no connection to run it on.
-  bool RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
+  // false; without a connection nothing runs.
+  void RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
   std::vector<TRelationalRecord> ExecuteAll();
   int32_t ExecuteCount();
   bool ExecuteExists();
@@ -736,9 +736,9 @@ private:
   static bool TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField);
   static void AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation, const std::string& AName,
                                       const TRelationalValue& AValue);
-  // Checks every entry and runs ASQL with the entries bound; the rows changed.
-  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const char* AOperation, const std::string& ASQL,
-                       const TRelationalRecord& ARecord, const TRelationalRecord& AExtraParams);
+  // Runs ASQL with the entries of both records bound; the rows changed.
+  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
+                       const TRelationalRecord& AExtraParams);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
