@@ -119,9 +119,10 @@ std::vector<TBackupInfo> TAutoBackupManager::GetBackupList() {
 
 bool TAutoBackupManager::ShouldRetain(const TBackupInfo& AEntry) const {
   KOVA_TRACK("TAutoBackupManager.ShouldRetain");
-  const int64_t millis = std::llround(std::fabs(Today() - AEntry.BackupDate)) * kMillisPerDay;
-  if (AEntry.IsFirstOfMonth) return millis / MillisPerMonth < FMonthlyRetentionMonths;
-  return millis / kMillisPerDay <= FRetentionDays;
+  // Both are whole day numbers, so their distance is a whole number of days.
+  const int64_t days = std::llround(std::fabs(Today() - AEntry.BackupDate));
+  if (AEntry.IsFirstOfMonth) return days * kMillisPerDay / MillisPerMonth < FMonthlyRetentionMonths;
+  return days <= FRetentionDays;
 }
 
 void TAutoBackupManager::CleanupOldBackups() {
