@@ -41,18 +41,18 @@ TCollectionType DetectCollectionType(const std::string& AName) {
 
 TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBackend ABackend, TSmartFolder* AFolder,
                        const TDataStoreOptions& AOptions)
-    : TKovaObject(AOwner), FAppName(AAppName), FBackend(ABackend), FOptions(AOptions), FReadOnly(AOptions.ReadOnly) {
+    : TKovaObject(AOwner), FAppName(AAppName), FBackend(ABackend), FOptions(AOptions) {
   KOVA_TRACK("TDataStore.Create");
   FFolder = AFolder ? AFolder : Storage().GetUserData()->GetItem("Data");
-  if (!FReadOnly) FFolder->CreateFolder();
+  if (!ReadOnly()) FFolder->CreateFolder();
   // Built from the folder's path: asking the smart folder for a file would create it.
   FDatabasePath = FFolder->GetPath() + PlatformFiles::PathDelim + FAppName + ".db";
   DevLogger->Log(Format("TDataStore.Create: %s backend=%d path=%s (ReadOnly=%s)", FAppName, static_cast<int>(FBackend),
-                        FDatabasePath, std::string(FReadOnly ? "True" : "False")),
+                        FDatabasePath, std::string(ReadOnly() ? "True" : "False")),
                  LogDataStores);
   const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
-  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, FReadOnly);
-  if (!FReadOnly) CreateSystemTables();
+  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly());
+  if (!ReadOnly()) CreateSystemTables();
 }
 
 void TDataStore::BeforeDestruction() {

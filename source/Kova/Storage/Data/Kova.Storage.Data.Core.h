@@ -59,7 +59,7 @@ public:
 
   const std::string& AppName() const { return FAppName; }
   TSmartFolder* Folder() const { return FFolder; }
-  bool ReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const { return FOptions.ReadOnly; }
 
 protected:
   void BeforeDestruction() override;
@@ -80,7 +80,6 @@ private:
   std::map<std::string, IDataCollection*> FCollections;
   std::recursive_mutex FLock;
   bool FInTransaction = false;
-  bool FReadOnly;
 };
 
 class TDataQuery : public TKovaObject, public IDataQuery {
