@@ -118,6 +118,16 @@ std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   return "\"" + AName + "\"";
 }
 
+std::string TRelationalProvider::StringLiteral(const std::string& AText) {
+  KOVA_TRACK("TRelationalProvider.StringLiteral");
+  std::string literal = "'";
+  for (const char c : AText) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
 TDatabaseConnection& TRelationalProvider::MainConnection() const {
   KOVA_TRACK("TRelationalProvider.MainConnection");
   if (!FConnection) throw ERelationalProviderError("Relational provider has no connection");

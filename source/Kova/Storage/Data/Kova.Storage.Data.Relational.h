@@ -432,6 +432,8 @@ public:
   virtual bool IndexExists(const std::string& ATableName, const std::string& AIndexName) = 0;
   // The name between double quotes; nothing inside is escaped.
   virtual std::string QuoteIdentifier(const std::string& AName);
+  // An SQL string literal: between single quotes, each single quote inside doubled.
+  static std::string StringLiteral(const std::string& AText);
 
   // Opens the main connection unless it is open; raises without one.
   void Connect();
