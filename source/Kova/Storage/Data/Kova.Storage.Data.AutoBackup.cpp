@@ -17,11 +17,6 @@ namespace {
 
 constexpr int64_t MillisPerMonth = 2629800000;  // 30.4375 days
 
-// The local calendar date of the process clock, as a whole day number.
-TDateTime Today() {
-  return std::floor(Now());
-}
-
 // ALength decimal digits at AStart; 0 when they are not all digits.
 int ReadNumber(const std::string& AText, size_t AStart, size_t ALength) {
   if (AText.size() < AStart + ALength) return 0;

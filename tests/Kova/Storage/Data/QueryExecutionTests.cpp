@@ -3,7 +3,7 @@
 // the other parameters bound again in each, the query left as it was.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "Kova.Platform.Strings.h"
 
 #include "DataTestSupport.h"
 
@@ -11,11 +11,7 @@ namespace Kova {
 namespace {
 
 // "v0000", "v0001", ...: the uuid of row i.
-std::string Key(int AIndex) {
-  char text[8];
-  std::snprintf(text, sizeof text, "v%04d", AIndex);
-  return text;
-}
+std::string Key(int AIndex) { return Format("v%04d", AIndex); }
 
 TRelationalValueList Keys(int ACount, int AFirst = 0) {
   TRelationalValueList keys;
