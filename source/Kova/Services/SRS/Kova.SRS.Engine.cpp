@@ -191,7 +191,7 @@ TSRSNextCardResult TSRSEngine::GetNextCard(const TSRSEngineInput& AInput) {
   result.CardType = qtDue;
   result.DistractorIds = SelectDistractors(AInput, card, kNextCardDistractors);
   result.DifficultyTier = GetDifficultyTier(card.Stage);
-  result.IsFirstShowingToday = card.LastShownDate == 0 || AInput.QueryDate > card.LastShownDate;
+  result.IsFirstShowingToday = IsFirstShowingOn(card, AInput.QueryDate);
   result.IsDopamineCard = false;
   return result;
 }
