@@ -21,10 +21,15 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/native-tsan --output-on-fa
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake
 cmake --build build/win64 -j "$jobs"
 ./scripts/wine-prefix.sh
-# A persistent server saves each test process about 700 ms; it must not hold
-# the output pipes of this script open.
+# A persistent server for the test prefix saves each test process about 700 ms.
+# Neither it nor the background services that the first Wine process of a
+# session starts may inherit the output pipes of ctest or of this script, or
+# the first test hangs until its time-out: start both here, detached. The
+# first process also fixes the session's screen size, so it runs in the Xvfb.
+export WINEPREFIX="${WINEPREFIX:-${KOVA_WINEPREFIX:-$HOME/.cache/pellu-wine}}"
 /usr/lib/wine/wineserver -p 120 </dev/null >/dev/null 2>&1 || true
 status=0
-xvfb-run -a ctest --test-dir build/win64 --output-on-failure || status=$?
+xvfb-run -a bash -c './scripts/wine-exec.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
+  exec ctest --test-dir build/win64 --output-on-failure' || status=$?
 /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status

@@ -85,6 +85,10 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
 
 int64_t NowUtcMillis() { return Clock().UtcMillis(); }
 
+TDateTime DateOf(TDateTime value) { return std::trunc(value); }
+
+TDateTime Today() { return DateOf(Now()); }
+
 TDateTime Now() {
   const IClock& clock = Clock();
   const int64_t utc = clock.UtcMillis();

@@ -56,6 +56,10 @@ int64_t DateTimeToUnixMillis(TDateTime value);
 
 // Local wall-clock time now.
 TDateTime Now();
+// The day of a value: its time of day dropped.
+TDateTime DateOf(TDateTime value);
+// The local calendar day now.
+TDateTime Today();
 // UTC now: the local time minus the zone's offset at that moment.
 TDateTime NowUTC();
 // Milliseconds since 1970-01-01 UTC, from the process clock.

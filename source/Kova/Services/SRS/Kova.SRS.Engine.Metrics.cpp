@@ -17,9 +17,6 @@ constexpr double kZ = 1.96;
 constexpr double kZSquared = 3.8416;
 constexpr int32_t kLeechMinExposures = 5;
 
-// The whole day of a date-time.
-double DayOf(TDateTime value) { return std::trunc(value); }
-
 // Stage as an index of a per-stage array of the snapshot, or -1 outside 0 .. Highest.
 int32_t StageIndex(int32_t stage, int32_t highest) { return stage >= 0 && stage <= highest ? stage : -1; }
 
@@ -64,14 +61,14 @@ TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Sna
 
 TSRSRateMetric TSRSMetrics::CalculateRetentionRate(const TSRSAnswerEvents& Events, int32_t Days) {
   KOVA_TRACK("TSRSMetrics.CalculateRetentionRate");
-  const double firstDay = DayOf(Now()) + 1 - Days;
+  const double firstDay = Today() + 1 - Days;
   struct TTally {
     int64_t Total = 0;
     int64_t Correct = 0;
   };
   std::map<std::string, TTally> byUser;  // keyed by the lowered user id
   for (const TSRSAnswerEvent* event : Events) {
-    if (!event->IsFirstShowingToday || event->UserId.empty() || DayOf(event->TimestampUTC) < firstDay) continue;
+    if (!event->IsFirstShowingToday || event->UserId.empty() || DateOf(event->TimestampUTC) < firstDay) continue;
     TTally& tally = byUser[LowerCase(event->UserId)];
     ++tally.Total;
     if (event->Correct) ++tally.Correct;

@@ -34,7 +34,7 @@ TSRSNextCardResult TSRSPlacement::GetNextPlacementCard(const TSRSEngineInput& In
   result.CardType = qtNew;
   result.IsDopamineCard = false;
   result.DifficultyTier = GetDifficultyTier(card.Stage);
-  result.IsFirstShowingToday = card.LastShownDate == 0 || Input.QueryDate > card.LastShownDate;
+  result.IsFirstShowingToday = IsFirstShowingOn(card, Input.QueryDate);
   return result;
 }
 

@@ -1,7 +1,6 @@
 #include "Kova.SRS.Engine.Scoring.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Math.h"
@@ -85,7 +84,7 @@ TSRSAnswerResult TSRSScoring::ProcessAnswer(const TSRSConfigSnapshot& Snapshot, 
   if (Correct) interval = ApplyRTModifier(Snapshot, interval, result.RTClassification, static_cast<int32_t>(newStage));
   interval = ApplyImportantModifier(Snapshot, interval, Card.IsImportant);
 
-  const TDate baseDay = Card.LastShownDate > 0 ? Card.LastShownDate : std::trunc(Now());
+  const TDate baseDay = Card.LastShownDate > 0 ? Card.LastShownDate : Today();
   result.NewStage = static_cast<int32_t>(newStage);
   result.NewInterval = interval;
   result.NewDueDate = baseDay + interval;

@@ -64,6 +64,11 @@ int32_t BandToRankMax(int32_t ABand, int32_t ABandSize) {
   return static_cast<int32_t>(int64_t{ABand} * ABandSize);
 }
 
+bool IsFirstShowingOn(const TSRSCardState& ACard, TDate ADate) {
+  KOVA_TRACK("IsFirstShowingOn");
+  return ACard.LastShownDate == 0 || ADate > ACard.LastShownDate;
+}
+
 namespace {
 template <class TEvent>
 void FreeEvents(std::vector<TEvent*>& AEvents) {

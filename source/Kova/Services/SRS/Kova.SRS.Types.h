@@ -108,6 +108,7 @@ struct TSRSCardState {
   bool IsLeech = false;
   int32_t TotalExposures = 0;
   int32_t TotalSRSExposures = 0;
+  bool operator==(const TSRSCardState&) const = default;
 };
 
 // A card offered for selection: its state joined with deck attributes. An
@@ -435,6 +436,9 @@ std::string SRSQueryTypeToLabel(TSRSQueryType AQueryType);
 // First and last rank of a band (band 1 starts at rank 1); 0 for a band of 0 or less.
 int32_t BandToRankMin(int32_t ABand, int32_t ABandSize);
 int32_t BandToRankMax(int32_t ABand, int32_t ABandSize);
+// Whether showing the card on ADate is its first showing that day: it was
+// never shown, or last shown on an earlier day.
+bool IsFirstShowingOn(const TSRSCardState& ACard, TDate ADate);
 // Free every event of the array and empty it.
 void FreeAnswerEvents(TSRSAnswerEvents& AEvents);
 void FreeOverrideEvents(TSRSOverrideEvents& AEvents);

@@ -195,6 +195,7 @@ void TDatabaseQuery::Execute() {
   KOVA_TRACK("TDatabaseQuery.Execute");
   while (Next()) {
   }
+  FRowsAffected = FConnection.FHandle ? sqlite3_changes64(FConnection.FHandle) : 0;
 }
 
 bool TDatabaseQuery::Next() {
@@ -247,6 +248,14 @@ TRelationalValue TDatabaseQuery::Value(int AIndex) const {
       return TRelationalValue(std::string(bytes ? bytes : "", static_cast<size_t>(size)));
     }
   }
+}
+
+TRelationalRecord TDatabaseQuery::Row() const {
+  KOVA_TRACK("TDatabaseQuery.Row");
+  TRelationalRecord record;
+  const int count = ColumnCount();
+  for (int i = 0; i < count; ++i) record[ColumnName(i)] = Value(i);
+  return record;
 }
 
 TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {

@@ -103,6 +103,8 @@ public:
   void Bind(const std::string& AName, const TRelationalValue& AValue);
   // Runs the statement to its end; rows it yields are skipped.
   void Execute();
+  // The rows the last Execute inserted, changed or deleted.
+  int64_t RowsAffected() const { return FRowsAffected; }
   // Runs on to the next row; false once the statement is done.
   bool Next();
   int ColumnCount() const;
@@ -110,6 +112,8 @@ public:
   // A column of the current row; raises without one.
   TRelationalValue Value(int AIndex) const;
   TRelationalValue Value(const std::string& AColumn) const;
+  // The current row, keyed by the column names the statement reports.
+  TRelationalRecord Row() const;
 
 private:
   TDatabaseConnection& FConnection;
@@ -118,6 +122,7 @@ private:
   const uint64_t FGeneration;
   bool FHasRow = false;
   bool FDone = false;
+  int64_t FRowsAffected = 0;
 };
 
 }  // namespace Kova

@@ -119,8 +119,28 @@ IRelationalQuery& TRelationalQuery::AddSubQueryCondition(const char* AOperation,
   KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
   auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
   KOVA_ASSERT(subQuery, Format("%s subquery must be a TRelationalQuery", AOperation));
-  FSubQueryConditions.push_back({AField, subQuery, ANegated});
+  FSubQueryConditions.push_back({AField, subQuery->CopyFor(this), ANegated});
   return *this;
+}
+
+TRelationalQuery* TRelationalQuery::CopyFor(TKovaObject* AOwner) const {
+  KOVA_TRACK("TRelationalQuery.CopyFor");
+  auto* copy = New<TRelationalQuery>(AOwner, FConnection, FProvider, FDefaultTable);
+  copy->FSelectFields = FSelectFields;
+  copy->FFromTable = FFromTable;
+  copy->FFromAlias = FFromAlias;
+  copy->FJoins = FJoins;
+  copy->FWhereGroups = FWhereGroups;
+  copy->FOrderBy = FOrderBy;
+  copy->FLimit = FLimit;
+  copy->FOffset = FOffset;
+  copy->FDistinct = FDistinct;
+  for (const TRelationalSubQueryCondition& condition : FSubQueryConditions)
+    copy->FSubQueryConditions.push_back({condition.Field, condition.SubQuery->CopyFor(copy), condition.Negated});
+  for (const TRelationalExistsCondition& condition : FExistsConditions)
+    copy->FExistsConditions.push_back({condition.SubQuery->CopyFor(copy), condition.Negated});
+  copy->FFieldCompareConditions = FFieldCompareConditions;
+  return copy;
 }
 
 IRelationalQuery& TRelationalQuery::WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) {
@@ -139,7 +159,7 @@ IRelationalQuery& TRelationalQuery::AddExistsCondition(const char* AOperation, I
   KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
   auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
   KOVA_ASSERT(subQuery, Format("%s subquery must be a TRelationalQuery", AOperation));
-  FExistsConditions.push_back({subQuery, ANegated});
+  FExistsConditions.push_back({subQuery->CopyFor(this), ANegated});
   return *this;
 }
 
@@ -335,10 +355,7 @@ std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<T
 void TRelationalQuery::AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName,
                                         const TRelationalValue& AValue) {
   KOVA_TRACK("TRelationalQuery.AssignParamValue");
-  if (AValue.Kind() == rvkBoolean)
-    FProvider->AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
-  else
-    AQuery.Bind(AName, AValue);  // a list has no parameter form and raises
+  FProvider->AssignParam(AQuery, AName, AValue);
 }
 
 }  // namespace Kova

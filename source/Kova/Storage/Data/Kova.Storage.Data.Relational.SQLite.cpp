@@ -9,16 +9,6 @@ namespace Kova {
 namespace {
 const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
 
-// An SQL string literal: between single quotes, each single quote inside doubled.
-std::string StringLiteral(const std::string& AText) {
-  std::string literal = "'";
-  for (const char c : AText) {
-    if (c == '\'') literal += '\'';
-    literal += c;
-  }
-  return literal + "'";
-}
-
 // A catalogue column as text; NULL gives the empty text.
 std::string CatalogueText(const TRelationalValue& AValue) {
   return AValue.IsEmpty() ? std::string() : AValue.AsText();
@@ -126,7 +116,7 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
                                            const std::string& AAlias) {
   KOVA_TRACK("TSQLiteRelationalProvider.AttachFile");
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
-  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", StringLiteral(AFilePath), QuoteIdentifier(AAlias)));
+  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(AFilePath), QuoteIdentifier(AAlias)));
 }
 
 void TSQLiteRelationalProvider::ApplySQLitePragmas() {
@@ -205,7 +195,7 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
       // A connection no thread holds; gone before the copy is renamed. VACUUM
       // INTO copies the main database only, so nothing is attached to it.
       const std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
-      connection->Execute("VACUUM INTO " + StringLiteral(APartial));
+      connection->Execute("VACUUM INTO " + TRelationalProvider::StringLiteral(APartial));
     });
   } else if (TDatabaseFiles::Exists(DatabaseName())) {
     TDatabaseFiles::CopyReplacing(DatabaseName(), ADestPath);
@@ -256,7 +246,7 @@ std::string TSQLiteRelationalProvider::ValueToSQL(const TRelationalValue& AValue
     case rvkInt64: return std::to_string(AValue.AsInt64());
     // Never the user's decimal comma: in SQL it would end the literal.
     case rvkDouble: return FloatToStr(AValue.AsDouble(), ".");
-    default: return StringLiteral(AValue.AsText());
+    default: return TRelationalProvider::StringLiteral(AValue.AsText());
   }
 }
 

@@ -71,6 +71,14 @@ void TRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::
   AQuery.Bind(AName, TRelationalValue(AValue));
 }
 
+void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalProvider.AssignParam");
+  if (AValue.Kind() == rvkBoolean)
+    AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
+  else
+    AQuery.Bind(AName, AValue);  // a list has no parameter form and raises
+}
+
 void TRelationalProvider::DoAfterConnect() {
   KOVA_TRACK("TRelationalProvider.DoAfterConnect");
 }
@@ -108,6 +116,16 @@ std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const T
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
   return "\"" + AName + "\"";
+}
+
+std::string TRelationalProvider::StringLiteral(const std::string& AText) {
+  KOVA_TRACK("TRelationalProvider.StringLiteral");
+  std::string literal = "'";
+  for (const char c : AText) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
 }
 
 TDatabaseConnection& TRelationalProvider::MainConnection() const {

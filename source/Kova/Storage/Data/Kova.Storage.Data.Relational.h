@@ -35,6 +35,23 @@
 // provider, every compared value becomes a parameter :p1, :p2, ... numbered
 // on through sub-queries, and json_data.path columns become the dialect's
 // JSON extraction. Nothing is built until the statement is asked for.
+// Running it (All, First, Count, Exists) leaves the query as it was; an IN
+// list of more than 500 values in an all-of group runs in statements of 500,
+// the other parameters bound again in each, and the results are merged. A
+// query made by a table belongs to the caller and must not outlive that
+// table; a sub-query is copied into the query that uses it, so it lives as
+// long as that query.
+//
+// TRelationalTable: the gateway to one declared table: insert, update, soft
+// or hard delete and read of single rows by "uuid", filling the default
+// columns and checking every written value against its declared type first.
+//
+// TSchemaManager: owns one database's provider, the declarations of its
+// tables and one gateway per table. A table is synced (created, or extended
+// by the columns and indexes it lacks; nothing is dropped) once per manager,
+// skipped when its fingerprint in "_schema_fingerprints" still matches; each
+// change is logged in "_schema_meta". A table's changes and their log rows
+// are applied all or nothing. A read-only manager changes nothing.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -45,6 +62,7 @@
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
+#include "Kova.Core.ObjectUnit.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.Value.h"
 
@@ -372,6 +390,8 @@ public:
   virtual std::string FormatSelectClause(const std::string& ASelectList, int32_t ALimit, int32_t AOffset);
   virtual void AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset);
   virtual void AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue);
+  // Binds a value by its kind, a Boolean through AssignBooleanParam; a list raises.
+  void AssignParam(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue);
   // Exactly "SQLite", "PG" or "IB".
   virtual std::string GetDriverName() = 0;
   virtual int32_t GetDefaultPort() = 0;
@@ -412,6 +432,8 @@ public:
   virtual bool IndexExists(const std::string& ATableName, const std::string& AIndexName) = 0;
   // The name between double quotes; nothing inside is escaped.
   virtual std::string QuoteIdentifier(const std::string& AName);
+  // An SQL string literal: between single quotes, each single quote inside doubled.
+  static std::string StringLiteral(const std::string& AText);
 
   // Opens the main connection unless it is open; raises without one.
   void Connect();
@@ -528,7 +550,7 @@ struct TRelationalQueryParam {
 
 class TRelationalQuery;
 
-// Sub-queries are not owned: they live in their own owner.
+// The sub-query is the holding query's own copy, freed with it.
 struct TRelationalSubQueryCondition {
   std::string Field;
   TRelationalQuery* SubQuery = nullptr;
@@ -567,6 +589,8 @@ public:
   virtual IRelationalQuery& Limit(int32_t ALimit) = 0;
   virtual IRelationalQuery& Offset(int32_t AOffset) = 0;
   virtual IRelationalQuery& Distinct() = 0;
+  // The four sub-query conditions take a copy of the sub-query as it stands;
+  // the caller keeps its own.
   virtual IRelationalQuery& WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) = 0;
   virtual IRelationalQuery& WhereNotIn(const std::string& AField, IRelationalQuery* ASubQuery) = 0;
   virtual IRelationalQuery& WhereExists(IRelationalQuery* ASubQuery) = 0;
@@ -574,6 +598,12 @@ public:
   // Column against column, with one of the six comparisons.
   virtual IRelationalQuery& WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
                                               const std::string& AOtherField) = 0;
+  // Without a provider or connection: no rows, an empty record, 0, false.
+  virtual std::vector<TRelationalRecord> All() = 0;
+  // The first row (at most Limit rows are asked for, 1 when none is set); empty without one.
+  virtual TRelationalRecord First() = 0;
+  virtual int32_t Count() = 0;
+  virtual bool Exists() = 0;
 };
 
 class TRelationalQuery : public TKovaObject, public IRelationalQuery {
@@ -600,6 +630,10 @@ public:
   IRelationalQuery& WhereNotExists(IRelationalQuery* ASubQuery) override;
   IRelationalQuery& WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
                                       const std::string& AOtherField) override;
+  std::vector<TRelationalRecord> All() override;
+  TRelationalRecord First() override;
+  int32_t Count() override;
+  bool Exists() override;
 
   // The statement of a mode, built anew, with its parameters in the order
   // they appear (p1 first).
@@ -627,6 +661,21 @@ private:
   IRelationalQuery& AddSubQueryCondition(const char* AOperation, const std::string& AField,
                                          IRelationalQuery* ASubQuery, bool ANegated);
   IRelationalQuery& AddExistsCondition(const char* AOperation, IRelationalQuery* ASubQuery, bool ANegated);
+  // A copy of this query's building state, sub-queries included, owned by AOwner.
+  TRelationalQuery* CopyFor(TKovaObject* AOwner) const;
+
+  // Runs the statement of AMode and hands each row to AOnRow until it returns
+  // false; without a connection nothing runs.
+  void RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
+  std::vector<TRelationalRecord> ExecuteAll();
+  int32_t ExecuteCount();
+  bool ExecuteExists();
+  // The first IN list of more than BatchSize values in an all-of group:
+  // false when there is none.
+  bool FindLargeInClause(size_t& AGroupIndex, size_t& AConditionIndex) const;
+  // Runs ABatch once per slice of that list, put in its place, until ABatch
+  // returns false; the list is put back on every path.
+  void ExecuteBatched(size_t AGroupIndex, size_t AConditionIndex, const std::function<bool()>& ABatch);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
@@ -643,6 +692,161 @@ private:
   std::vector<TRelationalSubQueryCondition> FSubQueryConditions;
   std::vector<TRelationalExistsCondition> FExistsConditions;
   std::vector<TRelationalFieldCompareCondition> FFieldCompareConditions;
+};
+
+// A query that belongs to its holder.
+using TRelationalQueryPtr = TOwnedPtr<TRelationalQuery>;
+
+// --- table gateways ---
+
+// References are not counted: the schema manager owns the table.
+class IRelationalTable {
+public:
+  virtual ~IRelationalTable() = default;
+  // A new query over this table, for the caller to keep.
+  virtual TRelationalQueryPtr Query() = 0;
+  // Adds the default columns the table has to ARecord; the new row's uuid,
+  // empty without default columns or connection.
+  virtual std::string Insert(TRelationalRecord& ARecord) = 0;
+  // Sets "modified_at_utc" in ARecord (with default columns); true when a row changed.
+  virtual bool Update(const std::string& AUuid, TRelationalRecord& ARecord) = 0;
+  virtual bool Delete(const std::string& AUuid) = 0;
+  // A live row; empty when there is none.
+  virtual TRelationalRecord Get(const std::string& AUuid) = 0;
+  virtual std::string TableName() = 0;
+};
+
+class TRelationalTable : public TKovaObject, public IRelationalTable {
+public:
+  TRelationalTable(TKovaObject* AOwner, TDatabaseConnection* AConnection, const std::string& ATableName,
+                   ITableDefinition* ATableDef, TRelationalProvider* AProvider);
+
+  TRelationalQueryPtr Query() override;
+  std::string Insert(TRelationalRecord& ARecord) override;
+  bool Update(const std::string& AUuid, TRelationalRecord& ARecord) override;
+  bool Delete(const std::string& AUuid) override;
+  TRelationalRecord Get(const std::string& AUuid) override;
+  std::string TableName() override;
+
+  // Whole seconds since 1970-01-01 UTC: the layer's timestamps.
+  static int64_t GetNowUtc();
+
+private:
+  // The connection, provider and table name every operation needs.
+  void AssertReady(const char* AOperation) const;
+  static bool IsDefaultColumn(const std::string& AName);
+  static bool TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField);
+  static void AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation, const std::string& AName,
+                                      const TRelationalValue& AValue);
+  // Runs ASQL with the entries of both records bound; the rows changed.
+  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
+                       const TRelationalRecord& AExtraParams);
+
+  TDatabaseConnection* FConnection;
+  TRelationalProvider* FProvider;
+  std::string FTableName;
+  ITableDefinition* FTableDef;
+  bool FSoftDelete;
+};
+
+// --- the schema manager ---
+
+enum TSchemaDiffKind : uint8_t { sdkNewTable, sdkNewColumn, sdkNewIndex, sdkDroppedColumn, sdkDroppedIndex };
+
+struct TSchemaDiff {
+  TSchemaDiffKind Kind = sdkNewTable;
+  std::string TableName;
+  std::string ItemName;
+  // Empty for the dropped kinds.
+  std::string SQL;
+};
+
+struct TStoredFingerprintInfo {
+  std::string Hash;
+  std::string AppName;
+  std::string AppVersion;
+};
+
+// Makes a back end's provider with the given owner.
+using TRelationalProviderClass = TRelationalProvider* (*)(TKovaObject* AOwner);
+
+template <class P>
+TRelationalProvider* NewProvider(TKovaObject* AOwner) {
+  return New<P>(AOwner);
+}
+
+// References are not counted: the manager's owner frees it.
+class ISchemaManager {
+public:
+  virtual ~ISchemaManager() = default;
+  // The one builder of that exact name, made on the first call.
+  virtual ITableDefinition& DefineTable(const std::string& ATableName) = 0;
+  // Syncs every declared table not synced yet.
+  virtual void Apply() = 0;
+  // The changes this manager made.
+  virtual int32_t GetCurrentVersion() = 0;
+  // Nil when the name is not declared.
+  virtual TTableDef* GetTableDef(const std::string& ATableName) = 0;
+  // Synced on first use; the manager owns it.
+  virtual IRelationalTable& GetTable(const std::string& ATableName) = 0;
+  virtual TRelationalProvider* GetProvider() = 0;
+  virtual TSQLiteSettings* SQLite() = 0;
+  virtual TPostgreSQLSettings* PostgreSQL() = 0;
+  virtual TInterBaseSettings* InterBase() = 0;
+};
+
+class TSchemaManager : public TKovaObject, public ISchemaManager {
+public:
+  // Makes the provider, sets its file and mode and connects it; a failure raises.
+  TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass, const std::string& ADatabasePath,
+                 bool AReadOnly);
+
+  ITableDefinition& DefineTable(const std::string& ATableName) override;
+  void Apply() override;
+  int32_t GetCurrentVersion() override;
+  TTableDef* GetTableDef(const std::string& ATableName) override;
+  IRelationalTable& GetTable(const std::string& ATableName) override;
+  TRelationalProvider* GetProvider() override;
+  TSQLiteSettings* SQLite() override;
+  TPostgreSQLSettings* PostgreSQL() override;
+  TInterBaseSettings* InterBase() override;
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  void EnsureTableSynced(const std::string& ATableName);
+  void SyncTable(const std::string& ATableName);
+  // The statements of one table's sync, run inside its savepoint.
+  void ApplyTableChanges(TTableDef& ATableDef, bool AExists);
+  std::vector<TSchemaDiff> ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema);
+  static bool ColumnExistsInSchema(const std::string& AColumnName, const TCurrentTableSchema& ASchema);
+  static void ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField);
+  bool TableExistsNow(const std::string& ATableName);
+  void PreloadSchemaInfo();
+  void ClearPreloadedInfo();
+  void EnsureFingerprintTableExists();
+  void MigrateFingerprintTableIfNeeded();
+  bool TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo);
+  static TStoredFingerprintInfo ReadFingerprintRow(const TDatabaseQuery& ARow);
+  void StoreFingerprint(const std::string& ATableName, const std::string& AHash);
+  void EnsureMetaTableExists();
+  void LogSchemaChange(TSchemaDiffKind AKind, const std::string& ATableName, const std::string& AItemName,
+                       const std::string& ADetail);
+
+  TDatabaseConnection* FConnection = nullptr;
+  TRelationalProvider* FProvider = nullptr;
+  std::map<std::string, TTableDefinition*> FTables;
+  std::map<std::string, TRelationalTable*> FTableHandles;
+  int32_t FSchemaVersion = 0;
+  bool FMetaTableCreated = false;
+  bool FFingerprintTableCreated = false;
+  bool FFingerprintMigrationChecked = false;
+  // Present only while Apply runs on SQLite.
+  std::unique_ptr<std::map<std::string, bool>> FCachedTableNames;
+  std::unique_ptr<std::map<std::string, TStoredFingerprintInfo>> FCachedFingerprints;
+  std::map<std::string, bool> FSyncedTables;
+  std::recursive_mutex FSyncLock;
 };
 
 }  // namespace Kova

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "Kova.Platform.Strings.h"
 #include "Kova.Storage.FileSystem.h"
 #ifdef _WIN32
 #include "Kova.Storage.Platform.Win.PathResolver.h"
@@ -28,12 +29,6 @@ TRegistry& Registry() {
   return registry;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 TKovaFileSystem* NewPlatformFileSystem(TKovaObject* AOwner) {
   return New<TKovaFileSystem>(AOwner, TStorageFactory::CreatePlatformPathResolver(), "");
 }
@@ -43,12 +38,12 @@ void Register(std::map<std::string, Factory> TRegistry::*AFactories, const std::
   TStorageFactory::Initialize();
   TRegistry& registry = Registry();
   std::lock_guard<std::recursive_mutex> lock(registry.Lock);
-  (registry.*AFactories)[Lower(AName)] = std::move(AFactory);
+  (registry.*AFactories)[LowerCase(AName)] = std::move(AFactory);
 }
 
 template <class Factory>
 Factory Find(const std::map<std::string, Factory>& AFactories, const std::string& AName) {
-  const auto found = AFactories.find(Lower(AName));
+  const auto found = AFactories.find(LowerCase(AName));
   return found == AFactories.end() ? Factory() : found->second;
 }
 

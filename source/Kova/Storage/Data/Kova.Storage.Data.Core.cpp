@@ -1,0 +1,300 @@
+#include "Kova.Storage.Data.Core.h"
+
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Files.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Relational.SQLite.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+const char* const CollectionsTable = "_collections";
+const char* const IndexesTable = "_indexes";
+
+std::string BackendName(TDataBackend ABackend) {
+  static const char* const Names[] = {"dbSQLite", "dbPostgreSQL", "dbInterBase", "dbMemory"};
+  return ABackend <= dbMemory ? Names[ABackend] : std::to_string(static_cast<int>(ABackend));
+}
+
+// The providers built so far; the others are refused at creation.
+TRelationalProviderClass ProviderClassFor(TDataBackend ABackend) {
+  if (ABackend == dbSQLite) return &NewProvider<TSQLiteRelationalProvider>;
+  throw Exception(Format("Backend %s is not available on this platform. Use dbSQLite instead.", BackendName(ABackend)));
+}
+
+}  // namespace
+
+TCollectionType DetectCollectionType(const std::string& AName) {
+  KOVA_TRACK("DetectCollectionType");
+  const std::string name = LowerCase(AName);
+  if (name == "objects") return ctObjects;
+  if (name == "events") return ctEvents;
+  if (name == "smartfolders") return ctSmartFolders;
+  return ctGeneric;
+}
+
+// --- TDataStore ---
+
+TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBackend ABackend, TSmartFolder* AFolder,
+                       const TDataStoreOptions& AOptions)
+    : TKovaObject(AOwner), FAppName(AAppName), FBackend(ABackend), FOptions(AOptions) {
+  KOVA_TRACK("TDataStore.Create");
+  FFolder = AFolder ? AFolder : Storage().GetUserData()->GetItem("Data");
+  if (!ReadOnly()) FFolder->CreateFolder();
+  // Built from the folder's path: asking the smart folder for a file would create it.
+  FDatabasePath = FFolder->GetPath() + PlatformFiles::PathDelim + FAppName + ".db";
+  DevLogger->Log(Format("TDataStore.Create: %s backend=%d path=%s (ReadOnly=%s)", FAppName, static_cast<int>(FBackend),
+                        FDatabasePath, std::string(ReadOnly() ? "True" : "False")),
+                 LogDataStores);
+  const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
+  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly());
+  if (!ReadOnly()) CreateSystemTables();
+}
+
+void TDataStore::BeforeDestruction() {
+  KOVA_TRACK("TDataStore.Destroy");
+  Close();
+  FSchema = nullptr;
+  TKovaObject::BeforeDestruction();
+}
+
+void TDataStore::CreateSystemTables() {
+  KOVA_TRACK("TDataStore.CreateSystemTables");
+  FSchema->DefineTable(CollectionsTable)
+      .SetNoDefaultColumns()
+      .Field("name", ftText)
+      .NotNull()
+      .Field("created_at", ftReal)
+      .Field("schema_version", ftInteger)
+      .Default(int32_t{1})
+      .PrimaryKey({"name"});
+  FSchema->DefineTable(IndexesTable)
+      .SetNoDefaultColumns()
+      .Field("collection", ftText)
+      .NotNull()
+      .Field("field", ftText)
+      .NotNull()
+      .Field("created_at", ftReal)
+      .PrimaryKey({"collection", "field"});
+}
+
+IDataCollection& TDataStore::NewCollection(const std::string& AName) {
+  KOVA_TRACK("TDataStore.NewCollection");
+  throw Exception(Format("Document collections are not available yet (collection \"%s\")", AName));
+}
+
+IDataCollection& TDataStore::Collection(const std::string& AName) {
+  KOVA_TRACK("TDataStore.Collection");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  const auto cached = FCollections.find(AName);
+  if (cached != FCollections.end()) return *cached->second;
+  IDataCollection& collection = NewCollection(AName);
+  FCollections[AName] = &collection;
+  return collection;
+}
+
+IDataCollection& TDataStore::CreateCollection(const std::string& AName) {
+  KOVA_TRACK("TDataStore.CreateCollection");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  IDataCollection& collection = Collection(AName);
+  IRelationalTable& table = FSchema->GetTable(CollectionsTable);
+  TRelationalRecord row{{"name", AName},
+                        {"created_at", static_cast<double>(TRelationalTable::GetNowUtc())},
+                        {"schema_version", int32_t{1}}};
+  try {
+    table.Insert(row);
+  } catch (const std::exception&) {
+    // A second CreateCollection of a name meets the primary key: the row is there.
+  }
+  return collection;
+}
+
+bool TDataStore::DropCollection(const std::string& AName) {
+  KOVA_TRACK("TDataStore.DropCollection");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  TRelationalProvider* provider = FSchema->GetProvider();
+  FCollections.erase(AName);
+  bool dropped = false;
+  if (provider->TableExists(AName)) {
+    provider->ExecuteSQL(Format("DROP TABLE IF EXISTS %s", provider->QuoteIdentifier(AName)));
+    dropped = true;
+  }
+  const std::string literal = TRelationalProvider::StringLiteral(AName);
+  if (provider->TableExists(CollectionsTable))
+    provider->ExecuteSQL(Format("DELETE FROM _collections WHERE name = %s", literal));
+  if (provider->TableExists(IndexesTable))
+    provider->ExecuteSQL(Format("DELETE FROM _indexes WHERE collection = %s", literal));
+  return dropped;
+}
+
+bool TDataStore::CollectionExists(const std::string& AName) {
+  KOVA_TRACK("TDataStore.CollectionExists");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  return FSchema->GetProvider()->TableExists(AName);
+}
+
+std::vector<std::string> TDataStore::ListCollections() {
+  KOVA_TRACK("TDataStore.ListCollections");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  TRelationalQueryPtr query = FSchema->GetTable(CollectionsTable).Query();
+  query->OrderBy("name", rodAscending);
+  std::vector<std::string> names;
+  for (const TRelationalRecord& row : query->All()) {
+    const auto name = row.find("name");
+    if (name != row.end() && name->second.Kind() == rvkText) names.push_back(name->second.AsText());
+  }
+  return names;
+}
+
+void TDataStore::ExecuteOnMain(const char* ASQL) {
+  KOVA_TRACK("TDataStore.ExecuteOnMain");
+  TDatabaseConnection* connection = FSchema->GetProvider()->Connection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  connection->Execute(ASQL);
+}
+
+void TDataStore::BeginTransaction() {
+  KOVA_TRACK("TDataStore.BeginTransaction");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (FInTransaction) return;
+  ExecuteOnMain("BEGIN");
+  FInTransaction = true;
+}
+
+void TDataStore::CommitTransaction() {
+  KOVA_TRACK("TDataStore.CommitTransaction");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (!FInTransaction) return;
+  ExecuteOnMain("COMMIT");
+  FInTransaction = false;
+}
+
+void TDataStore::RollbackTransaction() {
+  KOVA_TRACK("TDataStore.RollbackTransaction");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (!FInTransaction) return;
+  ExecuteOnMain("ROLLBACK");
+  FInTransaction = false;
+}
+
+bool TDataStore::InTransaction() {
+  KOVA_TRACK("TDataStore.InTransaction");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  return FInTransaction;
+}
+
+void TDataStore::Close() {
+  KOVA_TRACK("TDataStore.Close");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  FCollections.clear();
+}
+
+TDataBackend TDataStore::GetBackend() {
+  KOVA_TRACK("TDataStore.GetBackend");
+  return FBackend;
+}
+
+std::string TDataStore::GetDatabasePath() {
+  KOVA_TRACK("TDataStore.GetDatabasePath");
+  return FDatabasePath;
+}
+
+ISchemaManager& TDataStore::GetSchema() {
+  KOVA_TRACK("TDataStore.GetSchema");
+  return *FSchema;
+}
+
+TSQLiteSettings* TDataStore::GetSQLite() {
+  KOVA_TRACK("TDataStore.GetSQLite");
+  return FSchema->SQLite();
+}
+
+TPostgreSQLSettings* TDataStore::GetPostgreSQL() {
+  KOVA_TRACK("TDataStore.GetPostgreSQL");
+  return FSchema->PostgreSQL();
+}
+
+TInterBaseSettings* TDataStore::GetInterBase() {
+  KOVA_TRACK("TDataStore.GetInterBase");
+  return FSchema->InterBase();
+}
+
+void TDataStore::Backup(const std::string& ADestPath) {
+  KOVA_TRACK("TDataStore.Backup");
+  FSchema->GetProvider()->Backup(ADestPath);
+}
+
+void TDataStore::Restore(const std::string& ASourcePath) {
+  KOVA_TRACK("TDataStore.Restore");
+  FSchema->GetProvider()->Restore(ASourcePath);
+}
+
+// --- TDataQuery ---
+
+TDataQuery::TDataQuery(TKovaObject* AOwner, IDataCollection* ACollection)
+    : TKovaObject(AOwner), FCollection(ACollection) {
+  KOVA_TRACK("TDataQuery.Create");
+}
+
+IDataQuery& TDataQuery::Where(const std::string& AField, TWhereOperator AOperator, const TRelationalValue& AValue) {
+  KOVA_TRACK("TDataQuery.Where");
+  FConditions.push_back(TWhereCondition{AField, AOperator, AValue});
+  return *this;
+}
+
+IDataQuery& TDataQuery::Where(const std::string& AField, const TRelationalValue& AValue) {
+  KOVA_TRACK("TDataQuery.Where");
+  return Where(AField, woEquals, AValue);
+}
+
+IDataQuery& TDataQuery::OrderBy(const std::string& AField, TOrderDirection ADirection) {
+  KOVA_TRACK("TDataQuery.OrderBy");
+  FOrderBy.push_back(TOrderByClause{AField, ADirection});
+  return *this;
+}
+
+IDataQuery& TDataQuery::Limit(int32_t ACount) {
+  KOVA_TRACK("TDataQuery.Limit");
+  FLimit = ACount;
+  return *this;
+}
+
+IDataQuery& TDataQuery::Offset(int32_t ACount) {
+  KOVA_TRACK("TDataQuery.Offset");
+  FOffset = ACount;
+  return *this;
+}
+
+IDataQuery& TDataQuery::IncludeDeleted() {
+  KOVA_TRACK("TDataQuery.IncludeDeleted");
+  FIncludeDeleted = true;
+  return *this;
+}
+
+std::vector<TKovaDataRecord> TDataQuery::All() {
+  KOVA_TRACK("TDataQuery.All");
+  return {};
+}
+
+int32_t TDataQuery::Count() {
+  KOVA_TRACK("TDataQuery.Count");
+  return 0;
+}
+
+TKovaDataRecord TDataQuery::First() {
+  KOVA_TRACK("TDataQuery.First");
+  FLimit = 1;
+  std::vector<TKovaDataRecord> records = All();
+  return records.empty() ? TKovaDataRecord{} : std::move(records.front());
+}
+
+bool TDataQuery::Exists() {
+  KOVA_TRACK("TDataQuery.Exists");
+  return Count() > 0;
+}
+
+}  // namespace Kova

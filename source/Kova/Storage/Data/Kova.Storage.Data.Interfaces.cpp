@@ -1,0 +1,12 @@
+#include "Kova.Storage.Data.Interfaces.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TDataStoreOptions TDataStoreOptions::Default() {
+  KOVA_TRACK("TDataStoreOptions.Default");
+  return TDataStoreOptions{};
+}
+
+}  // namespace Kova

@@ -1,0 +1,391 @@
+// The schema manager: declarations, syncing by fingerprint, the schema log.
+#include "Kova.Core.AppInfo.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Relational.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+const char* const FingerprintTable = "_schema_fingerprints";
+const char* const MetaTable = "_schema_meta";
+// By TSchemaDiffKind; the dropped kinds are never written.
+const char* const ChangeTypes[] = {"CREATE_TABLE", "ADD_COLUMN", "CREATE_INDEX", "DROP_COLUMN_WARNING",
+                                   "DROP_INDEX_WARNING"};
+
+TFieldDef MetaColumn(const char* AName, TRelationalFieldType AType, bool ANullable) {
+  TFieldDef field = TFieldDef::Empty();
+  field.Name = AName;
+  field.FieldType = AType;
+  field.Nullable = ANullable;
+  return field;
+}
+
+// A column the statement may lack (older fingerprint layout): its text, or empty.
+std::string OptionalText(const TDatabaseQuery& ARow, const std::string& AColumn) {
+  for (int i = 0; i < ARow.ColumnCount(); ++i) {
+    if (ARow.ColumnName(i) != AColumn) continue;
+    const TRelationalValue value = ARow.Value(i);
+    return value.Kind() == rvkText ? value.AsText() : std::string();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass,
+                               const std::string& ADatabasePath, bool AReadOnly)
+    : TKovaObject(AOwner) {
+  KOVA_TRACK("TSchemaManager.Create");
+  FProvider = AProviderClass(this);
+  FProvider->DatabaseName(ADatabasePath);
+  FProvider->ReadOnly(AReadOnly);
+  FProvider->Connect();
+  FConnection = FProvider->Connection();
+}
+
+void TSchemaManager::BeforeDestruction() {
+  KOVA_TRACK("TSchemaManager.Destroy");
+  ClearPreloadedInfo();
+  FSyncedTables.clear();
+  FTableHandles.clear();
+  FTables.clear();
+  TKovaObject::BeforeDestruction();
+}
+
+ITableDefinition& TSchemaManager::DefineTable(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.DefineTable");
+  TTableDefinition*& definition = FTables[ATableName];
+  if (!definition) definition = New<TTableDefinition>(this, ATableName);
+  return *definition;
+}
+
+int32_t TSchemaManager::GetCurrentVersion() {
+  KOVA_TRACK("TSchemaManager.GetCurrentVersion");
+  return FSchemaVersion;
+}
+
+TTableDef* TSchemaManager::GetTableDef(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.GetTableDef");
+  const auto found = FTables.find(ATableName);
+  return found == FTables.end() ? nullptr : found->second->GetTableDef();
+}
+
+TRelationalProvider* TSchemaManager::GetProvider() {
+  KOVA_TRACK("TSchemaManager.GetProvider");
+  return FProvider;
+}
+
+TSQLiteSettings* TSchemaManager::SQLite() {
+  KOVA_TRACK("TSchemaManager.SQLite");
+  return FProvider->SQLite();
+}
+
+TPostgreSQLSettings* TSchemaManager::PostgreSQL() {
+  KOVA_TRACK("TSchemaManager.PostgreSQL");
+  return FProvider->PostgreSQL();
+}
+
+TInterBaseSettings* TSchemaManager::InterBase() {
+  KOVA_TRACK("TSchemaManager.InterBase");
+  return FProvider->InterBase();
+}
+
+void TSchemaManager::Apply() {
+  KOVA_TRACK("TSchemaManager.Apply");
+  if (!FConnection) throw Exception("Schema manager has no database connection");
+  if (FProvider->ReadOnly()) return;
+  try {
+    if (FProvider->GetDriverName() == "SQLite") PreloadSchemaInfo();
+    EnsureFingerprintTableExists();
+    std::lock_guard<std::recursive_mutex> lock(FSyncLock);
+    for (const auto& entry : FTables) EnsureTableSynced(entry.first);
+  } catch (...) {
+    ClearPreloadedInfo();
+    throw;
+  }
+  ClearPreloadedInfo();
+}
+
+void TSchemaManager::EnsureTableSynced(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.EnsureTableSynced");
+  if (FSyncedTables.count(ATableName)) return;
+  SyncTable(ATableName);
+  FSyncedTables[ATableName] = true;
+}
+
+IRelationalTable& TSchemaManager::GetTable(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.GetTable");
+  std::lock_guard<std::recursive_mutex> lock(FSyncLock);
+  const auto handle = FTableHandles.find(ATableName);
+  if (handle != FTableHandles.end()) return *handle->second;
+  const auto definition = FTables.find(ATableName);
+  if (definition == FTables.end()) throw Exception(Format("Table \"%s\" is not defined in schema", ATableName));
+  EnsureTableSynced(ATableName);
+  TRelationalTable* table = New<TRelationalTable>(this, FConnection, ATableName, definition->second, FProvider);
+  FTableHandles[ATableName] = table;
+  return *table;
+}
+
+bool TSchemaManager::TableExistsNow(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.TableExistsNow");
+  if (FCachedTableNames) return FCachedTableNames->count(ATableName) > 0;
+  return FProvider->TableExists(ATableName);
+}
+
+void TSchemaManager::SyncTable(const std::string& ATableName) {
+  KOVA_TRACK("TSchemaManager.SyncTable");
+  const auto definition = FTables.find(ATableName);
+  if (definition == FTables.end()) throw Exception(Format("Table \"%s\" is not defined in schema", ATableName));
+  TTableDef& tableDef = *definition->second->GetTableDef();
+  const bool exists = TableExistsNow(ATableName);
+  if (FProvider->ReadOnly()) {
+    if (!exists) throw Exception(Format("Cannot use readonly database: table \"%s\" does not exist", ATableName));
+    return;
+  }
+  const std::string current = tableDef.ComputeDefinitionHash();
+  if (exists) {
+    TStoredFingerprintInfo stored;
+    bool found = false;
+    if (FCachedFingerprints) {
+      const auto cached = FCachedFingerprints->find(ATableName);
+      found = cached != FCachedFingerprints->end();
+      if (found) stored = cached->second;
+    } else {
+      found = TryGetStoredFingerprint(ATableName, stored);
+    }
+    if (found && stored.Hash == current) return;
+  }
+
+  // One table's changes and their log rows go in together or not at all, so
+  // that a failure part-way leaves the table as it was.
+  const bool metaTableCreated = FMetaTableCreated;
+  const int32_t schemaVersion = FSchemaVersion;
+  FProvider->ExecuteSQL("SAVEPOINT kova_schema_sync");
+  try {
+    ApplyTableChanges(tableDef, exists);
+  } catch (...) {
+    FMetaTableCreated = metaTableCreated;
+    FSchemaVersion = schemaVersion;
+    // The change's own error is the one to report, not a failed undo.
+    try {
+      FProvider->ExecuteSQL("ROLLBACK TO kova_schema_sync");
+      FProvider->ExecuteSQL("RELEASE kova_schema_sync");
+    } catch (...) {
+    }
+    throw;
+  }
+  FProvider->ExecuteSQL("RELEASE kova_schema_sync");
+  // Last, and outside the savepoint: it runs on the main connection, which
+  // must not wait for this thread's open write.
+  StoreFingerprint(ATableName, current);
+}
+
+void TSchemaManager::ApplyTableChanges(TTableDef& ATableDef, bool AExists) {
+  KOVA_TRACK("TSchemaManager.ApplyTableChanges");
+  const std::string& name = ATableDef.TableName();
+  if (!AExists) {
+    const std::string create = FProvider->GenerateCreateTableSQL(ATableDef);
+    FProvider->ExecuteSQL(create);
+    for (const std::string& statement : FProvider->GeneratePostCreateTableSQL(ATableDef))
+      FProvider->ExecuteSQL(statement);
+    LogSchemaChange(sdkNewTable, name, "", create);
+    for (const TIndexDef& index : ATableDef.Indexes()) {
+      const std::string sql = FProvider->GenerateCreateIndexSQL(index, name);
+      FProvider->ExecuteSQL(sql);
+      LogSchemaChange(sdkNewIndex, name, index.Name, sql);
+    }
+    ++FSchemaVersion;
+    return;
+  }
+  for (const TSchemaDiff& diff : ComputeDiff(ATableDef, FProvider->GetTableSchema(name))) {
+    if (diff.Kind != sdkNewColumn && diff.Kind != sdkNewIndex) continue;  // nothing is dropped
+    FProvider->ExecuteSQL(diff.SQL);
+    LogSchemaChange(diff.Kind, name, diff.ItemName, diff.SQL);
+    ++FSchemaVersion;
+  }
+}
+
+std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema) {
+  KOVA_TRACK("TSchemaManager.ComputeDiff");
+  const std::string& name = ATableDef.TableName();
+  std::vector<TSchemaDiff> diffs;
+  const std::vector<TFieldDef> declared = ATableDef.FieldsWithDefaults();
+  for (const TFieldDef& field : declared) {
+    if (ColumnExistsInSchema(field.Name, ASchema)) continue;
+    ValidateNewColumn(name, field);
+    diffs.push_back({sdkNewColumn, name, field.Name, FProvider->GenerateAddColumnSQL(name, field)});
+  }
+  for (const TCurrentColumnInfo& column : ASchema.Columns) {
+    bool isDeclared = false;
+    for (const TFieldDef& field : declared) isDeclared = isDeclared || SameText(column.Name, field.Name);
+    if (!isDeclared) diffs.push_back({sdkDroppedColumn, name, column.Name, ""});
+  }
+  for (const TIndexDef& index : ATableDef.Indexes()) {
+    bool exists = false;
+    for (const TCurrentIndexInfo& current : ASchema.Indexes) exists = exists || SameText(current.Name, index.Name);
+    if (!exists)
+      diffs.push_back({sdkNewIndex, name, index.Name, FProvider->GenerateCreateIndexSQL(index, name)});
+  }
+  for (const TCurrentIndexInfo& current : ASchema.Indexes) {
+    bool isDeclared = false;
+    for (const TIndexDef& index : ATableDef.Indexes()) isDeclared = isDeclared || SameText(current.Name, index.Name);
+    if (!isDeclared) diffs.push_back({sdkDroppedIndex, name, current.Name, ""});
+  }
+  return diffs;
+}
+
+bool TSchemaManager::ColumnExistsInSchema(const std::string& AColumnName, const TCurrentTableSchema& ASchema) {
+  KOVA_TRACK("TSchemaManager.ColumnExistsInSchema");
+  for (const TCurrentColumnInfo& column : ASchema.Columns)
+    if (SameText(column.Name, AColumnName)) return true;
+  return false;
+}
+
+void TSchemaManager::ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField) {
+  KOVA_TRACK("TSchemaManager.ValidateNewColumn");
+  if (AField.Nullable || AField.HasDefault) return;
+  throw Exception(Format("Cannot add NOT NULL column \"%s\" to table \"%s\" without a default value. Use "
+                         ".NotNull.Default(value) or make the column nullable.",
+                         AField.Name, ATableName));
+}
+
+void TSchemaManager::PreloadSchemaInfo() {
+  KOVA_TRACK("TSchemaManager.PreloadSchemaInfo");
+  FCachedTableNames = std::make_unique<std::map<std::string, bool>>();
+  FCachedFingerprints = std::make_unique<std::map<std::string, TStoredFingerprintInfo>>();
+  {
+    TDatabaseQuery tables(*FConnection, "SELECT name FROM sqlite_master WHERE type='table'");
+    while (tables.Next()) (*FCachedTableNames)[tables.Value(0).AsText()] = true;
+  }
+  if (!FCachedTableNames->count(FingerprintTable)) return;
+  TDatabaseQuery rows(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable));
+  while (rows.Next()) (*FCachedFingerprints)[OptionalText(rows, "table_name")] = ReadFingerprintRow(rows);
+}
+
+void TSchemaManager::ClearPreloadedInfo() {
+  KOVA_TRACK("TSchemaManager.ClearPreloadedInfo");
+  FCachedTableNames.reset();
+  FCachedFingerprints.reset();
+}
+
+void TSchemaManager::EnsureFingerprintTableExists() {
+  KOVA_TRACK("TSchemaManager.EnsureFingerprintTableExists");
+  if (FFingerprintTableCreated || FProvider->ReadOnly()) return;
+  if (!TableExistsNow(FingerprintTable)) {
+    const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
+    FProvider->ExecuteSQL("CREATE TABLE " + q(FingerprintTable) + " (" + q("table_name") + " TEXT PRIMARY KEY, " +
+                          q("definition_hash") + " TEXT NOT NULL, " + q("app_name") + " TEXT, " + q("app_version") +
+                          " TEXT, " + q("synced_at_utc") + " INTEGER NOT NULL)");
+    FFingerprintMigrationChecked = true;
+  } else if (!FFingerprintMigrationChecked) {
+    MigrateFingerprintTableIfNeeded();
+    FFingerprintMigrationChecked = true;
+  }
+  FFingerprintTableCreated = true;
+}
+
+void TSchemaManager::MigrateFingerprintTableIfNeeded() {
+  KOVA_TRACK("TSchemaManager.MigrateFingerprintTableIfNeeded");
+  // A table that has a column already refuses it, and nothing changes.
+  for (const char* column : {"app_name", "app_version"}) {
+    try {
+      FProvider->ExecuteSQL("ALTER TABLE " + FProvider->QuoteIdentifier(FingerprintTable) + " ADD COLUMN " +
+                            FProvider->QuoteIdentifier(column) + " TEXT");
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+TStoredFingerprintInfo TSchemaManager::ReadFingerprintRow(const TDatabaseQuery& ARow) {
+  KOVA_TRACK("TSchemaManager.ReadFingerprintRow");
+  return {ARow.Value("definition_hash").AsText(), OptionalText(ARow, "app_name"), OptionalText(ARow, "app_version")};
+}
+
+bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo) {
+  KOVA_TRACK("TSchemaManager.TryGetStoredFingerprint");
+  AInfo = TStoredFingerprintInfo();
+  if (!FFingerprintTableCreated) return false;
+  TDatabaseQuery row(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
+                                       FProvider->QuoteIdentifier("table_name") + " = :name");
+  row.Bind("name", ATableName);
+  if (!row.Next()) return false;
+  AInfo = ReadFingerprintRow(row);
+  return true;
+}
+
+void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::string& AHash) {
+  KOVA_TRACK("TSchemaManager.StoreFingerprint");
+  if (FProvider->ReadOnly() || !FFingerprintTableCreated) return;
+  try {
+    const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
+    TDatabaseQuery insert(*FConnection, "INSERT OR REPLACE INTO " + q(FingerprintTable) + " (" + q("table_name") +
+                                            ", " + q("definition_hash") + ", " + q("app_name") + ", " +
+                                            q("app_version") + ", " + q("synced_at_utc") +
+                                            ") VALUES (:name, :hash, :app_name, :app_version, :ts)");
+    insert.Bind("name", ATableName);
+    insert.Bind("hash", AHash);
+    insert.Bind("app_name", TAppInfo::GetName());
+    insert.Bind("app_version", TAppInfo::GetVersion());
+    insert.Bind("ts", TRelationalTable::GetNowUtc());
+    insert.Execute();
+  } catch (const std::exception& e) {
+    // Without it the next manager compares the actual schema: slower, not wrong.
+    DevLogger->Log("[Schema] Warning: Failed to store fingerprint for " + ATableName + ": " + ExceptionMessage(e),
+                   LogDataStores);
+  }
+}
+
+void TSchemaManager::EnsureMetaTableExists() {
+  KOVA_TRACK("TSchemaManager.EnsureMetaTableExists");
+  if (FMetaTableCreated || FProvider->ReadOnly()) return;
+  if (FProvider->TableExists(MetaTable)) {
+    FMetaTableCreated = true;
+    return;
+  }
+  const TOwnedPtr<TTableDef> definition(New<TTableDef>(this, MetaTable));
+  definition->NoDefaultColumns(true);
+  definition->SoftDelete(false);
+  definition->Fields() = {MetaColumn("id", ftInteger, false),         MetaColumn("table_name", ftText, false),
+                          MetaColumn("item_name", ftText, true),      MetaColumn("change_type", ftText, false),
+                          MetaColumn("change_detail", ftText, true),  MetaColumn("applied_at_utc", ftBigInt, false),
+                          MetaColumn("schema_version", ftInteger, false)};
+  definition->PrimaryKeyFields({"id"});
+  FProvider->ExecuteSQL(FProvider->GenerateCreateTableSQL(*definition));
+  for (const std::string& statement : FProvider->GeneratePostCreateTableSQL(*definition))
+    FProvider->ExecuteSQL(statement);
+  FProvider->ExecuteSQL(FProvider->GenerateCreateIndexSQL({"idx_schema_meta_table", {"table_name"}, false}, MetaTable));
+  FMetaTableCreated = true;
+}
+
+void TSchemaManager::LogSchemaChange(TSchemaDiffKind AKind, const std::string& ATableName,
+                                     const std::string& AItemName, const std::string& ADetail) {
+  KOVA_TRACK("TSchemaManager.LogSchemaChange");
+  if (FProvider->ReadOnly()) return;
+  EnsureMetaTableExists();
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) return;
+  const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
+  const std::string sql = "INSERT INTO " + q(MetaTable) + " (" + q("table_name") + ", " + q("item_name") + ", " +
+                          q("change_type") + ", " + q("change_detail") + ", " + q("applied_at_utc") + ", " +
+                          q("schema_version") +
+                          ") VALUES (:table_name, :item_name, :change_type, :change_detail, :applied_at_utc, "
+                          ":schema_version)";
+  try {
+    TDatabaseQuery insert(*connection, sql);
+    insert.Bind("table_name", ATableName);
+    insert.Bind("item_name", AItemName);
+    insert.Bind("change_type", ChangeTypes[AKind]);
+    insert.Bind("change_detail", ADetail);
+    insert.Bind("applied_at_utc", TRelationalTable::GetNowUtc());
+    insert.Bind("schema_version", FSchemaVersion);
+    insert.Execute();
+  } catch (const std::exception& e) {
+    throw Exception(Format("Exception executing SQL: %s | %s", sql, ExceptionMessage(e)));
+  }
+}
+
+}  // namespace Kova

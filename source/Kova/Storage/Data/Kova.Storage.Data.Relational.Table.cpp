@@ -1,0 +1,205 @@
+// The table gateway: single-row writes and reads by uuid.
+#include "Kova.Core.UUIDv7.h"
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Relational.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+// By TRelationalFieldType: what a column of that type takes.
+const char* const ExpectedKinds[] = {"Integer", "Int64", "Double", "string", "string", "Boolean"};
+
+bool KindMatches(TRelationalFieldType AType, TRelationalValueKind AKind) {
+  switch (AType) {
+    case ftInteger: return AKind == rvkInt32;
+    case ftBigInt: return AKind == rvkInt64;
+    case ftReal: return AKind == rvkDouble;
+    case ftBoolean: return AKind == rvkBoolean;
+    default: return AKind == rvkText;
+  }
+}
+
+}  // namespace
+
+TRelationalTable::TRelationalTable(TKovaObject* AOwner, TDatabaseConnection* AConnection,
+                                   const std::string& ATableName, ITableDefinition* ATableDef,
+                                   TRelationalProvider* AProvider)
+    : TKovaObject(AOwner),
+      FConnection(AConnection),
+      FProvider(AProvider),
+      FTableName(ATableName),
+      FTableDef(ATableDef),
+      FSoftDelete(ATableDef && ATableDef->GetTableDef()->SoftDelete()) {
+  KOVA_TRACK("TRelationalTable.Create");
+}
+
+void TRelationalTable::AssertReady(const char* AOperation) const {
+  KOVA_TRACK("TRelationalTable.AssertReady");
+  KOVA_ASSERT(FConnection, Format("TRelationalTable.%s: Connection is nil", AOperation));
+  KOVA_ASSERT(FProvider, Format("TRelationalTable.%s: Provider is nil", AOperation));
+  KOVA_ASSERT(!FTableName.empty(), Format("TRelationalTable.%s: TableName is empty", AOperation));
+}
+
+int64_t TRelationalTable::GetNowUtc() {
+  KOVA_TRACK("TRelationalTable.GetNowUtc");
+  const int64_t millis = NowUtcMillis();
+  return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
+}
+
+bool TRelationalTable::IsDefaultColumn(const std::string& AName) {
+  KOVA_TRACK("TRelationalTable.IsDefaultColumn");
+  for (const char* name : {"uuid", "created_at_utc", "modified_at_utc", "deleted_at_utc", "id"})
+    if (SameText(AName, name)) return true;
+  return false;
+}
+
+bool TRelationalTable::TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField) {
+  KOVA_TRACK("TRelationalTable.TryGetFieldDef");
+  for (const TFieldDef& field : ATableDef.Fields()) {
+    if (!SameText(field.Name, AName)) continue;
+    AField = field;
+    return true;
+  }
+  return false;
+}
+
+void TRelationalTable::AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation,
+                                               const std::string& AName, const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalTable.AssertValueMatchesField");
+  if (AValue.IsEmpty()) return;  // NULL; a NOT NULL column is the database's to refuse
+  TFieldDef field;
+  if (TryGetFieldDef(ATableDef, AName, field)) {
+    KOVA_ASSERT(KindMatches(field.FieldType, AValue.Kind()),
+                Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, AName,
+                       ExpectedKinds[field.FieldType]));
+    return;
+  }
+  KOVA_ASSERT(IsDefaultColumn(AName),
+              Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, AName));
+}
+
+int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
+                                       const TRelationalRecord& ARecord, const TRelationalRecord& AExtraParams) {
+  KOVA_TRACK("TRelationalTable.ExecuteWrite");
+  TDatabaseQuery statement(AConnection, ASQL);
+  for (const auto& [name, value] : ARecord) FProvider->AssignParam(statement, name, value);
+  for (const auto& [name, value] : AExtraParams) FProvider->AssignParam(statement, name, value);
+  statement.Execute();
+  return statement.RowsAffected();
+}
+
+TRelationalQueryPtr TRelationalTable::Query() {
+  KOVA_TRACK("TRelationalTable.Query");
+  AssertReady("Query");
+  // Made under this table, so it is freed at the latest with it; the caller's
+  // holder frees it as soon as the caller is done.
+  return TRelationalQueryPtr(New<TRelationalQuery>(this, FConnection, FProvider, FTableName));
+}
+
+std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.Insert");
+  AssertReady("Insert");
+  KOVA_ASSERT(!ARecord.empty(), "TRelationalTable.Insert: Record is empty");
+  if (const TBeforeInsertEvent& hook = FTableDef->GetBeforeInsertEvent()) hook(ARecord);
+  const TTableDef& tableDef = *FTableDef->GetTableDef();
+  const int64_t now = GetNowUtc();
+
+  std::string uuid;
+  if (!tableDef.NoDefaultColumns()) {
+    const auto found = ARecord.find("uuid");
+    if (found != ARecord.end() && !found->second.IsEmpty()) {
+      uuid = found->second.AsText();
+    } else {
+      uuid = NewCompactUuidv4();
+      ARecord["uuid"] = uuid;
+    }
+    ARecord.try_emplace("created_at_utc", now);
+    ARecord.try_emplace("modified_at_utc", now);
+  }
+
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) return std::string();
+  std::vector<std::string> columns, params;
+  for (const auto& [name, value] : ARecord) {
+    KOVA_ASSERT(!name.empty(), "TRelationalTable.Insert: Field name is empty");
+    AssertValueMatchesField(tableDef, "Insert", name, value);
+    columns.push_back(FProvider->QuoteIdentifier(name));
+    params.push_back(":" + name);
+  }
+  const std::string sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") +
+                          ") VALUES (" + JoinText(params, ", ") + ")";
+  ExecuteWrite(*connection, sql, ARecord, {});
+  return uuid;
+}
+
+bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.Update");
+  AssertReady("Update");
+  KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Update: Uuid is empty");
+  KOVA_ASSERT(!ARecord.empty(), "TRelationalTable.Update: Record is empty");
+  if (const TBeforeUpdateEvent& hook = FTableDef->GetBeforeUpdateEvent()) hook(ARecord);
+  const TTableDef& tableDef = *FTableDef->GetTableDef();
+  if (!tableDef.NoDefaultColumns()) ARecord["modified_at_utc"] = GetNowUtc();
+
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) return false;
+  std::vector<std::string> assignments;
+  for (const auto& [name, value] : ARecord) {
+    KOVA_ASSERT(!name.empty(), "TRelationalTable.Update: Field name is empty");
+    AssertValueMatchesField(tableDef, "Update", name, value);
+    assignments.push_back(FProvider->QuoteIdentifier(name) + " = :" + name);
+  }
+  // Its own parameter name, so that a "uuid" entry (which renames the row) does not clash.
+  const std::string sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " +
+                          JoinText(assignments, ", ") + " WHERE " + FProvider->QuoteIdentifier("uuid") +
+                          " = :uuid_where";
+  return ExecuteWrite(*connection, sql, ARecord, {{"uuid_where", AUuid}}) > 0;
+}
+
+bool TRelationalTable::Delete(const std::string& AUuid) {
+  KOVA_TRACK("TRelationalTable.Delete");
+  AssertReady("Delete");
+  KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Delete: Uuid is empty");
+  bool hardDelete = !FSoftDelete;
+  if (const TBeforeDeleteEvent& hook = FTableDef->GetBeforeDeleteEvent()) hook(AUuid, hardDelete);
+
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) return false;
+  const std::string table = FProvider->QuoteIdentifier(FTableName);
+  const std::string uuid = FProvider->QuoteIdentifier("uuid");
+  if (hardDelete)
+    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = :uuid", {}, {{"uuid", AUuid}}) > 0;
+  // A row already marked keeps its first mark; "modified_at_utc" stays.
+  const std::string deletedAt = FProvider->QuoteIdentifier("deleted_at_utc");
+  return ExecuteWrite(*connection,
+                      "UPDATE " + table + " SET " + deletedAt + " = :deleted_at_utc WHERE " + uuid + " = :uuid AND " +
+                          deletedAt + " IS NULL",
+                      {}, {{"deleted_at_utc", GetNowUtc()}, {"uuid", AUuid}}) > 0;
+}
+
+TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
+  KOVA_TRACK("TRelationalTable.Get");
+  AssertReady("Get");
+  KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Get: Uuid is empty");
+  TRelationalRecord record;
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) return record;
+  std::string sql = "SELECT * FROM " + FProvider->QuoteIdentifier(FTableName) + " WHERE " +
+                    FProvider->QuoteIdentifier("uuid") + " = :uuid";
+  if (FSoftDelete) sql += " AND " + FProvider->QuoteIdentifier("deleted_at_utc") + " IS NULL";
+  TDatabaseQuery statement(*connection, sql);
+  statement.Bind("uuid", AUuid);
+  if (statement.Next()) record = statement.Row();
+  return record;
+}
+
+std::string TRelationalTable::TableName() {
+  KOVA_TRACK("TRelationalTable.TableName");
+  return FTableName;
+}
+
+}  // namespace Kova
