@@ -33,6 +33,9 @@ public:
 
   // The first direct owned component with that name (ASCII case ignored); nil for "".
   TKovaComponent* FindComponent(std::string_view name) const;
+  // The same among any object's owned objects, searched under AOwner's lock so
+  // that a sibling freed meanwhile cannot shift the list.
+  static TKovaComponent* FindNamedComponent(const TKovaObject& AOwner, std::string_view name);
   // Registers AComponent to be told (opRemove) when this component is destroyed.
   void FreeNotification(TKovaComponent* AComponent);
   void RemoveFreeNotification(TKovaComponent* AComponent);
@@ -67,9 +70,6 @@ protected:
   void SetComponentIndex(int index);
 
 private:
-  // The first component named `name` among AOwner's owned objects, searched
-  // under AOwner's lock so that a sibling freed meanwhile cannot shift the list.
-  static TKovaComponent* FindNamedComponent(const TKovaObject& AOwner, std::string_view name);
   // Tells the free-notification list and leaves the owner; runs once.
   void CleanUpComponent();
   void RemoveFreeNotifies();

@@ -50,6 +50,9 @@ private:
 // The length unit of every view.
 using KovaPoints = double;
 
+// 32-bit colour: alpha in bits 24-31, then red, green, blue.
+using TAlphaColor = uint32_t;
+
 struct TKovaRect {
   KovaPoints Leading = 0;
   KovaPoints Top = 0;

@@ -35,6 +35,11 @@ bool SameText(std::string_view a, std::string_view b);
 // Orders by character code with ASCII letters taken as upper case ("_" sorts
 // after the letters); a prefix comes first. Negative, zero or positive.
 int CompareText(std::string_view a, std::string_view b);
+// CompareText as an ordering, for maps whose keys ignore ASCII case.
+struct TTextLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
+};
 // Without the leading and trailing characters of codes 0 to 32.
 std::string_view Trim(std::string_view text);
 // The parts in order, ASeparator between each two.

@@ -1,8 +1,10 @@
 #include "Kova.Runtime.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Kova.Dev.Logger.h"
+#include "Kova.View.Stage.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
@@ -29,6 +31,25 @@ void TKovaRuntime::BeforeDestruction() {
   TKovaComponent::BeforeDestruction();
   TKovaRuntime* self = this;
   gRuntime.compare_exchange_strong(self, nullptr);
+}
+
+void TKovaRuntime::RegisterStage(TKovaStage* AStage) {
+  KOVA_TRACK("TKovaRuntime.RegisterStage");
+  if (!AStage || std::find(FStages.begin(), FStages.end(), AStage) != FStages.end()) return;
+  FStages.push_back(AStage);
+}
+
+void TKovaRuntime::UnregisterStage(TKovaStage* AStage) {
+  KOVA_TRACK("TKovaRuntime.UnregisterStage");
+  if (!AStage) return;
+  FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());
+}
+
+void TKovaRuntime::NotifyZoomChanged() {
+  KOVA_TRACK("TKovaRuntime.NotifyZoomChanged");
+  // By index: a stage may register or unregister others while it follows the zoom.
+  for (size_t i = 0; i < FStages.size(); ++i)
+    FStages[i]->ZoomFactorChanged();
 }
 
 TKovaRuntime& Runtime() {

@@ -6,10 +6,14 @@
 // diagnostics kit's log slot.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Kova.Core.Component.h"
 
 namespace Kova {
+
+class TKovaStage;
+class TTheater;
 
 class TKovaRuntime : public TKovaComponent {
 public:
@@ -26,12 +30,24 @@ public:
 
   std::string AppName;
 
+  // Stages that follow the zoom; nil and a stage already listed are ignored.
+  void RegisterStage(TKovaStage* AStage);
+  void UnregisterStage(TKovaStage* AStage);
+  // ZoomFactorChanged on every registered stage, in registration order.
+  void NotifyZoomChanged();
+  // The theaters of the process, in the order the runtime added them; the
+  // list owns none of them.
+  std::vector<TTheater*>& Theaters() { return FTheaters; }
+
 protected:
   void BeforeDestruction() override;
 
 private:
   static void EnsureNotStarted();
   static void SetInstance(TKovaRuntime* runtime);
+
+  std::vector<TKovaStage*> FStages;
+  std::vector<TTheater*> FTheaters;
 };
 
 // The started runtime; raises when none has been started.

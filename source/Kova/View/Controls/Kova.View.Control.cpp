@@ -1,0 +1,791 @@
+#include "Kova.View.Control.h"
+
+#include <algorithm>
+
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Stage.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaMargins::TKovaMargins(TKovaControl* AOwner) : FOwner(AOwner) { KOVA_TRACK("TKovaMargins.Create"); }
+
+void TKovaMargins::SetLeading(KovaPoints AValue) {
+  KOVA_TRACK("TKovaMargins.SetLeading");
+  Change(FLeading, AValue);
+}
+
+void TKovaMargins::SetTop(KovaPoints AValue) {
+  KOVA_TRACK("TKovaMargins.SetTop");
+  Change(FTop, AValue);
+}
+
+void TKovaMargins::SetTrailing(KovaPoints AValue) {
+  KOVA_TRACK("TKovaMargins.SetTrailing");
+  Change(FTrailing, AValue);
+}
+
+void TKovaMargins::SetBottom(KovaPoints AValue) {
+  KOVA_TRACK("TKovaMargins.SetBottom");
+  Change(FBottom, AValue);
+}
+
+void TKovaMargins::Change(KovaPoints& AField, KovaPoints AValue) {
+  KOVA_TRACK("TKovaMargins.Change");
+  if (AValue == AField) return;
+  AField = AValue;
+  NotifyOwnerOfChange();
+}
+
+void TKovaMargins::NotifyOwnerOfChange() {
+  KOVA_TRACK("TKovaMargins.NotifyOwnerOfChange");
+  if (FOwner && FOwner->Parent()) FOwner->Parent()->Realign();
+}
+
+TSizeConstraints TSizeConstraints::WidthTight(double AWidth) {
+  KOVA_TRACK("TSizeConstraints.WidthTight");
+  return {AWidth, AWidth, 0, Unbounded};
+}
+
+TSizeConstraints TSizeConstraints::HeightTight(double AHeight) {
+  KOVA_TRACK("TSizeConstraints.HeightTight");
+  return {0, Unbounded, AHeight, AHeight};
+}
+
+TSizeConstraints TSizeConstraints::Bounded(double AMaxWidth, double AMaxHeight) {
+  KOVA_TRACK("TSizeConstraints.Bounded");
+  return {0, AMaxWidth, 0, AMaxHeight};
+}
+
+namespace {
+double Clamp(double AValue, double AMin, double AMax) {
+  if (AValue < AMin) AValue = AMin;
+  if (AValue > AMax) AValue = AMax;
+  return AValue;
+}
+}  // namespace
+
+double TSizeConstraints::ConstrainWidth(double AValue) const {
+  KOVA_TRACK("TSizeConstraints.ConstrainWidth");
+  return Clamp(AValue, MinWidth, MaxWidth);
+}
+
+double TSizeConstraints::ConstrainHeight(double AValue) const {
+  KOVA_TRACK("TSizeConstraints.ConstrainHeight");
+  return Clamp(AValue, MinHeight, MaxHeight);
+}
+
+TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {}
+
+TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                           KovaPoints AHeight)
+    : TKovaComponent(AOwner),
+      FChildren(std::make_unique<std::vector<TKovaControl*>>()),
+      FLeading(ALeading),
+      FTop(ATop),
+      FWidth(AWidth),
+      FHeight(AHeight),
+      FExplicitLeading(ALeading),
+      FExplicitTop(ATop),
+      FExplicitWidth(AWidth),
+      FExplicitHeight(AHeight),
+      FCoordinatesHelper(ALeading, ATop, AWidth, AHeight, 0) {
+  KOVA_TRACK("TKovaControl.Create");
+}
+
+void TKovaControl::AfterConstruction() {
+  KOVA_TRACK("TKovaControl.AfterConstruction");
+  TKovaComponent::AfterConstruction();
+  // Virtual hooks of the most derived class, so not in the constructor.
+  CreateNativeControl();
+  SetFont(CreatePlatformFont());
+  if (OnCreate) OnCreate(this);
+  if (FBoundsWhenCreated) {
+    const TKovaRect bounds = *FBoundsWhenCreated;
+    FBoundsWhenCreated.reset();
+    SetBounds(bounds.Leading, bounds.Top, bounds.Width, bounds.Height);
+  }
+}
+
+void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                                        KovaPoints AHeight) {
+  KOVA_TRACK("TKovaControl.SetBoundsWhenCreated");
+  FBoundsWhenCreated = TKovaRect{ALeading, ATop, AWidth, AHeight};
+}
+
+void TKovaControl::BeforeDestruction() {
+  KOVA_TRACK("TKovaControl.Destroy");
+  // While the parent chain still leads to the stage.
+  if (!FID.empty())
+    if (TKovaStage* stage = FindParentStage()) stage->UnregisterControl(FID);
+  DetachFromTree();
+  FChildren.reset();
+  FreeObject(FFont);
+  FFont = nullptr;
+  TKovaComponent::BeforeDestruction();
+}
+
+void TKovaControl::DetachFromTree() {
+  KOVA_TRACK("TKovaControl.DetachFromTree");
+  // The owner tree frees controls in its own order, so either side of a
+  // parent link may go first.
+  if (FParent) FParent->RemoveChild(this);
+  if (!FChildren) return;
+  for (TKovaControl* child : *FChildren)
+    if (child->FParent == this) child->FParent = nullptr;
+  FChildren->clear();
+}
+
+bool TKovaControl::HoldsInTree(const TKovaControl* AControl) const {
+  KOVA_TRACK("TKovaControl.HoldsInTree");
+  for (const TKovaControl* link = AControl; link; link = link->FParent)
+    if (link == this) return true;
+  return false;
+}
+
+void TKovaControl::AddChild(TKovaControl* AChild) {
+  KOVA_TRACK("TKovaControl.AddChild");
+  if (!AChild || AChild == this) return;
+  // A loop would send every later walk of the tree round it for ever.
+  if (AChild->HoldsInTree(this))
+    throw EKovaException(
+        Format("TKovaControl.AddChild: %s cannot become a child of a control inside it", AChild->Name()));
+  if (std::find(FChildren->begin(), FChildren->end(), AChild) != FChildren->end()) return;
+  if (AChild->FParent && AChild->FParent != this) AChild->FParent->RemoveChild(AChild);
+  FChildren->push_back(AChild);
+  AChild->FParent = this;
+  AChild->FControlState.Include(csAlignmentNeeded);
+  if (FAlignLevel != 0)
+    FControlState.Include(csAlignmentNeeded);
+  else
+    Realign();
+}
+
+void TKovaControl::RemoveChild(TKovaControl* AChild) {
+  KOVA_TRACK("TKovaControl.RemoveChild");
+  if (!AChild || AChild == this) return;
+  const auto found = std::find(FChildren->begin(), FChildren->end(), AChild);
+  if (found == FChildren->end()) return;
+  FChildren->erase(found);
+  if (AChild->FParent == this) AChild->FParent = nullptr;
+  // The child's branch leaves the tree of the stage above, so its IDs leave that stage's registry.
+  if (TKovaStage* stage = FindParentStage()) stage->UnregisterBranch(AChild);
+}
+
+int TKovaControl::GetChildCount() const {
+  KOVA_TRACK("TKovaControl.GetChildCount");
+  return static_cast<int>(FChildren->size());
+}
+
+TKovaControl* TKovaControl::GetChild(int AIndex) const {
+  KOVA_TRACK("TKovaControl.GetChild");
+  return FChildren->at(static_cast<size_t>(AIndex));
+}
+
+void TKovaControl::SetParent(TKovaControl* Value) {
+  KOVA_TRACK("TKovaControl.SetParent");
+  if (Value == FParent) return;
+  if (Value && HoldsInTree(Value))
+    throw EKovaException(
+        Format("TKovaControl.SetParent: %s cannot become the parent of itself or of a control above it", Name()));
+  if (TKovaControl* oldParent = FParent) {
+    oldParent->RemoveChild(this);
+    oldParent->DoRemoveChild(this);
+  }
+  FParent = Value;
+  if (Value) {
+    Value->AddChild(this);
+    Value->DoAddChild(this);
+  }
+  if (!FParent) return;
+  if (FParent->GetClientHeight() > 0) FCoordinatesHelper.FContainerHeight = FParent->GetClientHeight();
+  if (FAlign != alNone) FParent->Realign();
+}
+
+void TKovaControl::DisableAlign() {
+  KOVA_TRACK("TKovaControl.DisableAlign");
+  ++FAlignLevel;
+}
+
+void TKovaControl::EnableAlign() {
+  KOVA_TRACK("TKovaControl.EnableAlign");
+  if (FAlignLevel <= 0) return;
+  --FAlignLevel;
+  if (FAlignLevel == 0 && FControlState.Contains(csAlignmentNeeded)) Realign();
+}
+
+void TKovaControl::Realign() {
+  KOVA_TRACK("TKovaControl.Realign");
+  if (FAlignLevel > 0) {
+    FControlState.Include(csAlignmentNeeded);
+    return;
+  }
+  if (FControlState.Contains(csAligning)) return;
+  DoRealign();
+}
+
+void TKovaControl::DoRealign() {
+  KOVA_TRACK("TKovaControl.DoRealign");
+  if (FControlState.Contains(csAligning)) return;
+  FControlState.Include(csAligning);
+  FControlState.Exclude(csAlignmentNeeded);
+  // Every alignment runs inside an update bracket; back ends stop native
+  // redrawing for it. The flag goes also when a back end raises.
+  BeginUpdate();
+  try {
+    DoAlignChildren();
+    DoPosition();
+  } catch (...) {
+    FinishAlignment();
+    throw;
+  }
+  FinishAlignment();
+}
+
+void TKovaControl::FinishAlignment() {
+  KOVA_TRACK("TKovaControl.FinishAlignment");
+  try {
+    EndUpdate();
+  } catch (...) {
+    FControlState.Exclude(csAligning);
+    throw;
+  }
+  FControlState.Exclude(csAligning);
+}
+
+namespace {
+// The child's size held within its own constraints.
+KovaPoints ConstrainedExtent(KovaPoints AValue, KovaPoints AMin, KovaPoints AMax) {
+  if (AMin > 0) AValue = std::max(AValue, AMin);
+  if (AMax < TKovaConstraints::NoMaximum) AValue = std::min(AValue, AMax);
+  return AValue;
+}
+
+TKovaRect InsideMargins(TKovaRect ARect, const TKovaMargins& AMargins) {
+  ARect.Leading += AMargins.Leading();
+  ARect.Top += AMargins.Top();
+  ARect.Width -= AMargins.Leading() + AMargins.Trailing();
+  ARect.Height -= AMargins.Top() + AMargins.Bottom();
+  return ARect;
+}
+}  // namespace
+
+void TKovaControl::DoAlignChildren() {
+  KOVA_TRACK("TKovaControl.DoAlignChildren");
+  if (FWidth <= 0 || FHeight <= 0) return;
+  KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
+  TKovaRect available{FPadding.Leading, FPadding.Top, (GetClientWidth() - FPadding.Trailing) - FPadding.Leading,
+                      (GetClientHeight() - FPadding.Bottom) - FPadding.Top};
+
+  std::vector<TKovaControl*> aligned;
+  for (TKovaControl* child : *FChildren)
+    if (child->FAlign != alNone) aligned.push_back(child);
+  // Stable, so children of one kind keep their order in the child list.
+  std::stable_sort(aligned.begin(), aligned.end(), [](const TKovaControl* a, const TKovaControl* b) {
+    return AlignPriority[a->FAlign] < AlignPriority[b->FAlign];
+  });
+
+  const KovaPoints ox = FChildrenOffsetX;
+  const KovaPoints oy = FChildrenOffsetY;
+  for (TKovaControl* child : aligned) {
+    const TKovaMargins& m = child->FMargins;
+    const bool withMargins = child->FAlignWithMargins;
+    const bool visible = child->Visible();
+    TKovaRect rect = withMargins ? InsideMargins(available, m) : available;
+    const TKovaConstraints& c = child->FConstraints;
+    KovaPoints w = ConstrainedExtent(child->FWidth, c.MinWidth, c.MaxWidth);
+    KovaPoints h = ConstrainedExtent(child->FHeight, c.MinHeight, c.MaxHeight);
+    // Invisible children are placed but take no space.
+    switch (child->FAlign) {
+      case alTop: {
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, rect.Width, h);
+        if (!visible) break;
+        const KovaPoints taken = withMargins ? m.Top() + h + m.Bottom() : h;
+        available.Top += taken;
+        available.Height -= taken;
+        break;
+      }
+      case alBottom:
+        child->SetBounds(rect.Leading + ox, rect.Top + rect.Height - h + oy, rect.Width, h);
+        // The bottom margin is kept with or without margins, the top one never.
+        if (visible) available.Height -= h + m.Bottom();
+        break;
+      case alLeading: {
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, rect.Height);
+        if (!visible) break;
+        const KovaPoints taken = withMargins ? m.Leading() + w + m.Trailing() : w;
+        available.Leading += taken;
+        available.Width -= taken;
+        break;
+      }
+      case alTrailing:
+        child->SetBounds(rect.Leading + rect.Width - w + ox, rect.Top + oy, w, rect.Height);
+        if (visible) available.Width -= withMargins ? m.Leading() + w + m.Trailing() : w;
+        break;
+      case alClient:
+        // Fills what the edge children left, within its constraints.
+        w = ConstrainedExtent(rect.Width, c.MinWidth, c.MaxWidth);
+        h = ConstrainedExtent(rect.Height, c.MinHeight, c.MaxHeight);
+        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, h);
+        break;
+      case alCenter:
+        child->SetBounds(rect.Leading + (rect.Width - w) / 2 + ox, rect.Top + (rect.Height - h) / 2 + oy, w, h);
+        break;
+      case alNone:
+        break;
+    }
+  }
+}
+
+void TKovaControl::DoPosition() {
+  KOVA_TRACK("TKovaControl.DoPosition");
+  if (FWidth <= 0 || FHeight <= 0 || !FParent) return;
+  if (!IsTopLevelWindow() && FParent->FHeight <= 0) return;
+  FCoordinatesHelper.FContainerHeight = FParent->FHeight;
+  if (!FAnchors.IsEmpty()) UpdateAnchoredBounds();
+}
+
+void TKovaControl::UpdateAnchoredBounds() {
+  KOVA_TRACK("TKovaControl.UpdateAnchoredBounds");
+  if (!FParent) return;
+  KovaPoints leading = FLeading, top = FTop, width = FWidth, height = FHeight;
+  const KovaPoints parentWidth = FParent->GetClientWidth();
+  const KovaPoints parentHeight = FParent->GetClientHeight();
+  if (FAnchors.Contains(akLeading) && FAnchors.Contains(akTrailing)) {
+    leading = FMargins.Leading();
+    width = parentWidth - FMargins.Leading() - FMargins.Trailing();
+  } else if (FAnchors.Contains(akLeading)) {
+    leading = FMargins.Leading();
+  } else if (FAnchors.Contains(akTrailing)) {
+    leading = parentWidth - width - FMargins.Trailing();
+  }
+  if (FAnchors.Contains(akTop) && FAnchors.Contains(akBottom)) {
+    top = FMargins.Top();
+    height = parentHeight - FMargins.Top() - FMargins.Bottom();
+  } else if (FAnchors.Contains(akTop)) {
+    top = FMargins.Top();
+  } else if (FAnchors.Contains(akBottom)) {
+    top = parentHeight - height - FMargins.Bottom();
+  }
+  SetLeading(leading);
+  SetTop(top);
+  SetWidth(width);
+  SetHeight(height);
+  FCoordinatesHelper.SetLeading(leading);
+  FCoordinatesHelper.SetTop(top);
+  FCoordinatesHelper.SetWidth(width);
+  FCoordinatesHelper.SetHeight(height);
+}
+
+void TKovaControl::InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaControl.InternalUpdateSize");
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBoundsRect.Width = AWidth;
+  FBoundsRect.Height = AHeight;
+  FCoordinatesHelper.SetWidth(AWidth);
+  FCoordinatesHelper.SetHeight(AHeight);
+  Realign();
+  if (OnResize) OnResize(this);
+}
+
+void TKovaControl::InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop) {
+  KOVA_TRACK("TKovaControl.InternalUpdatePosition");
+  if (ALeading == FLeading && ATop == FTop) return;
+  FLeading = ALeading;
+  FTop = ATop;
+  FBoundsRect.Leading = ALeading;
+  FBoundsRect.Top = ATop;
+  FCoordinatesHelper.SetLeading(ALeading);
+  FCoordinatesHelper.SetTop(ATop);
+}
+
+TSizePreference TKovaControl::GetSizePreference(const TSizeConstraints& AConstraints) {
+  KOVA_TRACK("TKovaControl.GetSizePreference");
+  TSizePreference preference;
+  preference.Width = AConstraints.ConstrainWidth(FExplicitWidth > 0 ? FExplicitWidth : FWidth);
+  preference.Height = AConstraints.ConstrainHeight(FExplicitHeight > 0 ? FExplicitHeight : FHeight);
+  preference.WidthFree = FAlign != alTop && FAlign != alBottom && FAlign != alClient;
+  preference.HeightFree = FAlign != alLeading && FAlign != alTrailing && FAlign != alClient;
+  return preference;
+}
+
+void TKovaControl::ApplyAllocatedSize(const TSizeF& ASize) {
+  KOVA_TRACK("TKovaControl.ApplyAllocatedSize");
+  FAllocatedWidth = ASize.Width;
+  FAllocatedHeight = ASize.Height;
+  FParentControlsWidth = FAllocatedWidth != FExplicitWidth && FAllocatedWidth > 0;
+  FParentControlsHeight = FAllocatedHeight != FExplicitHeight && FAllocatedHeight > 0;
+  if (FAllocatedWidth == FWidth && FAllocatedHeight == FHeight) return;
+  InternalUpdateSize(FAllocatedWidth, FAllocatedHeight);
+  UpdateBounds();
+}
+
+TSizeF TKovaControl::GetExplicitSize() const {
+  KOVA_TRACK("TKovaControl.GetExplicitSize");
+  return {static_cast<float>(FExplicitWidth), static_cast<float>(FExplicitHeight)};
+}
+
+void TKovaControl::SetID(const std::string& Value) {
+  KOVA_TRACK("TKovaControl.SetID");
+  if (Value == FID) return;
+  const std::string oldID = FID;
+  FID = Value;
+  TKovaStage* stage = FindParentStage();
+  if (!stage) return;
+  if (!oldID.empty()) stage->UnregisterControl(oldID);
+  if (!FID.empty()) stage->RegisterControl(FID, this);
+}
+
+TKovaStage* TKovaControl::FindParentStage() {
+  KOVA_TRACK("TKovaControl.FindParentStage");
+  for (TKovaControl* link = this; link; link = link->FParent)
+    if (auto* stage = dynamic_cast<TKovaStage*>(link)) return stage;
+  return nullptr;
+}
+
+bool TKovaControl::IsInUpdate() const {
+  KOVA_TRACK("TKovaControl.IsInUpdate");
+  return FUpdateCount > 0;
+}
+
+void TKovaControl::SetAnchors(TAnchors Value) {
+  KOVA_TRACK("TKovaControl.SetAnchors");
+  if (Value == FAnchors) return;
+  FAnchors = Value;
+  if (FParent) UpdateAnchoredBounds();
+}
+
+void TKovaControl::SetCursor(TCursor Value) {
+  KOVA_TRACK("TKovaControl.SetCursor");
+  if (Value == FCursor) return;
+  FCursor = Value;
+  UpdateBounds();
+}
+
+void TKovaControl::SetStyleElements(TStyleElements Value) {
+  KOVA_TRACK("TKovaControl.SetStyleElements");
+  if (Value == FStyleElements) return;
+  FStyleElements = Value;
+  InvalidatePaint();
+}
+
+std::string TKovaControl::GetCaption() const {
+  KOVA_TRACK("TKovaControl.GetCaption");
+  return FCaption;
+}
+
+void TKovaControl::SetCaption(const std::string& Value) {
+  KOVA_TRACK("TKovaControl.SetCaption");
+  FCaption = Value;
+}
+
+std::string TKovaControl::GetText() const {
+  KOVA_TRACK("TKovaControl.GetText");
+  return FText;
+}
+
+void TKovaControl::SetText(const std::string& Value) {
+  KOVA_TRACK("TKovaControl.SetText");
+  FText = Value;
+}
+
+bool TKovaControl::IsHandleAllocated() const {
+  KOVA_TRACK("TKovaControl.IsHandleAllocated");
+  return FHandleAllocated;
+}
+
+void TKovaControl::HandleNeeded() {
+  KOVA_TRACK("TKovaControl.HandleNeeded");
+  if (!IsHandleAllocated()) CreateNativeControl();
+}
+
+bool TKovaControl::GetVisible() const {
+  KOVA_TRACK("TKovaControl.GetVisible");
+  return FVisible;
+}
+
+void TKovaControl::SetVisible(bool Value) {
+  KOVA_TRACK("TKovaControl.SetVisible");
+  if (Value == FVisible) return;
+  FVisible = Value;
+  if (Value) {
+    FShown = true;
+    if (OnShow) OnShow(this);
+  } else {
+    if (OnHide) OnHide(this);
+    FShown = false;
+  }
+  if (FParent) FParent->Realign();
+}
+
+void TKovaControl::SetAlign(TKovaAlign Value) {
+  KOVA_TRACK("TKovaControl.SetAlign");
+  if (Value == FAlign) return;
+  FAlign = Value;
+  FControlState.Include(csAlignmentNeeded);
+  if (FParent) FParent->Realign();
+}
+
+namespace {
+// Whether the align kind places the control's edges (leading and top) or
+// decides its width or height, so that a value set directly is ignored.
+bool AlignOwnsPosition(TKovaAlign AAlign) { return AAlign != alNone && AAlign != alCenter; }
+bool AlignOwnsWidth(TKovaAlign AAlign) { return AAlign == alTop || AAlign == alBottom || AAlign == alClient; }
+bool AlignOwnsHeight(TKovaAlign AAlign) { return AAlign == alLeading || AAlign == alTrailing || AAlign == alClient; }
+}  // namespace
+
+void TKovaControl::SetLeading(KovaPoints Value) {
+  KOVA_TRACK("TKovaControl.SetLeading");
+  FExplicitLeading = Value;
+  if (AlignOwnsPosition(FAlign) || Value == FLeading) return;
+  SetBounds(Value, FTop, FWidth, FHeight);
+}
+
+void TKovaControl::SetTop(KovaPoints Value) {
+  KOVA_TRACK("TKovaControl.SetTop");
+  FExplicitTop = Value;
+  if (AlignOwnsPosition(FAlign) || Value == FTop) return;
+  SetBounds(FLeading, Value, FWidth, FHeight);
+}
+
+void TKovaControl::SetWidth(KovaPoints Value) {
+  KOVA_TRACK("TKovaControl.SetWidth");
+  FExplicitWidth = Value;
+  if (FParentControlsWidth || AlignOwnsWidth(FAlign) || Value == FWidth) return;
+  SetBounds(FLeading, FTop, Value, FHeight);
+}
+
+void TKovaControl::SetHeight(KovaPoints Value) {
+  KOVA_TRACK("TKovaControl.SetHeight");
+  FExplicitHeight = Value;
+  if (FParentControlsHeight || AlignOwnsHeight(FAlign) || Value == FHeight) return;
+  SetBounds(FLeading, FTop, FWidth, Value);
+}
+
+void TKovaControl::DoAddChild(TKovaControl* AChild) {
+  KOVA_TRACK("TKovaControl.DoAddChild");
+  (void)AChild;
+}
+
+void TKovaControl::DoRemoveChild(TKovaControl* AChild) {
+  KOVA_TRACK("TKovaControl.DoRemoveChild");
+  (void)AChild;
+}
+
+void TKovaControl::SetEnabled(bool Value) {
+  KOVA_TRACK("TKovaControl.SetEnabled");
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  UpdateBounds();
+}
+
+void TKovaControl::SetTabOrder(int Value) {
+  KOVA_TRACK("TKovaControl.SetTabOrder");
+  FTabOrder = Value;
+}
+
+void TKovaControl::SetTabStop(bool Value) {
+  KOVA_TRACK("TKovaControl.SetTabStop");
+  FTabStop = Value;
+}
+
+void TKovaControl::CreateNativeControl() { KOVA_TRACK("TKovaControl.CreateNativeControl"); }
+
+TKovaFont* TKovaControl::CreatePlatformFont() {
+  KOVA_TRACK("TKovaControl.CreatePlatformFont");
+  TOwnedPtr<TKovaFont> font(New<TKovaFont>());
+  font->SetToSystemDefault();
+  return font.release();
+}
+
+void TKovaControl::SetFont(TKovaFont* Value) {
+  KOVA_TRACK("TKovaControl.SetFont");
+  KOVA_ASSERT(Value != nullptr, "Font cannot be nil");
+  // Freeing the font the control already holds would leave it with a freed one.
+  if (Value != FFont) {
+    // Another control's font stays with that control, which frees it; this
+    // one takes a copy, so no font is freed twice.
+    TKovaFont* font = Value;
+    if (Value->FHolder) {
+      TOwnedPtr<TKovaFont> copy(CreatePlatformFont());
+      copy->Assign(Value);
+      font = copy.release();
+    }
+    FreeObject(FFont);
+    FFont = font;
+    FFont->FHolder = this;
+  }
+  FFont->OnChanged([this](TCoreObject* sender) { FontChanged(sender); });
+}
+
+void TKovaControl::FontChanged(TCoreObject* Sender) {
+  KOVA_TRACK("TKovaControl.FontChanged");
+  (void)Sender;
+}
+
+void TKovaControl::SetColor(TAlphaColor Value) {
+  KOVA_TRACK("TKovaControl.SetColor");
+  if (Value == FColor) return;
+  FColor = Value;
+  FParentBackground = false;
+  DoBackgroundColorChanged();
+  Paint();
+}
+
+void TKovaControl::SetTransparent(bool Value) {
+  KOVA_TRACK("TKovaControl.SetTransparent");
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  Paint();
+}
+
+void TKovaControl::SetParentBackground(bool Value) {
+  KOVA_TRACK("TKovaControl.SetParentBackground");
+  if (Value == FParentBackground) return;
+  FParentBackground = Value;
+  DoBackgroundColorChanged();
+  Paint();
+}
+
+void TKovaControl::DoBackgroundColorChanged() { KOVA_TRACK("TKovaControl.DoBackgroundColorChanged"); }
+
+bool TKovaControl::IsTopLevelWindow() const {
+  KOVA_TRACK("TKovaControl.IsTopLevelWindow");
+  return false;
+}
+
+KovaPoints TKovaControl::GetClientWidth() const {
+  KOVA_TRACK("TKovaControl.GetClientWidth");
+  return FCoordinatesHelper.Width();
+}
+
+KovaPoints TKovaControl::GetClientHeight() const {
+  KOVA_TRACK("TKovaControl.GetClientHeight");
+  return FCoordinatesHelper.Height();
+}
+
+void TKovaControl::ZoomFactorChanged() {
+  KOVA_TRACK("TKovaControl.ZoomFactorChanged");
+  for (TKovaControl* child : *FChildren) child->ZoomFactorChanged();
+}
+
+void TKovaControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {
+  KOVA_TRACK("TKovaControl.DoKeyDown");
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TKovaControl::DoKeyUp(uint16_t& Key, TShiftState Shift) {
+  KOVA_TRACK("TKovaControl.DoKeyUp");
+  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TKovaControl::DoKeyPress(char16_t& Key) {
+  KOVA_TRACK("TKovaControl.DoKeyPress");
+  if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+void TKovaControl::Paint() {
+  KOVA_TRACK("TKovaControl.Paint");
+  KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
+  for (TKovaControl* child : *FChildren)
+    if (child->GetVisible()) child->Paint();
+}
+
+void TKovaControl::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaControl.SetBounds");
+  const bool sizeChanged = AWidth != FWidth || AHeight != FHeight;
+  FLeading = ALeading;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBoundsRect = TKovaRect{ALeading, ATop, AWidth, AHeight};
+  FCoordinatesHelper.SetLeading(ALeading);
+  FCoordinatesHelper.SetTop(ATop);
+  FCoordinatesHelper.SetWidth(AWidth);
+  FCoordinatesHelper.SetHeight(AHeight);
+  UpdateBounds();
+  if (sizeChanged) {
+    if (!FChildren->empty()) Realign();
+    if (FParent && FAlign != alNone) FParent->Realign();
+  }
+  if (OnResize) OnResize(this);
+}
+
+void TKovaControl::UpdateBounds() {
+  KOVA_TRACK("TKovaControl.UpdateBounds");
+  if (FWidth <= 0 || FHeight <= 0) return;
+  FCoordinatesHelper.SetLeading(FLeading);
+  FCoordinatesHelper.SetTop(FTop);
+  FCoordinatesHelper.SetWidth(FWidth);
+  FCoordinatesHelper.SetHeight(FHeight);
+  FControlState.Exclude(csAlignmentNeeded);
+  const KovaPoints clientHeight = GetClientHeight();
+  for (TKovaControl* child : *FChildren) child->FCoordinatesHelper.FContainerHeight = clientHeight;
+}
+
+void TKovaControl::Invalidate() {
+  KOVA_TRACK("TKovaControl.Invalidate");
+  FNeedsPaint = true;
+  FInvalidRect = TKovaRect();
+}
+
+void TKovaControl::InvalidateRect(const TKovaRect& R) {
+  KOVA_TRACK("TKovaControl.InvalidateRect");
+  FNeedsPaint = true;
+  FInvalidRect = FInvalidRect.Union(R);
+}
+
+void TKovaControl::Update() {
+  KOVA_TRACK("TKovaControl.Update");
+  if (FNeedsPaint) Paint();
+}
+
+void TKovaControl::Repaint() {
+  KOVA_TRACK("TKovaControl.Repaint");
+  if (!FNeedsPaint) return;
+  Paint();
+  FNeedsPaint = false;
+  FInvalidRect = TKovaRect();
+}
+
+void TKovaControl::InvalidateLayout() {
+  KOVA_TRACK("TKovaControl.InvalidateLayout");
+  FNeedsLayout = true;
+  FControlState.Include(csAlignmentNeeded);
+  Realign();
+}
+
+void TKovaControl::InvalidatePaint() {
+  KOVA_TRACK("TKovaControl.InvalidatePaint");
+  FNeedsPaint = true;
+}
+
+void TKovaControl::InvalidateBounds() {
+  KOVA_TRACK("TKovaControl.InvalidateBounds");
+  FNeedsBoundsUpdate = true;
+}
+
+void TKovaControl::BeginUpdate() {
+  KOVA_TRACK("TKovaControl.BeginUpdate");
+  ++FUpdateCount;
+  for (TKovaControl* child : *FChildren) child->BeginUpdate();
+}
+
+void TKovaControl::EndUpdate() {
+  KOVA_TRACK("TKovaControl.EndUpdate");
+  for (TKovaControl* child : *FChildren) child->EndUpdate();
+  if (FUpdateCount > 0) --FUpdateCount;
+  if (FUpdateCount == 0 && FNeedsPaint) Paint();
+}
+
+void TKovaControl::CreateWnd() {
+  KOVA_TRACK("TKovaControl.CreateWnd");
+  FCreating = false;
+}
+
+void TKovaControl::DestroyWnd() { KOVA_TRACK("TKovaControl.DestroyWnd"); }
+
+}  // namespace Kova

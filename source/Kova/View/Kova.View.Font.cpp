@@ -1,0 +1,188 @@
+#include "Kova.View.Font.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+constexpr double LineHeightFactor = 1.2;
+constexpr double CharWidthFactor = 0.6;
+}  // namespace
+
+TKovaFont::TKovaFont() { KOVA_TRACK("TKovaFont.Create"); }
+
+void TKovaFont::SetName(const std::string& value) {
+  KOVA_TRACK("TKovaFont.SetName");
+  if (value == FName) return;
+  FName = value;
+  DoChanged();
+}
+
+void TKovaFont::SetSize(KovaPoints value) {
+  KOVA_TRACK("TKovaFont.SetSize");
+  if (value == FSize) return;  // NaN is never equal, so it always counts as a change
+  FSize = value;
+  DoChanged();
+}
+
+void TKovaFont::SetStyle(TFontStyleSet value) {
+  KOVA_TRACK("TKovaFont.SetStyle");
+  if (value == FStyle) return;
+  FStyle = value;
+  DoChanged();
+}
+
+void TKovaFont::SetColor(TAlphaColor value) {
+  KOVA_TRACK("TKovaFont.SetColor");
+  if (value == FColor) return;
+  FColor = value;
+  DoChanged();
+}
+
+void TKovaFont::SetWeight(TFontWeight value) {
+  KOVA_TRACK("TKovaFont.SetWeight");
+  if (value == FWeight) return;
+  FWeight = value;
+  DoChanged();
+}
+
+void TKovaFont::Assign(const TKovaFont* Source) {
+  KOVA_TRACK("TKovaFont.Assign");
+  if (!Source) return;
+  FName = Source->FName;
+  FSize = Source->FSize;
+  FStyle = Source->FStyle;
+  FColor = Source->FColor;
+  FWeight = Source->FWeight;
+}
+
+void TKovaFont::SetToSystemDefault() { KOVA_TRACK("TKovaFont.SetToSystemDefault"); }
+
+void TKovaFont::DoChanged() {
+  KOVA_TRACK("TKovaFont.DoChanged");
+  InvalidateCache();
+  if (FOnChanged) FOnChanged(this);
+}
+
+void TKovaFont::InvalidateCache() {
+  KOVA_TRACK("TKovaFont.InvalidateCache");
+  FStringCacheKeys.clear();
+  FStringCacheValues.clear();
+}
+
+std::string TKovaFont::GetCacheKey() const {
+  KOVA_TRACK("TKovaFont.GetCacheKey");
+  const int style = (FStyle.Contains(fsBold) ? 1 : 0) + (FStyle.Contains(fsItalic) ? 2 : 0);
+  return FName + Format("|%.1f|%d|%d", FSize, style, static_cast<int>(FWeight));
+}
+
+TKovaTextMetrics TKovaFont::MeasureText(const std::string& AText, KovaPoints AMaxWidth) {
+  KOVA_TRACK("TKovaFont.MeasureText");
+  if (AText.empty()) return TKovaTextMetrics{0, FSize * LineHeightFactor, 1};
+  // Joined rather than formatted, so a text holding a NUL keeps its whole key.
+  const std::string key = GetCacheKey() + '\x01' + AText + '\x01' + Format("%.0f", AMaxWidth);
+  TKovaTextMetrics metrics;
+  if (GetStringFromCache(key, metrics)) return metrics;
+  metrics = DoMeasureText(AText, AMaxWidth);
+  AddStringToCache(key, metrics);
+  return metrics;
+}
+
+bool TKovaFont::GetStringFromCache(const std::string& AKey, TKovaTextMetrics& AMetrics) {
+  KOVA_TRACK("TKovaFont.GetStringFromCache");
+  const auto found = std::find(FStringCacheKeys.begin(), FStringCacheKeys.end(), AKey);
+  if (found == FStringCacheKeys.end()) return false;
+  const auto index = found - FStringCacheKeys.begin();
+  AMetrics = FStringCacheValues[index];
+  std::rotate(found, found + 1, FStringCacheKeys.end());
+  const auto value = FStringCacheValues.begin() + index;
+  std::rotate(value, value + 1, FStringCacheValues.end());
+  return true;
+}
+
+void TKovaFont::AddStringToCache(const std::string& AKey, const TKovaTextMetrics& AMetrics) {
+  KOVA_TRACK("TKovaFont.AddStringToCache");
+  while (static_cast<int>(FStringCacheKeys.size()) >= FStringCacheMaxSize) {
+    FStringCacheKeys.erase(FStringCacheKeys.begin());
+    FStringCacheValues.erase(FStringCacheValues.begin());
+  }
+  FStringCacheKeys.push_back(AKey);
+  FStringCacheValues.push_back(AMetrics);
+}
+
+KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight,
+                                  KovaPoints AMinSize, KovaPoints AMaxSize) {
+  KOVA_TRACK("TKovaFont.FitFontSize");
+  // From a size of 0 the doubling below would never grow, and a maximum that
+  // is not a number would never stop it in a box everything fits into.
+  if (!(AMinSize > 0) || !std::isfinite(AMinSize)) AMinSize = 1;
+  if (std::isnan(AMaxSize)) AMaxSize = 1;
+  if (AMaxWidth <= 0 || AMaxHeight <= 0) return AMinSize;
+  if (AMinSize >= AMaxSize) return AMinSize;
+
+  // The search writes the size directly, so no change event runs and the
+  // cache keeps serving sizes that print alike.
+  struct TSizeRestorer {
+    KovaPoints& Size;
+    const KovaPoints Saved;
+    ~TSizeRestorer() { Size = Saved; }
+  } restorer{FSize, FSize};
+  const auto fits = [&](KovaPoints ASize) {
+    FSize = ASize;
+    const TKovaTextMetrics m = MeasureText(AText, AMaxWidth);
+    return m.Width <= AMaxWidth && m.Height <= AMaxHeight;
+  };
+
+  KovaPoints best = AMinSize;
+  KovaPoints size = AMinSize;
+  while (fits(size)) {
+    best = size;
+    if (size == AMaxSize) return AMaxSize;
+    size = std::min(2 * size, AMaxSize);
+  }
+  KovaPoints low = best;
+  KovaPoints high = std::min(size, AMaxSize);
+  KovaPoints answer = low;
+  while (high - low > 0.5) {
+    const KovaPoints mid = (low + high) / 2;
+    if (fits(mid)) {
+      answer = mid;
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return answer;
+}
+
+TKovaTextMetrics TKovaFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
+  KOVA_TRACK("TKovaFont.DoMeasureText");
+  TKovaTextMetrics metrics{0, FSize * LineHeightFactor, 1};
+  if (AText.empty()) return metrics;
+  metrics.Width = static_cast<double>(Utf8ToUtf16(AText).size()) * FSize * CharWidthFactor;
+  if (AMaxWidth > 0 && metrics.Width > AMaxWidth) {
+    metrics.LineCount = static_cast<int>(std::min<double>(std::ceil(metrics.Width / AMaxWidth), INT_MAX));
+    metrics.Height *= metrics.LineCount;
+    metrics.Width = AMaxWidth;
+  }
+  return metrics;
+}
+
+KovaPoints TKovaFont::DoMeasureChar(char16_t AChar) {
+  KOVA_TRACK("TKovaFont.DoMeasureChar");
+  switch (AChar) {
+    case u' ': case u'!': case u'\'': case u',': case u'.': case u'1': case u':': case u';': case u'i': case u'l':
+      return 0.3 * FSize;
+    case u'M': case u'W': case u'm': case u'w':
+      return 0.9 * FSize;
+    default:
+      return CharWidthFactor * FSize;
+  }
+}
+
+}  // namespace Kova

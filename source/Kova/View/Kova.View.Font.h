@@ -1,0 +1,106 @@
+#pragma once
+// TKovaFont: the font of a control: family name, size in points, style,
+// colour and weight, and text measuring with a small cache.
+//  - Every change of a property empties the cache and then calls OnChanged.
+//  - MeasureText caches up to 256 texts per font, the least recently used going
+//    first; the key holds the font's name, size (one decimal), bold and italic
+//    flags and weight, the text and the maximum width without decimals, so
+//    widths that print alike share an entry.
+//  - DoMeasureText and DoMeasureChar are the platform's seam; here they answer
+//    estimates from the size alone (a character is 0.6 x size wide, a line
+//    1.2 x size high).
+//  - FitFontSize searches for the largest size that fits and leaves the font's
+//    own size as it found it.
+// A control owns its font (New<TKovaFont>, freed with Free); a control handed
+// a font that another control owns takes a copy of it instead.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kova.Core.ObjectUnit.h"
+#include "Kova.Core.Types.h"
+
+namespace Kova {
+
+enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyleSet = TSet<TFontStyle, uint8_t>;
+
+enum TFontWeight : uint8_t { fwThin, fwExtraLight, fwLight, fwRegular, fwMedium, fwSemiBold, fwBold, fwExtraBold, fwBlack };
+
+struct TKovaTextMetrics {
+  KovaPoints Width = 0;
+  KovaPoints Height = 0;
+  int LineCount = 0;
+};
+
+class TKovaControl;
+
+class TKovaFont : public TCoreObject {
+public:
+  TKovaFont();
+
+  const std::string& Name() const { return FName; }
+  void Name(const std::string& value) { SetName(value); }
+  KovaPoints Size() const { return FSize; }
+  void Size(KovaPoints value) { SetSize(value); }
+  TFontStyleSet Style() const { return FStyle; }
+  void Style(TFontStyleSet value) { SetStyle(value); }
+  TAlphaColor Color() const { return FColor; }
+  void Color(TAlphaColor value) { SetColor(value); }
+  TFontWeight Weight() const { return FWeight; }
+  void Weight(TFontWeight value) { SetWeight(value); }
+  void OnChanged(TNotifyEvent value) { FOnChanged = std::move(value); }
+
+  void SetName(const std::string& value);
+  void SetSize(KovaPoints value);
+  void SetStyle(TFontStyleSet value);
+  void SetColor(TAlphaColor value);
+  void SetWeight(TFontWeight value);
+
+  // Copies name, size, style, colour and weight; nil does nothing. Neither
+  // empties the cache nor calls OnChanged.
+  virtual void Assign(const TKovaFont* Source);
+  // Nothing here; platform fonts take the system's message font.
+  virtual void SetToSystemDefault();
+
+  // An empty text measures (0, 1.2 x size, 1) and is not cached.
+  TKovaTextMetrics MeasureText(const std::string& AText, KovaPoints AMaxWidth);
+  // The largest size in [AMinSize, AMaxSize] at which the text fits into
+  // AMaxWidth x AMaxHeight, to within half a point; AMinSize when nothing fits.
+  // A minimum that is not above 0 or not finite counts as 1, and so does a
+  // maximum that is not a number.
+  KovaPoints FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight, KovaPoints AMinSize,
+                         KovaPoints AMaxSize);
+  // "name|size|style|weight": the font's part of a cache key.
+  std::string GetCacheKey() const;
+  int CachedTextCount() const { return static_cast<int>(FStringCacheKeys.size()); }
+
+  // Estimates; platform fonts measure for real and fall back to these.
+  virtual TKovaTextMetrics DoMeasureText(const std::string& AText, KovaPoints AMaxWidth);
+  virtual KovaPoints DoMeasureChar(char16_t AChar);
+
+protected:
+  void DoChanged();
+  void InvalidateCache();
+  // On a hit the entry becomes the most recently used.
+  bool GetStringFromCache(const std::string& AKey, TKovaTextMetrics& AMetrics);
+  void AddStringToCache(const std::string& AKey, const TKovaTextMetrics& AMetrics);
+
+private:
+  static constexpr int FStringCacheMaxSize = 256;
+
+  std::string FName;
+  KovaPoints FSize = 0;
+  TFontStyleSet FStyle;
+  TAlphaColor FColor = 0xFF000000;
+  TFontWeight FWeight = fwRegular;
+  TNotifyEvent FOnChanged;
+  // The control that owns the font, nil while none does; set by the control.
+  friend class TKovaControl;
+  const TKovaControl* FHolder = nullptr;
+  // Least recently used first; values in the same order as their keys.
+  std::vector<std::string> FStringCacheKeys;
+  std::vector<TKovaTextMetrics> FStringCacheValues;
+};
+
+}  // namespace Kova

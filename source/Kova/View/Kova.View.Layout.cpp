@@ -1,0 +1,49 @@
+#include "Kova.View.Layout.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaLayout::TKovaLayout(TKovaObject* AOwner) : TKovaControl(AOwner) {
+  KOVA_TRACK("TKovaLayout.Create");
+  FAlphaBlendValue = 255;
+}
+
+TKovaLayout::TKovaLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                         KovaPoints AHeight)
+    : TKovaControl(AOwner, ALeading, ATop, AWidth, AHeight) {
+  KOVA_TRACK("TKovaLayout.Create");
+}
+
+void TKovaLayout::SetAlphaBlend(bool Value) {
+  KOVA_TRACK("TKovaLayout.SetAlphaBlend");
+  FAlphaBlend = Value;
+}
+
+void TKovaLayout::SetAlphaBlendValue(uint8_t Value) {
+  KOVA_TRACK("TKovaLayout.SetAlphaBlendValue");
+  FAlphaBlendValue = Value;
+}
+
+void TKovaLayout::SetBorderRadius(KovaPoints Value) {
+  KOVA_TRACK("TKovaLayout.SetBorderRadius");
+  FBorderRadius = Value;
+}
+
+TKovaControl* TKovaLayout::GetNativeParentControl() const {
+  KOVA_TRACK("TKovaLayout.GetNativeParentControl");
+  if (const auto* layout = dynamic_cast<const TKovaLayout*>(Parent())) return layout->GetNativeParentControl();
+  return Parent();
+}
+
+void TKovaLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKovaFont* AFont,
+                           TAlignment AAlignment, TTextLayout ALayout) {
+  KOVA_TRACK("TKovaLayout.DrawText");
+  (void)AText;
+  (void)ARect;
+  (void)AFont;
+  (void)AAlignment;
+  (void)ALayout;
+}
+
+}  // namespace Kova

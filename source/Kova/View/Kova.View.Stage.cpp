@@ -1,0 +1,346 @@
+#include "Kova.View.Stage.h"
+
+#include <algorithm>
+
+#include "Kova.Core.Threading.Safe.h"
+#include "Kova.Runtime.h"
+#include "Kova.View.Theater.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TStageSettings::TStageSettings(TKovaStage* AOwner) : TOwnerNotifiedSettings(AOwner), FOwner(AOwner) {
+  KOVA_TRACK("TStageSettings.Create");
+}
+
+void TSystemStripSettings::SetVisible(bool Value) {
+  KOVA_TRACK("TSystemStripSettings.SetVisible");
+  Change(FVisible, Value);
+}
+
+void TSystemStripSettings::OwnerNotified() {
+  KOVA_TRACK("TSystemStripSettings.OwnerNotified");
+  if (FOwner) FOwner->SystemStripSettingsChanged();
+}
+
+void TNavigationBarSettings::SetVisible(bool Value) {
+  KOVA_TRACK("TNavigationBarSettings.SetVisible");
+  Change(FVisible, Value);
+}
+
+void TNavigationBarSettings::OwnerNotified() {
+  KOVA_TRACK("TNavigationBarSettings.OwnerNotified");
+  if (FOwner) FOwner->NavigationBarSettingsChanged();
+}
+
+void TTabBarSettings::SetVisible(bool Value) {
+  KOVA_TRACK("TTabBarSettings.SetVisible");
+  Change(FVisible, Value);
+}
+
+void TTabBarSettings::OwnerNotified() {
+  KOVA_TRACK("TTabBarSettings.OwnerNotified");
+  if (FOwner) FOwner->TabBarSettingsChanged();
+}
+
+void TImmersiveSettings::SetActive(bool Value) {
+  KOVA_TRACK("TImmersiveSettings.SetActive");
+  Change(FActive, Value);
+}
+
+void TImmersiveSettings::OwnerNotified() {
+  KOVA_TRACK("TImmersiveSettings.OwnerNotified");
+  if (FOwner) FOwner->ImmersiveSettingsChanged();
+  if (OnChanged) OnChanged(this);
+}
+
+void TUIKitStageSettings::SetHomeIndicatorAutoHide(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetHomeIndicatorAutoHide");
+  Change(FHomeIndicatorAutoHide, Value);
+}
+
+void TUIKitStageSettings::SetPrefersLargeTitles(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetPrefersLargeTitles");
+  Change(FPrefersLargeTitles, Value);
+}
+
+void TUIKitStageSettings::SetNavigationBarTranslucent(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetNavigationBarTranslucent");
+  Change(FNavigationBarTranslucent, Value);
+}
+
+void TUIKitStageSettings::SetTabBarTranslucent(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetTabBarTranslucent");
+  Change(FTabBarTranslucent, Value);
+}
+
+void TUIKitStageSettings::SetHidesBarsOnTap(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetHidesBarsOnTap");
+  Change(FHidesBarsOnTap, Value);
+}
+
+void TUIKitStageSettings::SetHidesBarsOnSwipe(bool Value) {
+  KOVA_TRACK("TUIKitStageSettings.SetHidesBarsOnSwipe");
+  Change(FHidesBarsOnSwipe, Value);
+}
+
+void TUIKitStageSettings::OwnerNotified() {
+  KOVA_TRACK("TUIKitStageSettings.OwnerNotified");
+  if (FOwner) FOwner->UIKitStageSettingsChanged();
+}
+
+void TAndroidStageSettings::SetGestureBarHidden(bool Value) {
+  KOVA_TRACK("TAndroidStageSettings.SetGestureBarHidden");
+  Change(FGestureBarHidden, Value);
+}
+
+void TAndroidStageSettings::SetGestureBarTranslucent(bool Value) {
+  KOVA_TRACK("TAndroidStageSettings.SetGestureBarTranslucent");
+  Change(FGestureBarTranslucent, Value);
+}
+
+void TAndroidStageSettings::SetGestureBarContrastEnforced(bool Value) {
+  KOVA_TRACK("TAndroidStageSettings.SetGestureBarContrastEnforced");
+  Change(FGestureBarContrastEnforced, Value);
+}
+
+void TAndroidStageSettings::SetImmersiveSticky(bool Value) {
+  KOVA_TRACK("TAndroidStageSettings.SetImmersiveSticky");
+  Change(FImmersiveSticky, Value);
+}
+
+void TAndroidStageSettings::SetFitsSystemWindows(bool Value) {
+  KOVA_TRACK("TAndroidStageSettings.SetFitsSystemWindows");
+  Change(FFitsSystemWindows, Value);
+}
+
+void TAndroidStageSettings::OwnerNotified() {
+  KOVA_TRACK("TAndroidStageSettings.OwnerNotified");
+  if (FOwner) FOwner->AndroidStageSettingsChanged();
+}
+
+TKovaStage::TKovaStage(TKovaObject* AOwner) : TKovaView(AOwner) {
+  KOVA_TRACK("TKovaStage.Create");
+  FSystemStrip = New<TSystemStripSettings>(this);
+  FNavigationBar = New<TNavigationBarSettings>(this);
+  FTabBar = New<TTabBarSettings>(this);
+  FImmersive = New<TImmersiveSettings>(this);
+  FSafeAreaInsets = New<TSafeAreaInsets>(this);
+  FUIKit = New<TUIKitStageSettings>(this);
+  FAndroid = New<TAndroidStageSettings>(this);
+}
+
+TKovaStage::TKovaStage(TKovaObject* AOwner, KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight)
+    : TKovaStage(AOwner) {
+  KOVA_TRACK("TKovaStage.Create");
+  SetBoundsWhenCreated(X, Y, AWidth, AHeight);
+}
+
+void TKovaStage::AfterConstruction() {
+  KOVA_TRACK("TKovaStage.AfterConstruction");
+  TKovaView::AfterConstruction();
+  // Here rather than in the constructor: a stage that fails to build is freed
+  // through BeforeDestruction, which takes it off the list again.
+  if (RuntimeStarted()) Runtime().RegisterStage(this);
+}
+
+void TKovaStage::BeforeDestruction() {
+  KOVA_TRACK("TKovaStage.Destroy");
+  if (RuntimeStarted()) Runtime().UnregisterStage(this);
+  OnSizeChanged = nullptr;
+  OnMoved = nullptr;
+  OnOrientationChanged = nullptr;
+  OnKeyboardStateChanged = nullptr;
+  OnContentAreaChanged = nullptr;
+  OnClick = nullptr;
+  FContentChrome.clear();
+  FControlRegistry.clear();
+  TKovaView::BeforeDestruction();
+}
+
+void TKovaStage::DoClick() {
+  KOVA_TRACK("TKovaStage.DoClick");
+  if (OnClick) OnClick(this);
+}
+
+void TKovaStage::SetPosition(TWindowPosition Value) {
+  KOVA_TRACK("TKovaStage.SetPosition");
+  FPosition = Value;
+}
+
+void TKovaStage::SetBorderStyle(TWindowBorderStyle Value) {
+  KOVA_TRACK("TKovaStage.SetBorderStyle");
+  FBorderStyle = Value;
+}
+
+void TKovaStage::SetWindowState(TWindowState Value) {
+  KOVA_TRACK("TKovaStage.SetWindowState");
+  FWindowState = Value;
+}
+
+void TKovaStage::SetTheater(TTheater* ATheater) {
+  KOVA_TRACK("TKovaStage.SetTheater");
+  FTheater = ATheater;
+}
+
+void TKovaStage::SetContentView(TKovaView* Value) {
+  KOVA_TRACK("TKovaStage.SetContentView");
+  if (Value == FContentView) return;
+  FContentView = Value;
+  if (!Value) return;
+  // A client-aligned view is fitted into the padding by the alignment.
+  if (Value->Align() == alClient) return;
+  Value->SetAlign(alNone);
+  PositionContentView();
+}
+
+TKovaRect TKovaStage::CalculateAvailableRect() const {
+  KOVA_TRACK("TKovaStage.CalculateAvailableRect");
+  TKovaRect rect{0, 0, Width(), Height()};
+  const KovaPoints top = GetAppChromeHeight(TKovaEdge::Top);
+  const KovaPoints bottom = GetAppChromeHeight(TKovaEdge::Bottom);
+  rect.Top += top;
+  rect.Height -= top + bottom;
+  if (FKeyboardVisible && FKeyboardHeight > 0) rect.Height = std::max<KovaPoints>(rect.Height - FKeyboardHeight, 0);
+  return rect;
+}
+
+void TKovaStage::PositionContentView() {
+  KOVA_TRACK("TKovaStage.PositionContentView");
+  if (!FContentView) return;
+  const TKovaRect rect = CalculateAvailableRect();
+  FContentView->SetBounds(rect.Leading, rect.Top, rect.Width, rect.Height);
+}
+
+void TKovaStage::DoSizeChanged(KovaPoints NewWidth, KovaPoints NewHeight) {
+  KOVA_TRACK("TKovaStage.DoSizeChanged");
+  UpdateLayoutForSizeChange(NewWidth, NewHeight);
+  if (OnSizeChanged) OnSizeChanged(this, NewWidth, NewHeight);
+}
+
+void TKovaStage::UpdateLayoutForSizeChange(KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaStage.UpdateLayoutForSizeChange");
+  if (AWidth == Width() && AHeight == Height()) return;
+  InternalUpdateSize(AWidth, AHeight);
+  // Aligned content views follow through the realignment.
+  if (FContentView && FContentView->Align() == alNone) PositionContentView();
+}
+
+void TKovaStage::DoMoved(KovaPoints NewLeading, KovaPoints NewTop) {
+  KOVA_TRACK("TKovaStage.DoMoved");
+  InternalUpdatePosition(NewLeading, NewTop);
+  if (OnMoved) OnMoved(this, NewLeading, NewTop);
+}
+
+void TKovaStage::DoOrientationChanged(TScreenOrientation NewOrientation) {
+  KOVA_TRACK("TKovaStage.DoOrientationChanged");
+  if (OnOrientationChanged) OnOrientationChanged(this, NewOrientation);
+}
+
+void TKovaStage::DoKeyboardStateChanged(bool AKeyboardVisible, KovaPoints AKeyboardHeight) {
+  KOVA_TRACK("TKovaStage.DoKeyboardStateChanged");
+  FKeyboardVisible = AKeyboardVisible;
+  FKeyboardHeight = AKeyboardHeight;
+  UpdateLayoutForKeyboard(AKeyboardVisible, AKeyboardHeight);
+  if (OnKeyboardStateChanged) OnKeyboardStateChanged(this, AKeyboardVisible, AKeyboardHeight);
+}
+
+void TKovaStage::UpdateLayoutForKeyboard(bool AVisible, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaStage.UpdateLayoutForKeyboard");
+  // The stored keyboard state decides; the arguments are for overrides.
+  (void)AVisible;
+  (void)AHeight;
+  RefreshContentArea();
+  UpdateBounds();
+}
+
+void TKovaStage::RefreshContentArea() {
+  KOVA_TRACK("TKovaStage.RefreshContentArea");
+  if (!FContentView) return;
+  KovaPoints bottom = GetAppChromeHeight(TKovaEdge::Bottom);
+  if (FKeyboardVisible && FKeyboardHeight > 0) bottom += FKeyboardHeight;
+  Padding().Top = GetAppChromeHeight(TKovaEdge::Top);
+  Padding().Bottom = bottom;
+  if (FContentView->Align() == alClient)
+    Realign();
+  else
+    PositionContentView();
+  if (OnContentAreaChanged) OnContentAreaChanged(this);
+}
+
+void TKovaStage::SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight) {
+  KOVA_TRACK("TKovaStage.SetAppChromeHeight");
+  FContentChrome[AId] = TAppChromeEntry{AEdge, AHeight};
+  RefreshContentArea();
+}
+
+void TKovaStage::ClearAppChrome(const std::string& AId) {
+  KOVA_TRACK("TKovaStage.ClearAppChrome");
+  if (FContentChrome.erase(AId) == 0) return;
+  RefreshContentArea();
+}
+
+KovaPoints TKovaStage::GetAppChromeHeight(TKovaEdge AEdge) const {
+  KOVA_TRACK("TKovaStage.GetAppChromeHeight");
+  // Entries at one edge overlap: the tallest decides.
+  KovaPoints height = 0;
+  for (const auto& [id, entry] : FContentChrome)
+    if (entry.Edge == AEdge && entry.Height > height) height = entry.Height;
+  return height;
+}
+
+void TKovaStage::RegisterControl(const std::string& ID, TKovaControl* Control) {
+  KOVA_TRACK("TKovaStage.RegisterControl");
+  if (ID.empty() || !Control) return;
+  FControlRegistry.insert_or_assign(ID, Control);
+}
+
+void TKovaStage::UnregisterControl(const std::string& ID) {
+  KOVA_TRACK("TKovaStage.UnregisterControl");
+  FControlRegistry.erase(ID);
+}
+
+void TKovaStage::UnregisterBranch(TKovaControl* ABranch) {
+  KOVA_TRACK("TKovaStage.UnregisterBranch");
+  if (FControlRegistry.empty()) return;
+  // Another control may hold the ID by now; its entry stays.
+  const auto entry = FControlRegistry.find(ABranch->ID());
+  if (entry != FControlRegistry.end() && entry->second == ABranch) FControlRegistry.erase(entry);
+  for (int i = 0; i < ABranch->GetChildCount(); ++i) UnregisterBranch(ABranch->GetChild(i));
+}
+
+void TKovaStage::Activate() { KOVA_TRACK("TKovaStage.Activate"); }
+
+void TKovaStage::Maximize() {
+  KOVA_TRACK("TKovaStage.Maximize");
+  SetWindowState(wsMaximized);
+}
+
+void TKovaStage::ProcessWindowClose() {
+  KOVA_TRACK("TKovaStage.ProcessWindowClose");
+  const std::vector<TTheater*>& theaters = Runtime().Theaters();
+  const bool showsThisStage = std::any_of(theaters.begin(), theaters.end(), [this](const TTheater* theater) {
+    return theater && theater->ActiveStage() == this;
+  });
+  // With other theaters open the application goes on.
+  if (showsThisStage && theaters.size() <= 1) TGlobalShutdownManager::InitiateShutdown();
+}
+
+void TKovaStage::SystemStripSettingsChanged() { KOVA_TRACK("TKovaStage.SystemStripSettingsChanged"); }
+
+void TKovaStage::NavigationBarSettingsChanged() { KOVA_TRACK("TKovaStage.NavigationBarSettingsChanged"); }
+
+void TKovaStage::TabBarSettingsChanged() { KOVA_TRACK("TKovaStage.TabBarSettingsChanged"); }
+
+void TKovaStage::ImmersiveSettingsChanged() { KOVA_TRACK("TKovaStage.ImmersiveSettingsChanged"); }
+
+void TKovaStage::UIKitStageSettingsChanged() { KOVA_TRACK("TKovaStage.UIKitStageSettingsChanged"); }
+
+void TKovaStage::AndroidStageSettingsChanged() { KOVA_TRACK("TKovaStage.AndroidStageSettingsChanged"); }
+
+bool TKovaStage::IsTopLevelWindow() const {
+  KOVA_TRACK("TKovaStage.IsTopLevelWindow");
+  return true;
+}
+
+}  // namespace Kova

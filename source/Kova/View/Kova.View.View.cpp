@@ -1,0 +1,16 @@
+#include "Kova.View.View.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaView::TKovaView(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK("TKovaView.Create"); }
+
+TKovaView::TKovaView(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                     KovaPoints AHeight)
+    : TKovaView(AOwner) {
+  KOVA_TRACK("TKovaView.Create");
+  SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
+}
+
+}  // namespace Kova

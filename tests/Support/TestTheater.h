@@ -1,0 +1,49 @@
+#pragma once
+// A theater and stage without a window, for the neutral model. Like the
+// Windows theater, the test theater owns the stages and content views it
+// creates and frees its remaining stages, last first, when it goes; its
+// client size is whatever the test sets.
+#include "Kova.View.Theater.h"
+
+namespace Kova::Testing {
+
+class TTestStage : public TKovaStage {
+public:
+  using TKovaStage::TKovaStage;
+
+  bool TakeScreenshot(const std::string&, const std::string&) override { return false; }
+  void AttachToTheater() override { ++AttachCount; }
+
+  int AttachCount = 0;
+};
+
+class TTestTheater : public TTheater {
+public:
+  using TTheater::TTheater;
+
+  TKovaStage* CreateStageInstance() override { return New<TTestStage>(this); }
+  TKovaView* CreateContentViewInstance() override { return New<TKovaView>(this); }
+  KovaPoints ClientWidth() const override { return FClientWidth; }
+  KovaPoints ClientHeight() const override { return FClientHeight; }
+
+  void SetClientSize(KovaPoints AWidth, KovaPoints AHeight) {
+    FClientWidth = AWidth;
+    FClientHeight = AHeight;
+  }
+
+protected:
+  void BeforeDestruction() override {
+    while (!FStages.empty()) {
+      TKovaStage* stage = FStages.back();
+      FStages.pop_back();
+      stage->Free();
+    }
+    TTheater::BeforeDestruction();
+  }
+
+private:
+  KovaPoints FClientWidth = 0;
+  KovaPoints FClientHeight = 0;
+};
+
+}  // namespace Kova::Testing
