@@ -181,7 +181,10 @@ TEST_F(PoolTest, ShutdownDropsQueuedItemsAndEndsEveryThread) {
   EXPECT_TRUE(finishedInTime);
   EXPECT_EQ(first->GetStatus(), tsCompleted);
   EXPECT_EQ(queuedRuns, 0);
-  for (const auto& task : queued) EXPECT_EQ(task->GetStatus(), tsNotStarted);
+  // A worker freed by the release may take one queued item in the moment between
+  // the shutdown flag and the queue's end; that item is cancelled, never run.
+  for (const auto& task : queued)
+    EXPECT_TRUE(task->GetStatus() == tsNotStarted || task->GetStatus() == tsCancelled) << int(task->GetStatus());
   EXPECT_EQ(gEndedPoolThreads - endedBefore, 2) << "each ending thread runs the clean-up handler";
   try {
     pool->QueueWork([] {}, "Test.TooLate");
