@@ -20,14 +20,29 @@ namespace {
 
 using Testing::FullAnswerEvent;
 using Testing::FullAnswerLine;
+using Testing::QueryText;
 using Testing::RaisedMessage;
+using Testing::ResetOverrideEvent;
 using Testing::TTempFolder;
 
-std::string Column(TDatabaseConnection& AConnection, const std::string& ASQL) {
-  return Testing::QueryText(AConnection, ASQL);
-}
-
 bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
+
+// The real log, with a fault that can be switched on.
+class TFailingLog : public IStorageLineLog {
+public:
+  explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
+  void AppendLine(const std::string& ALine) override {
+    if (Fail) throw EInOutError("disk full");
+    FLog->AppendLine(ALine);
+  }
+  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
+    FLog->ProcessLines(AHandler, ABufferSize);
+  }
+  bool Fail = false;
+
+private:
+  IStorageLineLog* FLog;
+};
 
 class SRSStorageAdapter : public Testing::TStorageTest {
 protected:
@@ -40,14 +55,15 @@ protected:
     e->TimestampUTC = ATimestamp;
     return e;
   }
-  static std::string Ids(const TSRSAnswerEvents& AEvents) {
+  template <class TEvents>
+  static std::string Ids(const TEvents& AEvents) {
     std::vector<std::string> ids;
-    for (const TSRSAnswerEvent* e : AEvents) ids.push_back(e->EventId);
+    for (const auto* e : AEvents) ids.push_back(e->EventId);
     return JoinText(ids, ",");
   }
   std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
   int32_t Rows(const std::string& ATable) {
-    return std::stoi(Column(UserConnection(), "SELECT count(*) FROM " + ATable));
+    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
   }
 };
 
@@ -130,15 +146,15 @@ TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndInd
 TEST_F(SRSStorageAdapter, ASecondAdapterOverTheSameDatabaseChangesNothing) {
   Open();
   const std::string catalogue = "SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master ORDER BY name";
-  const std::string before = Column(UserConnection(), catalogue);
-  const std::string log = Column(UserConnection(), "SELECT count(*) FROM _schema_meta");
+  const std::string before = QueryText(UserConnection(), catalogue);
+  const std::string log = QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta");
   TDatabaseConnection& first = UserConnection();
 
   Open();
   EXPECT_NE(&UserConnection(), &first);
   EXPECT_TRUE(Adapter->DeckAttached());
-  EXPECT_EQ(Column(UserConnection(), catalogue), before);
-  EXPECT_EQ(Column(UserConnection(), "SELECT count(*) FROM _schema_meta"), log);
+  EXPECT_EQ(QueryText(UserConnection(), catalogue), before);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta"), log);
 }
 
 TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEveryThread) {
@@ -184,14 +200,10 @@ TEST_F(SRSStorageAdapter, TheStoresAreRequiredAndTheLogOnlyForWritingEvents) {
   EXPECT_TRUE(StartsWith(RaisedMessage([&] { New<TSRSRelationalStorageAdapter>(Root.get(), deck, nullptr, nullptr); }),
                          "TSRSRelationalStorageAdapter.Create: AUserStore is nil ("));
 
-  Open(false);
+  Open(nullptr);
   EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteEvent(FullAnswerEvent(Root.get())); }),
                          "WriteEvent: Event log is nil ("));
-  TSRSOverrideEvent* override = New<TSRSOverrideEvent>(Root.get());
-  override->EventId = "o1";
-  override->UserId = "user-1";
-  override->DeckId = "es-nl";
-  override->CardId = "card-1";
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
   EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteOverrideEvent(override); }),
                          "WriteOverrideEvent: Event log is nil ("));
   EXPECT_EQ(Rows("srs_answer_events") + Rows("srs_override_events"), 0);
@@ -221,8 +233,8 @@ TEST_F(SRSStorageAdapter, AnEventIsLoggedThenStoredFromItsOwnLine) {
   EXPECT_EQ(LogText(), TSRSEventLines::BuildAnswerEventLine(*written) + "\r\n");
   EXPECT_NE(LogText().find(R"("user_input":"ma\u00F1ana")"), std::string::npos);
   // The column holds the letters themselves; the list column its own array text.
-  EXPECT_EQ(Column(UserConnection(), "SELECT user_input FROM srs_answer_events"), "ma\xC3\xB1" "ana");
-  EXPECT_EQ(Column(UserConnection(), "SELECT uuid || ' ' || distractor_ids FROM srs_answer_events"),
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT user_input FROM srs_answer_events"), "ma\xC3\xB1" "ana");
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || distractor_ids FROM srs_answer_events"),
             R"(01J0E1 ["card-1","card-3"])");
 
   const TSRSAnswerEvents events = Adapter->ReadAllEvents("user-1");
@@ -232,14 +244,7 @@ TEST_F(SRSStorageAdapter, AnEventIsLoggedThenStoredFromItsOwnLine) {
   // Freed early by the caller, it leaves the adapter's list.
   events[0]->Free();
 
-  TSRSOverrideEvent* override = New<TSRSOverrideEvent>(Root.get());
-  override->EventId = "o1";
-  override->UserId = "user-1";
-  override->DeckId = "es-nl";
-  override->CardId = "card-1";
-  override->TimestampUTC = 46000.5;
-  override->OverrideType = otReset;
-  override->PreviousStage = 4;
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
   Adapter->WriteOverrideEvent(override);  // needs no session
   EXPECT_EQ(SplitLines(LogText()).back(), TSRSEventLines::BuildOverrideEventLine(*override));
   const TSRSOverrideEvents overrides = Adapter->ReadAllOverrideEvents("user-1");
@@ -269,25 +274,8 @@ TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays
 }
 
 TEST_F(SRSStorageAdapter, AFailedLogAppendStoresNothingAndRaises) {
-  // The real log, with a fault that can be switched on.
-  class TFailingLog : public IStorageLineLog {
-  public:
-    explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
-    void AppendLine(const std::string& ALine) override {
-      if (Fail) throw EInOutError("disk full");
-      FLog->AppendLine(ALine);
-    }
-    void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
-      FLog->ProcessLines(AHandler, ABufferSize);
-    }
-    bool Fail = false;
-
-  private:
-    IStorageLineLog* FLog;
-  };
   TFailingLog log(OpenLog());
-  UserStore = OpenUserStore();
-  Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, &log);
+  Open(&log);
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
   const std::string logBefore = LogText();
 
@@ -317,15 +305,15 @@ TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {
   const TSRSCardState first{"card-1", 2, 3, 46003.0, 46000.0, 1, false, 4, 2};
   Adapter->WriteCardState("user-1", "card-1", first);
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), first);
-  const std::string uuid = Column(UserConnection(), "SELECT uuid FROM srs_card_state");
+  const std::string uuid = QueryText(UserConnection(), "SELECT uuid FROM srs_card_state");
   UserConnection().Execute("UPDATE srs_card_state SET created_at_utc = 1000, modified_at_utc = 1000");
 
   // Letter case of the state's id may differ; the row keeps the id as passed.
   const TSRSCardState second{"CARD-1", 5, 20, 46023.5, 46003.0, 1, true, 9, 5};
   Adapter->WriteCardState("user-1", "card-1", second);
-  EXPECT_EQ(Column(UserConnection(), "SELECT uuid || ' ' || card_uuid || ' ' || created_at_utc FROM srs_card_state"),
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || card_uuid || ' ' || created_at_utc FROM srs_card_state"),
             uuid + " card-1 1000");
-  EXPECT_GT(std::stoll(Column(UserConnection(), "SELECT modified_at_utc FROM srs_card_state")), 1000);
+  EXPECT_GT(std::stoll(QueryText(UserConnection(), "SELECT modified_at_utc FROM srs_card_state")), 1000);
   TSRSCardState expected = second;
   expected.CardId = "card-1";
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), expected);

@@ -60,6 +60,19 @@ inline TSRSAnswerEvent* FullAnswerEvent(TKovaObject* AOwner, const std::string& 
   return e;
 }
 
+// An override event of user-1 on card-1 in es-nl: a reset from stage 4.
+inline TSRSOverrideEvent* ResetOverrideEvent(TKovaObject* AOwner, const std::string& AEventId = "o1") {
+  TSRSOverrideEvent* e = New<TSRSOverrideEvent>(AOwner);
+  e->EventId = AEventId;
+  e->UserId = "user-1";
+  e->DeckId = "es-nl";
+  e->CardId = "card-1";
+  e->TimestampUTC = 46000.5;
+  e->OverrideType = otReset;
+  e->PreviousStage = 4;
+  return e;
+}
+
 // The line of FullAnswerEvent with its default input.
 inline const char* const FullAnswerLine =
     R"({"event_id":"01J0E1","user_uuid":"user-1","deck_uuid":"es-nl","card_uuid":"card-2","session_uuid":"sess-9",)"
@@ -126,12 +139,14 @@ protected:
     return TStorageJSONL::CreateRotatingLineLog(Root.get(), UserFolder->GetFile("srs.events.jsonl"),
                                                 "AAAAAAAAAAAAAAAAAAAAAA", 100);
   }
-  // An adapter over fresh stores and the log; kept in Adapter and UserStore.
-  TSRSRelationalStorageAdapter* Open(bool AWithLog = true) {
+  // An adapter over fresh stores and ALog (may be nil); kept in Adapter and UserStore.
+  TSRSRelationalStorageAdapter* Open(IStorageLineLog* ALog) {
     UserStore = OpenUserStore();
-    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, AWithLog ? OpenLog() : nullptr);
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, ALog);
     return Adapter;
   }
+  // The same over the event log.
+  TSRSRelationalStorageAdapter* Open() { return Open(OpenLog()); }
   TDatabaseConnection& UserConnection() { return *UserStore->GetSchema().GetProvider()->Connection(); }
 
   // Declared first, so that it goes after the stores that use its files.
