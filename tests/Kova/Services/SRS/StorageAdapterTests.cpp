@@ -145,6 +145,10 @@ TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndInd
 
 TEST_F(SRSStorageAdapter, ASecondAdapterOverTheSameDatabaseChangesNothing) {
   Open();
+  Adapter->WriteEvent(FullAnswerEvent(Root.get()));
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get()));
+  const TSRSCardState state{"card-1", 4, 9, 46009.0, 46000.0, 1, true, 6, 4};
+  Adapter->WriteCardState("user-1", "card-1", state);
   const std::string catalogue = "SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master ORDER BY name";
   const std::string before = QueryText(UserConnection(), catalogue);
   const std::string log = QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta");
@@ -155,6 +159,25 @@ TEST_F(SRSStorageAdapter, ASecondAdapterOverTheSameDatabaseChangesNothing) {
   EXPECT_TRUE(Adapter->DeckAttached());
   EXPECT_EQ(QueryText(UserConnection(), catalogue), before);
   EXPECT_EQ(QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta"), log);
+  // What the learner stored is still there.
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "01J0E1");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), state);
+}
+
+TEST_F(SRSStorageAdapter, ALearnerSchemaThatCannotBeAppliedRaisesAndKeepsTheStoredRows) {
+  UserStore = OpenUserStore();
+  // An older card-state table without the one-row-per-card index, holding two rows of one card.
+  UserConnection().Execute(
+      "CREATE TABLE srs_card_state (id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL DEFAULT '', "
+      "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, stage INTEGER)");
+  UserConnection().Execute(
+      "INSERT INTO srs_card_state (uuid, user_uuid, card_uuid, stage) "
+      "VALUES ('a', 'user-1', 'card-1', 3), ('b', 'user-1', 'card-1', 5)");
+  EXPECT_THROW(New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog()), EDatabaseError);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || user_uuid || ' ' || card_uuid || ' ' || stage "
+                                        "FROM srs_card_state ORDER BY id"),
+            "a user-1 card-1 3; b user-1 card-1 5");
 }
 
 TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEveryThread) {
@@ -299,6 +322,31 @@ TEST_F(SRSStorageAdapter, AFailedInsertKeepsTheLoggedLineAndEarlierRowsAndRaises
   EXPECT_EQ(lines[1], TSRSEventLines::BuildAnswerEventLine(*refused));
 }
 
+TEST_F(SRSStorageAdapter, AFailedOverrideWriteKeepsWhatWasStoredAndRaises) {
+  TFailingLog log(OpenLog());
+  Open(&log);
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
+  const std::string logBefore = LogText();
+
+  // The log refuses: no row, no line.
+  log.Fail = true;
+  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")); }), "disk full");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  EXPECT_EQ(LogText(), logBefore);
+
+  // The table refuses: the line stays, the earlier row too.
+  log.Fail = false;
+  UserConnection().Execute(
+      "CREATE TRIGGER refuse_override BEFORE INSERT ON srs_override_events WHEN NEW.uuid = 'o3' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  TSRSOverrideEvent* refused = ResetOverrideEvent(Root.get(), "o3");
+  EXPECT_THROW(Adapter->WriteOverrideEvent(refused), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  const std::vector<std::string> lines = SplitLines(LogText());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], TSRSEventLines::BuildOverrideEventLine(*refused));
+}
+
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {
   Open();
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), TSRSCardState());
@@ -356,6 +404,14 @@ TEST_F(SRSStorageAdapter, AFailedCardStateWriteKeepsTheOldStateAndRaises) {
       "CREATE TRIGGER refuse_state BEFORE UPDATE ON srs_card_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_THROW(Adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 0}), EDatabaseError);
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
+
+  // A first state that cannot be inserted leaves the stored one alone.
+  UserConnection().Execute(
+      "CREATE TRIGGER refuse_new_state BEFORE INSERT ON srs_card_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 1}), EDatabaseError);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), TSRSCardState());
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
+  EXPECT_EQ(Rows("srs_card_state"), 1);
 }
 
 TEST_F(SRSStorageAdapter, ALargeSixtyFourBitValueComesBackWhole) {
