@@ -12,26 +12,26 @@ namespace {
 // NOT NULL alone, or NOT NULL with the kind's empty default.
 enum TColumnRule : uint8_t { crNone, crNotNull, crNotNullDefault };
 
-struct TColumnSpec {
+struct TColumnLayout {
   const char* Name;
   TRelationalFieldType Type;
   TColumnRule Rule = crNone;
 };
 
-struct TIndexSpec {
+struct TIndexLayout {
   const char* Name;
   std::vector<std::string> Columns;
   bool Unique = false;
 };
 
-struct TTableSpec {
+struct TTableLayout {
   const char* Name;
-  std::vector<TColumnSpec> Columns;
-  std::vector<TIndexSpec> Indexes;
+  std::vector<TColumnLayout> Columns;
+  std::vector<TIndexLayout> Indexes;
 };
 
-const std::vector<TTableSpec>& DeckTables() {
-  static const std::vector<TTableSpec> tables = {
+const std::vector<TTableLayout>& DeckTables() {
+  static const std::vector<TTableLayout> tables = {
       {"deck_info",
        {{"deck_uuid", ftText}, {"name", ftText}, {"description", ftText}, {"domain_primary", ftText},
         {"domain_secondary", ftText}, {"version", ftInteger}, {"generated_at_utc", ftBigInt}, {"config_hash", ftText},
@@ -55,8 +55,8 @@ const std::vector<TTableSpec>& DeckTables() {
   return tables;
 }
 
-const std::vector<TTableSpec>& UserTables() {
-  static const std::vector<TTableSpec> tables = {
+const std::vector<TTableLayout>& UserTables() {
+  static const std::vector<TTableLayout> tables = {
       {"srs_answer_events",
        {{"user_uuid", ftText, crNotNullDefault},
         {"deck_uuid", ftText, crNotNullDefault},
@@ -178,15 +178,15 @@ TRelationalValue EmptyDefault(TRelationalFieldType AType) {
   }
 }
 
-void DefineTables(ISchemaManager& ASchema, const std::vector<TTableSpec>& ATables) {
-  for (const TTableSpec& table : ATables) {
+void DefineTables(ISchemaManager& ASchema, const std::vector<TTableLayout>& ATables) {
+  for (const TTableLayout& table : ATables) {
     ITableDefinition& definition = ASchema.DefineTable(table.Name);
-    for (const TColumnSpec& column : table.Columns) {
+    for (const TColumnLayout& column : table.Columns) {
       IFieldBuilder& field = definition.Field(column.Name, column.Type);
       if (column.Rule != crNone) field.NotNull();
       if (column.Rule == crNotNullDefault) field.Default(EmptyDefault(column.Type));
     }
-    for (const TIndexSpec& index : table.Indexes) definition.Index(index.Name, index.Columns, index.Unique);
+    for (const TIndexLayout& index : table.Indexes) definition.Index(index.Name, index.Columns, index.Unique);
   }
 }
 
