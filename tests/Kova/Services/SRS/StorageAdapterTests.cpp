@@ -62,6 +62,11 @@ protected:
     return JoinText(ids, ",");
   }
   std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
+  // Makes a learner table refuse, with a database error, the inserts that AWhen picks.
+  void RefuseInserts(const std::string& ATable, const std::string& AWhen) {
+    UserConnection().Execute("CREATE TRIGGER refuse_insert_" + ATable + " BEFORE INSERT ON " + ATable + " WHEN " +
+                             AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
   int32_t Rows(const std::string& ATable) {
     return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
   }
@@ -311,9 +316,7 @@ TEST_F(SRSStorageAdapter, AFailedLogAppendStoresNothingAndRaises) {
 TEST_F(SRSStorageAdapter, AFailedInsertKeepsTheLoggedLineAndEarlierRowsAndRaises) {
   Open();
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
-  UserConnection().Execute(
-      "CREATE TRIGGER refuse_answer BEFORE INSERT ON srs_answer_events WHEN NEW.card_uuid = 'card-9' "
-      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  RefuseInserts("srs_answer_events", "NEW.card_uuid = 'card-9'");
   TSRSAnswerEvent* refused = Answer("e2", "user-1", "card-9", 46002);
   EXPECT_THROW(Adapter->WriteEvent(refused), EDatabaseError);
   EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
@@ -336,9 +339,7 @@ TEST_F(SRSStorageAdapter, AFailedOverrideWriteKeepsWhatWasStoredAndRaises) {
 
   // The table refuses: the line stays, the earlier row too.
   log.Fail = false;
-  UserConnection().Execute(
-      "CREATE TRIGGER refuse_override BEFORE INSERT ON srs_override_events WHEN NEW.uuid = 'o3' "
-      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  RefuseInserts("srs_override_events", "NEW.uuid = 'o3'");
   TSRSOverrideEvent* refused = ResetOverrideEvent(Root.get(), "o3");
   EXPECT_THROW(Adapter->WriteOverrideEvent(refused), EDatabaseError);
   EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
@@ -406,8 +407,7 @@ TEST_F(SRSStorageAdapter, AFailedCardStateWriteKeepsTheOldStateAndRaises) {
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
 
   // A first state that cannot be inserted leaves the stored one alone.
-  UserConnection().Execute(
-      "CREATE TRIGGER refuse_new_state BEFORE INSERT ON srs_card_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  RefuseInserts("srs_card_state", "NEW.card_uuid = 'card-2'");
   EXPECT_THROW(Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 1}), EDatabaseError);
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), TSRSCardState());
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
