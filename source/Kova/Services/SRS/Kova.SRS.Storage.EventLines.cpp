@@ -257,7 +257,11 @@ bool TSRSEventLines::JsonGetBoolean(const nlohmann::json* AObject, const std::st
 TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey) {
   KOVA_TRACK("TSRSEventLines.JsonGetStrings");
   const nlohmann::json* value = Member(AObject, AKey);
-  return value && value->is_array() ? Rows::JsonArrayToStrings(value->dump()) : TStringArray();
+  TStringArray values;
+  if (value && value->is_array())
+    for (const nlohmann::json& element : *value)
+      if (!element.is_null()) values.push_back(Rows::JsonValueText(element));
+  return values;
 }
 
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
