@@ -16,14 +16,14 @@ using Rows = TSRSStorageRows;
 
 enum TKeyKind : uint8_t { kkText, kkReal, kkInteger, kkBoolean, kkStrings };
 
-struct TKeySpec {
+struct TLineKey {
   const char* Key;
   TKeyKind Kind;
 };
 
 // The keys of a line in their order; the row takes "event_id" as "uuid" and
 // every other key under its own name.
-const TKeySpec AnswerKeys[] = {
+const TLineKey AnswerKeys[] = {
     {"event_id", kkText},          {"user_uuid", kkText},
     {"deck_uuid", kkText},         {"card_uuid", kkText},
     {"session_uuid", kkText},      {"timestamp_utc", kkReal},
@@ -41,7 +41,7 @@ const TKeySpec AnswerKeys[] = {
     {"device_os", kkText},         {"time_of_day_local", kkText},
 };
 
-const TKeySpec OverrideKeys[] = {
+const TLineKey OverrideKeys[] = {
     {"event_id", kkText},       {"user_uuid", kkText},      {"deck_uuid", kkText},
     {"card_uuid", kkText},      {"timestamp_utc", kkReal},  {"override_type", kkInteger},
     {"new_stage", kkInteger},   {"previous_stage", kkInteger},
@@ -88,7 +88,7 @@ std::vector<TRelationalValue> OverrideValues(const TSRSOverrideEvent& e) {
           e.NewStage, e.PreviousStage};
 }
 
-std::string BuildLine(std::span<const TKeySpec> AKeys, const std::vector<TRelationalValue>& AValues) {
+std::string BuildLine(std::span<const TLineKey> AKeys, const std::vector<TRelationalValue>& AValues) {
   std::string line = "{";
   for (size_t i = 0; i < AKeys.size(); ++i) {
     if (i > 0) line += ',';
@@ -116,14 +116,14 @@ std::string BuildLine(std::span<const TKeySpec> AKeys, const std::vector<TRelati
   return line + "}";
 }
 
-TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TKeySpec> AKeys) {
+TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
   const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw Exception(Format("%s: Invalid JSON line", AOperation));
   TRelationalRecord record;
-  for (const TKeySpec& spec : AKeys) {
-    const std::string key = spec.Key;
+  for (const TLineKey& lineKey : AKeys) {
+    const std::string key = lineKey.Key;
     const std::string column = key == "event_id" ? "uuid" : key;
-    switch (spec.Kind) {
+    switch (lineKey.Kind) {
       case kkText: Rows::SetField(record, column, TSRSEventLines::JsonGetString(&parsed, key)); break;
       case kkReal: Rows::SetField(record, column, TSRSEventLines::JsonGetDouble(&parsed, key)); break;
       case kkInteger: Rows::SetField(record, column, TSRSEventLines::JsonGetInteger(&parsed, key)); break;
