@@ -236,8 +236,11 @@ double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::s
   if (value->is_number()) return value->get<double>();
   std::string text = Rows::JsonValueText(*value);
   const std::string separator = UserDecimalSeparator();
-  if (const size_t at = text.find(separator); separator != "." && at != std::string::npos)
-    text = text.substr(0, at) + "." + text.substr(at + separator.size());
+  if (separator != ".") {
+    // Only the user's separator parts whole and fraction; a point is no number there.
+    if (text.find('.') != std::string::npos) return 0;
+    if (const size_t at = text.find(separator); at != std::string::npos) text.replace(at, separator.size(), ".");
+  }
   double number = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, number);

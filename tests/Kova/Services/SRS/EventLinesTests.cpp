@@ -146,8 +146,10 @@ TEST_F(SRSEventLines, UnderADecimalCommaALineKeepsItsPointAndATextReadsWithTheCo
   EXPECT_EQ(line, FullAnswerLine);
   EXPECT_EQ(Lines::AnswerEventRecord(line).at("timestamp_utc"), TRelationalValue(46000.375));
 
-  const nlohmann::json o = nlohmann::json::parse(R"({"d":"2,5","n":3.25})");
+  const nlohmann::json o = nlohmann::json::parse(R"({"d":"2,5","point":"2.5","n":3.25})");
   EXPECT_EQ(Lines::JsonGetDouble(&o, "d"), 2.5);
+  // A text follows the user's number format alone.
+  EXPECT_EQ(Lines::JsonGetDouble(&o, "point"), 0.0);
   EXPECT_EQ(Lines::JsonGetDouble(&o, "n"), 3.25);
 }
 #endif
