@@ -16,14 +16,14 @@ using Rows = TSRSStorageRows;
 
 enum TKeyKind : uint8_t { kkText, kkReal, kkInteger, kkBoolean, kkStrings };
 
-struct TKeySpec {
+struct TLineKey {
   const char* Key;
   TKeyKind Kind;
 };
 
 // The keys of a line in their order; the row takes "event_id" as "uuid" and
 // every other key under its own name.
-const TKeySpec AnswerKeys[] = {
+const TLineKey AnswerKeys[] = {
     {"event_id", kkText},          {"user_uuid", kkText},
     {"deck_uuid", kkText},         {"card_uuid", kkText},
     {"session_uuid", kkText},      {"timestamp_utc", kkReal},
@@ -41,7 +41,7 @@ const TKeySpec AnswerKeys[] = {
     {"device_os", kkText},         {"time_of_day_local", kkText},
 };
 
-const TKeySpec OverrideKeys[] = {
+const TLineKey OverrideKeys[] = {
     {"event_id", kkText},       {"user_uuid", kkText},      {"deck_uuid", kkText},
     {"card_uuid", kkText},      {"timestamp_utc", kkReal},  {"override_type", kkInteger},
     {"new_stage", kkInteger},   {"previous_stage", kkInteger},
@@ -88,7 +88,7 @@ std::vector<TRelationalValue> OverrideValues(const TSRSOverrideEvent& e) {
           e.NewStage, e.PreviousStage};
 }
 
-std::string BuildLine(std::span<const TKeySpec> AKeys, const std::vector<TRelationalValue>& AValues) {
+std::string BuildLine(std::span<const TLineKey> AKeys, const std::vector<TRelationalValue>& AValues) {
   std::string line = "{";
   for (size_t i = 0; i < AKeys.size(); ++i) {
     if (i > 0) line += ',';
@@ -116,14 +116,14 @@ std::string BuildLine(std::span<const TKeySpec> AKeys, const std::vector<TRelati
   return line + "}";
 }
 
-TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TKeySpec> AKeys) {
+TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
   const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw Exception(Format("%s: Invalid JSON line", AOperation));
   TRelationalRecord record;
-  for (const TKeySpec& spec : AKeys) {
-    const std::string key = spec.Key;
+  for (const TLineKey& lineKey : AKeys) {
+    const std::string key = lineKey.Key;
     const std::string column = key == "event_id" ? "uuid" : key;
-    switch (spec.Kind) {
+    switch (lineKey.Kind) {
       case kkText: Rows::SetField(record, column, TSRSEventLines::JsonGetString(&parsed, key)); break;
       case kkReal: Rows::SetField(record, column, TSRSEventLines::JsonGetDouble(&parsed, key)); break;
       case kkInteger: Rows::SetField(record, column, TSRSEventLines::JsonGetInteger(&parsed, key)); break;
@@ -236,8 +236,11 @@ double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::s
   if (value->is_number()) return value->get<double>();
   std::string text = Rows::JsonValueText(*value);
   const std::string separator = UserDecimalSeparator();
-  if (const size_t at = text.find(separator); separator != "." && at != std::string::npos)
-    text = text.substr(0, at) + "." + text.substr(at + separator.size());
+  if (separator != ".") {
+    // Only the user's separator parts whole and fraction; a point is no number there.
+    if (text.find('.') != std::string::npos) return 0;
+    if (const size_t at = text.find(separator); at != std::string::npos) text.replace(at, separator.size(), ".");
+  }
   double number = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, number);
@@ -257,7 +260,11 @@ bool TSRSEventLines::JsonGetBoolean(const nlohmann::json* AObject, const std::st
 TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey) {
   KOVA_TRACK("TSRSEventLines.JsonGetStrings");
   const nlohmann::json* value = Member(AObject, AKey);
-  return value && value->is_array() ? Rows::JsonArrayToStrings(value->dump()) : TStringArray();
+  TStringArray values;
+  if (value && value->is_array())
+    for (const nlohmann::json& element : *value)
+      if (!element.is_null()) values.push_back(Rows::JsonValueText(element));
+  return values;
 }
 
 std::string TSRSEventLines::FormatDayNumber(double AValue) {

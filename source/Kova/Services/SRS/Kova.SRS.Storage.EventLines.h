@@ -37,7 +37,8 @@ public:
 
   static std::string JsonGetString(const nlohmann::json* AObject, const std::string& AKey);
   static int32_t JsonGetInteger(const nlohmann::json* AObject, const std::string& AKey);
-  // A text is read with the user's decimal separator.
+  // A text is read with the user's decimal separator alone (a point is no
+  // decimal point where the user's separator is another).
   static double JsonGetDouble(const nlohmann::json* AObject, const std::string& AKey);
   // A number is true when its integer value is not 0, a text when it is
   // "true" in any case or exactly "1".

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "RaisedMessage.h"
 #include "StorageTestSupport.h"
+#include "UserDecimalSeparator.h"
 
 namespace Kova {
 namespace {
@@ -134,6 +136,23 @@ TEST_F(SRSEventLines, TheJsonReadersConvertWhatTheyFind) {
   EXPECT_EQ(Lines::JsonGetStrings(&o, "s"), TStringArray{});
   EXPECT_EQ(Lines::JsonGetStrings(nullptr, "list"), TStringArray{});
 }
+
+#ifdef _WIN32
+TEST_F(SRSEventLines, UnderADecimalCommaALineKeepsItsPointAndATextReadsWithTheComma) {
+  Testing::TUserDecimalSeparator comma(L",");
+  ASSERT_EQ(UserDecimalSeparator(), ",");
+  EXPECT_EQ(Lines::FormatDayNumber(46000.5), "46000.5");
+  const std::string line = Lines::BuildAnswerEventLine(*FullAnswerEvent(Root.get()));
+  EXPECT_EQ(line, FullAnswerLine);
+  EXPECT_EQ(Lines::AnswerEventRecord(line).at("timestamp_utc"), TRelationalValue(46000.375));
+
+  const nlohmann::json o = nlohmann::json::parse(R"({"d":"2,5","point":"2.5","n":3.25})");
+  EXPECT_EQ(Lines::JsonGetDouble(&o, "d"), 2.5);
+  // A text follows the user's number format alone.
+  EXPECT_EQ(Lines::JsonGetDouble(&o, "point"), 0.0);
+  EXPECT_EQ(Lines::JsonGetDouble(&o, "n"), 3.25);
+}
+#endif
 
 TEST_F(SRSEventLines, AnEventBuiltFromTheRowOfItsLineIsTheSameEvent) {
   TSRSAnswerEvent* original = FullAnswerEvent(Root.get(), "ma\xC3\xB1" "ana");
