@@ -1,0 +1,280 @@
+#include "Kova.SRS.Storage.EventLines.h"
+
+#include <charconv>
+#include <span>
+#include <vector>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+enum TKeyKind : uint8_t { kkText, kkReal, kkInteger, kkBoolean, kkStrings };
+
+struct TLineKey {
+  const char* Key;
+  TKeyKind Kind;
+};
+
+// The keys of a line in their order; the row takes "event_id" as "uuid" and
+// every other key under its own name.
+const TLineKey AnswerKeys[] = {
+    {"event_id", kkText},          {"user_uuid", kkText},
+    {"deck_uuid", kkText},         {"card_uuid", kkText},
+    {"session_uuid", kkText},      {"timestamp_utc", kkReal},
+    {"algo_version", kkText},      {"card_type", kkInteger},
+    {"response_time_ms", kkInteger}, {"correct", kkBoolean},
+    {"chosen_answer_uuid", kkText}, {"correct_answer_uuid", kkText},
+    {"distractor_ids", kkStrings}, {"input_mode", kkInteger},
+    {"user_input", kkText},        {"error_type", kkText},
+    {"edit_distance", kkInteger},  {"is_first_showing_today", kkBoolean},
+    {"is_dopamine_card", kkBoolean}, {"stage_before", kkInteger},
+    {"interval_before", kkInteger}, {"due_date_before", kkReal},
+    {"days_overdue", kkInteger},   {"lapse_count_before", kkInteger},
+    {"total_exposures_before", kkInteger}, {"consecutive_correct_before", kkInteger},
+    {"local_date", kkReal},        {"device_type", kkText},
+    {"device_os", kkText},         {"time_of_day_local", kkText},
+};
+
+const TLineKey OverrideKeys[] = {
+    {"event_id", kkText},       {"user_uuid", kkText},      {"deck_uuid", kkText},
+    {"card_uuid", kkText},      {"timestamp_utc", kkReal},  {"override_type", kkInteger},
+    {"new_stage", kkInteger},   {"previous_stage", kkInteger},
+};
+
+TRelationalValueList ToList(const TStringArray& AValues) { return TRelationalValueList(AValues.begin(), AValues.end()); }
+
+// An event's values in the order of its keys.
+std::vector<TRelationalValue> AnswerValues(const TSRSAnswerEvent& e) {
+  return {e.EventId,
+          e.UserId,
+          e.DeckId,
+          e.CardId,
+          e.SessionId,
+          e.TimestampUTC,
+          e.AlgoVersion,
+          static_cast<int32_t>(e.CardType),
+          e.ResponseTimeMs,
+          e.Correct,
+          e.ChosenAnswerId,
+          e.CorrectAnswerId,
+          ToList(e.DistractorIds),
+          static_cast<int32_t>(e.InputMode),
+          e.UserInput,
+          e.ErrorType,
+          e.EditDistance,
+          e.IsFirstShowingToday,
+          e.IsDopamineCard,
+          e.StageBefore,
+          e.IntervalBefore,
+          e.DueDateBefore,
+          e.DaysOverdue,
+          e.LapseCountBefore,
+          e.TotalExposuresBefore,
+          e.ConsecutiveCorrectBefore,
+          e.LocalDate,
+          e.DeviceType,
+          e.DeviceOS,
+          e.TimeOfDayLocal};
+}
+
+std::vector<TRelationalValue> OverrideValues(const TSRSOverrideEvent& e) {
+  return {e.EventId,      e.UserId,   e.DeckId, e.CardId, e.TimestampUTC, static_cast<int32_t>(e.OverrideType),
+          e.NewStage, e.PreviousStage};
+}
+
+std::string BuildLine(std::span<const TLineKey> AKeys, const std::vector<TRelationalValue>& AValues) {
+  std::string line = "{";
+  for (size_t i = 0; i < AKeys.size(); ++i) {
+    if (i > 0) line += ',';
+    line += '"';
+    line += AKeys[i].Key;
+    line += "\":";
+    const TRelationalValue& value = AValues[i];
+    switch (AKeys[i].Kind) {
+      case kkText: Rows::AppendJsonString(line, value.AsText(), true); break;
+      case kkReal: line += TSRSEventLines::FormatDayNumber(value.AsDouble()); break;
+      case kkInteger: line += std::to_string(value.AsInt32()); break;
+      case kkBoolean: line += value.AsBoolean() ? "true" : "false"; break;
+      case kkStrings: {
+        line += '[';
+        const TRelationalValueList& items = value.AsList();
+        for (size_t j = 0; j < items.size(); ++j) {
+          if (j > 0) line += ',';
+          Rows::AppendJsonString(line, items[j].AsText(), true);
+        }
+        line += ']';
+        break;
+      }
+    }
+  }
+  return line + "}";
+}
+
+TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
+  const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) throw Exception(Format("%s: Invalid JSON line", AOperation));
+  TRelationalRecord record;
+  for (const TLineKey& lineKey : AKeys) {
+    const std::string key = lineKey.Key;
+    const std::string column = key == "event_id" ? "uuid" : key;
+    switch (lineKey.Kind) {
+      case kkText: Rows::SetField(record, column, TSRSEventLines::JsonGetString(&parsed, key)); break;
+      case kkReal: Rows::SetField(record, column, TSRSEventLines::JsonGetDouble(&parsed, key)); break;
+      case kkInteger: Rows::SetField(record, column, TSRSEventLines::JsonGetInteger(&parsed, key)); break;
+      case kkBoolean: Rows::SetField(record, column, TSRSEventLines::JsonGetBoolean(&parsed, key)); break;
+      case kkStrings:
+        Rows::SetField(record, column, Rows::StringsToJsonArray(TSRSEventLines::JsonGetStrings(&parsed, key)));
+        break;
+    }
+  }
+  return record;
+}
+
+// The member under AKey, nil when the object is nil or lacks it.
+const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& AKey) {
+  if (!AObject || !AObject->is_object()) return nullptr;
+  const auto found = AObject->find(AKey);
+  return found == AObject->end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string TSRSEventLines::BuildAnswerEventLine(const TSRSAnswerEvent& AEvent) {
+  KOVA_TRACK("TSRSEventLines.BuildAnswerEventLine");
+  return BuildLine(AnswerKeys, AnswerValues(AEvent));
+}
+
+std::string TSRSEventLines::BuildOverrideEventLine(const TSRSOverrideEvent& AEvent) {
+  KOVA_TRACK("TSRSEventLines.BuildOverrideEventLine");
+  return BuildLine(OverrideKeys, OverrideValues(AEvent));
+}
+
+TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
+  KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
+  return RecordFromLine(ALine, "IngestAnswerEventLine", AnswerKeys);
+}
+
+TRelationalRecord TSRSEventLines::OverrideEventRecord(const std::string& ALine) {
+  KOVA_TRACK("TSRSEventLines.OverrideEventRecord");
+  return RecordFromLine(ALine, "IngestOverrideEventLine", OverrideKeys);
+}
+
+TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSEventLines.BuildAnswerEvent");
+  // Freed again when a column is missing.
+  TOwnedPtr<TSRSAnswerEvent> e(New<TSRSAnswerEvent>(AOwner));
+  e->EventId = Rows::GetStringValue(ARow, "uuid");
+  e->UserId = Rows::GetStringValue(ARow, "user_uuid");
+  e->DeckId = Rows::GetStringValue(ARow, "deck_uuid");
+  e->CardId = Rows::GetStringValue(ARow, "card_uuid");
+  e->SessionId = Rows::GetStringValue(ARow, "session_uuid");
+  e->TimestampUTC = Rows::GetDoubleValue(ARow, "timestamp_utc");
+  e->AlgoVersion = Rows::GetStringValue(ARow, "algo_version");
+  e->CardType = static_cast<TSRSQueryType>(Rows::GetIntegerValue(ARow, "card_type"));
+  e->ResponseTimeMs = Rows::GetIntegerValue(ARow, "response_time_ms");
+  e->Correct = Rows::GetBooleanValue(ARow, "correct");
+  e->ChosenAnswerId = Rows::GetStringValue(ARow, "chosen_answer_uuid");
+  e->CorrectAnswerId = Rows::GetStringValue(ARow, "correct_answer_uuid");
+  e->DistractorIds = Rows::JsonArrayToStrings(Rows::GetStringValue(ARow, "distractor_ids"));
+  e->InputMode = static_cast<TSRSInputMode>(Rows::GetIntegerValue(ARow, "input_mode"));
+  e->UserInput = Rows::GetStringValue(ARow, "user_input");
+  e->ErrorType = Rows::GetStringValue(ARow, "error_type");
+  e->EditDistance = Rows::GetIntegerValue(ARow, "edit_distance");
+  e->IsFirstShowingToday = Rows::GetBooleanValue(ARow, "is_first_showing_today");
+  e->IsDopamineCard = Rows::GetBooleanValue(ARow, "is_dopamine_card");
+  e->StageBefore = Rows::GetIntegerValue(ARow, "stage_before");
+  e->IntervalBefore = Rows::GetIntegerValue(ARow, "interval_before");
+  e->DueDateBefore = Rows::GetDoubleValue(ARow, "due_date_before");
+  e->DaysOverdue = Rows::GetIntegerValue(ARow, "days_overdue");
+  e->LapseCountBefore = Rows::GetIntegerValue(ARow, "lapse_count_before");
+  e->TotalExposuresBefore = Rows::GetIntegerValue(ARow, "total_exposures_before");
+  e->ConsecutiveCorrectBefore = Rows::GetIntegerValue(ARow, "consecutive_correct_before");
+  e->LocalDate = Rows::GetDoubleValue(ARow, "local_date");
+  e->DeviceType = Rows::GetStringValue(ARow, "device_type");
+  e->DeviceOS = Rows::GetStringValue(ARow, "device_os");
+  e->TimeOfDayLocal = Rows::GetStringValue(ARow, "time_of_day_local");
+  return e.release();
+}
+
+TSRSOverrideEvent* TSRSEventLines::BuildOverrideEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSEventLines.BuildOverrideEvent");
+  // Freed again when a column is missing.
+  TOwnedPtr<TSRSOverrideEvent> e(New<TSRSOverrideEvent>(AOwner));
+  e->EventId = Rows::GetStringValue(ARow, "uuid");
+  e->UserId = Rows::GetStringValue(ARow, "user_uuid");
+  e->DeckId = Rows::GetStringValue(ARow, "deck_uuid");
+  e->CardId = Rows::GetStringValue(ARow, "card_uuid");
+  e->TimestampUTC = Rows::GetDoubleValue(ARow, "timestamp_utc");
+  e->OverrideType = static_cast<TSRSOverrideType>(Rows::GetIntegerValue(ARow, "override_type"));
+  e->NewStage = Rows::GetIntegerValue(ARow, "new_stage");
+  e->PreviousStage = Rows::GetIntegerValue(ARow, "previous_stage");
+  return e.release();
+}
+
+std::string TSRSEventLines::JsonGetString(const nlohmann::json* AObject, const std::string& AKey) {
+  KOVA_TRACK("TSRSEventLines.JsonGetString");
+  const nlohmann::json* value = Member(AObject, AKey);
+  return value ? Rows::JsonValueText(*value) : std::string();
+}
+
+int32_t TSRSEventLines::JsonGetInteger(const nlohmann::json* AObject, const std::string& AKey) {
+  KOVA_TRACK("TSRSEventLines.JsonGetInteger");
+  const nlohmann::json* value = Member(AObject, AKey);
+  return value ? Rows::JsonValueInteger(*value) : 0;
+}
+
+double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::string& AKey) {
+  KOVA_TRACK("TSRSEventLines.JsonGetDouble");
+  const nlohmann::json* value = Member(AObject, AKey);
+  if (!value) return 0;
+  if (value->is_number()) return value->get<double>();
+  std::string text = Rows::JsonValueText(*value);
+  const std::string separator = UserDecimalSeparator();
+  if (separator != ".") {
+    // Only the user's separator parts whole and fraction; a point is no number there.
+    if (text.find('.') != std::string::npos) return 0;
+    if (const size_t at = text.find(separator); at != std::string::npos) text.replace(at, separator.size(), ".");
+  }
+  double number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  return error == std::errc() && stop == end ? number : 0;
+}
+
+bool TSRSEventLines::JsonGetBoolean(const nlohmann::json* AObject, const std::string& AKey) {
+  KOVA_TRACK("TSRSEventLines.JsonGetBoolean");
+  const nlohmann::json* value = Member(AObject, AKey);
+  if (!value) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  if (value->is_number()) return Rows::JsonValueInteger(*value) != 0;
+  const std::string text = Rows::JsonValueText(*value);
+  return SameText(text, "true") || text == "1";
+}
+
+TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey) {
+  KOVA_TRACK("TSRSEventLines.JsonGetStrings");
+  const nlohmann::json* value = Member(AObject, AKey);
+  TStringArray values;
+  if (value && value->is_array())
+    for (const nlohmann::json& element : *value)
+      if (!element.is_null()) values.push_back(Rows::JsonValueText(element));
+  return values;
+}
+
+std::string TSRSEventLines::FormatDayNumber(double AValue) {
+  KOVA_TRACK("TSRSEventLines.FormatDayNumber");
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, AValue, std::chars_format::general, 17);
+  std::string text(digits, result.ptr);
+  // A whole number still reads as a real number; an exponent form already does.
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace Kova

@@ -1,0 +1,223 @@
+#include "Kova.SRS.Storage.Relational.h"
+
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "Kova.SRS.Storage.Schema.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const AnswerEventsTable = "srs_answer_events";
+const char* const OverrideEventsTable = "srs_override_events";
+const char* const CardStateTable = "srs_card_state";
+
+}  // namespace
+
+TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
+                                                           IDataStore* AUserStore, IStorageLineLog* AEventLog)
+    : TKovaObject(AOwner), FDeckStore(ADeckStore), FUserStore(AUserStore), FEventLog(AEventLog) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.Create");
+  KOVA_ASSERT(ADeckStore, "TSRSRelationalStorageAdapter.Create: ADeckStore is nil");
+  KOVA_ASSERT(AUserStore, "TSRSRelationalStorageAdapter.Create: AUserStore is nil");
+  FDeckSchema = &FDeckStore->GetSchema();
+  FUserSchema = &FUserStore->GetSchema();
+  FDeckAlias = "deck";
+  if (FUserStore->GetBackend() == dbSQLite && FDeckStore->GetBackend() == dbSQLite) {
+    try {
+      FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), FDeckAlias);
+      FDeckAttached = true;
+    } catch (const std::exception&) {
+      // Queries then name the deck tables without the alias.
+    }
+  }
+  DefineDeckSchema();
+  DefineUserSchema();
+}
+
+void TSRSRelationalStorageAdapter::DefineDeckSchema() {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DefineDeckSchema");
+  if (FDeckSchemaDefined) return;
+  KOVA_ASSERT(FDeckSchema, "DefineDeckSchema: Deck schema manager is nil");
+  // Declared only: the deck database is read-only and made outside the program.
+  TSRSStorageSchema::DefineDeckTables(*FDeckSchema);
+  FDeckSchemaDefined = true;
+}
+
+void TSRSRelationalStorageAdapter::DefineUserSchema() {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DefineUserSchema");
+  if (FUserSchemaApplied) return;
+  KOVA_ASSERT(FUserSchema, "DefineUserSchema: User schema manager is nil");
+  TSRSStorageSchema::DefineUserTables(*FUserSchema);
+  FUserSchema->Apply();
+  FUserSchemaApplied = true;
+}
+
+IRelationalTable& TSRSRelationalStorageAdapter::DeckTable(const std::string& ATableName) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckTable");
+  return FDeckSchema->GetTable(ATableName);
+}
+
+IRelationalTable& TSRSRelationalStorageAdapter::UserTable(const std::string& ATableName) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.UserTable");
+  return FUserSchema->GetTable(ATableName);
+}
+
+std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckRef");
+  return FDeckAttached ? FDeckAlias + "." + ATableName : ATableName;
+}
+
+void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteEvent");
+  KOVA_ASSERT(AEvent, "WriteEvent: Event is nil");
+  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteEvent: EventId is empty");
+  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteEvent: UserId is empty");
+  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteEvent: DeckId is empty");
+  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteEvent: CardId is empty");
+  KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
+  KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
+  const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
+  FEventLog->AppendLine(line);
+  IngestAnswerEventLine(line);
+}
+
+void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteOverrideEvent");
+  KOVA_ASSERT(AEvent, "WriteOverrideEvent: Event is nil");
+  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteOverrideEvent: EventId is empty");
+  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteOverrideEvent: UserId is empty");
+  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteOverrideEvent: DeckId is empty");
+  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
+  KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
+  const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
+  FEventLog->AppendLine(line);
+  IngestOverrideEventLine(line);
+}
+
+void TSRSRelationalStorageAdapter::IngestAnswerEventLine(const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEventLine");
+  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(ALine);
+  UserTable(AnswerEventsTable).Insert(record);
+}
+
+void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestOverrideEventLine");
+  TRelationalRecord record = TSRSEventLines::OverrideEventRecord(ALine);
+  UserTable(OverrideEventsTable).Insert(record);
+}
+
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEvents");
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId);
+  if (AFromDate > 0) query->Where("timestamp_utc", rwoGreaterOrEqual, AFromDate);
+  // Through the whole last day.
+  if (AToDate > 0) query->Where("timestamp_utc", rwoLessThan, AToDate + 1);
+  return ReadAnswerEvents(*query);
+}
+
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::string& AUserId,
+                                                               const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventsByCard");
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
+  return ReadAnswerEvents(*query);
+}
+
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAllEvents");
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId);
+  return ReadAnswerEvents(*query);
+}
+
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAnswerEvents");
+  TSRSAnswerEvents events;
+  try {
+    for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
+      events.push_back(TSRSEventLines::BuildAnswerEvent(this, row));
+  } catch (...) {
+    FreeAnswerEvents(events);
+    throw;
+  }
+  return events;
+}
+
+TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std::string& AUserId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAllOverrideEvents");
+  TRelationalQueryPtr query = UserTable(OverrideEventsTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId).OrderBy("timestamp_utc", rodAscending);
+  TSRSOverrideEvents events;
+  try {
+    for (const TRelationalRecord& row : query->All()) events.push_back(TSRSEventLines::BuildOverrideEvent(this, row));
+  } catch (...) {
+    FreeOverrideEvents(events);
+    throw;
+  }
+  return events;
+}
+
+TRelationalRecord TSRSRelationalStorageAdapter::FindCardStateRow(const std::string& AUserId,
+                                                                 const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.FindCardStateRow");
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  return query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId).First();
+}
+
+TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardState");
+  const TRelationalRecord row = FindCardStateRow(AUserId, ACardId);
+  return Rows::RecordIsEmpty(row) ? TSRSCardState() : Rows::BuildCardState(row);
+}
+
+TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& AUserId,
+                                                            const TStringArray& ACardIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardStates");
+  TSRSCardStates states;
+  if (ACardIds.empty()) return states;
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId)
+      .Where("card_uuid", rwoIn, TRelationalValueList(ACardIds.begin(), ACardIds.end()));
+  for (const TRelationalRecord& row : query->All()) {
+    const std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) states[cardId] = Rows::BuildCardState(row);
+  }
+  return states;
+}
+
+void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, const std::string& ACardId,
+                                                  const TSRSCardState& AState) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteCardState");
+  KOVA_ASSERT(!AUserId.empty(), "WriteCardState: UserId is empty");
+  KOVA_ASSERT(!ACardId.empty(), "WriteCardState: CardId is empty");
+  KOVA_ASSERT(!AState.CardId.empty(), "WriteCardState: State.CardId is empty");
+  KOVA_ASSERT(SameText(AState.CardId, ACardId), "WriteCardState: CardId mismatch");
+  const TRelationalRecord existing = FindCardStateRow(AUserId, ACardId);
+  const std::string uuid = Rows::RecordIsEmpty(existing) ? std::string() : Rows::GetStringValue(existing, "uuid");
+
+  TRelationalRecord record;
+  Rows::SetField(record, "user_uuid", AUserId);
+  Rows::SetField(record, "card_uuid", ACardId);
+  Rows::SetField(record, "stage", AState.Stage);
+  Rows::SetField(record, "interval_days", AState.IntervalDays);
+  Rows::SetField(record, "due_date", AState.DueDate);
+  Rows::SetField(record, "last_shown_date", AState.LastShownDate);
+  Rows::SetField(record, "lapse_count", AState.LapseCount);
+  Rows::SetField(record, "is_leech", AState.IsLeech);
+  Rows::SetField(record, "total_exposures", AState.TotalExposures);
+  Rows::SetField(record, "total_srs_exposures", AState.TotalSRSExposures);
+  IRelationalTable& table = UserTable(CardStateTable);
+  if (!uuid.empty())
+    table.Update(uuid, record);
+  else
+    table.Insert(record);
+}
+
+}  // namespace Kova

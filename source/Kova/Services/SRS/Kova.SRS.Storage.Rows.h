@@ -1,0 +1,65 @@
+#pragma once
+// TSRSStorageRows: the storage adapter's shared row routines.
+// - Typed column getters: a row is a relational record as the data layer
+//   reads it back (SQL NULL empty, booleans as integers, an integer as 32 bits
+//   whenever it fits). A column the row lacks fails the assertion "Column
+//   "<name>" not found in record. Schema mismatch -- check database vs code
+//   column names."; NULL reads as the kind's empty value; a stored kind the
+//   getter does not take raises the data layer's value error.
+// - List columns hold compact JSON array text. Reading never raises: empty,
+//   blank, malformed or non-array text reads as an empty list. Writing escapes
+//   the quotation mark, reverse solidus, solidus and every control character
+//   (short escapes where JSON has them, else \u00XX) and keeps other text as it
+//   is, so every list written reads back unchanged.
+// - Card states: a row of "srs_card_state" as a record.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Kova.SRS.Types.h"
+#include "Kova.Storage.Data.Value.h"
+
+namespace Kova {
+
+using TInt64Array = std::vector<int64_t>;
+
+class TSRSStorageRows {
+public:
+  TSRSStorageRows() = delete;
+
+  static std::string GetStringValue(const TRelationalRecord& ARow, const std::string& AColumn);
+  // Booleans as 1 or 0.
+  static int32_t GetIntegerValue(const TRelationalRecord& ARow, const std::string& AColumn);
+  static int64_t GetInt64Value(const TRelationalRecord& ARow, const std::string& AColumn);
+  // An integer is true when not 0.
+  static bool GetBooleanValue(const TRelationalRecord& ARow, const std::string& AColumn);
+  static double GetDoubleValue(const TRelationalRecord& ARow, const std::string& AColumn);
+  // Replaces an earlier value of the column.
+  static void SetField(TRelationalRecord& ARecord, const std::string& AColumn, const TRelationalValue& AValue);
+  // True for a row without columns (no row found).
+  static bool RecordIsEmpty(const TRelationalRecord& ARow);
+
+  static TStringArray JsonArrayToStrings(const std::string& AText);
+  // A string element is read as an integer too; 0 when it is none.
+  static TIntegerArray JsonArrayToIntegers(const std::string& AText);
+  static TInt64Array JsonArrayToInt64s(const std::string& AText);
+  static std::string StringsToJsonArray(const TStringArray& AValues);
+  static std::string IntegersToJsonArray(const TIntegerArray& AValues);
+  static std::string Int64sToJsonArray(const TInt64Array& AValues);
+
+  static TSRSCardState BuildCardState(const TRelationalRecord& ARow);
+
+  // Appends AText as a JSON string. AAsciiOnly: every character above 127
+  // as \uXXXX (UTF-16 code units, upper-case digits) instead of as it is.
+  static void AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly);
+  // A value's text: a string's content, a number's digits, true or false;
+  // empty for null; an array or object as compact JSON.
+  static std::string JsonValueText(const nlohmann::json& AValue);
+  // A number's integer value (a fraction cut off), else the value's text read
+  // as a decimal integer; 0 when that fails.
+  static int32_t JsonValueInteger(const nlohmann::json& AValue);
+};
+
+}  // namespace Kova

@@ -1,0 +1,433 @@
+// The relational storage adapter on real files: the learner schema as the
+// catalogue reports it, a second adapter over the same database, the deck
+// attached (or not), events written log first and read back in order and
+// within dates, card states updated in place, and writes that fail without
+// losing what was stored before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "QueryText.h"
+#include "RaisedMessage.h"
+#include "StorageTestSupport.h"
+
+namespace Kova {
+namespace {
+
+using Testing::FullAnswerEvent;
+using Testing::FullAnswerLine;
+using Testing::QueryText;
+using Testing::RaisedMessage;
+using Testing::ResetOverrideEvent;
+using Testing::TTempFolder;
+
+bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
+
+// The real log, with a fault that can be switched on.
+class TFailingLog : public IStorageLineLog {
+public:
+  explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
+  void AppendLine(const std::string& ALine) override {
+    if (Fail) throw EInOutError("disk full");
+    FLog->AppendLine(ALine);
+  }
+  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
+    FLog->ProcessLines(AHandler, ABufferSize);
+  }
+  bool Fail = false;
+
+private:
+  IStorageLineLog* FLog;
+};
+
+class SRSStorageAdapter : public Testing::TStorageTest {
+protected:
+  TSRSAnswerEvent* Answer(const std::string& AId, const std::string& AUser, const std::string& ACard,
+                          TDateTime ATimestamp) {
+    TSRSAnswerEvent* e = FullAnswerEvent(Root.get());
+    e->EventId = AId;
+    e->UserId = AUser;
+    e->CardId = ACard;
+    e->TimestampUTC = ATimestamp;
+    return e;
+  }
+  template <class TEvents>
+  static std::string Ids(const TEvents& AEvents) {
+    std::vector<std::string> ids;
+    for (const auto* e : AEvents) ids.push_back(e->EventId);
+    return JoinText(ids, ",");
+  }
+  std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
+  // Makes a learner table refuse, with a database error, the inserts that AWhen picks.
+  void RefuseInserts(const std::string& ATable, const std::string& AWhen) {
+    UserConnection().Execute("CREATE TRIGGER refuse_insert_" + ATable + " BEFORE INSERT ON " + ATable + " WHEN " +
+                             AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  int32_t Rows(const std::string& ATable) {
+    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
+  }
+};
+
+TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndIndex) {
+  Open();
+  const struct { const char* table; const char* columns; const char* indexes; } expected[] = {
+      {"srs_answer_events",
+       "user_uuid TEXT NOT NULL DEFAULT '', deck_uuid TEXT NOT NULL DEFAULT '', card_uuid TEXT NOT NULL DEFAULT '', "
+       "session_uuid TEXT NOT NULL DEFAULT '', timestamp_utc REAL NOT NULL DEFAULT 0, algo_version TEXT, "
+       "card_type INTEGER, response_time_ms INTEGER, correct INTEGER NOT NULL DEFAULT 0, chosen_answer_uuid TEXT, "
+       "correct_answer_uuid TEXT, distractor_ids TEXT, input_mode INTEGER, user_input TEXT, error_type TEXT, "
+       "edit_distance INTEGER, is_first_showing_today INTEGER NOT NULL DEFAULT 0, "
+       "is_dopamine_card INTEGER NOT NULL DEFAULT 0, stage_before INTEGER, interval_before INTEGER, "
+       "due_date_before REAL, days_overdue INTEGER, lapse_count_before INTEGER, total_exposures_before INTEGER, "
+       "consecutive_correct_before INTEGER, local_date REAL, device_type TEXT, device_os TEXT, time_of_day_local TEXT",
+       "idx_srs_answer_events_user_card(user_uuid,card_uuid); idx_srs_answer_events_user_deck(user_uuid,deck_uuid); "
+       "idx_srs_answer_events_user_time(user_uuid,timestamp_utc)"},
+      {"srs_override_events",
+       "user_uuid TEXT NOT NULL, deck_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, timestamp_utc REAL NOT NULL, "
+       "override_type INTEGER, new_stage INTEGER, previous_stage INTEGER",
+       "idx_srs_override_events_user_card(user_uuid,card_uuid); "
+       "idx_srs_override_events_user_time(user_uuid,timestamp_utc)"},
+      {"srs_card_state",
+       "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, stage INTEGER, interval_days INTEGER, due_date REAL, "
+       "last_shown_date REAL, lapse_count INTEGER, is_leech INTEGER NOT NULL DEFAULT 0, total_exposures INTEGER, "
+       "total_srs_exposures INTEGER",
+       "idx_srs_card_state_user_card(user_uuid,card_uuid) unique; idx_srs_card_state_user_due(user_uuid,due_date)"},
+      {"srs_user_state",
+       "user_uuid TEXT NOT NULL, retention_rate_30d_value REAL, retention_rate_30d_ci_low REAL, "
+       "retention_rate_30d_ci_high REAL, retention_rate_30d_sample_size INTEGER, sessions_last_7d INTEGER",
+       "idx_srs_user_state_user(user_uuid) unique"},
+      {"srs_deck_state",
+       "user_uuid TEXT NOT NULL, deck_uuid TEXT NOT NULL, placement_status INTEGER, current_band INTEGER, "
+       "frontier_band INTEGER, known_bands TEXT, band_samples_done INTEGER, band_correct_count INTEGER, "
+       "failed_bands_in_row INTEGER, rolling_median_rt_ms INTEGER, rt_ceiling_ms INTEGER",
+       "idx_srs_deck_state_user_deck(user_uuid,deck_uuid) unique"},
+      {"srs_session_state",
+       "user_uuid TEXT NOT NULL, deck_uuid TEXT NOT NULL, session_uuid TEXT, started_at REAL, end_timestamp REAL, "
+       "last_activity_timestamp REAL, cards_done INTEGER, correct_count INTEGER, wrong_count INTEGER, "
+       "new_cards_introduced INTEGER, due_cards_reviewed INTEGER, total_response_time_ms INTEGER, "
+       "consecutive_misses INTEGER, dopamine_threshold INTEGER, last_category TEXT, consecutive_same_category INTEGER, "
+       "correct_by_card_type TEXT, total_by_card_type TEXT, rt_sum_by_card_type TEXT",
+       "idx_srs_session_state_user_deck(user_uuid,deck_uuid) unique"},
+      {"srs_confusion_matrix",
+       "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, confused_with_uuid TEXT NOT NULL, count INTEGER",
+       "idx_srs_confusion_user_card(user_uuid,card_uuid); "
+       "idx_srs_confusion_user_card_confused(user_uuid,card_uuid,confused_with_uuid) unique"},
+      {"srs_card_flags", "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, flag INTEGER NOT NULL",
+       "idx_srs_card_flags_user_card_flag(user_uuid,card_uuid,flag) unique"},
+  };
+  TRelationalProvider* provider = UserStore->GetSchema().GetProvider();
+  int32_t indexCount = 0, uniqueCount = 0;
+  for (const auto& t : expected) {
+    const TCurrentTableSchema schema = provider->GetTableSchema(t.table);
+    ASSERT_GT(schema.Columns.size(), 5u) << t.table;
+    std::vector<std::string> layer, columns, indexes;
+    for (size_t i = 0; i < schema.Columns.size(); ++i) {
+      const TCurrentColumnInfo& c = schema.Columns[i];
+      if (i < 5) {
+        layer.push_back(c.Name);
+        continue;
+      }
+      columns.push_back(c.Name + " " + c.DataType + (c.NotNull ? " NOT NULL" : "") +
+                        (c.HasDefault ? " DEFAULT " + c.DefaultValue : ""));
+    }
+    EXPECT_EQ(JoinText(layer, ","), "id,uuid,created_at_utc,modified_at_utc,deleted_at_utc") << t.table;
+    EXPECT_EQ(JoinText(columns, ", "), t.columns) << t.table;
+    for (const TCurrentIndexInfo& index : schema.Indexes) {
+      indexes.push_back(index.Name + "(" + JoinText(index.FieldNames, ",") + ")" + (index.IsUnique ? " unique" : ""));
+      ++indexCount;
+      uniqueCount += index.IsUnique ? 1 : 0;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(JoinText(indexes, "; "), t.indexes) << t.table;
+  }
+  EXPECT_EQ(indexCount, 13);
+  EXPECT_EQ(uniqueCount, 6);
+}
+
+TEST_F(SRSStorageAdapter, ASecondAdapterOverTheSameDatabaseChangesNothing) {
+  Open();
+  Adapter->WriteEvent(FullAnswerEvent(Root.get()));
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get()));
+  const TSRSCardState state{"card-1", 4, 9, 46009.0, 46000.0, 1, true, 6, 4};
+  Adapter->WriteCardState("user-1", "card-1", state);
+  const std::string catalogue = "SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master ORDER BY name";
+  const std::string before = QueryText(UserConnection(), catalogue);
+  const std::string log = QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta");
+  TDatabaseConnection& first = UserConnection();
+
+  Open();
+  EXPECT_NE(&UserConnection(), &first);
+  EXPECT_TRUE(Adapter->DeckAttached());
+  EXPECT_EQ(QueryText(UserConnection(), catalogue), before);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT count(*) FROM _schema_meta"), log);
+  // What the learner stored is still there.
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "01J0E1");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), state);
+}
+
+TEST_F(SRSStorageAdapter, ALearnerSchemaThatCannotBeAppliedRaisesAndKeepsTheStoredRows) {
+  UserStore = OpenUserStore();
+  // An older card-state table without the one-row-per-card index, holding two rows of one card.
+  UserConnection().Execute(
+      "CREATE TABLE srs_card_state (id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL DEFAULT '', "
+      "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, stage INTEGER)");
+  UserConnection().Execute(
+      "INSERT INTO srs_card_state (uuid, user_uuid, card_uuid, stage) "
+      "VALUES ('a', 'user-1', 'card-1', 3), ('b', 'user-1', 'card-1', 5)");
+  EXPECT_THROW(New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog()), EDatabaseError);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || user_uuid || ' ' || card_uuid || ' ' || stage "
+                                        "FROM srs_card_state ORDER BY id"),
+            "a user-1 card-1 3; b user-1 card-1 5");
+}
+
+TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEveryThread) {
+  Open();
+  ASSERT_TRUE(Adapter->DeckAttached());
+  EXPECT_EQ(Adapter->DeckRef("cards"), "deck.cards");
+  const auto deckCards = [&] {
+    TRelationalQueryPtr query = Adapter->UserTable("srs_card_state").Query();
+    query->From(Adapter->DeckRef("cards"), "c").Select({"c.card_uuid", "c.deck_uuid"}).OrderBy("c.rank", rodAscending);
+    std::vector<std::string> cards;
+    for (const TRelationalRecord& row : query->All())
+      cards.push_back(row.at("card_uuid").AsText() + "@" + row.at("deck_uuid").AsText());
+    return JoinText(cards, ",");
+  };
+  EXPECT_EQ(deckCards(), "card-1@es-nl,card-2@es-nl");
+  std::string onWorker;
+  std::thread worker([&] { onWorker = deckCards(); });
+  worker.join();
+  EXPECT_EQ(onWorker, "card-1@es-nl,card-2@es-nl");
+
+  // The deck's own gateway reads the file the deck builder made.
+  TRelationalQueryPtr tags = Adapter->DeckTable("card_tags").Query();
+  const TRelationalRecord tag = tags->First();
+  EXPECT_EQ(tag.at("card_uuid"), TRelationalValue("card-2"));
+  EXPECT_EQ(tag.at("tag"), TRelationalValue("home"));
+}
+
+TEST_F(SRSStorageAdapter, ADeckThatCannotBeAttachedLeavesAWorkingAdapterOnBareNames) {
+  TTempFolder::WriteBytes(Folder / "other.db", "");
+  IDataStore* user = OpenUserStore();
+  user->GetSQLite()->AttachDatabase(Folder / "other.db", "deck");
+  auto* adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), user, OpenLog());
+  EXPECT_FALSE(adapter->DeckAttached());
+  EXPECT_EQ(adapter->DeckRef("cards"), "cards");
+  adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 2});
+  EXPECT_EQ(adapter->ReadCardState("user-1", "card-1").Stage, 2);
+}
+
+TEST_F(SRSStorageAdapter, TheStoresAreRequiredAndTheLogOnlyForWritingEvents) {
+  IDataStore* deck = OpenDeckStore();
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { New<TSRSRelationalStorageAdapter>(Root.get(), nullptr, deck, nullptr); }),
+                         "TSRSRelationalStorageAdapter.Create: ADeckStore is nil ("));
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { New<TSRSRelationalStorageAdapter>(Root.get(), deck, nullptr, nullptr); }),
+                         "TSRSRelationalStorageAdapter.Create: AUserStore is nil ("));
+
+  Open(nullptr);
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteEvent(FullAnswerEvent(Root.get())); }),
+                         "WriteEvent: Event log is nil ("));
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteOverrideEvent(override); }),
+                         "WriteOverrideEvent: Event log is nil ("));
+  EXPECT_EQ(Rows("srs_answer_events") + Rows("srs_override_events"), 0);
+  EXPECT_TRUE(Adapter->ReadAllEvents("user-1").empty());
+}
+
+TEST_F(SRSStorageAdapter, AnEventIsLoggedThenStoredFromItsOwnLine) {
+  Open();
+  const struct { void (*clear)(TSRSAnswerEvent&); const char* message; } refused[] = {
+      {[](TSRSAnswerEvent& e) { e.EventId.clear(); }, "WriteEvent: EventId is empty ("},
+      {[](TSRSAnswerEvent& e) { e.UserId.clear(); }, "WriteEvent: UserId is empty ("},
+      {[](TSRSAnswerEvent& e) { e.DeckId.clear(); }, "WriteEvent: DeckId is empty ("},
+      {[](TSRSAnswerEvent& e) { e.CardId.clear(); }, "WriteEvent: CardId is empty ("},
+      {[](TSRSAnswerEvent& e) { e.SessionId.clear(); }, "WriteEvent: SessionId is empty ("},
+  };
+  for (const auto& r : refused) {
+    TSRSAnswerEvent* e = FullAnswerEvent(Root.get());
+    r.clear(*e);
+    EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteEvent(e); }), r.message)) << r.message;
+  }
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteEvent(nullptr); }), "WriteEvent: Event is nil ("));
+  EXPECT_FALSE(TTempFolder::Exists(LogPath()));
+  EXPECT_EQ(Rows("srs_answer_events"), 0);
+
+  TSRSAnswerEvent* written = FullAnswerEvent(Root.get(), "ma\xC3\xB1" "ana");
+  Adapter->WriteEvent(written);
+  EXPECT_EQ(LogText(), TSRSEventLines::BuildAnswerEventLine(*written) + "\r\n");
+  EXPECT_NE(LogText().find(R"("user_input":"ma\u00F1ana")"), std::string::npos);
+  // The column holds the letters themselves; the list column its own array text.
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT user_input FROM srs_answer_events"), "ma\xC3\xB1" "ana");
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || distractor_ids FROM srs_answer_events"),
+            R"(01J0E1 ["card-1","card-3"])");
+
+  const TSRSAnswerEvents events = Adapter->ReadAllEvents("user-1");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->Owner(), Adapter);
+  Testing::ExpectSameEvent(*events[0], *written);
+  // Freed early by the caller, it leaves the adapter's list.
+  events[0]->Free();
+
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
+  Adapter->WriteOverrideEvent(override);  // needs no session
+  EXPECT_EQ(SplitLines(LogText()).back(), TSRSEventLines::BuildOverrideEventLine(*override));
+  const TSRSOverrideEvents overrides = Adapter->ReadAllOverrideEvents("user-1");
+  ASSERT_EQ(overrides.size(), 1u);
+  EXPECT_EQ(overrides[0]->EventId, "o1");
+  EXPECT_EQ(overrides[0]->TimestampUTC, 46000.5);
+  EXPECT_EQ(overrides[0]->OverrideType, otReset);
+  EXPECT_EQ(overrides[0]->PreviousStage, 4);
+}
+
+TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays) {
+  Open();
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001.9));
+  Adapter->WriteEvent(Answer("e3", "user-1", "card-1", 46002.999));
+  Adapter->WriteEvent(Answer("e2", "user-1", "card-2", 46000.0));
+  Adapter->WriteEvent(Answer("e4", "user-1", "card-1", 46003.0));
+  Adapter->WriteEvent(Answer("x1", "user-2", "card-1", 46001.0));
+
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e2,e1,e3,e4");
+  EXPECT_EQ(Ids(Adapter->ReadEventsByCard("user-1", "card-1")), "e1,e3,e4");
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("nobody")), "");
+  const struct { TDate from, to; const char* ids; } ranges[] = {
+      {0, 0, "e2,e1,e3,e4"}, {46001, 46002, "e1,e3"}, {46002, 0, "e3,e4"},
+      {0, 46000, "e2"},      {-5, -1, "e2,e1,e3,e4"}, {46004, 0, ""},
+  };
+  for (const auto& r : ranges) EXPECT_EQ(Ids(Adapter->ReadEvents("user-1", r.from, r.to)), r.ids) << r.from << ".." << r.to;
+}
+
+TEST_F(SRSStorageAdapter, AFailedLogAppendStoresNothingAndRaises) {
+  TFailingLog log(OpenLog());
+  Open(&log);
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
+  const std::string logBefore = LogText();
+
+  log.Fail = true;
+  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002)); }), "disk full");
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
+  EXPECT_EQ(LogText(), logBefore);
+}
+
+TEST_F(SRSStorageAdapter, AFailedInsertKeepsTheLoggedLineAndEarlierRowsAndRaises) {
+  Open();
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
+  RefuseInserts("srs_answer_events", "NEW.card_uuid = 'card-9'");
+  TSRSAnswerEvent* refused = Answer("e2", "user-1", "card-9", 46002);
+  EXPECT_THROW(Adapter->WriteEvent(refused), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
+  const std::vector<std::string> lines = SplitLines(LogText());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], TSRSEventLines::BuildAnswerEventLine(*refused));
+}
+
+TEST_F(SRSStorageAdapter, AFailedOverrideWriteKeepsWhatWasStoredAndRaises) {
+  TFailingLog log(OpenLog());
+  Open(&log);
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
+  const std::string logBefore = LogText();
+
+  // The log refuses: no row, no line.
+  log.Fail = true;
+  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")); }), "disk full");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  EXPECT_EQ(LogText(), logBefore);
+
+  // The table refuses: the line stays, the earlier row too.
+  log.Fail = false;
+  RefuseInserts("srs_override_events", "NEW.uuid = 'o3'");
+  TSRSOverrideEvent* refused = ResetOverrideEvent(Root.get(), "o3");
+  EXPECT_THROW(Adapter->WriteOverrideEvent(refused), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  const std::vector<std::string> lines = SplitLines(LogText());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], TSRSEventLines::BuildOverrideEventLine(*refused));
+}
+
+TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {
+  Open();
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), TSRSCardState());
+  const TSRSCardState first{"card-1", 2, 3, 46003.0, 46000.0, 1, false, 4, 2};
+  Adapter->WriteCardState("user-1", "card-1", first);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), first);
+  const std::string uuid = QueryText(UserConnection(), "SELECT uuid FROM srs_card_state");
+  UserConnection().Execute("UPDATE srs_card_state SET created_at_utc = 1000, modified_at_utc = 1000");
+
+  // Letter case of the state's id may differ; the row keeps the id as passed.
+  const TSRSCardState second{"CARD-1", 5, 20, 46023.5, 46003.0, 1, true, 9, 5};
+  Adapter->WriteCardState("user-1", "card-1", second);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || card_uuid || ' ' || created_at_utc FROM srs_card_state"),
+            uuid + " card-1 1000");
+  EXPECT_GT(std::stoll(QueryText(UserConnection(), "SELECT modified_at_utc FROM srs_card_state")), 1000);
+  TSRSCardState expected = second;
+  expected.CardId = "card-1";
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), expected);
+  EXPECT_EQ(Adapter->ReadCardState("user-2", "card-1"), TSRSCardState());
+
+  const struct { const char* user; const char* card; const char* stateCard; const char* message; } refused[] = {
+      {"", "card-1", "card-1", "WriteCardState: UserId is empty ("},
+      {"user-1", "", "card-1", "WriteCardState: CardId is empty ("},
+      {"user-1", "card-1", "", "WriteCardState: State.CardId is empty ("},
+      {"user-1", "card-1", "card-2", "WriteCardState: CardId mismatch ("},
+  };
+  for (const auto& r : refused)
+    EXPECT_TRUE(StartsWith(RaisedMessage([&] { Adapter->WriteCardState(r.user, r.card, TSRSCardState{r.stateCard, 9}); }),
+                           r.message))
+        << r.message;
+  EXPECT_EQ(Rows("srs_card_state"), 1);
+}
+
+TEST_F(SRSStorageAdapter, SeveralCardStatesAreKeyedByCardAndOnlyThoseThatExist) {
+  Open();
+  EXPECT_TRUE(Adapter->ReadCardStates("user-1", {}).empty());
+  Adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 1});
+  Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 2});
+  Adapter->WriteCardState("user-2", "card-3", TSRSCardState{"card-3", 3});
+  TStringArray ids{"card-2", "card-3", "card-9"};
+  // More ids than one statement takes.
+  for (int i = 0; i < 600; ++i) ids.push_back(Format("absent-%d", i));
+  ids.push_back("card-1");
+  const TSRSCardStates states = Adapter->ReadCardStates("user-1", ids);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states.at("card-1").Stage, 1);
+  EXPECT_EQ(states.at("card-2").Stage, 2);
+}
+
+TEST_F(SRSStorageAdapter, AFailedCardStateWriteKeepsTheOldStateAndRaises) {
+  Open();
+  const TSRSCardState old{"card-1", 4, 9, 46009.0, 46000.0, 0, false, 6, 4};
+  Adapter->WriteCardState("user-1", "card-1", old);
+  UserConnection().Execute(
+      "CREATE TRIGGER refuse_state BEFORE UPDATE ON srs_card_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(Adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 0}), EDatabaseError);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
+
+  // A first state that cannot be inserted leaves the stored one alone.
+  RefuseInserts("srs_card_state", "NEW.card_uuid = 'card-2'");
+  EXPECT_THROW(Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 1}), EDatabaseError);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), TSRSCardState());
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
+  EXPECT_EQ(Rows("srs_card_state"), 1);
+}
+
+TEST_F(SRSStorageAdapter, ALargeSixtyFourBitValueComesBackWhole) {
+  Open();
+  IRelationalTable& sessions = Adapter->UserTable("srs_session_state");
+  for (const int64_t total : {int64_t{5000000000}, int64_t{7}}) {
+    TRelationalRecord row{{"user_uuid", "user-1"}, {"deck_uuid", Format("deck-%d", static_cast<int32_t>(total % 1000))},
+                          {"total_response_time_ms", total}};
+    sessions.Insert(row);
+  }
+  TRelationalQueryPtr query = sessions.Query();
+  std::vector<int64_t> totals;
+  for (const TRelationalRecord& row : query->OrderBy("id", rodAscending).All())
+    totals.push_back(TSRSStorageRows::GetInt64Value(row, "total_response_time_ms"));
+  EXPECT_EQ(totals, (std::vector<int64_t>{5000000000, 7}));
+}
+
+}  // namespace
+}  // namespace Kova

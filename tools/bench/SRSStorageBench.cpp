@@ -1,0 +1,101 @@
+// The SRS storage adapter over a large deck made by the deck builder: writing
+// one answer event (log line flushed to disk, then its row), reading the
+// states of 500 cards, and building the deck itself.
+#include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
+
+#include <filesystem>
+#include <string>
+
+#include "DeckBuilder.h"
+#include "Kova.Core.Units.h"
+#include "Kova.Runtime.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.Core.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.JSONL.h"
+
+namespace {
+
+constexpr int kCards = 20000;
+Kova::TSRSRelationalStorageAdapter* gAdapter = nullptr;
+Kova::TKovaObject* gRoot = nullptr;
+
+std::string DeckSource(int ACards) {
+  std::string source = "deck|bench|Bench|Large deck|es|nl|1|50\n";
+  for (int i = 1; i <= ACards; ++i) {
+    const std::string id = "card-" + std::to_string(i);
+    source += "card|" + id + "|concept-" + std::to_string(i) + "|forward|vocab|nouns|pool|" + std::to_string(i) +
+              "|palabra " + std::to_string(i) + "|woord " + std::to_string(i) + "\n";
+    source += "tag|" + id + "|band-" + std::to_string(i / 50) + "\n";
+  }
+  return source;
+}
+
+void BuildDeck(benchmark::State& state) {
+  const std::string source = DeckSource(static_cast<int>(state.range(0)));
+  const std::string path = (std::filesystem::temp_directory_path() / "kova-srs-bench-build.db").string();
+  for (auto _ : state) Kova::TSRSDeckBuilder::Build(gRoot, source, path);
+  std::filesystem::remove(path);
+}
+
+void WriteEvent(benchmark::State& state) {
+  auto* event = Kova::New<Kova::TSRSAnswerEvent>(gRoot);
+  event->UserId = "user-1";
+  event->DeckId = "bench";
+  event->SessionId = "session-1";
+  event->DistractorIds = {"card-2", "card-3", "card-4"};
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    event->EventId = "event-" + std::to_string(i);
+    event->CardId = "card-" + std::to_string(i % kCards + 1);
+    event->TimestampUTC = 46000 + i / 1000.0;
+    gAdapter->WriteEvent(event);
+  }
+  event->Free();
+}
+
+void ReadCardStates(benchmark::State& state) {
+  Kova::TStringArray ids;
+  for (int i = 1; i <= 500; ++i) ids.push_back("card-" + std::to_string(i * 7));
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadCardStates("user-1", ids));
+}
+
+BENCHMARK(BuildDeck)->Arg(kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WriteEvent)->Name("WriteEvent/log-then-row");
+BENCHMARK(ReadCardStates)->Name("ReadCardStates/500-of-5000");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Kova::InitializeUnits();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-srs-bench";
+  std::filesystem::remove_all(folder);
+  {
+    Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
+    gRoot = root.get();
+    auto* decks = Kova::New<Kova::TSmartFolder>(gRoot, nullptr, (folder / "decks").string());
+    auto* users = Kova::New<Kova::TSmartFolder>(gRoot, nullptr, (folder / "users").string());
+    decks->CreateFolder();
+    Kova::TSRSDeckBuilder::Build(gRoot, DeckSource(kCards), (folder / "decks" / "bench.db").string());
+    Kova::TDataStoreOptions readOnly;
+    readOnly.ReadOnly = true;
+    auto* deck = Kova::New<Kova::TDataStore>(gRoot, "bench", Kova::dbSQLite, decks, readOnly);
+    auto* learner = Kova::New<Kova::TDataStore>(gRoot, "learner", Kova::dbSQLite, users);
+    Kova::IStorageLineLog* log = Kova::TStorageJSONL::CreateRotatingLineLog(
+        gRoot, users->GetFile("srs.events.jsonl"), "AAAAAAAAAAAAAAAAAAAAAA", 100);
+    gAdapter = Kova::New<Kova::TSRSRelationalStorageAdapter>(gRoot, deck, learner, log);
+    learner->BeginTransaction();
+    for (int i = 1; i <= 5000; ++i) {
+      const std::string id = "card-" + std::to_string(i);
+      gAdapter->WriteCardState("user-1", id, Kova::TSRSCardState{id, i % 10, 3, 46000.0 + i % 30});
+    }
+    learner->CommitTransaction();
+    RunRegisteredBenchmarks(argc, argv);
+  }
+  std::filesystem::remove_all(folder);
+  Kova::FinalizeUnits();
+  return 0;
+}
