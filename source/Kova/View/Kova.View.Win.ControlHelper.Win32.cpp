@@ -216,10 +216,12 @@ LRESULT TWinControlHelper::HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM l
 }
 
 LRESULT CALLBACK TWinControlHelper::ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.ContainerWndProc");
   return CallGuarded(ContainerBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinControlHelper::CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.CallGuarded");
   LRESULT result = 0;
   try {
     result = ABody(AHandle, AMsg, wParam, lParam);
