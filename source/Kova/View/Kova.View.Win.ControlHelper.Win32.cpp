@@ -18,11 +18,17 @@ namespace Kova {
 namespace {
 constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
 
-// Windows whose redrawing BeginUpdate switched off, with their own visibility
-// then: WM_SETREDRAW clears the visible style and sets it again, so the
-// bracket puts back what the window had.
-std::map<HWND, bool>& Suspended() {
-  static std::map<HWND, bool> suspended;
+// A suspended window's own visibility: what it had when BeginUpdate switched
+// its redrawing off, and what it should have when EndUpdate switches it on.
+// WM_SETREDRAW clears the visible style and sets it again, so meanwhile the
+// style says nothing about the window's visibility.
+struct TVisibility {
+  bool Before;
+  bool Wanted;
+};
+
+std::map<HWND, TVisibility>& Suspended() {
+  static std::map<HWND, TVisibility> suspended;
   return suspended;
 }
 
@@ -75,20 +81,25 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
   KOVA_TRACK("TWinControlHelper.BeginUpdate");
   if (!AHandle) return;
-  Suspended().try_emplace(AHandle, HasVisibleStyle(AHandle));
+  const bool visible = HasVisibleStyle(AHandle);
+  Suspended().try_emplace(AHandle, TVisibility{visible, visible});
   SendMessageW(AHandle, WM_SETREDRAW, FALSE, 0);
 }
 
 void TWinControlHelper::EndUpdate(HWND AHandle) {
   KOVA_TRACK("TWinControlHelper.EndUpdate");
   if (!AHandle) return;
-  bool visible = HasVisibleStyle(AHandle);
+  const bool visible = HasVisibleStyle(AHandle);
+  TVisibility visibility{visible, visible};
   if (const auto it = Suspended().find(AHandle); it != Suspended().end()) {
-    visible = it->second;
+    visibility = it->second;
     Suspended().erase(it);
   }
   SendMessageW(AHandle, WM_SETREDRAW, TRUE, 0);
-  if (!visible) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
+  // A window hidden before the bracket was never shown: take back the style.
+  if (!visibility.Before) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
+  // Shown or hidden inside the bracket: now, with the system's own processing.
+  if (visibility.Wanted != visibility.Before) ShowWindow(AHandle, visibility.Wanted ? SW_SHOW : SW_HIDE);
   RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -133,7 +144,12 @@ void TWinControlHelper::Position(HWND AHandle, const TCoordinatesHelper& AHelper
 
 void TWinControlHelper::ApplyVisibility(HWND AHandle, bool AVisible) {
   KOVA_TRACK("TWinControlHelper.ApplyVisibility");
-  if (AHandle) ShowWindow(AHandle, AVisible ? SW_SHOW : SW_HIDE);
+  if (!AHandle) return;
+  // While redrawing is off the visible style stands for that; EndUpdate applies the wish.
+  if (const auto it = Suspended().find(AHandle); it != Suspended().end())
+    it->second.Wanted = AVisible;
+  else
+    ShowWindow(AHandle, AVisible ? SW_SHOW : SW_HIDE);
 }
 
 void TWinControlHelper::AttachChild(IKovaParentable* AParent, IKovaChildable* AChild) {

@@ -15,7 +15,8 @@
 //    window's font is deleted, so no later call acts on a dead or reused handle.
 //  - BeginUpdate/EndUpdate are not counted: one EndUpdate resumes drawing
 //    however many BeginUpdate calls came before, and the bracket leaves the
-//    window as visible or hidden as it was (WM_SETREDRAW alone would show it).
+//    window as visible or hidden as it was (WM_SETREDRAW alone would show it),
+//    or as ApplyVisibility made it inside the bracket.
 //  - Keys typed in a native control reach the stage's key handlers first when
 //    the stage's KeyPreview is on; a handler that sets the key to 0 consumes it.
 //  - Texts are read back whole, however long.
@@ -104,6 +105,7 @@ public:
   // Moves and sizes the window from the helper in pixels (not clamped), without
   // changing Z order or activation, and invalidates it.
   static void Position(HWND AHandle, const TCoordinatesHelper& AHelper);
+  // Shows or hides the window; inside an update bracket, when EndUpdate comes.
   static void ApplyVisibility(HWND AHandle, bool AVisible);
 
   // Moves Child's window under Parent's; nothing when either has no window

@@ -125,6 +125,27 @@ TEST_F(NativeWindows, UpdateBracketsKeepAWindowsOwnVisibility) {
   EXPECT_TRUE(IsWindowVisible(shown));
 }
 
+TEST_F(NativeWindows, VisibilityAppliedInsideABracketHoldsAfterIt) {
+  TTestNativeControl* parent = TopLevel(true);
+  struct Case {
+    bool Before;
+    bool Applied;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "before " << c.Before << ", applied " << c.Applied);
+    TTestNativeControl* child = Control();
+    child->SetParent(parent);
+    HWND handle = child->CreateChild("BUTTON", WS_CHILD | (c.Before ? WS_VISIBLE : 0));
+    TWinControlHelper::BeginUpdate(handle);
+    TWinControlHelper::ApplyVisibility(handle, c.Applied);
+    TWinControlHelper::EndUpdate(handle);
+    EXPECT_EQ(IsWindowVisible(handle) != FALSE, c.Applied);
+    // Outside a bracket it applies at once.
+    TWinControlHelper::ApplyVisibility(handle, !c.Applied);
+    EXPECT_EQ(IsWindowVisible(handle) != FALSE, !c.Applied);
+  }
+}
+
 TEST_F(NativeWindows, ParentNotificationsReachTheChildControlReflected) {
   TTestNativeControl* parent = TopLevel(true);
   TTestNativeControl* button = Control();
