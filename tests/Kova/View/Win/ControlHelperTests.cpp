@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Kova.Platform.Host.h"
 #include "Kova.Runtime.h"
@@ -282,36 +283,89 @@ TEST_F(StageKeys, AKeyPressCanBeReplacedOrConsumed) {
   EXPECT_EQ(key, 0);
 }
 
-// The top window records what reaches it; the edit passes its messages
-// through the helper's keyboard handling.
+// Holds the given keys down in this thread's keyboard state while it lives.
+class TKeysDown {
+public:
+  explicit TKeysDown(const std::vector<int>& AKeys) {
+    GetKeyboardState(FSaved);
+    BYTE state[256] = {};
+    for (int key : AKeys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~TKeysDown() { SetKeyboardState(FSaved); }
+
+private:
+  BYTE FSaved[256] = {};
+};
+
+TEST(ShiftState, ReadsShiftAltAndCtrlOnly) {
+  struct Case {
+    std::vector<int> Keys;
+    TShiftState Expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{VK_SHIFT}, {ssShift}},
+      {{VK_MENU}, {ssAlt}},
+      {{VK_CONTROL}, {ssCtrl}},
+      {{VK_SHIFT, VK_MENU, VK_CONTROL}, {ssShift, ssAlt, ssCtrl}},
+      {{VK_LWIN, VK_LBUTTON}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    const TKeysDown held(c.Keys);
+    EXPECT_EQ(TWinControlHelper::GetCurrentShiftState().ToBits(), c.Expected.ToBits());
+  }
+}
+
+// The top window records the key messages that reach it and answers 0 to
+// WM_SYSCHAR; the edit passes its messages through the helper's keyboard
+// handling. Both run guarded, as every window procedure must.
 std::vector<TWinMessage> gTopMessages;
-LRESULT CALLBACK RecordingWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  if (AMsg == WM_SYSCHAR || AMsg == WM_KEYDOWN) gTopMessages.push_back({AMsg, wParam, lParam, 0});
+LRESULT RecordingBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  if (AMsg == WM_SYSCHAR || AMsg == WM_SYSKEYDOWN || AMsg == WM_KEYDOWN || AMsg == WM_CHAR)
+    gTopMessages.push_back({AMsg, wParam, lParam, 0});
   if (AMsg == WM_SYSCHAR) return 0;
   return DefWindowProcW(AHandle, AMsg, wParam, lParam);
 }
-LRESULT CALLBACK KeyboardEditProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RecordingWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  return TWinControlHelper::CallGuarded(RecordingBody, AHandle, AMsg, wParam, lParam);
+}
+LRESULT KeyboardEditBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, L"OrigWndProc"));
   return TWinControlHelper::HandleCommonKeyboardMessages(AHandle, AMsg, wParam, lParam, previous);
 }
+LRESULT CALLBACK KeyboardEditProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  return TWinControlHelper::CallGuarded(KeyboardEditBody, AHandle, AMsg, wParam, lParam);
+}
 
-TEST(CommonKeyboardMessages, AltKeysGoToTheTopWindowAndAllKeysAreNotKept) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = RecordingWndProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"KovaTestRecorder";
-  RegisterClassExW(&windowClass);
-  HWND top = CreateWindowExW(0, L"KovaTestRecorder", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, top, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-  auto editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
-  Testing::Subclass(edit, KeyboardEditProc);
+class CommonKeyboardMessages : public testing::Test {
+protected:
+  CommonKeyboardMessages() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = RecordingWndProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KovaTestRecorder";
+    RegisterClassExW(&windowClass);
+    top = CreateWindowExW(0, L"KovaTestRecorder", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
+    edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, top, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
+    Testing::Subclass(edit, KeyboardEditProc);
+    gTopMessages.clear();
+  }
+  ~CommonKeyboardMessages() override { DestroyWindow(top); }
 
+  HWND top = nullptr;
+  HWND edit = nullptr;
+  WNDPROC editProc = nullptr;
+};
+
+TEST_F(CommonKeyboardMessages, AltKeysGoToTheTopWindowAndAllKeysAreNotKept) {
   ASSERT_NE(CallWindowProcW(editProc, edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
   EXPECT_EQ(SendMessageW(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
-  gTopMessages.clear();
   EXPECT_EQ(SendMessageW(edit, WM_SYSCHAR, 'f', 0x20000001), 0);
   ASSERT_EQ(gTopMessages.size(), 1u);
   EXPECT_EQ(gTopMessages[0].Msg, static_cast<UINT>(WM_SYSCHAR));
@@ -320,7 +374,41 @@ TEST(CommonKeyboardMessages, AltKeysGoToTheTopWindowAndAllKeysAreNotKept) {
   SendMessageW(edit, WM_CHAR, 'x', 0);
   EXPECT_EQ(GetWindowTextLengthW(edit), 1);
   EXPECT_EQ(gTopMessages.size(), 1u);
-  DestroyWindow(top);
+}
+
+TEST_F(CommonKeyboardMessages, CtrlTabAndAltCharactersNeverReachTheEdit) {
+  struct Case {
+    const char* Name;
+    std::vector<int> Held;
+    UINT Msg;
+    WPARAM Key;
+    bool ToTop;       // the top window gets the message
+    bool EditTyped;   // the edit's text grows
+  };
+  const Case cases[] = {
+      {"Ctrl+Tab down", {VK_CONTROL}, WM_KEYDOWN, VK_TAB, true, false},
+      {"Tab down", {}, WM_KEYDOWN, VK_TAB, false, false},
+      {"Alt+x character", {VK_MENU}, WM_CHAR, 'x', false, false},
+      {"Ctrl+Tab character", {VK_CONTROL}, WM_CHAR, '\t', false, false},
+      {"Tab character", {}, WM_CHAR, '\t', false, true},
+      {"Alt+f system key down", {VK_MENU}, WM_SYSKEYDOWN, 'F', true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetWindowTextW(edit, L"");
+    gTopMessages.clear();
+    LRESULT answer;
+    {
+      const TKeysDown held(c.Held);
+      answer = SendMessageW(edit, c.Msg, c.Key, 0x00000001);
+    }
+    if (c.ToTop) {
+      EXPECT_EQ(answer, 0);  // the helper's own answer, not the edit's
+    }
+    const bool toTop = !gTopMessages.empty() && gTopMessages[0].Msg == c.Msg && gTopMessages[0].WParam == c.Key;
+    EXPECT_EQ(toTop, c.ToTop);
+    EXPECT_EQ(GetWindowTextLengthW(edit) > 0, c.EditTyped);
+  }
 }
 
 }  // namespace
