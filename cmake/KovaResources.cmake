@@ -10,5 +10,5 @@ function(kova_add_resources target)
   target_sources(${target} PRIVATE ${KOVA_RESOURCE_DIR}/Pellu.rc)
   # windres looks for the manifest the .rc names in the include folders.
   target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${KOVA_RESOURCE_DIR}>)
-  set_property(SOURCE ${KOVA_RESOURCE_DIR}/Pellu.rc APPEND PROPERTY OBJECT_DEPENDS ${KOVA_RESOURCE_DIR}/Pellu.manifest)
+  set_property(SOURCE ${KOVA_RESOURCE_DIR}/Pellu.rc PROPERTY OBJECT_DEPENDS ${KOVA_RESOURCE_DIR}/Pellu.manifest)
 endfunction()
