@@ -144,9 +144,6 @@ TKovaTextMetrics TWinFont::DoMeasureText(const std::string& AText, KovaPoints AM
   HDC dc = context.DC();
   const TWinPointsHelper& points = WinPointsHelper();
   const std::wstring text = ToWide(AText);
-  SIZE lineSize{};
-  GetTextExtentPoint32W(dc, L"Wg", 2, &lineSize);
-  const int lineHeight = lineSize.cy;
 
   if (AMaxWidth <= 0) {
     RECT rect{0, 0, 10000, 0};
@@ -162,6 +159,10 @@ TKovaTextMetrics TWinFont::DoMeasureText(const std::string& AText, KovaPoints AM
   }
   RECT rect{0, 0, points.PointsToPixels(AMaxWidth), 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_WORDBREAK);
+  // One line's height, which only the line count of wrapped text needs.
+  SIZE lineSize{};
+  GetTextExtentPoint32W(dc, L"Wg", 2, &lineSize);
+  const int lineHeight = lineSize.cy;
   const int height = rect.bottom - rect.top;
   metrics.Width = points.PixelsToPoints(rect.right - rect.left);
   metrics.Height = points.PixelsToPoints(height);

@@ -53,5 +53,22 @@ TEST_F(FontLoading, AMissingOrBrokenFileFailsOnceAndIsRemembered) {
   EXPECT_FALSE(TFontLoader::LoadFont("fonts/Broken.ttf"));
 }
 
+// Without a runtime the deployed-assets folder cannot be resolved: the load
+// fails without raising, and that failure is remembered too.
+TEST(FontLoadingWithoutStorage, AnUnresolvablePathFailsOnceAndIsRemembered) {
+  EXPECT_FALSE(TFontLoader::LoadFont("fonts/Early.ttf"));
+  {
+    Testing::TStartedRuntime runtime;
+    Testing::TTempFolder assets;
+    Storage().SetPathOverride(sptDeployedAssets, assets.Path(), false);
+    std::filesystem::create_directories(assets / "fonts");
+    std::filesystem::copy_file(kFixture, assets.At({"fonts", "Early.ttf"}));
+    EXPECT_FALSE(TFontLoader::LoadFont("fonts/Early.ttf"));
+    TFontLoader::UnloadAll();
+    EXPECT_TRUE(TFontLoader::LoadFont("fonts/Early.ttf"));
+  }
+  TFontLoader::UnloadAll();
+}
+
 }  // namespace
 }  // namespace Kova

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Kova.Platform.Fonts.h"
+#include "Kova.Platform.Strings.h"
 #include "Kova.Runtime.h"
 #include "Kova.View.Win.Font.h"
 #include "Kova.View.Win.Points.h"
@@ -72,6 +74,60 @@ TEST_F(WinFonts, TheWindowGetsTheMappedFont) {
     EXPECT_EQ(mapped.lfStrikeOut != 0, c.Style.Contains(fsStrikeOut));
     EXPECT_EQ(mapped.lfCharSet, DEFAULT_CHARSET);
   }
+}
+
+TEST_F(WinFonts, EveryWeightMapsToAFamilyAndAGdiWeight) {
+  struct Case {
+    TFontWeight Weight;
+    std::string NunitoFace;
+    int NunitoWeight, NunitoBoldWeight;  // the Nunito families carry the weight
+    int OtherWeight, OtherBoldWeight;    // other names: the weight itself
+  };
+  for (const Case& c : {Case{fwThin, "Nunito ExtraLight", 400, 400, 100, 100},
+                        Case{fwExtraLight, "Nunito ExtraLight", 400, 400, 200, 200},
+                        Case{fwLight, "Nunito Light", 400, 400, 300, 300},
+                        Case{fwRegular, "Nunito", 400, 700, 400, 700},
+                        Case{fwMedium, "Nunito", 400, 400, 500, 500},
+                        Case{fwSemiBold, "Nunito SemiBold", 400, 400, 600, 600},
+                        Case{fwBold, "Nunito", 700, 700, 700, 700},
+                        Case{fwExtraBold, "Nunito ExtraBold", 400, 400, 800, 800},
+                        Case{fwBlack, "Nunito Black", 400, 400, 900, 900}}) {
+    SCOPED_TRACE(std::to_string(c.Weight));
+    EXPECT_EQ(TWinFont::FontWeightToWin(c.Weight), c.OtherWeight);
+    font->Weight(c.Weight);
+    font->Style({});
+    font->Name("NUNITO");
+    EXPECT_EQ(font->GetEffectiveFontName(), c.NunitoFace);
+    EXPECT_EQ(font->GetEffectiveWeight(), c.NunitoWeight);
+    font->Name("Tahoma");
+    EXPECT_EQ(font->GetEffectiveFontName(), "Tahoma");
+    EXPECT_EQ(font->GetEffectiveWeight(), c.OtherWeight);
+    font->Style({fsBold});
+    EXPECT_EQ(font->GetEffectiveWeight(), c.OtherBoldWeight);
+    font->Name("Nunito");
+    EXPECT_EQ(font->GetEffectiveWeight(), c.NunitoBoldWeight);
+    EXPECT_EQ(font->GetEffectiveFontName(), c.NunitoFace);
+  }
+}
+
+// The size of the system's message font is taken without the zoom.
+TEST_F(WinFonts, ANewFontIsTheSystemsMessageFont) {
+  const double scale = ScaleFactor, zoom = ZoomFactor;
+  ScaleFactor = 0.6;
+  ZoomFactor = 1.5;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+  const LOGFONTW& message = metrics.lfMessageFont;
+  TOwnedPtr<TWinFont> fresh{New<TWinFont>()};
+  EXPECT_EQ(fresh->Name(), FromWide(message.lfFaceName));
+  EXPECT_DOUBLE_EQ(fresh->Size(), std::abs(message.lfHeight) / 0.6);
+  EXPECT_EQ(fresh->Style().Contains(fsBold), message.lfWeight >= FW_BOLD);
+  EXPECT_EQ(fresh->Style().Contains(fsItalic), message.lfItalic != 0);
+  EXPECT_EQ(fresh->Style().Contains(fsUnderline), message.lfUnderline != 0);
+  EXPECT_EQ(fresh->Style().Contains(fsStrikeOut), message.lfStrikeOut != 0);
+  ScaleFactor = scale;
+  ZoomFactor = zoom;
 }
 
 TEST_F(WinFonts, AReplacedFontIsDeletedAndWindowsKeepOneEach) {

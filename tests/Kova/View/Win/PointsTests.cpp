@@ -101,10 +101,10 @@ TEST_F(ScaleFactors, ScaleFollowsLogPixels) {
   DWORD exitCode = 1;
   {
     TLogPixels dpi(144);
-    SetEnvironmentVariableW(L"KOVA_DPI_CHILD", L"1");
+    SetEnvironmentVariableW(ToWide(kChildVariable).c_str(), L"1");
     const BOOL started =
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(L"KOVA_DPI_CHILD", nullptr);
+    SetEnvironmentVariableW(ToWide(kChildVariable).c_str(), nullptr);
     CloseHandle(out);
     ASSERT_TRUE(started);
     WaitForSingleObject(process.hProcess, 60000);
