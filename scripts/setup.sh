@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  fonts-dejavu-extra  # DejaVuSans-ExtraLight.ttf, which the font loader tests add as a private font
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth
   zlib1g-dev libz-mingw-w64-dev

@@ -1,0 +1,54 @@
+#include "Kova.Services.FontLoader.h"
+
+#include <map>
+#include <memory>
+
+#include "Kova.Platform.Files.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Windows.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+// Relative path to the result of its one attempt; nil until first needed.
+std::unique_ptr<std::map<std::string, bool>>& Attempts() {
+  static std::unique_ptr<std::map<std::string, bool>> attempts;
+  return attempts;
+}
+
+// The deployed file behind a relative path; "" when it cannot be resolved.
+std::string DeployedPath(const std::string& ARelativePath) {
+  try {
+    return Storage().GetDeployedAssets()->GetItem(ARelativePath)->GetPath();
+  } catch (...) {
+    return "";
+  }
+}
+}  // namespace
+
+void TFontLoader::EnsureInitialized() {
+  KOVA_TRACK("TFontLoader.EnsureInitialized");
+  if (!Attempts()) Attempts() = std::make_unique<std::map<std::string, bool>>();
+}
+
+bool TFontLoader::LoadFont(const std::string& ARelativePath) {
+  KOVA_TRACK("TFontLoader.LoadFont");
+  EnsureInitialized();
+  auto& attempts = *Attempts();
+  if (const auto it = attempts.find(ARelativePath); it != attempts.end()) return it->second;
+  const std::string path = DeployedPath(ARelativePath);
+  const bool loaded = !path.empty() && PlatformFiles::FileExists(path) &&
+                      AddFontResourceExW(ToWide(path).c_str(), FR_PRIVATE, nullptr) > 0;
+  attempts[ARelativePath] = loaded;
+  return loaded;
+}
+
+void TFontLoader::UnloadAll() {
+  KOVA_TRACK("TFontLoader.UnloadAll");
+  Attempts().reset();
+}
+
+}  // namespace Kova

@@ -1,0 +1,325 @@
+#include "Kova.View.Win.ControlHelper.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "Kova.Platform.Host.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Control.h"
+#include "Kova.View.Layout.h"
+#include "Kova.View.Points.h"
+#include "Kova.View.Stage.h"
+#include "Kova.View.Win.Font.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
+
+// A suspended window's own visibility: what it had when BeginUpdate switched
+// its redrawing off, and what it should have when EndUpdate switches it on.
+// WM_SETREDRAW clears the visible style and sets it again, so meanwhile the
+// style says nothing about the window's visibility.
+struct TVisibility {
+  bool Before;
+  bool Wanted;
+};
+
+std::map<HWND, TVisibility>& Suspended() {
+  static std::map<HWND, TVisibility> suspended;
+  return suspended;
+}
+
+bool HasVisibleStyle(HWND AHandle) { return (GetWindowLongPtrW(AHandle, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+bool KeyDown(int AVirtualKey) { return GetKeyState(AVirtualKey) < 0; }
+
+// The outermost ancestor reached from the window's parent; 0 without a parent.
+HWND TopWindow(HWND AHandle) {
+  HWND top = GetParent(AHandle);
+  if (!top) return nullptr;
+  while (HWND parent = GetParent(top)) top = parent;
+  return top;
+}
+
+// The window behind an interface of a back end; 0 for other objects.
+template <class I>
+HWND NativeHandleOf(const I* AInterface) {
+  const auto* window = dynamic_cast<const TWinNativeWindow*>(AInterface);
+  return window ? window->GetNativeHandle() : nullptr;
+}
+
+// A notification from the child window in lParam, to that child's control.
+LRESULT ReflectToChild(UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  TWinMessage message{AMsg, wParam, lParam, 0};
+  return TWinControlHelper::DoControlMsg(reinterpret_cast<HWND>(lParam), message) ? message.Result : 0;
+}
+
+LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  switch (AMsg) {
+    case WM_COMMAND:
+      answer = TWinControlHelper::HandleParentWMCommand(wParam, lParam);
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      answer = TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
+      break;
+    case WM_CTLCOLORSTATIC:
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+  }
+  if (answer != 0) return answer;
+  if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty)))
+    return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+}  // namespace
+
+void TWinControlHelper::BeginUpdate(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.BeginUpdate");
+  if (!AHandle) return;
+  const bool visible = HasVisibleStyle(AHandle);
+  Suspended().try_emplace(AHandle, TVisibility{visible, visible});
+  SendMessageW(AHandle, WM_SETREDRAW, FALSE, 0);
+}
+
+void TWinControlHelper::EndUpdate(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.EndUpdate");
+  if (!AHandle) return;
+  const bool visible = HasVisibleStyle(AHandle);
+  TVisibility visibility{visible, visible};
+  if (const auto it = Suspended().find(AHandle); it != Suspended().end()) {
+    visibility = it->second;
+    Suspended().erase(it);
+  }
+  SendMessageW(AHandle, WM_SETREDRAW, TRUE, 0);
+  // A window hidden before the bracket was never shown: take back the style.
+  if (!visibility.Before) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
+  // Shown or hidden inside the bracket: now, with the system's own processing.
+  if (visibility.Wanted != visibility.Before) ShowWindow(AHandle, visibility.Wanted ? SW_SHOW : SW_HIDE);
+  RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+HWND TWinControlHelper::CreateWindowEx(const std::string& AClassName, const std::string& ACaption, DWORD AStyle,
+                                       const TCoordinatesHelper& AHelper, IKovaParentable* AParent, TWinFont* AFont,
+                                       DWORD AExStyle) {
+  KOVA_TRACK("TWinControlHelper.CreateWindowEx");
+  if (!AParent) return nullptr;
+  const HWND parentHandle = GetNativeHandleFromInterface(AParent);
+  BeginUpdate(parentHandle);
+  struct TResume {
+    HWND Handle;
+    ~TResume() { EndUpdate(Handle); }
+  } resume{parentHandle};
+
+  HWND handle = CreateWindowExW(AExStyle, ToWide(AClassName).c_str(), ToWide(ACaption).c_str(), AStyle,
+                                AHelper.GetLeadingInPixels(), AHelper.GetTopInPixels(),
+                                std::max(1, AHelper.GetWidthInPixels()), std::max(1, AHelper.GetHeightInPixels()),
+                                parentHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!handle) throw Exception(Format("WinControlHelper: CreateWindowEx failed for %s", AClassName));
+  if (AFont) AFont->ApplyToHandle(handle);
+  return handle;
+}
+
+void TWinControlHelper::StoreControl(HWND AHandle, TCoreObject* AControl) {
+  KOVA_TRACK("TWinControlHelper.StoreControl");
+  SetWindowLongPtrW(AHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(AControl));
+}
+
+TCoreObject* TWinControlHelper::ControlFromHandle(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.ControlFromHandle");
+  return AHandle ? reinterpret_cast<TCoreObject*>(GetWindowLongPtrW(AHandle, GWLP_USERDATA)) : nullptr;
+}
+
+void TWinControlHelper::Position(HWND AHandle, const TCoordinatesHelper& AHelper) {
+  KOVA_TRACK("TWinControlHelper.Position");
+  if (!AHandle) return;
+  SetWindowPos(AHandle, nullptr, AHelper.GetLeadingInPixels(), AHelper.GetTopInPixels(), AHelper.GetWidthInPixels(),
+               AHelper.GetHeightInPixels(), SWP_NOACTIVATE | SWP_NOZORDER);
+  InvalidateRect(AHandle, nullptr, TRUE);
+}
+
+void TWinControlHelper::ApplyVisibility(HWND AHandle, bool AVisible) {
+  KOVA_TRACK("TWinControlHelper.ApplyVisibility");
+  if (!AHandle) return;
+  // While redrawing is off the visible style stands for that; EndUpdate applies the wish.
+  if (const auto it = Suspended().find(AHandle); it != Suspended().end())
+    it->second.Wanted = AVisible;
+  else
+    ShowWindow(AHandle, AVisible ? SW_SHOW : SW_HIDE);
+}
+
+void TWinControlHelper::AttachChild(IKovaParentable* AParent, IKovaChildable* AChild) {
+  KOVA_TRACK("TWinControlHelper.AttachChild");
+  if (!AParent) throw Exception("TWinControlHelper.AttachChild: Exception - Parent cannot be nil");
+  if (!AChild) throw Exception("TWinControlHelper.AttachChild: Exception - Child cannot be nil");
+  const HWND parentHandle = GetNativeHandleFromInterface(AParent);
+  const HWND childHandle = GetNativeHandleFromInterface(AChild);
+  if (parentHandle && childHandle) SetParent(childHandle, parentHandle);
+}
+
+void TWinControlHelper::DetachChild(IKovaChildable* AChild) {
+  KOVA_TRACK("TWinControlHelper.DetachChild");
+  if (!AChild) throw Exception("TWinControlHelper.DetachChild: Exception - Child cannot be nil");
+  // A child without a window has nothing to leave; its window is made under
+  // its new parent later.
+  if (const HWND childHandle = GetNativeHandleFromInterface(AChild)) SetParent(childHandle, nullptr);
+}
+
+HWND TWinControlHelper::GetNativeHandleFromInterface(const IKovaParentable* AInterface) {
+  KOVA_TRACK("TWinControlHelper.GetNativeHandleFromInterface");
+  return NativeHandleOf(AInterface);
+}
+
+HWND TWinControlHelper::GetNativeHandleFromInterface(const IKovaChildable* AInterface) {
+  KOVA_TRACK("TWinControlHelper.GetNativeHandleFromInterface");
+  return NativeHandleOf(AInterface);
+}
+
+HWND TWinControlHelper::FindNativeParentHandle(TKovaControl* AControl) {
+  KOVA_TRACK("TWinControlHelper.FindNativeParentHandle");
+  if (!AControl || !AControl->Parent()) return nullptr;
+  TKovaControl* candidate = AControl->Parent();
+  if (const auto* layout = dynamic_cast<const TKovaLayout*>(candidate)) candidate = layout->GetNativeParentControl();
+  return GetNativeHandleFromInterface(dynamic_cast<IKovaParentable*>(candidate));
+}
+
+std::string TWinControlHelper::GetControlText(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.GetControlText");
+  if (!AHandle) return "";
+  const int length = GetWindowTextLengthW(AHandle);
+  if (length <= 0) return "";
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(std::max(0, GetWindowTextW(AHandle, text.data(), length + 1)));
+  return FromWide(text);
+}
+
+void TWinControlHelper::SetControlText(HWND AHandle, const std::string& AText) {
+  KOVA_TRACK("TWinControlHelper.SetControlText");
+  if (AHandle) SetWindowTextW(AHandle, ToWide(AText).c_str());
+}
+
+std::string TWinControlHelper::GetCaption(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.GetCaption");
+  return GetControlText(AHandle);
+}
+
+void TWinControlHelper::SetCaption(HWND AHandle, const std::string& ACaption) {
+  KOVA_TRACK("TWinControlHelper.SetCaption");
+  SetControlText(AHandle, ACaption);
+}
+
+bool TWinControlHelper::DoControlMsg(HWND AControlHandle, TWinMessage& Message) {
+  KOVA_TRACK("TWinControlHelper.DoControlMsg");
+  TCoreObject* control = ControlFromHandle(AControlHandle);
+  if (!dynamic_cast<IKovaChildable*>(control)) return false;
+  Message.Msg += CN_BASE;
+  if (auto* window = dynamic_cast<TWinNativeWindow*>(control)) window->Dispatch(Message);
+  return true;
+}
+
+LRESULT TWinControlHelper::HandleParentWMCommand(WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.HandleParentWMCommand");
+  return ReflectToChild(WM_COMMAND, wParam, lParam);
+}
+
+LRESULT TWinControlHelper::HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.HandleParentScroll");
+  return ReflectToChild(AMsg, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControlHelper::ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.ContainerWndProc");
+  return CallGuarded(ContainerBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinControlHelper::CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.CallGuarded");
+  LRESULT result = 0;
+  try {
+    result = ABody(AHandle, AMsg, wParam, lParam);
+  } catch (...) {
+    TApplication::Instance().HandleException(ControlFromHandle(AHandle), CurrentException());
+  }
+  if (AMsg == WM_NCDESTROY) ReleaseWindow(AHandle);
+  return result;
+}
+
+void TWinControlHelper::ReleaseWindow(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.ReleaseWindow");
+  auto* window = dynamic_cast<TWinNativeWindow*>(ControlFromHandle(AHandle));
+  if (window && window->FHandle == AHandle) window->FHandle = nullptr;
+  StoreControl(AHandle, nullptr);
+  TWinFont::ReleaseFromHandle(AHandle);
+  Suspended().erase(AHandle);
+}
+
+TShiftState TWinControlHelper::GetCurrentShiftState() {
+  KOVA_TRACK("TWinControlHelper.GetCurrentShiftState");
+  TShiftState shift;
+  if (KeyDown(VK_SHIFT)) shift.Include(ssShift);
+  if (KeyDown(VK_MENU)) shift.Include(ssAlt);
+  if (KeyDown(VK_CONTROL)) shift.Include(ssCtrl);
+  return shift;
+}
+
+bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,
+                                        TKeyMessageType AMsgType) {
+  KOVA_TRACK("TWinControlHelper.OfferKeyToStage");
+  if (!AControl) return false;
+  TKovaStage* stage = AControl->FindParentStage();
+  if (!stage || !stage->KeyPreview()) return false;
+  switch (AMsgType) {
+    case kmtKeyDown:
+      if (!stage->OnKeyDown) return false;
+      stage->DoKeyDown(Key, Shift);
+      return Key == 0;
+    case kmtKeyUp:
+      if (!stage->OnKeyUp) return false;
+      stage->DoKeyUp(Key, Shift);
+      return Key == 0;
+    case kmtKeyPress: {
+      if (!stage->OnKeyPress) return false;
+      char16_t character = static_cast<char16_t>(Key);
+      stage->DoKeyPress(character);
+      Key = character;
+      return Key == 0;
+    }
+  }
+  return false;
+}
+
+LRESULT TWinControlHelper::HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
+                                                        WNDPROC ADefWndProc) {
+  KOVA_TRACK("TWinControlHelper.HandleCommonKeyboardMessages");
+  switch (AMsg) {
+    case WM_GETDLGCODE:
+      return CallWindowProcW(ADefWndProc, AHandle, AMsg, wParam, lParam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    case WM_KEYDOWN:
+      // Ctrl+Tab switches pages in the top window, not focus in the control.
+      if (wParam == VK_TAB && KeyDown(VK_CONTROL)) {
+        if (HWND top = TopWindow(AHandle)) SendMessageW(top, AMsg, wParam, lParam);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (KeyDown(VK_MENU) || (wParam == L'\t' && KeyDown(VK_CONTROL))) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR: {
+      // Alt+F4 and Alt+letter belong to the top window and its accelerators.
+      HWND top = TopWindow(AHandle);
+      if (top && SendMessageW(top, AMsg, wParam, lParam) == 0) return 0;
+      HWND parent = GetParent(AHandle);
+      if (parent && parent != top && SendMessageW(parent, AMsg, wParam, lParam) == 0) return 0;
+      if (AMsg == WM_SYSKEYDOWN) return 0;
+      break;
+    }
+  }
+  return CallWindowProcW(ADefWndProc, AHandle, AMsg, wParam, lParam);
+}
+
+}  // namespace Kova

@@ -1,0 +1,161 @@
+#pragma once
+// TWinControlHelper: the rules every Windows back end shares. Never
+// instantiated. The accelerator-key rule is neutral; the rest is Win32 only.
+//  - A back end keeps its window in FHandle (its TWinNativeWindow part), 0
+//    while it has none, and its object in the window's user data
+//    (StoreControl), so window procedures and reflected notifications find it.
+//  - Windows are made lazily, as children of the nearest native ancestor,
+//    placed from the control's bounds in pixels (at least 1 x 1 at creation).
+//  - Notifications Windows sends to a parent (WM_COMMAND, WM_HSCROLL,
+//    WM_VSCROLL) reach the child control that sent them under their number
+//    plus 0xBC00 (CN_COMMAND ...), through its Dispatch.
+//  - Every framework window procedure runs through CallGuarded: nothing it
+//    raises crosses into the system, and when its window is destroyed
+//    (WM_NCDESTROY) the control's FHandle and the user data become 0 and the
+//    window's font is deleted, so no later call acts on a dead or reused handle.
+//  - BeginUpdate/EndUpdate are not counted: one EndUpdate resumes drawing
+//    however many BeginUpdate calls came before, and the bracket leaves the
+//    window as visible or hidden as it was (WM_SETREDRAW alone would show it),
+//    or as ApplyVisibility made it inside the bracket.
+//  - Keys typed in a native control reach the stage's key handlers first when
+//    the stage's KeyPreview is on; a handler that sets the key to 0 consumes it.
+//  - Texts are read back whole, however long.
+// Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "Kova.Core.Types.h"
+
+#ifdef _WIN32
+#include "Kova.Platform.Windows.h"
+#endif
+
+namespace Kova {
+
+#ifdef _WIN32
+class TCoordinatesHelper;
+class TKovaControl;
+class TWinFont;
+
+enum TKeyMessageType : uint8_t { kmtKeyDown, kmtKeyUp, kmtKeyPress };
+
+// A message handed to a control's handlers; the handler sets Result.
+struct TWinMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
+// Reflected notifications: the parent's message number plus 0xBC00.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
+constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
+
+// The native-window part of a Windows back end: its window and its message
+// handlers. Every class that owns a native window derives from it, which is
+// how the helper finds that window behind a control.
+class TWinNativeWindow {
+public:
+  virtual ~TWinNativeWindow() = default;
+
+  // FHandle; 0 while there is no window.
+  virtual HWND GetNativeHandle() const { return FHandle; }
+  // The control's message handlers; reflected notifications arrive here.
+  // Unhandled messages keep their result.
+  virtual void Dispatch(TWinMessage& Message) {}
+
+protected:
+  friend class TWinControlHelper;
+  HWND FHandle = nullptr;
+};
+#endif
+
+class TWinControlHelper {
+public:
+  TWinControlHelper() = delete;
+
+  // The character after the first single "&" that is not the last character,
+  // a-z raised to A-Z; "&&" is a literal ampersand. 0 when there is none.
+  static char16_t ExtractAcceleratorKey(const std::string& ACaption);
+
+#ifdef _WIN32
+  // Redrawing off (each handle at most once in the suspended set) and on again
+  // with a full redraw of the window and its children. 0 does nothing.
+  static void BeginUpdate(HWND AHandle);
+  static void EndUpdate(HWND AHandle);
+
+  // A child of Parent's window, placed from the helper in pixels, with the
+  // font applied. Nil Parent: nothing, 0. Raises "WinControlHelper:
+  // CreateWindowEx failed for %s" (class name) when no window is made, for
+  // instance a WS_CHILD window under a parent that has no window yet; the
+  // parent's redrawing is resumed in every case. The caller stores its
+  // control (StoreControl) and subclasses the window if it needs to.
+  static HWND CreateWindowEx(const std::string& AClassName, const std::string& ACaption, DWORD AStyle,
+                             const TCoordinatesHelper& AHelper, IKovaParentable* AParent, TWinFont* AFont,
+                             DWORD AExStyle = 0);
+
+  // The window's object, as StoreControl left it; nil for none.
+  static void StoreControl(HWND AHandle, TCoreObject* AControl);
+  static TCoreObject* ControlFromHandle(HWND AHandle);
+
+  // Moves and sizes the window from the helper in pixels (not clamped), without
+  // changing Z order or activation, and invalidates it.
+  static void Position(HWND AHandle, const TCoordinatesHelper& AHelper);
+  // Shows or hides the window; inside an update bracket, when EndUpdate comes.
+  static void ApplyVisibility(HWND AHandle, bool AVisible);
+
+  // Moves Child's window under Parent's; nothing when either has no window
+  // (a child without one makes it in the right place later). Raises for nil.
+  static void AttachChild(IKovaParentable* AParent, IKovaChildable* AChild);
+  // Makes Child's window parentless; nothing when it has none. Raises for nil.
+  static void DetachChild(IKovaChildable* AChild);
+
+  // The window behind the object, 0 when it has none or is no back end.
+  static HWND GetNativeHandleFromInterface(const IKovaParentable* AInterface);
+  static HWND GetNativeHandleFromInterface(const IKovaChildable* AInterface);
+  // The window AControl's window belongs in: its parent's, or, through
+  // layouts, the nearest native container's; 0 when there is none yet.
+  static HWND FindNativeParentHandle(TKovaControl* AControl);
+
+  // Whole texts; "" for a 0 handle. SetCaption and SetControlText do nothing
+  // for a 0 handle.
+  static std::string GetControlText(HWND AHandle);
+  static void SetControlText(HWND AHandle, const std::string& AText);
+  static std::string GetCaption(HWND AHandle);
+  static void SetCaption(HWND AHandle, const std::string& ACaption);
+
+  // Reflection: the control of ControlHandle gets the message under its
+  // number plus 0xBC00; false (Message untouched) when the window has no
+  // childable control.
+  static bool DoControlMsg(HWND AControlHandle, TWinMessage& Message);
+  // WM_COMMAND from a child (lParam) to its control; 0 when nobody took it,
+  // as for menu commands (lParam 0).
+  static LRESULT HandleParentWMCommand(WPARAM wParam, LPARAM lParam);
+  static LRESULT HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam);
+  // For subclassed native containers whose previous procedure is in the
+  // window property "OrigWndProc": reflects notifications, makes static
+  // children transparent, passes the rest on.
+  static LRESULT CALLBACK ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  // Every framework window procedure runs its body through this; see above.
+  static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+
+  static TShiftState GetCurrentShiftState();
+  // True when the stage above AControl consumed the key (Key is then 0). A
+  // key press may come back replaced.
+  static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
+  // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves: those
+  // go to the top window (and the direct parent), the rest to DefWndProc.
+  static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
+                                              WNDPROC ADefWndProc);
+
+private:
+  // The window is gone: its control and the helper forget it.
+  static void ReleaseWindow(HWND AHandle);
+#endif
+};
+
+}  // namespace Kova
