@@ -210,6 +210,14 @@ TEST_F(Stages, AControlThatLeavesTheStagesTreeLeavesItsRegistry) {
   first->Free();
   EXPECT_EQ(registered(), TIds{"ok=ok"});
   EXPECT_EQ(stage->ControlRegistry().at("ok"), second);
+  // Also when the first is freed while still in the tree.
+  auto* third = New<TKovaControl>(root.get());
+  third->SetParent(stage);
+  third->SetID("next");
+  second->SetID("next");
+  third->Free();
+  EXPECT_EQ(registered(), TIds{"next=next"});
+  EXPECT_EQ(stage->ControlRegistry().at("next"), second);
 }
 
 TEST_F(Stages, SettingsTellTheStageOfEachChange) {

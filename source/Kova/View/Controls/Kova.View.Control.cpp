@@ -116,9 +116,8 @@ void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, Ko
 
 void TKovaControl::BeforeDestruction() {
   KOVA_TRACK("TKovaControl.Destroy");
-  // While the parent chain still leads to the stage.
-  if (!FID.empty())
-    if (TKovaStage* stage = FindParentStage()) stage->UnregisterControl(FID);
+  // Leaving the tree also takes this control's ID out of its stage's registry,
+  // unless another control holds that ID by now.
   DetachFromTree();
   FChildren.reset();
   FreeObject(FFont);
