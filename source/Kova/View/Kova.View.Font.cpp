@@ -144,19 +144,17 @@ KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth
     if (size == AMaxSize) return AMaxSize;
     size = std::min(2 * size, AMaxSize);
   }
-  KovaPoints low = best;
-  KovaPoints high = std::min(size, AMaxSize);
-  KovaPoints answer = low;
-  while (high - low > 0.5) {
-    const KovaPoints mid = (low + high) / 2;
-    if (fits(mid)) {
-      answer = mid;
-      low = mid;
-    } else {
+  // size does not fit and never passes the maximum; best is the largest size
+  // seen to fit, or the minimum when none did.
+  KovaPoints high = size;
+  while (high - best > 0.5) {
+    const KovaPoints mid = (best + high) / 2;
+    if (fits(mid))
+      best = mid;
+    else
       high = mid;
-    }
   }
-  return answer;
+  return best;
 }
 
 TKovaTextMetrics TKovaFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
