@@ -12,43 +12,42 @@ namespace Kova {
 namespace {
 constexpr double LineHeightFactor = 1.2;
 constexpr double CharWidthFactor = 0.6;
+
+// Stores a value that differs and tells whether it did; NaN never equals
+// itself, so it always counts as a change.
+template <class T>
+bool StoreIfChanged(T& AField, const T& AValue) {
+  if (AValue == AField) return false;
+  AField = AValue;
+  return true;
+}
 }  // namespace
 
 TKovaFont::TKovaFont() { KOVA_TRACK("TKovaFont.Create"); }
 
 void TKovaFont::SetName(const std::string& value) {
   KOVA_TRACK("TKovaFont.SetName");
-  if (value == FName) return;
-  FName = value;
-  DoChanged();
+  if (StoreIfChanged(FName, value)) DoChanged();
 }
 
 void TKovaFont::SetSize(KovaPoints value) {
   KOVA_TRACK("TKovaFont.SetSize");
-  if (value == FSize) return;  // NaN is never equal, so it always counts as a change
-  FSize = value;
-  DoChanged();
+  if (StoreIfChanged(FSize, value)) DoChanged();
 }
 
 void TKovaFont::SetStyle(TFontStyleSet value) {
   KOVA_TRACK("TKovaFont.SetStyle");
-  if (value == FStyle) return;
-  FStyle = value;
-  DoChanged();
+  if (StoreIfChanged(FStyle, value)) DoChanged();
 }
 
 void TKovaFont::SetColor(TAlphaColor value) {
   KOVA_TRACK("TKovaFont.SetColor");
-  if (value == FColor) return;
-  FColor = value;
-  DoChanged();
+  if (StoreIfChanged(FColor, value)) DoChanged();
 }
 
 void TKovaFont::SetWeight(TFontWeight value) {
   KOVA_TRACK("TKovaFont.SetWeight");
-  if (value == FWeight) return;
-  FWeight = value;
-  DoChanged();
+  if (StoreIfChanged(FWeight, value)) DoChanged();
 }
 
 void TKovaFont::Assign(const TKovaFont* Source) {
@@ -145,19 +144,17 @@ KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth
     if (size == AMaxSize) return AMaxSize;
     size = std::min(2 * size, AMaxSize);
   }
-  KovaPoints low = best;
-  KovaPoints high = std::min(size, AMaxSize);
-  KovaPoints answer = low;
-  while (high - low > 0.5) {
-    const KovaPoints mid = (low + high) / 2;
-    if (fits(mid)) {
-      answer = mid;
-      low = mid;
-    } else {
+  // size does not fit and never passes the maximum; best is the largest size
+  // seen to fit, or the minimum when none did.
+  KovaPoints high = size;
+  while (high - best > 0.5) {
+    const KovaPoints mid = (best + high) / 2;
+    if (fits(mid))
+      best = mid;
+    else
       high = mid;
-    }
   }
-  return answer;
+  return best;
 }
 
 TKovaTextMetrics TKovaFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
