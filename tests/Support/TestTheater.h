@@ -33,11 +33,7 @@ public:
 
 protected:
   void BeforeDestruction() override {
-    while (!FStages.empty()) {
-      TKovaStage* stage = FStages.back();
-      FStages.pop_back();
-      stage->Free();
-    }
+    while (!FStages.empty()) ReleaseStage(FStages.back());
     TTheater::BeforeDestruction();
   }
 

@@ -319,11 +319,9 @@ void TKovaStage::Maximize() {
 void TKovaStage::ProcessWindowClose() {
   KOVA_TRACK("TKovaStage.ProcessWindowClose");
   const std::vector<TTheater*>& theaters = Runtime().Theaters();
-  const bool showsThisStage = std::any_of(theaters.begin(), theaters.end(), [this](const TTheater* theater) {
-    return theater && theater->ActiveStage() == this;
-  });
   // With other theaters open the application goes on.
-  if (showsThisStage && theaters.size() <= 1) TGlobalShutdownManager::InitiateShutdown();
+  if (theaters.size() == 1 && theaters.front() && theaters.front()->ActiveStage() == this)
+    TGlobalShutdownManager::InitiateShutdown();
 }
 
 void TKovaStage::SystemStripSettingsChanged() { KOVA_TRACK("TKovaStage.SystemStripSettingsChanged"); }

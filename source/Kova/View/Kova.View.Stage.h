@@ -21,6 +21,7 @@
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.View.h"
+#include "zorit.tracking.h"
 
 namespace Kova {
 
@@ -50,6 +51,7 @@ protected:
   // Stores a value that differs and then calls OwnerNotified.
   template <class T>
   void Change(T& AField, T AValue) {
+    KOVA_TRACK("TOwnerNotifiedSettings.Change");
     if (AField == AValue) return;
     AField = AValue;
     OwnerNotified();

@@ -43,6 +43,24 @@ TEST(DateTime, NowIsLocalAndNowUtcSubtractsTheZoneOffset) {
   }
 }
 
+TEST(DateTime, TodayIsTheLocalCalendarDayAndDateOfDropsTheTime) {
+  // 23:30 UTC: a zone east of UTC is already on the next day, one west is not.
+  const int64_t instant = DateTimeToUnixMillis(EncodeDateTime({2026, 3, 1, 23, 30}));
+  const struct {
+    int32_t offset;
+    TDateTimeParts day;
+  } cases[] = {{-8 * 3600, {2026, 3, 1}}, {0, {2026, 3, 1}}, {2 * 3600, {2026, 3, 2}}};
+  for (const auto& c : cases) {
+    TFixedClock clock(instant, c.offset);
+    SetClock(&clock);
+    const TDateTime today = Today();
+    SetClock(nullptr);
+    EXPECT_DOUBLE_EQ(today, EncodeDateTime(c.day)) << c.offset;
+  }
+  EXPECT_DOUBLE_EQ(DateOf(EncodeDateTime({2024, 2, 29, 23, 59, 59, 999})), EncodeDateTime({2024, 2, 29}));
+  EXPECT_DOUBLE_EQ(DateOf(EncodeDateTime({2024, 2, 29})), EncodeDateTime({2024, 2, 29}));
+}
+
 TEST(Rounding, HalfToEven) {
   const struct { double in; int64_t out; } cases[] = {
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {7.0, 7}};
