@@ -126,9 +126,7 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::strin
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAllEvents");
-  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
-  query->Where("user_uuid", rwoEquals, AUserId);
-  return ReadAnswerEvents(*query);
+  return ReadEvents(AUserId, 0, 0);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
