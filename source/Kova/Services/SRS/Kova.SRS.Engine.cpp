@@ -141,7 +141,7 @@ TSRSDistractorQuery TSRSEngine::GetDistractorQuery(const TSRSCardCandidate& ATar
   q.TargetCardId = ATargetCard.CardId;
   q.DistractorPool = ATargetCard.DistractorPool;
   q.TargetStage = ATargetCard.Stage;
-  q.DifficultyTier = GetDifficultyTier(ATargetCard.Stage);
+  q.DifficultyTier = TSRSPlacement::GetDifficultyTier(ATargetCard.Stage);
   q.MaxResults = kDistractorMaxResults;
   return q;
 }
@@ -190,7 +190,7 @@ TSRSNextCardResult TSRSEngine::GetNextCard(const TSRSEngineInput& AInput) {
   result.CardId = card.CardId;
   result.CardType = qtDue;
   result.DistractorIds = SelectDistractors(AInput, card, kNextCardDistractors);
-  result.DifficultyTier = GetDifficultyTier(card.Stage);
+  result.DifficultyTier = TSRSPlacement::GetDifficultyTier(card.Stage);
   result.IsFirstShowingToday = IsFirstShowingOn(card, AInput.QueryDate);
   result.IsDopamineCard = false;
   return result;
@@ -329,11 +329,6 @@ TDate TSRSEngine::DetermineNextDueDate(const std::vector<TSRSCardCandidate>& ACa
   for (const TSRSCardCandidate& card : ACards)
     if (next == 0 || next > card.DueDate) next = card.DueDate;
   return next;
-}
-
-int32_t TSRSEngine::GetDifficultyTier(int32_t AStage) {
-  KOVA_TRACK("TSRSEngine.GetDifficultyTier");
-  return TSRSPlacement::GetDifficultyTier(AStage);
 }
 
 }  // namespace Kova

@@ -79,7 +79,6 @@ private:
   // The running earliest due date of the cards, which a card without a due
   // date (0) restarts; 0 for no cards.
   static TDate DetermineNextDueDate(const std::vector<TSRSCardCandidate>& ACards);
-  static int32_t GetDifficultyTier(int32_t AStage);
 };
 
 }  // namespace Kova

@@ -16,6 +16,7 @@ using Rows = TSRSStorageRows;
 const char* const AnswerEventsTable = "srs_answer_events";
 const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
+const char* const DeckAlias = "deck";
 
 }  // namespace
 
@@ -27,10 +28,9 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   KOVA_ASSERT(AUserStore, "TSRSRelationalStorageAdapter.Create: AUserStore is nil");
   FDeckSchema = &FDeckStore->GetSchema();
   FUserSchema = &FUserStore->GetSchema();
-  FDeckAlias = "deck";
   if (FUserStore->GetBackend() == dbSQLite && FDeckStore->GetBackend() == dbSQLite) {
     try {
-      FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), FDeckAlias);
+      FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), DeckAlias);
       FDeckAttached = true;
     } catch (const std::exception&) {
       // Queries then name the deck tables without the alias.
@@ -42,20 +42,14 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
 
 void TSRSRelationalStorageAdapter::DefineDeckSchema() {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DefineDeckSchema");
-  if (FDeckSchemaDefined) return;
-  KOVA_ASSERT(FDeckSchema, "DefineDeckSchema: Deck schema manager is nil");
   // Declared only: the deck database is read-only and made outside the program.
   TSRSStorageSchema::DefineDeckTables(*FDeckSchema);
-  FDeckSchemaDefined = true;
 }
 
 void TSRSRelationalStorageAdapter::DefineUserSchema() {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DefineUserSchema");
-  if (FUserSchemaApplied) return;
-  KOVA_ASSERT(FUserSchema, "DefineUserSchema: User schema manager is nil");
   TSRSStorageSchema::DefineUserTables(*FUserSchema);
   FUserSchema->Apply();
-  FUserSchemaApplied = true;
 }
 
 IRelationalTable& TSRSRelationalStorageAdapter::DeckTable(const std::string& ATableName) {
@@ -70,7 +64,7 @@ IRelationalTable& TSRSRelationalStorageAdapter::UserTable(const std::string& ATa
 
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckRef");
-  return FDeckAttached ? FDeckAlias + "." + ATableName : ATableName;
+  return FDeckAttached ? std::string(DeckAlias) + "." + ATableName : ATableName;
 }
 
 void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
@@ -132,9 +126,7 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::strin
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAllEvents");
-  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
-  query->Where("user_uuid", rwoEquals, AUserId);
-  return ReadAnswerEvents(*query);
+  return ReadEvents(AUserId, 0, 0);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {

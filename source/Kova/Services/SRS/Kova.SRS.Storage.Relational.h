@@ -64,9 +64,6 @@ private:
   IStorageLineLog* FEventLog;
   ISchemaManager* FDeckSchema = nullptr;
   ISchemaManager* FUserSchema = nullptr;
-  bool FDeckSchemaDefined = false;
-  bool FUserSchemaApplied = false;
-  std::string FDeckAlias;
   bool FDeckAttached = false;
 };
 

@@ -27,12 +27,7 @@ protected:
 TEST_F(SRSEventLines, AnAnswerAndAnOverrideLineHaveTheirKeysInOrder) {
   EXPECT_EQ(Lines::BuildAnswerEventLine(*FullAnswerEvent(Root.get())), FullAnswerLine);
 
-  TSRSOverrideEvent* e = New<TSRSOverrideEvent>(Root.get());
-  e->EventId = "ov-1";
-  e->UserId = "user-1";
-  e->DeckId = "es-nl";
-  e->CardId = "card-1";
-  e->TimestampUTC = 46000.5;
+  TSRSOverrideEvent* e = Testing::ResetOverrideEvent(Root.get(), "ov-1");
   e->OverrideType = otSetStage;
   e->NewStage = 5;
   e->PreviousStage = 1;
