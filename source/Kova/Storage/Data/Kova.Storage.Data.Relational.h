@@ -822,7 +822,6 @@ private:
   // The statements of one table's sync, run inside its savepoint.
   void ApplyTableChanges(TTableDef& ATableDef, bool AExists);
   std::vector<TSchemaDiff> ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema);
-  static bool ColumnExistsInSchema(const std::string& AColumnName, const TCurrentTableSchema& ASchema);
   static void ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField);
   bool TableExistsNow(const std::string& ATableName);
   void PreloadSchemaInfo();
