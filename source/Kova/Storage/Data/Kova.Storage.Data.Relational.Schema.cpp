@@ -156,18 +156,8 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
     return;
   }
   const std::string current = tableDef.ComputeDefinitionHash();
-  if (exists) {
-    TStoredFingerprintInfo stored;
-    bool found = false;
-    if (FCachedFingerprints) {
-      const auto cached = FCachedFingerprints->find(ATableName);
-      found = cached != FCachedFingerprints->end();
-      if (found) stored = cached->second;
-    } else {
-      found = TryGetStoredFingerprint(ATableName, stored);
-    }
-    if (found && stored.Hash == current) return;
-  }
+  TStoredFingerprintInfo stored;
+  if (exists && TryGetStoredFingerprint(ATableName, stored) && stored.Hash == current) return;
 
   // One table's changes and their log rows go in together or not at all, so
   // that a failure part-way leaves the table as it was.
@@ -302,6 +292,12 @@ TStoredFingerprintInfo TSchemaManager::ReadFingerprintRow(const TDatabaseQuery& 
 bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo) {
   KOVA_TRACK("TSchemaManager.TryGetStoredFingerprint");
   AInfo = TStoredFingerprintInfo();
+  if (FCachedFingerprints) {
+    const auto cached = FCachedFingerprints->find(ATableName);
+    if (cached == FCachedFingerprints->end()) return false;
+    AInfo = cached->second;
+    return true;
+  }
   if (!FFingerprintTableCreated) return false;
   TDatabaseQuery row(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
                                        FProvider->QuoteIdentifier("table_name") + " = :name");
@@ -336,7 +332,7 @@ void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::
 void TSchemaManager::EnsureMetaTableExists() {
   KOVA_TRACK("TSchemaManager.EnsureMetaTableExists");
   if (FMetaTableCreated || FProvider->ReadOnly()) return;
-  if (FProvider->TableExists(MetaTable)) {
+  if (TableExistsNow(MetaTable)) {
     FMetaTableCreated = true;
     return;
   }

@@ -823,11 +823,13 @@ private:
   void ApplyTableChanges(TTableDef& ATableDef, bool AExists);
   std::vector<TSchemaDiff> ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema);
   static void ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField);
+  // From what PreloadSchemaInfo cached while Apply runs, else from the database.
   bool TableExistsNow(const std::string& ATableName);
   void PreloadSchemaInfo();
   void ClearPreloadedInfo();
   void EnsureFingerprintTableExists();
   void MigrateFingerprintTableIfNeeded();
+  // Like TableExistsNow: the cached row while Apply runs.
   bool TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo);
   static TStoredFingerprintInfo ReadFingerprintRow(const TDatabaseQuery& ARow);
   void StoreFingerprint(const std::string& ATableName, const std::string& AHash);
