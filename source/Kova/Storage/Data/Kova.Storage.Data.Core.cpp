@@ -150,35 +150,29 @@ std::vector<std::string> TDataStore::ListCollections() {
   return names;
 }
 
-void TDataStore::ExecuteOnMain(const char* ASQL) {
-  KOVA_TRACK("TDataStore.ExecuteOnMain");
+void TDataStore::SwitchTransaction(bool AOpen, const char* ASQL) {
+  KOVA_TRACK("TDataStore.SwitchTransaction");
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (FInTransaction == AOpen) return;
   TDatabaseConnection* connection = FSchema->GetProvider()->Connection();
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
   connection->Execute(ASQL);
+  FInTransaction = AOpen;
 }
 
 void TDataStore::BeginTransaction() {
   KOVA_TRACK("TDataStore.BeginTransaction");
-  std::lock_guard<std::recursive_mutex> lock(FLock);
-  if (FInTransaction) return;
-  ExecuteOnMain("BEGIN");
-  FInTransaction = true;
+  SwitchTransaction(true, "BEGIN");
 }
 
 void TDataStore::CommitTransaction() {
   KOVA_TRACK("TDataStore.CommitTransaction");
-  std::lock_guard<std::recursive_mutex> lock(FLock);
-  if (!FInTransaction) return;
-  ExecuteOnMain("COMMIT");
-  FInTransaction = false;
+  SwitchTransaction(false, "COMMIT");
 }
 
 void TDataStore::RollbackTransaction() {
   KOVA_TRACK("TDataStore.RollbackTransaction");
-  std::lock_guard<std::recursive_mutex> lock(FLock);
-  if (!FInTransaction) return;
-  ExecuteOnMain("ROLLBACK");
-  FInTransaction = false;
+  SwitchTransaction(false, "ROLLBACK");
 }
 
 bool TDataStore::InTransaction() {

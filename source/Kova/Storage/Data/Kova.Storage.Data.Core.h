@@ -68,8 +68,9 @@ private:
   void CreateSystemTables();
   // The collection object of a name not yet cached.
   IDataCollection& NewCollection(const std::string& AName);
-  // Runs ASQL on the main connection.
-  void ExecuteOnMain(const char* ASQL);
+  // Runs ASQL on the main connection and sets the transaction state to AOpen,
+  // unless the state is AOpen already.
+  void SwitchTransaction(bool AOpen, const char* ASQL);
 
   std::string FAppName;
   TDataBackend FBackend;

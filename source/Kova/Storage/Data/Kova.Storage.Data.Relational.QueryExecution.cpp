@@ -1,7 +1,6 @@
 // Running the statements of relational queries, long IN lists in batches.
 #include <algorithm>
 #include <functional>
-#include <iterator>
 
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
@@ -38,14 +37,12 @@ void TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::funct
     if (!AOnRow(statement)) break;
 }
 
-std::vector<TRelationalRecord> TRelationalQuery::ExecuteAll() {
+void TRelationalQuery::ExecuteAll(std::vector<TRelationalRecord>& ARows) {
   KOVA_TRACK("TRelationalQuery.ExecuteAll");
-  std::vector<TRelationalRecord> rows;
   RunStatement(rqmNormal, [&](TDatabaseQuery& ARow) {
-    rows.push_back(ARow.Row());
+    ARows.push_back(ARow.Row());
     return true;
   });
-  return rows;
 }
 
 int32_t TRelationalQuery::ExecuteCount() {
@@ -86,9 +83,14 @@ bool TRelationalQuery::FindLargeInClause(size_t& AGroupIndex, size_t& ACondition
   return false;
 }
 
-void TRelationalQuery::ExecuteBatched(size_t AGroupIndex, size_t AConditionIndex, const std::function<bool()>& ABatch) {
+void TRelationalQuery::ExecuteBatched(const std::function<bool()>& ABatch) {
   KOVA_TRACK("TRelationalQuery.ExecuteBatched");
-  TRelationalValue& value = FWhereGroups[AGroupIndex].Conditions[AConditionIndex].Value;
+  size_t group = 0, condition = 0;
+  if (!FindLargeInClause(group, condition)) {
+    ABatch();
+    return;
+  }
+  TRelationalValue& value = FWhereGroups[group].Conditions[condition].Value;
   // Every element as text before any statement runs: only texts (and empties) split.
   std::vector<std::string> texts;
   for (const TRelationalValue& element : value.AsList()) {
@@ -108,12 +110,9 @@ void TRelationalQuery::ExecuteBatched(size_t AGroupIndex, size_t AConditionIndex
 
 std::vector<TRelationalRecord> TRelationalQuery::All() {
   KOVA_TRACK("TRelationalQuery.All");
-  size_t group = 0, condition = 0;
-  if (!FindLargeInClause(group, condition)) return ExecuteAll();
   std::vector<TRelationalRecord> rows;
-  ExecuteBatched(group, condition, [&] {
-    std::vector<TRelationalRecord> batch = ExecuteAll();
-    rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+  ExecuteBatched([&] {
+    ExecuteAll(rows);
     return true;
   });
   return rows;
@@ -136,10 +135,8 @@ TRelationalRecord TRelationalQuery::First() {
 
 int32_t TRelationalQuery::Count() {
   KOVA_TRACK("TRelationalQuery.Count");
-  size_t group = 0, condition = 0;
-  if (!FindLargeInClause(group, condition)) return ExecuteCount();
   int32_t total = 0;
-  ExecuteBatched(group, condition, [&] {
+  ExecuteBatched([&] {
     total += ExecuteCount();
     return true;
   });
@@ -148,10 +145,8 @@ int32_t TRelationalQuery::Count() {
 
 bool TRelationalQuery::Exists() {
   KOVA_TRACK("TRelationalQuery.Exists");
-  size_t group = 0, condition = 0;
-  if (!FindLargeInClause(group, condition)) return ExecuteExists();
   bool found = false;
-  ExecuteBatched(group, condition, [&] {
+  ExecuteBatched([&] {
     found = ExecuteExists();
     return !found;
   });

@@ -34,6 +34,15 @@ std::string OptionalText(const TDatabaseQuery& ARow, const std::string& AColumn)
   return std::string();
 }
 
+// Whether an item of AItems (columns or indexes, declared or found) bears
+// AName; case does not matter.
+template <class TItems>
+bool HasItemNamed(const TItems& AItems, const std::string& AName) {
+  for (const auto& item : AItems)
+    if (SameText(item.Name, AName)) return true;
+  return false;
+}
+
 }  // namespace
 
 TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass,
@@ -147,18 +156,8 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
     return;
   }
   const std::string current = tableDef.ComputeDefinitionHash();
-  if (exists) {
-    TStoredFingerprintInfo stored;
-    bool found = false;
-    if (FCachedFingerprints) {
-      const auto cached = FCachedFingerprints->find(ATableName);
-      found = cached != FCachedFingerprints->end();
-      if (found) stored = cached->second;
-    } else {
-      found = TryGetStoredFingerprint(ATableName, stored);
-    }
-    if (found && stored.Hash == current) return;
-  }
+  TStoredFingerprintInfo stored;
+  if (exists && TryGetStoredFingerprint(ATableName, stored) && stored.Hash == current) return;
 
   // One table's changes and their log rows go in together or not at all, so
   // that a failure part-way leaves the table as it was.
@@ -215,34 +214,19 @@ std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef,
   std::vector<TSchemaDiff> diffs;
   const std::vector<TFieldDef> declared = ATableDef.FieldsWithDefaults();
   for (const TFieldDef& field : declared) {
-    if (ColumnExistsInSchema(field.Name, ASchema)) continue;
+    if (HasItemNamed(ASchema.Columns, field.Name)) continue;
     ValidateNewColumn(name, field);
     diffs.push_back({sdkNewColumn, name, field.Name, FProvider->GenerateAddColumnSQL(name, field)});
   }
-  for (const TCurrentColumnInfo& column : ASchema.Columns) {
-    bool isDeclared = false;
-    for (const TFieldDef& field : declared) isDeclared = isDeclared || SameText(column.Name, field.Name);
-    if (!isDeclared) diffs.push_back({sdkDroppedColumn, name, column.Name, ""});
-  }
-  for (const TIndexDef& index : ATableDef.Indexes()) {
-    bool exists = false;
-    for (const TCurrentIndexInfo& current : ASchema.Indexes) exists = exists || SameText(current.Name, index.Name);
-    if (!exists)
-      diffs.push_back({sdkNewIndex, name, index.Name, FProvider->GenerateCreateIndexSQL(index, name)});
-  }
-  for (const TCurrentIndexInfo& current : ASchema.Indexes) {
-    bool isDeclared = false;
-    for (const TIndexDef& index : ATableDef.Indexes()) isDeclared = isDeclared || SameText(current.Name, index.Name);
-    if (!isDeclared) diffs.push_back({sdkDroppedIndex, name, current.Name, ""});
-  }
-  return diffs;
-}
-
-bool TSchemaManager::ColumnExistsInSchema(const std::string& AColumnName, const TCurrentTableSchema& ASchema) {
-  KOVA_TRACK("TSchemaManager.ColumnExistsInSchema");
   for (const TCurrentColumnInfo& column : ASchema.Columns)
-    if (SameText(column.Name, AColumnName)) return true;
-  return false;
+    if (!HasItemNamed(declared, column.Name)) diffs.push_back({sdkDroppedColumn, name, column.Name, ""});
+  for (const TIndexDef& index : ATableDef.Indexes())
+    if (!HasItemNamed(ASchema.Indexes, index.Name))
+      diffs.push_back({sdkNewIndex, name, index.Name, FProvider->GenerateCreateIndexSQL(index, name)});
+  for (const TCurrentIndexInfo& current : ASchema.Indexes)
+    if (!HasItemNamed(ATableDef.Indexes(), current.Name))
+      diffs.push_back({sdkDroppedIndex, name, current.Name, ""});
+  return diffs;
 }
 
 void TSchemaManager::ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField) {
@@ -308,6 +292,12 @@ TStoredFingerprintInfo TSchemaManager::ReadFingerprintRow(const TDatabaseQuery& 
 bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo) {
   KOVA_TRACK("TSchemaManager.TryGetStoredFingerprint");
   AInfo = TStoredFingerprintInfo();
+  if (FCachedFingerprints) {
+    const auto cached = FCachedFingerprints->find(ATableName);
+    if (cached == FCachedFingerprints->end()) return false;
+    AInfo = cached->second;
+    return true;
+  }
   if (!FFingerprintTableCreated) return false;
   TDatabaseQuery row(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
                                        FProvider->QuoteIdentifier("table_name") + " = :name");
@@ -342,7 +332,7 @@ void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::
 void TSchemaManager::EnsureMetaTableExists() {
   KOVA_TRACK("TSchemaManager.EnsureMetaTableExists");
   if (FMetaTableCreated || FProvider->ReadOnly()) return;
-  if (FProvider->TableExists(MetaTable)) {
+  if (TableExistsNow(MetaTable)) {
     FMetaTableCreated = true;
     return;
   }

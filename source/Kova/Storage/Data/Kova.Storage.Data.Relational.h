@@ -667,15 +667,17 @@ private:
   // Runs the statement of AMode and hands each row to AOnRow until it returns
   // false; without a connection nothing runs.
   void RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow);
-  std::vector<TRelationalRecord> ExecuteAll();
+  // Adds the rows of the statement to ARows.
+  void ExecuteAll(std::vector<TRelationalRecord>& ARows);
   int32_t ExecuteCount();
   bool ExecuteExists();
   // The first IN list of more than BatchSize values in an all-of group:
   // false when there is none.
   bool FindLargeInClause(size_t& AGroupIndex, size_t& AConditionIndex) const;
-  // Runs ABatch once per slice of that list, put in its place, until ABatch
-  // returns false; the list is put back on every path.
-  void ExecuteBatched(size_t AGroupIndex, size_t AConditionIndex, const std::function<bool()>& ABatch);
+  // Runs ABatch once when there is no such list, else once per slice of it,
+  // put in its place, until ABatch returns false; the list is put back on
+  // every path.
+  void ExecuteBatched(const std::function<bool()>& ABatch);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
@@ -820,13 +822,14 @@ private:
   // The statements of one table's sync, run inside its savepoint.
   void ApplyTableChanges(TTableDef& ATableDef, bool AExists);
   std::vector<TSchemaDiff> ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema);
-  static bool ColumnExistsInSchema(const std::string& AColumnName, const TCurrentTableSchema& ASchema);
   static void ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField);
+  // From what PreloadSchemaInfo cached while Apply runs, else from the database.
   bool TableExistsNow(const std::string& ATableName);
   void PreloadSchemaInfo();
   void ClearPreloadedInfo();
   void EnsureFingerprintTableExists();
   void MigrateFingerprintTableIfNeeded();
+  // Like TableExistsNow: the cached row while Apply runs.
   bool TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo);
   static TStoredFingerprintInfo ReadFingerprintRow(const TDatabaseQuery& ARow);
   void StoreFingerprint(const std::string& ATableName, const std::string& AHash);

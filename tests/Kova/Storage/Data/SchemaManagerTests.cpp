@@ -25,6 +25,15 @@ void PrintTo(const TMetaRow& ARow, std::ostream* AOut) {
   *AOut << "{" << ARow.Table << ", " << ARow.Item << ", " << ARow.Type << ", v" << ARow.Version << "}";
 }
 
+// The statements that the main connection of a TracedProvider starts.
+std::vector<std::string> Traced;
+
+TRelationalProvider* TracedProvider(TKovaObject* AOwner) {
+  auto* provider = New<TSQLiteRelationalProvider>(AOwner);
+  provider->Connection()->OnTrace = [](const std::string& ASQL) { Traced.push_back(ASQL); };
+  return provider;
+}
+
 class SchemaManagerTest : public Testing::TDataTest {
 protected:
   std::string Path() { return Folder / "learner.db"; }
@@ -334,6 +343,39 @@ TEST_F(SchemaManagerTest, AWorkerThreadSyncsOnItsOwnConnection) {
   EXPECT_EQ(Scalar(*Db(), "SELECT session_uuid FROM srs_session_state"), TRelationalValue("s1"));
   EXPECT_EQ(MetaRows().back().Table, "srs_session_state");
   EXPECT_EQ(StoredHash("srs_session_state"), manager->GetTableDef("srs_session_state")->ComputeDefinitionHash());
+}
+
+TEST_F(SchemaManagerTest, ApplyLooksUpNeitherTablesNorFingerprintsOneByOne) {
+  const auto declare = [](TSchemaManager* AManager) {
+    DeclareEvents(AManager);
+    AManager->DefineTable("srs_card_state").Field("card_uuid", ftText);
+    AManager->DefineTable("srs_deck_state").Field("deck_uuid", ftText);
+  };
+  TSchemaManager* first = Manager();
+  declare(first);
+  first->Apply();
+  first->Free();
+
+  // One table gains a column, so a change is logged in the existing log table.
+  TSchemaManager* manager = New<TSchemaManager>(Root.get(), &TracedProvider, Path(), false);
+  declare(manager);
+  manager->DefineTable("srs_deck_state").Field("position", ftInteger);
+  Traced.clear();
+  manager->Apply();
+  const std::vector<std::string> statements = Traced;
+  Traced.clear();
+
+  ASSERT_EQ(MetaRows().back(), (TMetaRow{"srs_deck_state", "position", "ADD_COLUMN",
+                                         "ALTER TABLE \"srs_deck_state\" ADD COLUMN \"position\" INTEGER", 0}));
+  size_t tableLists = 0, tableLookups = 0;
+  for (const std::string& sql : statements) {
+    if (sql == "SELECT name FROM sqlite_master WHERE type='table'") ++tableLists;
+    if (sql.find("sqlite_master WHERE type='table' AND name=:name") != std::string::npos) ++tableLookups;
+    EXPECT_EQ(sql.find("WHERE \"table_name\""), std::string::npos) << sql;
+  }
+  EXPECT_EQ(tableLists, 1u);
+  // Only the changed table's columns are read, and reading them checks that table.
+  EXPECT_EQ(tableLookups, 1u);
 }
 
 TEST_F(SchemaManagerTest, DeclarationsByExactName) {
