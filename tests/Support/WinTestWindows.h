@@ -17,22 +17,34 @@
 namespace Kova::Testing {
 
 constexpr wchar_t kTestContainerClass[] = L"KovaTestContainer";
+// The window property in which a subclassed window keeps its own procedure.
+constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
 
-inline void RegisterTestContainerClass() {
+// A window class of this module with the procedure; once per name.
+inline void RegisterTestClass(const wchar_t* AName, WNDPROC AProcedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), kTestContainerClass, &windowClass)) return;
-  windowClass.lpfnWndProc = TWinControlHelper::ContainerWndProc;
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), AName, &windowClass)) return;
+  windowClass.lpfnWndProc = AProcedure;
   windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kTestContainerClass;
+  windowClass.lpszClassName = AName;
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   RegisterClassExW(&windowClass);
 }
 
+inline void RegisterTestContainerClass() {
+  RegisterTestClass(kTestContainerClass, TWinControlHelper::ContainerWndProc);
+}
+
 // Puts a procedure in front of the window's own, which stays in "OrigWndProc".
 inline void Subclass(HWND AHandle, WNDPROC AProcedure) {
-  SetPropW(AHandle, L"OrigWndProc", reinterpret_cast<HANDLE>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC)));
+  SetPropW(AHandle, kOrigWndProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC)));
   SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
+}
+
+// The window's own procedure, as Subclass kept it.
+inline WNDPROC OriginalProcedure(HWND AHandle) {
+  return reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty));
 }
 
 class TTestNativeControl : public TKovaControl,
