@@ -1,5 +1,6 @@
 #pragma once
-// Native windows for the tests of the Win32 back ends. TTestNativeControl is
+// Native windows for the tests of the Win32 back ends, and a keeper of the
+// process-wide scale factors those tests change. TTestNativeControl is
 // a control with a window as the Windows back ends have one: its window is
 // made through the native-window helper (a top-level container, or a child of
 // its parent control's window), its object sits in the window's user data,
@@ -46,6 +47,25 @@ inline void Subclass(HWND AHandle, WNDPROC AProcedure) {
 inline WNDPROC OriginalProcedure(HWND AHandle) {
   return reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty));
 }
+
+// The process-wide factors as they were when it was made, put back when it
+// goes, also when a test stops at a failed assertion.
+class TKeptScaleFactors {
+public:
+  TKeptScaleFactors() = default;
+  TKeptScaleFactors(const TKeptScaleFactors&) = delete;
+  TKeptScaleFactors& operator=(const TKeptScaleFactors&) = delete;
+  ~TKeptScaleFactors() {
+    ScaleFactor = FScale;
+    BitmapScale = FBitmapScale;
+    ZoomFactor = FZoom;
+  }
+
+private:
+  double FScale = ScaleFactor;
+  float FBitmapScale = BitmapScale;
+  double FZoom = ZoomFactor;
+};
 
 class TTestNativeControl : public TKovaControl,
                            public IKovaParentable,
