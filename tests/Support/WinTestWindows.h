@@ -1,5 +1,6 @@
 #pragma once
-// Native windows for the tests of the Win32 back ends. TTestNativeControl is
+// Native windows for the tests of the Win32 back ends, and a keeper of the
+// process-wide scale factors those tests change. TTestNativeControl is
 // a control with a window as the Windows back ends have one: its window is
 // made through the native-window helper (a top-level container, or a child of
 // its parent control's window), its object sits in the window's user data,
@@ -17,23 +18,54 @@
 namespace Kova::Testing {
 
 constexpr wchar_t kTestContainerClass[] = L"KovaTestContainer";
+// The window property in which a subclassed window keeps its own procedure.
+constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
 
-inline void RegisterTestContainerClass() {
+// A window class of this module with the procedure; once per name.
+inline void RegisterTestClass(const wchar_t* AName, WNDPROC AProcedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), kTestContainerClass, &windowClass)) return;
-  windowClass.lpfnWndProc = TWinControlHelper::ContainerWndProc;
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), AName, &windowClass)) return;
+  windowClass.lpfnWndProc = AProcedure;
   windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kTestContainerClass;
+  windowClass.lpszClassName = AName;
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   RegisterClassExW(&windowClass);
 }
 
+inline void RegisterTestContainerClass() {
+  RegisterTestClass(kTestContainerClass, TWinControlHelper::ContainerWndProc);
+}
+
 // Puts a procedure in front of the window's own, which stays in "OrigWndProc".
 inline void Subclass(HWND AHandle, WNDPROC AProcedure) {
-  SetPropW(AHandle, L"OrigWndProc", reinterpret_cast<HANDLE>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC)));
+  SetPropW(AHandle, kOrigWndProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC)));
   SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
 }
+
+// The window's own procedure, as Subclass kept it.
+inline WNDPROC OriginalProcedure(HWND AHandle) {
+  return reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty));
+}
+
+// The process-wide factors as they were when it was made, put back when it
+// goes, also when a test stops at a failed assertion.
+class TKeptScaleFactors {
+public:
+  TKeptScaleFactors() = default;
+  TKeptScaleFactors(const TKeptScaleFactors&) = delete;
+  TKeptScaleFactors& operator=(const TKeptScaleFactors&) = delete;
+  ~TKeptScaleFactors() {
+    ScaleFactor = FScale;
+    BitmapScale = FBitmapScale;
+    ZoomFactor = FZoom;
+  }
+
+private:
+  double FScale = ScaleFactor;
+  float FBitmapScale = BitmapScale;
+  double FZoom = ZoomFactor;
+};
 
 class TTestNativeControl : public TKovaControl,
                            public IKovaParentable,

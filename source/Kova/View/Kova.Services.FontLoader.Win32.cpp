@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 
-#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Storage.Folder.h"
@@ -40,8 +39,8 @@ bool TFontLoader::LoadFont(const std::string& ARelativePath) {
   auto& attempts = *Attempts();
   if (const auto it = attempts.find(ARelativePath); it != attempts.end()) return it->second;
   const std::string path = DeployedPath(ARelativePath);
-  const bool loaded = !path.empty() && PlatformFiles::FileExists(path) &&
-                      AddFontResourceExW(ToWide(path).c_str(), FR_PRIVATE, nullptr) > 0;
+  // The system reads the file itself: a missing one is refused like a broken one.
+  const bool loaded = !path.empty() && AddFontResourceExW(ToWide(path).c_str(), FR_PRIVATE, nullptr) > 0;
   attempts[ARelativePath] = loaded;
   return loaded;
 }

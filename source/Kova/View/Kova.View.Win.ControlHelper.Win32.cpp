@@ -78,6 +78,13 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
+HWND TWinNativeWindow::GetNativeHandle() const {
+  KOVA_TRACK("TWinNativeWindow.GetNativeHandle");
+  return FHandle;
+}
+
+void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK("TWinNativeWindow.Dispatch"); }
+
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
   KOVA_TRACK("TWinControlHelper.BeginUpdate");
   if (!AHandle) return;

@@ -63,10 +63,10 @@ public:
   virtual ~TWinNativeWindow() = default;
 
   // FHandle; 0 while there is no window.
-  virtual HWND GetNativeHandle() const { return FHandle; }
+  virtual HWND GetNativeHandle() const;
   // The control's message handlers; reflected notifications arrive here.
   // Unhandled messages keep their result.
-  virtual void Dispatch(TWinMessage& Message) {}
+  virtual void Dispatch(TWinMessage& Message);
 
 protected:
   friend class TWinControlHelper;

@@ -134,16 +134,14 @@ void TWinFont::ReleaseFromHandle(HWND AHandle) {
 
 TKovaTextMetrics TWinFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
   KOVA_TRACK("TWinFont.DoMeasureText");
-  TKovaTextMetrics metrics{0, 0, 1};
-  if (AText.empty()) {
-    metrics.Height = Size() * 1.2;
-    return metrics;
-  }
+  // An empty text has the estimate's height, and nothing to draw.
+  if (AText.empty()) return TKovaFont::DoMeasureText(AText, AMaxWidth);
   TMeasuringContext context(MakeLogFont(false));
   if (!context.Ready()) return TKovaFont::DoMeasureText(AText, AMaxWidth);
   HDC dc = context.DC();
   const TWinPointsHelper& points = WinPointsHelper();
   const std::wstring text = ToWide(AText);
+  TKovaTextMetrics metrics{0, 0, 1};
 
   if (AMaxWidth <= 0) {
     RECT rect{0, 0, 10000, 0};

@@ -332,8 +332,8 @@ LRESULT CALLBACK RecordingWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM
   return TWinControlHelper::CallGuarded(RecordingBody, AHandle, AMsg, wParam, lParam);
 }
 LRESULT KeyboardEditBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, L"OrigWndProc"));
-  return TWinControlHelper::HandleCommonKeyboardMessages(AHandle, AMsg, wParam, lParam, previous);
+  return TWinControlHelper::HandleCommonKeyboardMessages(AHandle, AMsg, wParam, lParam,
+                                                         Testing::OriginalProcedure(AHandle));
 }
 LRESULT CALLBACK KeyboardEditProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   return TWinControlHelper::CallGuarded(KeyboardEditBody, AHandle, AMsg, wParam, lParam);
@@ -342,12 +342,7 @@ LRESULT CALLBACK KeyboardEditProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM
 class CommonKeyboardMessages : public testing::Test {
 protected:
   CommonKeyboardMessages() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = RecordingWndProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KovaTestRecorder";
-    RegisterClassExW(&windowClass);
+    Testing::RegisterTestClass(L"KovaTestRecorder", RecordingWndProc);
     top = CreateWindowExW(0, L"KovaTestRecorder", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
     edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, top, nullptr,

@@ -14,19 +14,21 @@ namespace {
 // seen through Wine's drive for the root folder.
 constexpr char kFixture[] = "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans-ExtraLight.ttf";
 
+// Puts the fixture as fonts/<name> under the assets folder; its full path.
+std::string DeployFixture(const Testing::TTempFolder& AAssets, const std::string& AName) {
+  std::filesystem::create_directories(AAssets / "fonts");
+  const std::string path = AAssets.At({"fonts", AName});
+  std::filesystem::copy_file(kFixture, path, std::filesystem::copy_options::overwrite_existing);
+  return path;
+}
+
 // The deployed-assets folder is a fresh temporary folder.
 class FontLoading : public testing::Test {
 protected:
   FontLoading() { Storage().SetPathOverride(sptDeployedAssets, assets.Path(), false); }
   ~FontLoading() override { TFontLoader::UnloadAll(); }
 
-  // Puts the fixture under the deployed-assets folder; its full path.
-  std::string Deploy(const std::string& AName) {
-    std::filesystem::create_directories(assets / "fonts");
-    const std::string path = assets.At({"fonts", AName});
-    std::filesystem::copy_file(kFixture, path, std::filesystem::copy_options::overwrite_existing);
-    return path;
-  }
+  std::string Deploy(const std::string& AName) { return DeployFixture(assets, AName); }
 
   Testing::TStartedRuntime runtime;
   Testing::TTempFolder assets;
@@ -61,8 +63,7 @@ TEST(FontLoadingWithoutStorage, AnUnresolvablePathFailsOnceAndIsRemembered) {
     Testing::TStartedRuntime runtime;
     Testing::TTempFolder assets;
     Storage().SetPathOverride(sptDeployedAssets, assets.Path(), false);
-    std::filesystem::create_directories(assets / "fonts");
-    std::filesystem::copy_file(kFixture, assets.At({"fonts", "Early.ttf"}));
+    DeployFixture(assets, "Early.ttf");
     EXPECT_FALSE(TFontLoader::LoadFont("fonts/Early.ttf"));
     TFontLoader::UnloadAll();
     EXPECT_TRUE(TFontLoader::LoadFont("fonts/Early.ttf"));

@@ -112,7 +112,7 @@ TEST_F(WinFonts, EveryWeightMapsToAFamilyAndAGdiWeight) {
 
 // The size of the system's message font is taken without the zoom.
 TEST_F(WinFonts, ANewFontIsTheSystemsMessageFont) {
-  const double scale = ScaleFactor, zoom = ZoomFactor;
+  const Testing::TKeptScaleFactors kept;
   ScaleFactor = 0.6;
   ZoomFactor = 1.5;
   NONCLIENTMETRICSW metrics{};
@@ -126,8 +126,6 @@ TEST_F(WinFonts, ANewFontIsTheSystemsMessageFont) {
   EXPECT_EQ(fresh->Style().Contains(fsItalic), message.lfItalic != 0);
   EXPECT_EQ(fresh->Style().Contains(fsUnderline), message.lfUnderline != 0);
   EXPECT_EQ(fresh->Style().Contains(fsStrikeOut), message.lfStrikeOut != 0);
-  ScaleFactor = scale;
-  ZoomFactor = zoom;
 }
 
 TEST_F(WinFonts, AReplacedFontIsDeletedAndWindowsKeepOneEach) {

@@ -9,23 +9,15 @@
 #include "Kova.View.Win.Monitor.h"
 #include "Kova.View.Win.Points.h"
 #include "TempFolder.h"
+#include "WinTestWindows.h"
 
 namespace Kova {
 namespace {
 
 // The process-wide factors as a test found them, put back when it ends.
 class ScaleFactors : public testing::Test {
-protected:
-  ~ScaleFactors() override {
-    ScaleFactor = FScale;
-    BitmapScale = FBitmapScale;
-    ZoomFactor = FZoom;
-  }
-
 private:
-  double FScale = ScaleFactor;
-  float FBitmapScale = BitmapScale;
-  double FZoom = ZoomFactor;
+  const Testing::TKeptScaleFactors FKept;
 };
 
 // Run as the child process of ScaleFollowsLogPixels, in a prefix at 144 DPI.
