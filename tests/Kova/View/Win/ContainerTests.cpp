@@ -418,5 +418,74 @@ TEST_F(WinContainers, KeysTypedInAViewReachTheStageFirst) {
   EXPECT_EQ(seen, (std::vector<uint16_t>{'1', '4'}));
 }
 
+// A screen that builds a tree of three levels: a layout holding a view that
+// holds a layout.
+class TTreeScreen : public TWinScreen {
+public:
+  using TWinScreen::TWinScreen;
+  void BuildUI() override {
+    Outer = New<TWinLayout>(Owner());
+    Outer->SetBounds(10, 10, 200, 100);
+    Outer->SetParent(this);
+    Middle = New<TWinView>(Owner());
+    Middle->SetBounds(5, 5, 100, 50);
+    Middle->SetParent(Outer);
+    Inner = New<TWinLayout>(Owner());
+    Inner->SetBounds(5, 5, 50, 20);
+    Inner->SetParent(Middle);
+  }
+  std::vector<TKovaControl*> Tree() const { return {Outer, Middle, Inner}; }
+
+  TWinLayout* Outer = nullptr;
+  TWinView* Middle = nullptr;
+  TWinLayout* Inner = nullptr;
+};
+
+TEST_F(WinContainers, AScreenAdoptsTheTreeItBuiltWithoutWindows) {
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "visible" : "hidden");
+    auto* screen = New<TTreeScreen>(root.get());
+    screen->SetBounds(0, 0, 250, 150);
+    screen->Visible(visible);
+    screen->EnsureBuilt();
+    for (TKovaControl* control : screen->Tree()) EXPECT_FALSE(control->IsHandleAllocated());
+
+    screen->SetParent(host);
+    ASSERT_NE(screen->Handle(), nullptr);
+    EXPECT_EQ(screen->GetNativeHandle(), reinterpret_cast<uint64_t>(screen->Handle()));
+    EXPECT_EQ(GetWindowLongPtrW(screen->Handle(), GWL_STYLE) & WS_VISIBLE, visible ? WS_VISIBLE : 0);
+    for (TKovaControl* control : screen->Tree()) {
+      ASSERT_TRUE(control->IsHandleAllocated());
+      EXPECT_EQ(GetParent(WindowOf(control)), WindowOf(control->Parent()));
+    }
+    // Made once: a second CreateWnd keeps every window.
+    const HWND inner = WindowOf(screen->Inner);
+    screen->CreateWnd();
+    EXPECT_EQ(WindowOf(screen->Inner), inner);
+
+    // Without a parent every window goes; a new parent adopts the tree again.
+    screen->SetParent(nullptr);
+    EXPECT_EQ(screen->Handle(), nullptr);
+    for (TKovaControl* control : screen->Tree()) EXPECT_FALSE(control->IsHandleAllocated());
+    EXPECT_FALSE(IsWindow(inner));
+    screen->SetParent(host);
+    for (TKovaControl* control : screen->Tree())
+      EXPECT_EQ(GetParent(WindowOf(control)), WindowOf(control->Parent()));
+  }
+}
+
+TEST_F(WinContainers, AScreenWithAWindowTakesInNewChildren) {
+  auto* screen = Make<TWinScreen>(host, 0, 0, 200, 100);
+  // A child without a window makes it in the screen's window.
+  auto* added = Make<TWinLayout>(screen, 0, 0, 50, 50);
+  EXPECT_EQ(GetParent(WindowOf(added)), screen->Handle());
+  // A child that has one moves it there.
+  auto* moved = Make<TWinView>(host, 0, 0, 50, 50);
+  const HWND handle = WindowOf(moved);
+  moved->SetParent(screen);
+  EXPECT_EQ(WindowOf(moved), handle);
+  EXPECT_EQ(GetParent(handle), screen->Handle());
+}
+
 }  // namespace
 }  // namespace Kova
