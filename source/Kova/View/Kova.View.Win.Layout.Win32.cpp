@@ -165,9 +165,9 @@ void TWinLayout::UpdateBorderRadius() {
   const int radius = ToPixels(BorderRadius());
   RECT client{};
   GetClientRect(FHandle, &client);
-  // The window owns the region once it is set.
-  if (HRGN region = CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, 2 * radius, 2 * radius))
-    SetWindowRgn(FHandle, region, TRUE);
+  HRGN region = CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, 2 * radius, 2 * radius);
+  // The window owns the region once it is set; a region it refused stays ours.
+  if (region && !SetWindowRgn(FHandle, region, TRUE)) DeleteObject(region);
 }
 
 void TWinLayout::ApplyAlphaBlend() {
