@@ -123,9 +123,8 @@ HBRUSH TWinBackground::PaintingBrush(const TKovaControl& AControl) const {
   return PaintsOwnBackground(AControl) ? FBrush : nullptr;
 }
 
-bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC, LRESULT& AResult) const {
+bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const {
   KOVA_TRACK("TWinBackground.Erase");
-  AResult = 1;
   if (!PaintsOwnBackground(AControl)) return true;
   RECT client{};
   GetClientRect(AHandle, &client);

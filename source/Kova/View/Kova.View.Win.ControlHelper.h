@@ -98,10 +98,10 @@ public:
   HBRUSH PaintingBrush(const TKovaControl& AControl) const;
   // Fills the rectangle when there is a brush; false when there is none.
   bool Fill(HDC ADC, const RECT& ARect) const;
-  // The answer to WM_ERASEBKGND: 1 without erasing where the control paints
-  // no background of its own, 1 after filling the client area with the brush;
-  // false (the default processing follows) where a brush is missing.
-  bool Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC, LRESULT& AResult) const;
+  // WM_ERASEBKGND: true (answer 1) without erasing where the control paints
+  // no background of its own, and after filling the client area with the
+  // brush; false (the default processing follows) where a brush is missing.
+  bool Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const;
   // WM_PAINT: fills the area to paint where the control paints its own
   // background, then APaintMore draws on it.
   void Paint(const TKovaControl& AControl, HWND AHandle, const std::function<void(HDC)>& APaintMore = {}) const;

@@ -271,7 +271,7 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND:
       // Erasing would wipe the remembered texts until the paint that follows.
       if (!layout->FDrawnTextItems.empty()) return 1;
-      if (layout->FBackgroundBrush.Erase(*layout, AHandle, reinterpret_cast<HDC>(wParam), result)) return result;
+      if (layout->FBackgroundBrush.Erase(*layout, AHandle, reinterpret_cast<HDC>(wParam))) return 1;
       break;
     case WM_MOUSEMOVE:
       if (ready && !layout->FMouseInControl) {

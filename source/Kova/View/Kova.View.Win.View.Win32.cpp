@@ -117,7 +117,7 @@ LRESULT TWinView::ViewBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam
       view->FBackgroundBrush.Paint(*view, AHandle);
       return 0;
     case WM_ERASEBKGND:
-      if (view->FBackgroundBrush.Erase(*view, AHandle, reinterpret_cast<HDC>(wParam), result)) return result;
+      if (view->FBackgroundBrush.Erase(*view, AHandle, reinterpret_cast<HDC>(wParam))) return 1;
       break;
     case WM_KEYDOWN:
     case WM_KEYUP: {
