@@ -101,8 +101,7 @@ void TWinBackground::Update(const TKovaControl& AControl, HWND AHandle) {
   KOVA_TRACK("TWinBackground.Update");
   Delete();
   if (!PaintsOwnBackground(AControl) || !AHandle) return;
-  const TAlphaColor color = AControl.Color();
-  FBrush = CreateSolidBrush(RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+  FBrush = CreateSolidBrush(TWinControlHelper::ColorRefOf(AControl.Color()));
 }
 
 void TWinBackground::Delete() {
@@ -416,6 +415,11 @@ TShiftState TWinControlHelper::GetCurrentShiftState() {
   if (KeyDown(VK_MENU)) shift.Include(ssAlt);
   if (KeyDown(VK_CONTROL)) shift.Include(ssCtrl);
   return shift;
+}
+
+COLORREF TWinControlHelper::ColorRefOf(TAlphaColor AColor) {
+  KOVA_TRACK("TWinControlHelper.ColorRefOf");
+  return RGB((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
 }
 
 bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,

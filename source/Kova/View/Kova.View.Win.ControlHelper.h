@@ -188,6 +188,8 @@ public:
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
   static TShiftState GetCurrentShiftState();
+  // The red, green and blue bytes of the colour for GDI; alpha is ignored.
+  static COLORREF ColorRefOf(TAlphaColor AColor);
   // True when the stage above AControl consumed the key (Key is then 0). A
   // key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);

@@ -227,8 +227,7 @@ void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
   // Without a font of its own the text takes the DC's current one.
   HFONT font = CreateFontHandle(logFont);
   HGDIOBJ previous = font ? SelectObject(ADC, font) : nullptr;
-  const TAlphaColor color = AItem.FontColor;
-  SetTextColor(ADC, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+  SetTextColor(ADC, TWinControlHelper::ColorRefOf(AItem.FontColor));
   SetBkMode(ADC, TRANSPARENT);
   UINT format = DT_SINGLELINE | DT_NOPREFIX;
   if (AItem.Alignment == taRightJustify) format |= DT_RIGHT;
