@@ -68,6 +68,14 @@ private:
   HGDIOBJ FPrevious;
 };
 
+// A child window that colours itself: it answers the reflected colour requests
+// with stock brushes of its own.
+LRESULT CALLBACK SelfColouredProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  if (AMsg == CN_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH));
+  if (AMsg == CN_CTLCOLOREDIT) return reinterpret_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+
 class WinContainers : public testing::Test {
 protected:
   WinContainers() {
@@ -190,6 +198,34 @@ TEST_F(WinContainers, OnlyAControlThatPaintsItsOwnBackgroundFillsIt) {
               reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
     EXPECT_EQ(GetBkMode(colour.DC), TRANSPARENT);
     EXPECT_EQ(GetPixel(colour.DC, 4, 4), c.Brush ? RGB(0, 0, 255) : RGB(255, 255, 255));
+  }
+}
+
+TEST_F(WinContainers, NotificationsOfChildrenGoBackToThem) {
+  constexpr wchar_t kSelfColoured[] = L"KovaTestSelfColoured";
+  Testing::RegisterTestClass(kSelfColoured, SelfColouredProc);
+  for (const char* kind : {"view", "layout", "screen"}) {
+    SCOPED_TRACE(kind);
+    TKovaControl* container = MakeKind(kind, host, kBlue);
+    HWND handle = WindowOf(container);
+    // A child control's command reaches it, plus 0xBC00, with its answer.
+    auto* button = New<TTestNativeControl>(root.get(), 0, 0, 20, 10);
+    button->SetParent(container);
+    const HWND buttonHandle = button->CreateChild("BUTTON", WS_CHILD);
+    EXPECT_EQ(SendMessageW(handle, WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(buttonHandle)), 42);
+    ASSERT_EQ(button->Received.size(), 1u);
+    EXPECT_EQ(button->Received[0].Msg, CN_COMMAND);
+
+    // A child that colours itself keeps its own brushes, and the container
+    // paints nothing under it.
+    HWND coloured = CreateWindowExW(0, kSelfColoured, L"", WS_CHILD, 0, 0, 8, 8, handle, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    TMemoryDC dc;
+    EXPECT_EQ(SendMessageW(handle, WM_CTLCOLORSTATIC, dc.Param(), reinterpret_cast<LPARAM>(coloured)),
+              reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH)));
+    EXPECT_EQ(GetPixel(dc.DC, 4, 4), RGB(255, 255, 255));
+    EXPECT_EQ(SendMessageW(handle, WM_CTLCOLOREDIT, dc.Param(), reinterpret_cast<LPARAM>(coloured)),
+              reinterpret_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH)));
   }
 }
 
