@@ -8,9 +8,16 @@
 // the reflected messages it gets, and it destroys its window when freed.
 // Container windows run the helper's container procedure; child windows are
 // subclassed with it, so every window here ends through a framework procedure.
+// Pixels are read back from the screen, where Wine draws what the windows
+// painted (PrintWindow does not show child windows there).
 // Win32 only.
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "Kova.Platform.Host.h"
 
 #include "Kova.View.Control.h"
 #include "Kova.View.Win.ControlHelper.h"
@@ -47,6 +54,57 @@ inline void Subclass(HWND AHandle, WNDPROC AProcedure) {
 inline WNDPROC OriginalProcedure(HWND AHandle) {
   return reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty));
 }
+
+// Runs this thread's messages for a while, so windows paint and the X server
+// catches up.
+inline void PumpMessages(int AMilliseconds = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+  do {
+    TApplication::Instance().ProcessMessages();
+    if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+// The window's client area as the screen shows it, 32 bits a pixel, top row first.
+class TCapture {
+public:
+  explicit TCapture(HWND AHandle) {
+    RECT client{};
+    GetClientRect(AHandle, &client);
+    POINT origin{0, 0};
+    ClientToScreen(AHandle, &origin);
+    Width = client.right;
+    Height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = Width;
+    info.bmiHeader.biHeight = -Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, Width, Height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, Width, Height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, previous);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+
+  // As a COLORREF (0x00BBGGRR).
+  COLORREF At(int X, int Y) const {
+    const uint32_t pixel = Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  }
+
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
 
 // The process-wide factors as they were when it was made, put back when it
 // goes, also when a test stops at a failed assertion.

@@ -57,6 +57,17 @@ LRESULT ReflectToChild(UINT AMsg, WPARAM wParam, LPARAM lParam) {
   return TWinControlHelper::DoControlMsg(reinterpret_cast<HWND>(lParam), message) ? message.Result : 0;
 }
 
+// A colour other than 0, neither transparent nor its parent's background.
+bool PaintsOwnBackground(const TKovaControl& AControl) {
+  return AControl.Color() != 0 && !AControl.Transparent() && !AControl.ParentBackground();
+}
+
+// A static child's text over whatever lies beneath it.
+LRESULT TransparentTextBackground(HDC ADC) {
+  SetBkMode(ADC, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
 LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   LRESULT answer = 0;
   switch (AMsg) {
@@ -68,8 +79,7 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
       answer = TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
       break;
     case WM_CTLCOLORSTATIC:
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+      return TransparentTextBackground(reinterpret_cast<HDC>(wParam));
   }
   if (answer != 0) return answer;
   if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty)))
@@ -84,6 +94,55 @@ HWND TWinNativeWindow::GetNativeHandle() const {
 }
 
 void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK("TWinNativeWindow.Dispatch"); }
+
+TWinBackground::~TWinBackground() { Delete(); }
+
+void TWinBackground::Update(const TKovaControl& AControl, HWND AHandle) {
+  KOVA_TRACK("TWinBackground.Update");
+  Delete();
+  if (!PaintsOwnBackground(AControl) || !AHandle) return;
+  FBrush = CreateSolidBrush(TWinControlHelper::ColorRefOf(AControl.Color()));
+}
+
+void TWinBackground::Delete() {
+  KOVA_TRACK("TWinBackground.Delete");
+  if (FBrush) DeleteObject(FBrush);
+  FBrush = nullptr;
+}
+
+bool TWinBackground::Fill(HDC ADC, const RECT& ARect) const {
+  KOVA_TRACK("TWinBackground.Fill");
+  if (!FBrush) return false;
+  FillRect(ADC, &ARect, FBrush);
+  return true;
+}
+
+HBRUSH TWinBackground::PaintingBrush(const TKovaControl& AControl) const {
+  KOVA_TRACK("TWinBackground.PaintingBrush");
+  return PaintsOwnBackground(AControl) ? FBrush : nullptr;
+}
+
+bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const {
+  KOVA_TRACK("TWinBackground.Erase");
+  if (!PaintsOwnBackground(AControl)) return true;
+  RECT client{};
+  GetClientRect(AHandle, &client);
+  return Fill(ADC, client);
+}
+
+void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
+                           const std::function<void(HDC)>& APaintMore) const {
+  KOVA_TRACK("TWinBackground.Paint");
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(AHandle, &paint);
+  struct TEnd {
+    HWND Handle;
+    PAINTSTRUCT* Paint;
+    ~TEnd() { EndPaint(Handle, Paint); }
+  } end{AHandle, &paint};
+  if (HBRUSH brush = PaintingBrush(AControl)) FillRect(dc, &paint.rcPaint, brush);
+  if (APaintMore) APaintMore(dc);
+}
 
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
   KOVA_TRACK("TWinControlHelper.BeginUpdate");
@@ -243,6 +302,91 @@ LRESULT CALLBACK TWinControlHelper::ContainerWndProc(HWND AHandle, UINT AMsg, WP
   return CallGuarded(ContainerBody, AHandle, AMsg, wParam, lParam);
 }
 
+bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam, HBRUSH AFill,
+                                                LRESULT& AResult) {
+  KOVA_TRACK("TWinControlHelper.HandleChildNotification");
+  const auto child = reinterpret_cast<HWND>(lParam);
+  switch (AMsg) {
+    case WM_COMMAND:
+      AResult = HandleParentWMCommand(wParam, lParam);
+      return true;
+    case WM_CTLCOLOREDIT:
+      AResult = SendMessageW(child, CN_CTLCOLOREDIT, wParam, lParam);
+      if (AResult == 0) AResult = DefWindowProcW(AHandle, AMsg, wParam, lParam);
+      return true;
+    case WM_CTLCOLORSTATIC: {
+      // A non-zero answer is the child's own brush.
+      AResult = SendMessageW(child, CN_CTLCOLORSTATIC, wParam, lParam);
+      if (AResult != 0) return true;
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      if (AFill) {
+        RECT client{};
+        GetClientRect(child, &client);
+        FillRect(dc, &client, AFill);
+      }
+      AResult = TransparentTextBackground(dc);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure) {
+  KOVA_TRACK("TWinControlHelper.RegisterContainerClass");
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), AClassName, &windowClass)) return;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = AProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = AClassName;
+  // A failed registration shows as the failed creation that follows.
+  RegisterClassExW(&windowClass);
+}
+
+HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
+                                              DWORD AStyle, const char* AFailure) {
+  KOVA_TRACK("TWinControlHelper.CreateContainerWindow");
+  ACreating = true;
+  struct TDone {
+    bool& Creating;
+    ~TDone() { Creating = false; }
+  } done{ACreating};
+  const HWND parentHandle = FindNativeParentHandle(AControl);
+  if (!parentHandle) return nullptr;
+  // A hidden control gets a hidden window: the window never shows what the
+  // control tree says is not there.
+  if (AControl->Visible()) AStyle |= WS_VISIBLE;
+  const TCoordinatesHelper& bounds = AControl->CoordinatesHelper();
+  HWND handle = CreateWindowExW(0, AClassName, L"", AStyle, bounds.GetLeadingInPixels(), bounds.GetTopInPixels(),
+                                std::max(1, bounds.GetWidthInPixels()), std::max(1, bounds.GetHeightInPixels()),
+                                parentHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!handle) throw Exception(AFailure);
+  StoreControl(handle, AControl);
+  return handle;
+}
+
+void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldParent) {
+  KOVA_TRACK("TWinControlHelper.FollowParent");
+  if (AControl->Parent() == AOldParent) return;
+  if (AControl->Parent()) {
+    if (!AControl->IsHandleAllocated()) AControl->CreateWnd();
+  } else if (AControl->IsHandleAllocated()) {
+    AControl->DestroyWnd();
+  }
+}
+
+void TWinControlHelper::AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild) {
+  KOVA_TRACK("TWinControlHelper.AttachChildWindow");
+  if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) AttachChild(AParent, child);
+}
+
+void TWinControlHelper::DetachChildWindow(TKovaControl* AChild) {
+  KOVA_TRACK("TWinControlHelper.DetachChildWindow");
+  if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) DetachChild(child);
+}
+
 LRESULT TWinControlHelper::CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK("TWinControlHelper.CallGuarded");
   LRESULT result = 0;
@@ -271,6 +415,11 @@ TShiftState TWinControlHelper::GetCurrentShiftState() {
   if (KeyDown(VK_MENU)) shift.Include(ssAlt);
   if (KeyDown(VK_CONTROL)) shift.Include(ssCtrl);
   return shift;
+}
+
+COLORREF TWinControlHelper::ColorRefOf(TAlphaColor AColor) {
+  KOVA_TRACK("TWinControlHelper.ColorRefOf");
+  return RGB((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
 }
 
 bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,

@@ -20,8 +20,13 @@
 //  - Keys typed in a native control reach the stage's key handlers first when
 //    the stage's KeyPreview is on; a handler that sets the key to 0 consumes it.
 //  - Texts are read back whole, however long.
+//  - The framework's container windows (views, layouts, screens) share one
+//    class shape, one creation rule (a child of the nearest native ancestor,
+//    visible exactly when the control is) and one way of following the
+//    control tree and of answering their children's notifications.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Kova.Core.Types.h"
@@ -71,6 +76,38 @@ public:
 protected:
   friend class TWinControlHelper;
   HWND FHandle = nullptr;
+};
+
+// The solid background of a container window: one brush of the control's
+// colour, made only while the control has a window, a colour other than 0,
+// and neither shows its parent's background nor is transparent.
+class TWinBackground {
+public:
+  TWinBackground() = default;
+  TWinBackground(const TWinBackground&) = delete;
+  TWinBackground& operator=(const TWinBackground&) = delete;
+  ~TWinBackground();
+
+  // The old brush goes; a new one comes where the rule above allows it.
+  void Update(const TKovaControl& AControl, HWND AHandle);
+  void Delete();
+  HBRUSH Brush() const { return FBrush; }
+  // The brush while the control paints its own background (a colour other
+  // than 0, not transparent, not its parent's background); 0 otherwise, also
+  // when the control changed since the brush was made.
+  HBRUSH PaintingBrush(const TKovaControl& AControl) const;
+  // Fills the rectangle when there is a brush; false when there is none.
+  bool Fill(HDC ADC, const RECT& ARect) const;
+  // WM_ERASEBKGND: true (answer 1) without erasing where the control paints
+  // no background of its own, and after filling the client area with the
+  // brush; false (the default processing follows) where a brush is missing.
+  bool Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const;
+  // WM_PAINT: fills the area to paint where the control paints its own
+  // background, then APaintMore draws on it.
+  void Paint(const TKovaControl& AControl, HWND AHandle, const std::function<void(HDC)>& APaintMore = {}) const;
+
+private:
+  HBRUSH FBrush = nullptr;
 };
 #endif
 
@@ -140,10 +177,19 @@ public:
   // window property "OrigWndProc": reflects notifications, makes static
   // children transparent, passes the rest on.
   static LRESULT CALLBACK ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  // The notifications of a container window's children: WM_COMMAND, and the
+  // colour requests WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC, which go to the
+  // child's control first (plus 0xBC00). A static child its control does not
+  // colour gets a transparent text background over AFill (when not 0). False
+  // for any other message.
+  static bool HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam, HBRUSH AFill,
+                                      LRESULT& AResult);
   // Every framework window procedure runs its body through this; see above.
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
   static TShiftState GetCurrentShiftState();
+  // The red, green and blue bytes of the colour for GDI; alpha is ignored.
+  static COLORREF ColorRefOf(TAlphaColor AColor);
   // True when the stage above AControl consumed the key (Key is then 0). A
   // key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
@@ -151,6 +197,23 @@ public:
   // go to the top window (and the direct parent), the rest to DefWndProc.
   static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                               WNDPROC ADefWndProc);
+
+  // Container windows. The class once per process: redrawn whole on resize,
+  // arrow cursor, no class background (the control paints its own).
+  static void RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure);
+  // AControl's window of the class, in the nearest native ancestor's window,
+  // placed from its bounds in pixels (at least 1 x 1), with WS_VISIBLE added
+  // when the control is visible, and the control stored in it. 0 when no
+  // ancestor has a window yet. Raises AFailure when no window is made.
+  // ACreating is set meanwhile.
+  static HWND CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
+                                    DWORD AStyle, const char* AFailure);
+  // After AControl's parent changed from AOldParent: a new parent makes the
+  // missing window, no parent destroys it.
+  static void FollowParent(TKovaControl* AControl, TKovaControl* AOldParent);
+  // A container's children that own windows move their windows with them.
+  static void AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild);
+  static void DetachChildWindow(TKovaControl* AChild);
 
 private:
   // The window is gone: its control and the helper forget it.

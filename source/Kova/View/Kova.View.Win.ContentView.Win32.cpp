@@ -1,0 +1,13 @@
+#include "Kova.View.Win.ContentView.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TWinContentView::TWinContentView(TKovaObject* AOwner) : TWinView(AOwner) {
+  KOVA_TRACK("TWinContentView.Create");
+  // No parent yet, so this only records the align kind.
+  SetAlign(alClient);
+}
+
+}  // namespace Kova
