@@ -180,6 +180,7 @@ LRESULT CALLBACK TWinCanvas::WindowProc(HWND AHandle, UINT AMsg, WPARAM wParam, 
 }
 
 LRESULT TWinCanvas::WindowBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinCanvas.WindowBody");
   auto* canvas = dynamic_cast<TWinCanvas*>(TWinControlHelper::ControlFromHandle(AHandle));
   if (!canvas) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
   TWinMessage message{AMsg, wParam, lParam, 0};

@@ -280,6 +280,22 @@ TEST_F(WinCanvas, APaintDuringAnUpdateKeepsTheOldPicture) {
   EXPECT_EQ(TCapture(canvas->GetNativeHandle()).At(30, 30), 0x0000FFu);
 }
 
+TEST_F(WinCanvas, AFailingReplayKeepsTheOldPictureAndEndsThePaint) {
+  TWinCanvas* canvas = Canvas(10, 10, 60, 60);
+  Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 60, 60, kRed); });
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) {
+    canvas->DrawFilledRect(0, 0, 60, 60, kBlue);
+    canvas->ReplayInstructions();
+    throw Exception("replay failed");
+  });
+  EXPECT_EQ(capture.At(30, 30), 0xFF0000u);
+  ASSERT_EQ(Raised, std::vector<std::string>{"replay failed"});
+  Raised.clear();
+  // Outside the paint again, and the window is not left waiting for one.
+  EXPECT_FALSE(canvas->CanDraw());
+  EXPECT_FALSE(GetUpdateRect(canvas->GetNativeHandle(), nullptr, FALSE));
+}
+
 TEST_F(WinCanvas, AChildlessCanvasFollowsItsParentsResizes) {
   Parent->SetBounds(0, 0, 100, 80);
   TWinCanvas* canvas = Canvas(0, 0, 10, 10);
