@@ -20,7 +20,8 @@ digest() { sha256sum "$1" | cut -d' ' -f1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo "setup: fetching $package for the icon font"
-tarball=$(cd "$scratch" && npm pack --silent "$package" | tail -n 1)
+# Errors only: the reason of a failed fetch still reaches the terminal.
+tarball=$(cd "$scratch" && npm pack --loglevel=error "$package" | tail -n 1)
 tar -xzf "$scratch/$tarball" -C "$scratch" "$member"
 actual=$(digest "$scratch/$member")
 if [ "$actual" != "$sha256" ]; then
