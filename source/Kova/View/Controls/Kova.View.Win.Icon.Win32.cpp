@@ -10,12 +10,11 @@ namespace Kova {
 namespace {
 constexpr char kIconFontFile[] = "fonts/MaterialSymbols-Outlined.ttf";
 
-// The one load of the process: tried, the loader's result, and the family
-// of the GDI+ collection that holds the file (the collection owns it and
-// lives as long as the process, like GDI+ itself).
+// The one load of the process: whether it was tried, and the family of the
+// GDI+ collection that holds the file (the collection owns it and lives as
+// long as the process, like GDI+ itself).
 struct TIconFont {
   bool Tried = false;
-  bool Loaded = false;
   Gdiplus::GpFontFamily* Family = nullptr;
 };
 
@@ -46,8 +45,7 @@ void TWinIcon::EnsureFontLoaded() {
   TIconFont& font = IconFont();
   if (font.Tried) return;
   font.Tried = true;
-  font.Loaded = TFontLoader::LoadFont(kIconFontFile);
-  if (!font.Loaded) return;
+  if (!TFontLoader::LoadFont(kIconFontFile)) return;
   try {
     font.Family = AddToGdiPlus(TFontLoader::DeployedPath(kIconFontFile));
   } catch (...) {
