@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "Kova.View.Win.Icon.h"
 #include "RaisedMessage.h"
 #include "StartedRuntime.h"
+#include "TempFolder.h"
 #include "WinTestWindows.h"
 
 namespace Kova {
@@ -355,15 +354,13 @@ TEST_F(WinCanvas, DISABLED_ChildDrawsAnUnknownIconThenTheFlame) {
 
   const TCapture flame = Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); });
   EXPECT_EQ(GdiKnowsFamily(L"Material Symbols"), fontDeployed);
-  std::ofstream(output, std::ios::binary)
-      .write(reinterpret_cast<const char*>(flame.Pixels.data()),
-             static_cast<std::streamsize>(flame.Pixels.size() * sizeof(uint32_t)));
+  Testing::TTempFolder::WriteBytes(output, std::string(reinterpret_cast<const char*>(flame.Pixels.data()),
+                                                      flame.Pixels.size() * sizeof(uint32_t)));
 }
 
 // Runs the case above in this executable at APath (a copy elsewhere has no
 // font beside it); its exit code, and the pixels it wrote.
-DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::string& AOutput,
-                   std::vector<char>& APixels) {
+DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::string& AOutput, std::string& APixels) {
   SetEnvironmentVariableW(L"KOVA_ICON_PIXELS", ToWide(AOutput).c_str());
   SetEnvironmentVariableW(L"KOVA_ICON_FONT_DEPLOYED", AFontDeployed ? L"1" : L"0");
   std::wstring command = L"\"" + ToWide(APath) +
@@ -379,8 +376,7 @@ DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::stri
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  std::ifstream file(AOutput, std::ios::binary);
-  APixels.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  APixels = Testing::TTempFolder::ReadBytes(AOutput);
   return exitCode;
 }
 
@@ -394,12 +390,13 @@ TEST(WinCanvasIconFont, TheFlameDrawnWithTheFontDiffersFromAProcessWithoutTheFil
   const std::string copy = folder / "NoFonts.exe";
   ASSERT_TRUE(CopyFileW(self, ToWide(copy).c_str(), FALSE));
 
-  std::vector<char> withFont, withoutFont;
+  std::string withFont, withoutFont;
   EXPECT_EQ(RunIconChild(FromWide(self), true, folder / "with.bin", withFont), 0u);
   EXPECT_EQ(RunIconChild(copy, false, folder / "without.bin", withoutFont), 0u);
   ASSERT_FALSE(withFont.empty());
   ASSERT_EQ(withFont.size(), withoutFont.size());
-  EXPECT_NE(withFont, withoutFont);
+  // Not EXPECT_NE: a failure would print both pictures as text.
+  EXPECT_TRUE(withFont != withoutFont) << "the flame looks the same without the icon font";
 }
 
 }  // namespace
