@@ -215,6 +215,22 @@ TEST_F(WinCanvas, AWindowTheSystemRefusesRaises) {
   EXPECT_TRUE(canvas->IsHandleAllocated());
 }
 
+// The window goes with its parent's: the canvas forgets it, so nothing later
+// paints, positions or destroys a dead (or reused) handle.
+TEST_F(WinCanvas, ForgetsItsWindowWhenTheParentWindowIsDestroyed) {
+  TWinCanvas* canvas = Canvas(10, 10, 50, 50);
+  const HWND handle = canvas->GetNativeHandle();
+  ASSERT_NE(handle, nullptr);
+  DestroyWindow(Parent->GetNativeHandle());
+  ASSERT_FALSE(IsWindow(handle));
+  EXPECT_FALSE(canvas->IsHandleAllocated());
+  EXPECT_EQ(canvas->GetNativeHandle(), nullptr);
+  // Without a window a drawing call only records, and freeing destroys nothing.
+  canvas->DrawFilledRect(0, 0, 10, 10, kRed);
+  canvas->SetBounds(0, 0, 20, 20);
+  canvas->Free();
+}
+
 TEST_F(WinCanvas, DrawsShapesAtTheirPixels) {
   TWinCanvas* canvas = Canvas(10, 10, 120, 100);
   const TCapture capture = Painted(canvas, [&](TCoreObject*) {
