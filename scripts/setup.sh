@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what both build trees and their tests need on a Debian 12 machine.
 # Idempotent: when every package is present it returns without touching apt,
-# and the SQLite amalgamation is fetched only when its cache is missing.
+# and the SQLite amalgamation and the icon font are fetched only when their
+# caches are missing.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   fonts-dejavu-extra  # DejaVuSans-ExtraLight.ttf, which the font loader tests add as a private font
+  fonts-wine          # Tahoma, behind GDI+'s generic sans-serif family under Wine
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth
   zlib1g-dev libz-mingw-w64-dev
@@ -14,7 +16,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
 )
 
-# npm fetches the SQLite amalgamation; Node.js installs may bring it without the package.
+# npm fetches the SQLite amalgamation and the icon font; Node.js installs may bring it without the package.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
@@ -32,3 +34,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$(dirname "$0")/fetch-sqlite.sh"
+"$(dirname "$0")/fetch-icon-font.sh"

@@ -41,4 +41,10 @@ const std::exception& CurrentException();
 std::string ExceptionClassName(const std::exception& e);
 std::string ExceptionMessage(const std::exception& e);
 
+#ifdef _WIN32
+// The system's text for a Win32 error code, as the class library words it
+// ("System Error.  Code: %d." when the system has none).
+std::string SystemErrorMessage(unsigned long AError);
+#endif
+
 }  // namespace Kova

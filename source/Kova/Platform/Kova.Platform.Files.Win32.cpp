@@ -1,5 +1,6 @@
 #include "Kova.Platform.Windows.h"
 
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 
@@ -7,19 +8,7 @@ namespace Kova {
 
 namespace {
 
-std::string SystemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "System Error.  Code: " + std::to_string(error) + ".";
-  return FromWide(text);
-}
-
-[[noreturn]] void RaiseLastError() { throw EInOutError(SystemMessage(GetLastError())); }
+[[noreturn]] void RaiseLastError() { throw EInOutError(SystemErrorMessage(GetLastError())); }
 
 // Closes a handle when the scope ends.
 class THandle {
@@ -124,12 +113,12 @@ std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path)
   HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EFileStreamError("Cannot open file \"" + path + "\". " + SystemMessage(GetLastError()));
+    throw EFileStreamError("Cannot open file \"" + path + "\". " + SystemErrorMessage(GetLastError()));
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
     const DWORD error = GetLastError();
     CloseHandle(handle);
-    throw EFileStreamError("Cannot open file \"" + path + "\". " + SystemMessage(error));
+    throw EFileStreamError("Cannot open file \"" + path + "\". " + SystemErrorMessage(error));
   }
   return std::unique_ptr<TFileStream>(new TFileStream(reinterpret_cast<intptr_t>(handle)));
 }

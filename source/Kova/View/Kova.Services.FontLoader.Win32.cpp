@@ -17,15 +17,6 @@ std::unique_ptr<std::map<std::string, bool>>& Attempts() {
   static std::unique_ptr<std::map<std::string, bool>> attempts;
   return attempts;
 }
-
-// The deployed file behind a relative path; "" when it cannot be resolved.
-std::string DeployedPath(const std::string& ARelativePath) {
-  try {
-    return Storage().GetDeployedAssets()->GetItem(ARelativePath)->GetPath();
-  } catch (...) {
-    return "";
-  }
-}
 }  // namespace
 
 void TFontLoader::EnsureInitialized() {
@@ -43,6 +34,15 @@ bool TFontLoader::LoadFont(const std::string& ARelativePath) {
   const bool loaded = !path.empty() && AddFontResourceExW(ToWide(path).c_str(), FR_PRIVATE, nullptr) > 0;
   attempts[ARelativePath] = loaded;
   return loaded;
+}
+
+std::string TFontLoader::DeployedPath(const std::string& ARelativePath) {
+  KOVA_TRACK("TFontLoader.DeployedPath");
+  try {
+    return Storage().GetDeployedAssets()->GetItem(ARelativePath)->GetPath();
+  } catch (...) {
+    return "";
+  }
 }
 
 void TFontLoader::UnloadAll() {

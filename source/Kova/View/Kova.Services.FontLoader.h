@@ -22,6 +22,8 @@ public:
   static bool LoadFont(const std::string& ARelativePath);
   // Forgets every result; a later LoadFont of a path tries the disk again.
   static void UnloadAll();
+  // The deployed file behind a relative path; "" when it cannot be resolved.
+  static std::string DeployedPath(const std::string& ARelativePath);
 };
 
 }  // namespace Kova

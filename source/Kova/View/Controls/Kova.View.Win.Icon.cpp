@@ -1,0 +1,20 @@
+#include "Kova.View.Win.Icon.h"
+
+#include <map>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+int TWinIcon::GetMaterialCodepoint(const std::string& AIconName) {
+  KOVA_TRACK("TWinIcon.GetMaterialCodepoint");
+  static const std::map<std::string, int> codepoints = {
+      {"flame", 0xEF55},    {"star", 0xF09A},     {"home", 0xE9B2},   {"play", 0xE037},
+      {"chart", 0xE26B},    {"settings", 0xE8B8}, {"checkmark", 0xE5CA}, {"xmark", 0xE5CD},
+      {"arrow.back", 0xE5C4}, {"search", 0xE8B6}, {"plus", 0xE145},   {"trash", 0xE92E},
+      {"edit", 0xF097},     {"person", 0xF0D3},   {"bell", 0xE7F5},   {"heart", 0xE87E}};
+  const auto it = codepoints.find(AIconName);
+  return it == codepoints.end() ? 0 : it->second;
+}
+
+}  // namespace Kova

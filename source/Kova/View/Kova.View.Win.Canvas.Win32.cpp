@@ -1,0 +1,357 @@
+#include "Kova.View.Win.Canvas.h"
+
+#include <algorithm>
+
+#include "Kova.Platform.Exception.h"
+#include "Kova.Platform.GdiPlus.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Win.Icon.h"
+#include "Kova.View.Win.Points.h"
+
+namespace Kova {
+
+using namespace Gdiplus::DllExports;
+
+namespace {
+constexpr wchar_t kClassName[] = L"KovaWinCanvas";
+constexpr Gdiplus::ARGB kOpaqueWhite = 0xFFFFFFFF;
+
+Gdiplus::REAL Px(KovaPoints AValue) { return static_cast<Gdiplus::REAL>(WinPointsHelper().PointsToPixels(AValue)); }
+
+// Raises when GDI+ refuses to make an object the paint needs.
+void Check(Gdiplus::GpStatus AStatus, const char* AWhat) {
+  if (AStatus != Gdiplus::Ok) throw Exception(Format("TWinCanvas: GDI+ %s failed (status %d)", AWhat, static_cast<int>(AStatus)));
+}
+
+TGdipPtr<Gdiplus::GpPen> MakePen(TAlphaColor AColor, KovaPoints AWidth) {
+  Gdiplus::GpPen* pen = nullptr;
+  Check(GdipCreatePen1(AColor, Px(AWidth), Gdiplus::UnitWorld, &pen), "pen");
+  return TGdipPtr<Gdiplus::GpPen>(pen);
+}
+
+TGdipPtr<Gdiplus::GpSolidFill> MakeBrush(TAlphaColor AColor) {
+  Gdiplus::GpSolidFill* brush = nullptr;
+  Check(GdipCreateSolidFill(AColor, &brush), "brush");
+  return TGdipPtr<Gdiplus::GpSolidFill>(brush);
+}
+
+// A copy of the family, or GDI+'s generic sans-serif family without one.
+TGdipPtr<Gdiplus::GpFontFamily> FamilyOrSansSerif(Gdiplus::GpFontFamily* AFamily) {
+  Gdiplus::GpFontFamily* family = nullptr;
+  if (AFamily && GdipCloneFontFamily(AFamily, &family) == Gdiplus::Ok) return TGdipPtr<Gdiplus::GpFontFamily>(family);
+  Check(GdipGetGenericFontFamilySansSerif(&family), "sans-serif family");
+  return TGdipPtr<Gdiplus::GpFontFamily>(family);
+}
+
+// The installed family of that name, or the generic sans-serif family.
+TGdipPtr<Gdiplus::GpFontFamily> InstalledFamily(const wchar_t* AName) {
+  Gdiplus::GpFontFamily* family = nullptr;
+  if (GdipCreateFontFamilyFromName(AName, nullptr, &family) == Gdiplus::Ok)
+    return TGdipPtr<Gdiplus::GpFontFamily>(family);
+  return FamilyOrSansSerif(nullptr);
+}
+
+// Regular, em size in whole pixels.
+TGdipPtr<Gdiplus::GpFont> MakeFont(const TGdipPtr<Gdiplus::GpFontFamily>& AFamily, KovaPoints ASize) {
+  Gdiplus::GpFont* font = nullptr;
+  Check(GdipCreateFont(AFamily.get(), Px(ASize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font), "font");
+  return TGdipPtr<Gdiplus::GpFont>(font);
+}
+}  // namespace
+
+TWinCanvas::TWinCanvas(TKovaObject* AOwner) : TKovaCanvas(AOwner) { KOVA_TRACK("TWinCanvas.Create"); }
+
+TWinCanvas::TWinCanvas(TKovaObject* AOwner, KovaPoints AX, KovaPoints AY, KovaPoints AWidth, KovaPoints AHeight)
+    : TKovaCanvas(AOwner, AX, AY, AWidth, AHeight) {
+  KOVA_TRACK("TWinCanvas.Create");
+}
+
+void TWinCanvas::BeforeDestruction() {
+  KOVA_TRACK("TWinCanvas.Destroy");
+  ReleaseGraphics();
+  if (FBackBuffer) GdipDisposeImage(FBackBuffer);
+  FBackBuffer = nullptr;
+  DestroyWnd();
+  TKovaCanvas::BeforeDestruction();
+}
+
+void TWinCanvas::RegisterWindowClass() {
+  KOVA_TRACK("TWinCanvas.RegisterWindowClass");
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW windowClass{};
+  if (GetClassInfoW(instance, kClassName, &windowClass)) return;
+  windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (!RegisterClassW(&windowClass)) throw Exception(SystemErrorMessage(GetLastError()));
+}
+
+bool TWinCanvas::IsHandleAllocated() const {
+  KOVA_TRACK("TWinCanvas.IsHandleAllocated");
+  return FHandle != nullptr;
+}
+
+void TWinCanvas::SetVisible(bool Value) {
+  KOVA_TRACK("TWinCanvas.SetVisible");
+  if (Value == Visible()) return;
+  TKovaCanvas::SetVisible(Value);
+  if (!FHandle) return;
+  if (!Value) {
+    ShowWindow(FHandle, SW_HIDE);
+  } else if (IsWindowVisible(GetParent(FHandle))) {
+    ShowWindow(FHandle, SW_SHOW);
+    InvalidatePaint();
+  }
+}
+
+void TWinCanvas::SetParent(TKovaControl* Value) {
+  KOVA_TRACK("TWinCanvas.SetParent");
+  TKovaCanvas::SetParent(Value);
+  if (Value && !FHandle) CreateWnd();
+}
+
+void TWinCanvas::CreateNativeControl() {
+  KOVA_TRACK("TWinCanvas.CreateNativeControl");
+  // Before any paint can come.
+  EnsureGdiPlusStarted();
+}
+
+void TWinCanvas::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TWinCanvas.SetBounds");
+  TKovaCanvas::SetBounds(ALeading, ATop, AWidth, AHeight);
+  // The control model positions only controls with children (through their
+  // realignment); a canvas has none, yet must follow its parent's resizes.
+  TWinControlHelper::Position(FHandle, CoordinatesHelper());
+}
+
+void TWinCanvas::DoPosition() {
+  KOVA_TRACK("TWinCanvas.DoPosition");
+  if (!FHandle) return;
+  TWinControlHelper::Position(FHandle, CoordinatesHelper());
+  TKovaCanvas::DoPosition();
+}
+
+void TWinCanvas::InvalidatePaint() {
+  KOVA_TRACK("TWinCanvas.InvalidatePaint");
+  if (!FHandle) return;
+  ::InvalidateRect(FHandle, nullptr, FALSE);
+  UpdateWindow(FHandle);
+}
+
+void TWinCanvas::CreateWnd() {
+  KOVA_TRACK("TWinCanvas.CreateWnd");
+  if (FCreating || FHandle) return;
+  FCreating = true;
+  struct TDone {
+    bool& Creating;
+    ~TDone() { Creating = false; }
+  } done{FCreating};
+
+  const HWND parent = TWinControlHelper::FindNativeParentHandle(this);
+  if (!parent) return;
+  RegisterWindowClass();
+  const TCoordinatesHelper& bounds = CoordinatesHelper();
+  const HWND handle = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.GetLeadingInPixels(),
+                                      bounds.GetTopInPixels(), std::max(1, bounds.GetWidthInPixels()),
+                                      std::max(1, bounds.GetHeightInPixels()), parent, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+  if (!handle) throw Exception("TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
+  FHandle = handle;
+  SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
+  TWinControlHelper::StoreControl(handle, this);
+}
+
+void TWinCanvas::DestroyWnd() {
+  KOVA_TRACK("TWinCanvas.DestroyWnd");
+  if (FHandle) DestroyWindow(FHandle);
+  FHandle = nullptr;
+}
+
+bool TWinCanvas::CanDraw() {
+  KOVA_TRACK("TWinCanvas.CanDraw");
+  return FGraphics != nullptr;
+}
+
+LRESULT CALLBACK TWinCanvas::WindowProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinCanvas.WindowProc");
+  return TWinControlHelper::CallGuarded(WindowBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinCanvas::WindowBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinCanvas.WindowBody");
+  auto* canvas = dynamic_cast<TWinCanvas*>(TWinControlHelper::ControlFromHandle(AHandle));
+  if (!canvas) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+  TWinMessage message{AMsg, wParam, lParam, 0};
+  canvas->WndProc(message);
+  return message.Result;
+}
+
+void TWinCanvas::WndProc(TWinMessage& Message) {
+  KOVA_TRACK("TWinCanvas.WndProc");
+  switch (Message.Msg) {
+    case WM_PAINT:
+      WMPaint(Message);
+      break;
+    case WM_ERASEBKGND:
+      // The buffer covers the whole window.
+      Message.Result = 1;
+      break;
+    default:
+      Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+  }
+}
+
+void TWinCanvas::WMPaint(TWinMessage& Message) {
+  KOVA_TRACK("TWinCanvas.WMPaint");
+  Message.Result = 0;
+  if (IsInUpdate()) {
+    // No further WM_PAINT is queued; the canvas paint does nothing now.
+    ValidateRect(FHandle, nullptr);
+    Paint();
+    return;
+  }
+  const HWND handle = FHandle;
+  PAINTSTRUCT paint{};
+  const HDC dc = BeginPaint(handle, &paint);
+  // However the replay ends: its graphics go, the earlier value comes back
+  // and the paint is ended.
+  struct TPaintScope {
+    TWinCanvas* Canvas;
+    Gdiplus::GpGraphics* Previous;
+    HWND Handle;
+    PAINTSTRUCT* Paint;
+    ~TPaintScope() {
+      Canvas->ReleaseGraphics();
+      Canvas->FGraphics = Previous;
+      EndPaint(Handle, Paint);
+    }
+  } scope{this, FGraphics, handle, &paint};
+
+  EnsureBackBuffer(CoordinatesHelper().GetWidthInPixels(), CoordinatesHelper().GetHeightInPixels());
+  FGraphics = nullptr;
+  Check(GdipGetImageGraphicsContext(FBackBuffer, &FGraphics), "buffer graphics");
+  GdipSetSmoothingMode(FGraphics, Gdiplus::SmoothingModeAntiAlias);
+  Paint();
+  ReleaseGraphics();
+
+  Gdiplus::GpGraphics* rawScreen = nullptr;
+  Check(GdipCreateFromHDC(dc, &rawScreen), "window graphics");
+  const TGdipPtr<Gdiplus::GpGraphics> screen(rawScreen);
+  GdipDrawImageI(screen.get(), FBackBuffer, 0, 0);
+}
+
+void TWinCanvas::EnsureBackBuffer(int AWidth, int AHeight) {
+  KOVA_TRACK("TWinCanvas.EnsureBackBuffer");
+  AWidth = std::max(1, AWidth);
+  AHeight = std::max(1, AHeight);
+  if (FBackBuffer && FBackBufferWidth == AWidth && FBackBufferHeight == AHeight) return;
+  if (FBackBuffer) GdipDisposeImage(FBackBuffer);
+  FBackBuffer = nullptr;
+  FBackBufferWidth = FBackBufferHeight = 0;
+  Check(GdipCreateBitmapFromScan0(AWidth, AHeight, 0, PixelFormat32bppARGB, nullptr, &FBackBuffer), "back buffer");
+  FBackBufferWidth = AWidth;
+  FBackBufferHeight = AHeight;
+}
+
+void TWinCanvas::ReleaseGraphics() {
+  KOVA_TRACK("TWinCanvas.ReleaseGraphics");
+  if (FGraphics) GdipDeleteGraphics(FGraphics);
+  FGraphics = nullptr;
+}
+
+void TWinCanvas::DoClear() {
+  KOVA_TRACK("TWinCanvas.DoClear");
+  if (!FGraphics || Transparent()) return;
+  const auto brush = MakeBrush(kOpaqueWhite);
+  const TCoordinatesHelper& bounds = CoordinatesHelper();
+  GdipFillRectangle(FGraphics, brush.get(), 0, 0, static_cast<Gdiplus::REAL>(bounds.GetWidthInPixels()),
+                    static_cast<Gdiplus::REAL>(bounds.GetHeightInPixels()));
+}
+
+void TWinCanvas::DoDrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2, TAlphaColor AStrokeColor,
+                            KovaPoints AStrokeWidth) {
+  KOVA_TRACK("TWinCanvas.DoDrawLine");
+  if (!FGraphics) return;
+  GdipDrawLine(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X1), Px(Y1), Px(X2), Px(Y2));
+}
+
+void TWinCanvas::DoDrawRect(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
+                            TAlphaColor AStrokeColor, KovaPoints AStrokeWidth) {
+  KOVA_TRACK("TWinCanvas.DoDrawRect");
+  if (!FGraphics) return;
+  GdipDrawRectangle(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
+}
+
+void TWinCanvas::DoDrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius, TAlphaColor AStrokeColor,
+                              KovaPoints AStrokeWidth) {
+  KOVA_TRACK("TWinCanvas.DoDrawCircle");
+  if (!FGraphics) return;
+  const Gdiplus::REAL r = Px(ARadius);
+  GdipDrawEllipse(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(ACenterX) - r, Px(ACenterY) - r, 2 * r,
+                  2 * r);
+}
+
+void TWinCanvas::DoDrawEllipse(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
+                               TAlphaColor AStrokeColor, KovaPoints AStrokeWidth) {
+  KOVA_TRACK("TWinCanvas.DoDrawEllipse");
+  if (!FGraphics) return;
+  GdipDrawEllipse(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
+}
+
+void TWinCanvas::DoDrawFilledRect(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
+                                  TAlphaColor AFillColor) {
+  KOVA_TRACK("TWinCanvas.DoDrawFilledRect");
+  if (!FGraphics) return;
+  GdipFillRectangle(FGraphics, MakeBrush(AFillColor).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
+}
+
+void TWinCanvas::DoDrawFilledCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
+                                    TAlphaColor AFillColor) {
+  KOVA_TRACK("TWinCanvas.DoDrawFilledCircle");
+  if (!FGraphics) return;
+  const Gdiplus::REAL r = Px(ARadius);
+  GdipFillEllipse(FGraphics, MakeBrush(AFillColor).get(), Px(ACenterX) - r, Px(ACenterY) - r, 2 * r, 2 * r);
+}
+
+void TWinCanvas::DoDrawFilledEllipse(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
+                                     TAlphaColor AFillColor) {
+  KOVA_TRACK("TWinCanvas.DoDrawFilledEllipse");
+  if (!FGraphics) return;
+  GdipFillEllipse(FGraphics, MakeBrush(AFillColor).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
+}
+
+void TWinCanvas::DoDrawText(const std::string& AText, KovaPoints X, KovaPoints Y, KovaPoints AFontSize,
+                            TAlphaColor AFontColor) {
+  KOVA_TRACK("TWinCanvas.DoDrawText");
+  if (!FGraphics || AText.empty()) return;
+  const std::wstring text = ToWide(AText);
+  const auto font = MakeFont(InstalledFamily(L"Segoe UI"), AFontSize);
+  const Gdiplus::RectF origin(Px(X), Px(Y), 0, 0);
+  GdipDrawString(FGraphics, text.c_str(), static_cast<INT>(text.size()), font.get(), &origin, nullptr,
+                 MakeBrush(AFontColor).get());
+}
+
+void TWinCanvas::DoDrawIcon(const std::string& AIconName, KovaPoints ACenterX, KovaPoints ACenterY,
+                            KovaPoints AIconSize, TAlphaColor AIconColor) {
+  KOVA_TRACK("TWinCanvas.DoDrawIcon");
+  if (!FGraphics) return;
+  const int codepoint = TWinIcon::GetMaterialCodepoint(AIconName);
+  if (codepoint == 0) return;
+  TWinIcon::EnsureFontLoaded();
+  const wchar_t glyph[] = {static_cast<wchar_t>(codepoint), L'\0'};
+  const auto font = MakeFont(FamilyOrSansSerif(TWinIcon::GetFontFamily()), AIconSize);
+  const Gdiplus::RectF atZero(0, 0, 0, 0);
+  Gdiplus::RectF box;
+  Check(GdipMeasureString(FGraphics, glyph, 1, font.get(), &atZero, nullptr, &box, nullptr, nullptr), "measuring");
+  const Gdiplus::RectF origin(Px(ACenterX) - box.Width / 2, Px(ACenterY) - box.Height / 2, 0, 0);
+  GdipDrawString(FGraphics, glyph, 1, font.get(), &origin, nullptr, MakeBrush(AIconColor).get());
+}
+
+void TWinCanvas::DoPaint() {
+  KOVA_TRACK("TWinCanvas.DoPaint");
+  if (FHandle && FGraphics) DoClear();
+}
+
+}  // namespace Kova

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Kova.Platform.GdiPlus.h"
+#include "Kova.Platform.Host.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Win.Canvas.h"
+#include "Kova.View.Win.Icon.h"
+#include "RaisedMessage.h"
+#include "StartedRuntime.h"
+#include "TempFolder.h"
+#include "WinTestWindows.h"
+
+namespace Kova {
+namespace {
+
+using Testing::RaisedMessage;
+using Testing::TTestNativeControl;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr TAlphaColor kRed = 0xFFFF0000;
+constexpr TAlphaColor kBlue = 0xFF0000FF;
+constexpr TAlphaColor kBlack = 0xFF000000;
+
+// Dispatches what arrives for a while: a new top-level window needs some
+// hundred milliseconds under Wine before its pixels can be read back.
+void Pump(DWORD AMilliseconds) {
+  const DWORD end = GetTickCount() + AMilliseconds;
+  MSG message;
+  while (GetTickCount() < end) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(10);
+  }
+}
+
+// A window's client area as it is on the screen, one 0xRRGGBB value a pixel.
+class TCapture {
+public:
+  explicit TCapture(HWND AHandle) {
+    RECT client{};
+    GetClientRect(AHandle, &client);
+    Width = client.right;
+    Height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = Width;
+    info.bmiHeader.biHeight = -Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const HDC source = GetDC(AHandle);
+    const HDC memory = CreateCompatibleDC(source);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const uint32_t*>(bits);
+    for (const uint32_t* p = first; p != first + Width * Height; ++p) Pixels.push_back(*p & 0xFFFFFF);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(AHandle, source);
+  }
+
+  uint32_t At(int X, int Y) const { return Pixels.at(static_cast<size_t>(Y * Width + X)); }
+
+  // The smallest rectangle (right and bottom inclusive) that holds every
+  // pixel that is not white; all -1 when every pixel is white.
+  RECT InkBox() const {
+    RECT box{-1, -1, -1, -1};
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        if (At(x, y) == kWhite) continue;
+        if (box.left < 0) box = {x, y, x, y};
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x);
+        box.bottom = std::max<LONG>(box.bottom, y);
+      }
+    return box;
+  }
+
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+// Whether GDI can make a font of the family (a private font of the process counts).
+bool GdiKnowsFamily(const std::wstring& AFamily) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, AFamily.c_str(), LF_FACESIZE - 1);
+  const HDC screen = GetDC(nullptr);
+  bool found = false;
+  EnumFontFamiliesExW(
+      screen, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM AFound) -> int {
+        *reinterpret_cast<bool*>(AFound) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// A visible top-level parent window and canvases in it, at scale 1 and zoom 1,
+// so points are pixels. Anything raised in a window procedure fails the test.
+class WinCanvas : public testing::Test {
+protected:
+  WinCanvas() {
+    ScaleFactor = 1;
+    ZoomFactor = 1;
+    FSavedHandler = TApplication::Instance().OnException;
+    TApplication::Instance().OnException = [this](TCoreObject*, const std::exception& e) {
+      Raised.push_back(e.what());
+    };
+    Parent = New<TTestNativeControl>(runtime.Runtime(), 0, 0, 240, 150);
+    Parent->CreateTopLevel(true);
+    Pump(300);
+  }
+  void TearDown() override {
+    TApplication::Instance().OnException = FSavedHandler;
+    EXPECT_TRUE(Raised.empty()) << Raised.front();
+  }
+
+  TWinCanvas* Canvas(KovaPoints AX, KovaPoints AY, KovaPoints AWidth, KovaPoints AHeight) {
+    auto* canvas = New<TWinCanvas>(runtime.Runtime(), AX, AY, AWidth, AHeight);
+    canvas->SetParent(Parent);
+    return canvas;
+  }
+  // The picture that one paint with this handler leaves on the screen.
+  static TCapture Painted(TWinCanvas* ACanvas, const TNotifyEvent& AOnPaint) {
+    ACanvas->OnPaint = AOnPaint;
+    ACanvas->InvalidatePaint();
+    return TCapture(ACanvas->GetNativeHandle());
+  }
+
+  Testing::TKeptScaleFactors kept;
+  Testing::TStartedRuntime runtime;
+  TTestNativeControl* Parent = nullptr;
+  std::vector<std::string> Raised;
+
+private:
+  TApplication::TExceptionEvent FSavedHandler;
+};
+
+TEST_F(WinCanvas, MakesItsWindowOnceItHasAParentWindow) {
+  auto* canvas = New<TWinCanvas>(runtime.Runtime(), 10, 20, 100, 80);
+  canvas->RetainInstructions = true;
+  canvas->DrawFilledRect(0, 0, 10, 10, kRed);
+  EXPECT_FALSE(canvas->IsHandleAllocated());
+  EXPECT_EQ(canvas->Instructions().size(), 1u);
+
+  canvas->SetParent(Parent);
+  const HWND handle = canvas->GetNativeHandle();
+  ASSERT_NE(handle, nullptr);
+  wchar_t className[32] = {};
+  GetClassNameW(handle, className, 32);
+  EXPECT_STREQ(className, L"KovaWinCanvas");
+  EXPECT_EQ(GetClassLongPtrW(handle, GCL_STYLE), 0x23);
+  EXPECT_EQ(GetParent(handle), Parent->GetNativeHandle());
+  EXPECT_EQ(TWinControlHelper::GetNativeHandleFromInterface(static_cast<IKovaChildable*>(canvas)), handle);
+  RECT rect{};
+  GetWindowRect(handle, &rect);
+  MapWindowPoints(HWND_DESKTOP, Parent->GetNativeHandle(), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 110);
+  EXPECT_EQ(rect.bottom, 100);
+  // What was recorded before the window existed is drawn by its first paint.
+  Pump(200);
+  EXPECT_EQ(TCapture(handle).At(5, 5), 0xFF0000u);
+}
+
+TEST_F(WinCanvas, AZeroSizeIsDrawnAsOnePixel) {
+  TWinCanvas* canvas = Canvas(5, 5, 0, 0);
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 1, 1, kRed); });
+  EXPECT_EQ(capture.Width, 1);
+  EXPECT_EQ(capture.Height, 1);
+  EXPECT_EQ(capture.At(0, 0), 0xFF0000u);
+}
+
+// A parent whose window handle is out of date: the system refuses to make a
+// child window in it.
+class TStaleParent : public TTestNativeControl {
+public:
+  using TTestNativeControl::TTestNativeControl;
+  void MakeStale() {
+    const HWND handle = FHandle;
+    DestroyWindow(handle);
+    FHandle = handle;
+  }
+  void Forget() { FHandle = nullptr; }
+};
+
+TEST_F(WinCanvas, AWindowTheSystemRefusesRaises) {
+  auto* stale = New<TStaleParent>(runtime.Runtime(), 0, 0, 100, 100);
+  stale->CreateTopLevel(false);
+  stale->MakeStale();
+  auto* canvas = New<TWinCanvas>(runtime.Runtime(), 0, 0, 50, 50);
+  EXPECT_EQ(RaisedMessage([&] { canvas->SetParent(stale); }),
+            "TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
+  EXPECT_FALSE(canvas->IsHandleAllocated());
+  stale->Forget();
+  // Not stuck in creation: the next parent with a window gets one.
+  canvas->SetParent(Parent);
+  EXPECT_TRUE(canvas->IsHandleAllocated());
+}
+
+// The window goes with its parent's: the canvas forgets it, so nothing later
+// paints, positions or destroys a dead (or reused) handle.
+TEST_F(WinCanvas, ForgetsItsWindowWhenTheParentWindowIsDestroyed) {
+  TWinCanvas* canvas = Canvas(10, 10, 50, 50);
+  const HWND handle = canvas->GetNativeHandle();
+  ASSERT_NE(handle, nullptr);
+  DestroyWindow(Parent->GetNativeHandle());
+  ASSERT_FALSE(IsWindow(handle));
+  EXPECT_FALSE(canvas->IsHandleAllocated());
+  EXPECT_EQ(canvas->GetNativeHandle(), nullptr);
+  // Without a window a drawing call only records, and freeing destroys nothing.
+  canvas->DrawFilledRect(0, 0, 10, 10, kRed);
+  canvas->SetBounds(0, 0, 20, 20);
+  canvas->Free();
+}
+
+TEST_F(WinCanvas, DrawsShapesAtTheirPixels) {
+  TWinCanvas* canvas = Canvas(10, 10, 120, 100);
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) {
+    canvas->DrawFilledRect(5, 5, 20, 10, kRed);
+    canvas->DrawFilledRect(30, 5, 10, 10, kBlue);
+    // Position and size are rounded one by one: 10.5 and 10.5 end at 20, not 21.
+    canvas->DrawFilledRect(10.5, 30, 10.5, 10, 0xFF00FF00);
+  });
+  // Exact colours inside, white around.
+  EXPECT_EQ(capture.At(6, 6), 0xFF0000u);
+  EXPECT_EQ(capture.At(23, 13), 0xFF0000u);
+  EXPECT_EQ(capture.At(31, 6), 0x0000FFu);
+  EXPECT_EQ(capture.At(38, 13), 0x0000FFu);
+  EXPECT_EQ(capture.At(27, 10), kWhite);
+  EXPECT_EQ(capture.At(15, 20), kWhite);
+  EXPECT_EQ(capture.At(19, 35), 0x00FF00u);
+  EXPECT_NE(capture.At(20, 35), 0x00FF00u);
+  EXPECT_EQ(capture.At(21, 35), kWhite);
+}
+
+TEST_F(WinCanvas, ACircleFillsItsBox) {
+  TWinCanvas* canvas = Canvas(10, 10, 100, 100);
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) {
+    canvas->StrokeColor(kBlack);
+    canvas->DrawCircle(50, 50, 10);
+  });
+  // Radius 10 around (50, 50): the box (40, 40, 20, 20), give or take the
+  // half pixel that anti-aliasing spreads on either side of the line.
+  const RECT box = capture.InkBox();
+  EXPECT_NEAR(box.left, 40, 1);
+  EXPECT_NEAR(box.top, 40, 1);
+  EXPECT_NEAR(box.right, 60, 1);
+  EXPECT_NEAR(box.bottom, 60, 1);
+  EXPECT_EQ(capture.At(50, 50), kWhite);
+}
+
+TEST_F(WinCanvas, ClearsToWhiteUnlessTransparent) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    TWinCanvas* canvas = Canvas(10, 10, 60, 60);
+    canvas->Transparent(transparent);
+    Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 60, 60, kRed); });
+    const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 10, 10, kBlue); });
+    EXPECT_EQ(capture.At(5, 5), 0x0000FFu);
+    EXPECT_EQ(capture.At(40, 40), transparent ? 0xFF0000u : kWhite);
+    canvas->Free();
+  }
+}
+
+TEST_F(WinCanvas, APaintDuringAnUpdateKeepsTheOldPicture) {
+  TWinCanvas* canvas = Canvas(10, 10, 60, 60);
+  TAlphaColor colour = kRed;
+  Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 60, 60, colour); });
+  canvas->BeginUpdate();
+  colour = kBlue;
+  canvas->InvalidatePaint();
+  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).At(30, 30), 0xFF0000u);
+  // Nothing is left queued that would repaint it later.
+  EXPECT_FALSE(GetUpdateRect(canvas->GetNativeHandle(), nullptr, FALSE));
+  canvas->EndUpdate();
+  canvas->InvalidatePaint();
+  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).At(30, 30), 0x0000FFu);
+}
+
+TEST_F(WinCanvas, AFailingReplayKeepsTheOldPictureAndEndsThePaint) {
+  TWinCanvas* canvas = Canvas(10, 10, 60, 60);
+  Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 60, 60, kRed); });
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) {
+    canvas->DrawFilledRect(0, 0, 60, 60, kBlue);
+    canvas->ReplayInstructions();
+    throw Exception("replay failed");
+  });
+  EXPECT_EQ(capture.At(30, 30), 0xFF0000u);
+  ASSERT_EQ(Raised, std::vector<std::string>{"replay failed"});
+  Raised.clear();
+  // Outside the paint again, and the window is not left waiting for one.
+  EXPECT_FALSE(canvas->CanDraw());
+  EXPECT_FALSE(GetUpdateRect(canvas->GetNativeHandle(), nullptr, FALSE));
+}
+
+TEST_F(WinCanvas, AChildlessCanvasFollowsItsParentsResizes) {
+  Parent->SetBounds(0, 0, 100, 80);
+  TWinCanvas* canvas = Canvas(0, 0, 10, 10);
+  canvas->Align(alClient);
+  const TNotifyEvent fill = [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, canvas->Width(), canvas->Height(), kRed); };
+  EXPECT_EQ(Painted(canvas, fill).Width, 100);
+
+  Parent->SetBounds(0, 0, 160, 120);
+  RECT rect{};
+  GetWindowRect(canvas->GetNativeHandle(), &rect);
+  MapWindowPoints(HWND_DESKTOP, Parent->GetNativeHandle(), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 160);
+  EXPECT_EQ(rect.bottom, 120);
+  // The buffer grew with it: the new part is drawn too.
+  const TCapture capture = Painted(canvas, fill);
+  EXPECT_EQ(capture.At(155, 115), 0xFF0000u);
+}
+
+TEST_F(WinCanvas, TextFallsBackToTheGenericSansSerifFamily) {
+  Gdiplus::GpFontFamily* segoe = nullptr;
+  ASSERT_NE(Gdiplus::DllExports::GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &segoe), Gdiplus::Ok)
+      << "this case needs a system without Segoe UI";
+  TWinCanvas* canvas = Canvas(10, 10, 150, 60);
+  const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawText("Hello", 5, 5, 24, kBlack); });
+  const RECT box = capture.InkBox();
+  EXPECT_GE(box.left, 5);
+  EXPECT_GT(box.right - box.left, 30);
+  EXPECT_GT(box.bottom - box.top, 10);
+}
+
+TEST_F(WinCanvas, DrawsIconGlyphsCentredOnTheirPoint) {
+  TWinCanvas* canvas = Canvas(10, 10, 100, 100);
+  EXPECT_EQ(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("no.such.icon", 50, 50, 40, kBlack); }).InkBox().left,
+            -1);
+  const RECT box =
+      Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); }).InkBox();
+  // The build lays the icon font out beside this program.
+  EXPECT_NE(TWinIcon::GetFontFamily(), nullptr);
+  ASSERT_NE(box.left, -1);
+  EXPECT_NEAR((box.left + box.right) / 2.0, 50, 6);
+  EXPECT_NEAR((box.top + box.bottom) / 2.0, 50, 6);
+}
+
+// Run only as a child process by the case below (see there), in a process of
+// its own: the icon font is loaded once per process, on first need. Writes the
+// flame's pixels to the file in KOVA_ICON_PIXELS.
+TEST_F(WinCanvas, DISABLED_ChildDrawsAnUnknownIconThenTheFlame) {
+  const char* output = std::getenv("KOVA_ICON_PIXELS");
+  ASSERT_NE(output, nullptr);
+  const bool fontDeployed = std::string(std::getenv("KOVA_ICON_FONT_DEPLOYED")) == "1";
+  TWinCanvas* canvas = Canvas(10, 10, 100, 100);
+  EXPECT_FALSE(GdiKnowsFamily(L"Material Symbols"));
+  EXPECT_EQ(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("Flame", 50, 50, 40, kBlack); }).InkBox().left, -1);
+  EXPECT_FALSE(GdiKnowsFamily(L"Material Symbols"));
+
+  const TCapture flame = Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); });
+  EXPECT_EQ(GdiKnowsFamily(L"Material Symbols"), fontDeployed);
+  Testing::TTempFolder::WriteBytes(output, std::string(reinterpret_cast<const char*>(flame.Pixels.data()),
+                                                      flame.Pixels.size() * sizeof(uint32_t)));
+}
+
+// Runs the case above in this executable at APath (a copy elsewhere has no
+// font beside it); its exit code, and the pixels it wrote.
+DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::string& AOutput, std::string& APixels) {
+  SetEnvironmentVariableW(L"KOVA_ICON_PIXELS", ToWide(AOutput).c_str());
+  SetEnvironmentVariableW(L"KOVA_ICON_FONT_DEPLOYED", AFontDeployed ? L"1" : L"0");
+  std::wstring command = L"\"" + ToWide(APath) +
+                         L"\" --gtest_filter=WinCanvas.DISABLED_ChildDrawsAnUnknownIconThenTheFlame"
+                         L" --gtest_also_run_disabled_tests";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return static_cast<DWORD>(-1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  APixels = Testing::TTempFolder::ReadBytes(AOutput);
+  return exitCode;
+}
+
+// The load is decided once per process, so the case without the font file
+// runs in a second process: a copy of this executable in a temporary folder,
+// which has no deployed fonts; the same case runs from here as well.
+TEST(WinCanvasIconFont, TheFlameDrawnWithTheFontDiffersFromAProcessWithoutTheFile) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  Testing::TTempFolder folder;
+  const std::string copy = folder / "NoFonts.exe";
+  ASSERT_TRUE(CopyFileW(self, ToWide(copy).c_str(), FALSE));
+
+  std::string withFont, withoutFont;
+  EXPECT_EQ(RunIconChild(FromWide(self), true, folder / "with.bin", withFont), 0u);
+  EXPECT_EQ(RunIconChild(copy, false, folder / "without.bin", withoutFont), 0u);
+  ASSERT_FALSE(withFont.empty());
+  ASSERT_EQ(withFont.size(), withoutFont.size());
+  // Not EXPECT_NE: a failure would print both pictures as text.
+  EXPECT_TRUE(withFont != withoutFont) << "the flame looks the same without the icon font";
+}
+
+}  // namespace
+}  // namespace Kova
