@@ -118,11 +118,11 @@ void TWinCanvas::CreateNativeControl() {
   EnsureGdiPlusStarted();
 }
 
-void TWinCanvas::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK("TWinCanvas.SetBounds");
-  TKovaCanvas::SetBounds(ALeading, ATop, AWidth, AHeight);
-  // The control model positions only controls with children (through their
-  // realignment); a canvas has none, yet must follow its parent's resizes.
+void TWinCanvas::UpdateBounds() {
+  KOVA_TRACK("TWinCanvas.UpdateBounds");
+  TKovaCanvas::UpdateBounds();
+  // Every bounds change moves the window, so a childless canvas follows its
+  // parent's resizes too.
   TWinControlHelper::Position(FHandle, CoordinatesHelper());
 }
 

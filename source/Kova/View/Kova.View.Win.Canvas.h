@@ -46,7 +46,7 @@ public:
   // A parent with a window chain makes the window.
   void SetParent(TKovaControl* Value) override;
   void CreateNativeControl() override;
-  void SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) override;
+  void UpdateBounds() override;
   void DoPosition() override;
   // Repaints the window before returning; nothing without a window.
   void InvalidatePaint() override;
