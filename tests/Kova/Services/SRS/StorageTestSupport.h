@@ -123,8 +123,10 @@ protected:
     DeckFolder = New<TSmartFolder>(Root.get(), nullptr, Folder / "decks");
     UserFolder = New<TSmartFolder>(Root.get(), nullptr, Folder / "users");
     DeckFolder->CreateFolder();
-    TSRSDeckBuilder::Build(Root.get(), SmallDeckSource, DeckPath());
+    TSRSDeckBuilder::Build(Root.get(), DeckSource(), DeckPath());
   }
+  // The source of the deck file es-nl.db.
+  virtual std::string DeckSource() const { return SmallDeckSource; }
 
   std::string DeckPath() const { return Folder.At({"decks", "es-nl.db"}); }
   std::string LogPath() const { return Folder.At({"users", "srs.events.jsonl"}); }
@@ -147,6 +149,19 @@ protected:
   }
   // The same over the event log.
   TSRSRelationalStorageAdapter* Open() { return Open(OpenLog()); }
+  // The same with the deck not attached: the alias is taken by another database first.
+  TSRSRelationalStorageAdapter* OpenDetached() {
+    TTempFolder::WriteBytes(Folder / "other.db", "");
+    UserStore = OpenUserStore();
+    UserStore->GetSQLite()->AttachDatabase(Folder / "other.db", "deck");
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog());
+    return Adapter;
+  }
+  // Makes a learner table refuse, with a database error, the writes (INSERT, UPDATE) that AWhen picks.
+  void RefuseWrites(const std::string& AWrite, const std::string& ATable, const std::string& AWhen = "1") {
+    UserConnection().Execute("CREATE TRIGGER refuse_" + AWrite + "_" + ATable + " BEFORE " + AWrite + " ON " + ATable +
+                             " WHEN " + AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
   TDatabaseConnection& UserConnection() { return *UserStore->GetSchema().GetProvider()->Connection(); }
 
   // Declared first, so that it goes after the stores that use its files.
