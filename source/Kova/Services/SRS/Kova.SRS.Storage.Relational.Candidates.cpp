@@ -30,7 +30,9 @@ const std::vector<std::string> StateFields = {
     "card_state.lapse_count as lapse_count", "card_state.is_leech as is_leech",
     "card_state.total_exposures as total_exposures", "card_state.total_srs_exposures as total_srs_exposures"};
 
-TRelationalValueList ValueList(const TStringArray& ATexts) { return TRelationalValueList(ATexts.begin(), ATexts.end()); }
+TRelationalValueList ValueList(const TStringArray& ATexts) {
+  return TRelationalValueList(ATexts.begin(), ATexts.end());
+}
 
 TRelationalValueList CandidateIds(const TSRSCardCandidates& ACandidates) {
   TRelationalValueList ids;

@@ -37,7 +37,8 @@ TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
 TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCard");
   TRelationalQueryPtr query = DeckTable(CardsTable).Query();
-  const TRelationalRecord row = query->Where("deck_uuid", rwoEquals, ADeckId).Where("card_uuid", rwoEquals, ACardId).First();
+  const TRelationalRecord row =
+      query->Where("deck_uuid", rwoEquals, ADeckId).Where("card_uuid", rwoEquals, ACardId).First();
   if (Rows::RecordIsEmpty(row)) return nullptr;
   TSRSCard* card = Rows::BuildCardFromRecord(this, row);
   // The card's other tables, by card id only.

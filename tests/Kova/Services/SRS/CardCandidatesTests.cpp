@@ -131,7 +131,8 @@ TEST_P(SRSCardCandidateFilters, EachFilterGivesTheSameCardsOnEitherPath) {
 
 TEST_P(SRSCardCandidateFilters, ACandidateCarriesItsDeckFieldsStateTagsAndImportance) {
   std::vector<std::string> described;
-  for (const TSRSCardCandidate& c : Adapter->ReadCardCandidates("user-1", "es-nl", {})) described.push_back(Describe(c));
+  for (const TSRSCardCandidate& c : Adapter->ReadCardCandidates("user-1", "es-nl", {}))
+    described.push_back(Describe(c));
   EXPECT_EQ(JoinText(described, "\n"),
             "d4 s0 i0 due0 shown45990 lapses0 leech0 exp1/0 imp0 verbs pool-b r4 / []\n"
             "e5 s6 i30 due0 shown45980 lapses4 leech1 exp20/15 imp0 nouns pool-a r5 / []\n"

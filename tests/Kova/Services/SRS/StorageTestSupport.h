@@ -1,7 +1,9 @@
 #pragma once
 // The storage adapter's tests on real files in a temporary folder: a deck file
-// made by the deck builder and opened read-only, the learner store, the event
-// log, and the adapter over them; a fully set answer event and its line.
+// made by the deck builder (from a source a fixture may replace) and opened
+// read-only, the learner store, the event log, and the adapter over them,
+// with the deck attached or not; triggers that make a learner table refuse
+// writes; a fully set answer event and its line.
 #include <gtest/gtest.h>
 
 #include <string>
