@@ -155,9 +155,11 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
   const bool newCardPool = FDeckAttached && newCardsAllowed;
   const bool deckOnly = !statePool && !newCardPool;
 
-  // The pools, the first to list a card winning.
+  // The pools, the first to list a card winning; the state pool's states go
+  // straight into the learner's states of the listed cards.
   TSRSCardCandidates listed;
-  std::set<std::string> inList, withState;
+  std::set<std::string> inList;
+  TSRSCardStates states;
   const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
     for (const TRelationalRecord& row : AQuery.All()) {
       TSRSCardCandidate candidate;
@@ -168,10 +170,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
       candidate.Rank = Rows::GetIntegerValue(row, "rank");
       candidate.FacetType = Rows::GetStringValue(row, "facet_type");
       candidate.FacetGroup = Rows::GetStringValue(row, "facet_group");
-      if (AHasState) {
-        static_cast<TSRSCardState&>(candidate) = Rows::BuildCardState(row);
-        withState.insert(candidate.CardId);
-      }
+      if (AHasState) states[candidate.CardId] = Rows::BuildCardState(row);
       listed.push_back(std::move(candidate));
     }
   };
@@ -197,17 +196,12 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
   }
 
   // The learner's states of the listed cards and of the prerequisites outside the list.
-  TSRSCardStates states;
-  if (statePool) {
-    for (const TSRSCardCandidate& candidate : listed)
-      if (withState.count(candidate.CardId)) states[candidate.CardId] = candidate;
-  } else if (deckOnly) {
-    states = ReadCardStates(AUserId, TStringArray(inList.begin(), inList.end()));
-  }
+  if (deckOnly) states = ReadCardStates(AUserId, TStringArray(inList.begin(), inList.end()));
   if (!outsidePrereqs.empty()) states.merge(ReadCardStates(AUserId, outsidePrereqs));
 
-  // The listed cards whose state passes the state conditions.
-  std::set<std::string> passing = withState;
+  // On the deck-only path, the listed cards whose state passes the state
+  // conditions (the state pool's statement applied them itself).
+  std::set<std::string> passing;
   if (deckOnly) {
     TRelationalQueryPtr query = UserTable(CardStateTable).Query();
     query->Select({"card_state.card_uuid as card_uuid"})
@@ -230,7 +224,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
     if (ignored.count(candidate.CardId)) continue;
     const auto state = states.find(candidate.CardId);
     if (state != states.end()) {
-      if (!passing.count(candidate.CardId)) continue;
+      if (deckOnly && !passing.count(candidate.CardId)) continue;
       static_cast<TSRSCardState&>(candidate) = state->second;
     } else if (!newCardsAllowed) {
       continue;
