@@ -135,13 +135,12 @@ void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, con
   KOVA_ASSERT(!AUserId.empty(), "WriteCardFlag: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "WriteCardFlag: CardId is empty");
   // The removed row is found too: the unique key would refuse a second row.
-  const TRelationalRecord row =
-      FindRow(CardFlagsTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}});
+  const TRowKey key = FlagKey(AUserId, ACardId, AFlag);
+  const TRelationalRecord row = FindRow(CardFlagsTable, key);
   const std::string uuid = Rows::RecordIsEmpty(row) ? std::string() : Rows::GetStringValue(row, "uuid");
   IRelationalTable& table = UserTable(CardFlagsTable);
   if (uuid.empty()) {
-    TRelationalRecord record{
-        {"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}};
+    TRelationalRecord record(key.begin(), key.end());
     table.Insert(record);
   } else if (!row.at("deleted_at_utc").IsEmpty()) {
     TRelationalRecord revived{{"deleted_at_utc", TRelationalValue()}};
@@ -154,12 +153,18 @@ void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, co
   KOVA_TRACK("TSRSRelationalStorageAdapter.RemoveCardFlag");
   KOVA_ASSERT(!AUserId.empty(), "RemoveCardFlag: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "RemoveCardFlag: CardId is empty");
-  const TRelationalRecord row =
-      FindRow(CardFlagsTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}});
+  const TRelationalRecord row = FindRow(CardFlagsTable, FlagKey(AUserId, ACardId, AFlag));
   if (Rows::RecordIsEmpty(row)) return;
   // Marks the row; a row marked before keeps its first mark.
   const std::string uuid = Rows::GetStringValue(row, "uuid");
   if (!uuid.empty()) UserTable(CardFlagsTable).Delete(uuid);
+}
+
+TSRSRelationalStorageAdapter::TRowKey TSRSRelationalStorageAdapter::FlagKey(const std::string& AUserId,
+                                                                            const std::string& ACardId,
+                                                                            TSRSCardFlag AFlag) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.FlagKey");
+  return {{"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}};
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag) {

@@ -18,8 +18,8 @@
 //   key. The lookup and the write are two statements; a failing write passes
 //   on and leaves the stored row as it was.
 // - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
-//   lookup and query skips marked rows, and setting the flag again clears the
-//   mark.
+//   query (ignored and important cards, the due count) skips marked rows, and
+//   setting the flag again finds the marked row and clears the mark.
 // - Candidate cards: with the deck attached, the learner's states and the
 //   deck's cards are joined in one statement per pool (states; cards without
 //   state); without it the deck's cards are read alone and the states matched
@@ -95,6 +95,8 @@ private:
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
   // Adds the key columns to ARecord, then updates the row of AKey by its uuid or inserts one.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
+  // The key of the learner's flag AFlag on a card, in lookup order.
+  static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
   // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.
   TRelationalQueryPtr FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag);
 
