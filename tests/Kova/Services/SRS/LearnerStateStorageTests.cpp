@@ -15,8 +15,7 @@ namespace {
 
 using Testing::QueryText;
 using Testing::RaisedMessage;
-
-bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
+using Testing::StartsWith;
 
 TSRSUserState UserState(const std::string& AUserId, double ARate, int32_t ASessions) {
   return {AUserId, {ARate, ARate - 0.1, ARate + 0.1, 40}, ASessions};
@@ -51,9 +50,6 @@ TSRSSessionState SessionState(const std::string& AUserId, const std::string& ADe
 
 class SRSLearnerStateStorage : public Testing::TStorageTest {
 protected:
-  int32_t Rows(const std::string& ATable) {
-    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
-  }
   // One writer of each learner record: version 1 or 2 of its values, and the
   // stored record's equality with that version.
   struct TRecordKind {

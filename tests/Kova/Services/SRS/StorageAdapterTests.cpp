@@ -23,9 +23,8 @@ using Testing::FullAnswerLine;
 using Testing::QueryText;
 using Testing::RaisedMessage;
 using Testing::ResetOverrideEvent;
+using Testing::StartsWith;
 using Testing::TTempFolder;
-
-bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
 
 // The real log, with a fault that can be switched on.
 class TFailingLog : public IStorageLineLog {
@@ -62,9 +61,6 @@ protected:
     return JoinText(ids, ",");
   }
   std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
-  int32_t Rows(const std::string& ATable) {
-    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
-  }
 };
 
 TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndIndex) {

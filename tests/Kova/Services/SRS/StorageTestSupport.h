@@ -3,7 +3,7 @@
 // made by the deck builder (from a source a fixture may replace) and opened
 // read-only, the learner store, the event log, and the adapter over them,
 // with the deck attached or not; triggers that make a learner table refuse
-// writes; a fully set answer event and its line.
+// writes and a learner table's row count; a fully set answer event and its line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,10 +13,14 @@
 #include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.JSONL.h"
+#include "QueryText.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
 
 namespace Kova::Testing {
+
+// AText begins with APrefix (an assertion's message, before the place it failed).
+inline bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
 
 // Two cards; card-2 has a tag and a prerequisite.
 inline const char* const SmallDeckSource =
@@ -165,6 +169,10 @@ protected:
                              " WHEN " + AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
   }
   TDatabaseConnection& UserConnection() { return *UserStore->GetSchema().GetProvider()->Connection(); }
+  // The rows of a learner table, removed ones included.
+  int32_t Rows(const std::string& ATable) {
+    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
+  }
 
   // Declared first, so that it goes after the stores that use its files.
   TTempFolder Folder;
