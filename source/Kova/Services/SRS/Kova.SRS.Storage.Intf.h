@@ -88,8 +88,8 @@ public:
   virtual TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) = 0;
   // The learner's card states at AMinStage or above, in every deck.
   virtual int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) = 0;
-  // The same, due on or before AMaxDueDate (a state without a due date is not)
-  // and not ignored.
+  // The same, due on or before AMaxDueDate (a due date of 0 is, a missing one
+  // is not) and not ignored.
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
 
 protected:
