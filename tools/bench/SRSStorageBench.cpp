@@ -1,6 +1,7 @@
 // The SRS storage adapter over a large deck made by the deck builder: writing
 // one answer event (log line flushed to disk, then its row), reading the
-// states of 500 cards, and building the deck itself.
+// states of 500 cards, the candidates of a due-review and of a new-card
+// request, today's due count, and building the deck itself.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -63,9 +64,37 @@ void ReadCardStates(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadCardStates("user-1", ids));
 }
 
+// Due reviews with every filter of the study loop: 5000 states, 20000 cards.
+void ReadDueCandidates(benchmark::State& state) {
+  Kova::TSRSStorageFilter filter;
+  filter.MinStage = 1;
+  filter.MaxDueDate = 46015;
+  filter.ExcludeShownSinceDate = 46000;
+  filter.ExcludeIgnored = true;
+  filter.ExcludeUnsatisfiedPrerequisites = true;
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadCardCandidates("user-1", "bench", filter));
+}
+
+// Stage-0 states and new cards of one band of 100 ranks.
+void ReadNewCandidates(benchmark::State& state) {
+  Kova::TSRSStorageFilter filter;
+  filter.MaxStage = 0;
+  filter.RankMin = 4951;
+  filter.RankMax = 5050;
+  filter.ExcludeShownSinceDate = 46000;
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadCardCandidates("user-1", "bench", filter));
+}
+
+void CountCardsDue(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->CountCardsDue("user-1", 46015, 1));
+}
+
 BENCHMARK(BuildDeck)->Arg(kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(WriteEvent)->Name("WriteEvent/log-then-row");
 BENCHMARK(ReadCardStates)->Name("ReadCardStates/500-of-5000");
+BENCHMARK(ReadDueCandidates)->Name("ReadCardCandidates/due-of-5000")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadNewCandidates)->Name("ReadCardCandidates/new-in-band")->Unit(benchmark::kMillisecond);
+BENCHMARK(CountCardsDue)->Name("CountCardsDue/of-5000");
 
 }  // namespace
 
@@ -92,6 +121,7 @@ int main(int argc, char** argv) {
       const std::string id = "card-" + std::to_string(i);
       gAdapter->WriteCardState("user-1", id, Kova::TSRSCardState{id, i % 10, 3, 46000.0 + i % 30});
     }
+    for (int i = 1; i <= 50; ++i) gAdapter->WriteCardFlag("user-1", "card-" + std::to_string(i * 13), Kova::cfIgnored);
     learner->CommitTransaction();
     RunRegisteredBenchmarks(argc, argv);
   }

@@ -1,14 +1,18 @@
 #pragma once
 // ISRSStorageAdapter: the engine's only road to stored data: answer and
 // override events (written to the event log first, then to the learner
-// database) and each learner's card states. Reads never fail for missing
-// data: a card without state reads as the zero state, a learner without
-// events as an empty array. Events a reader returns belong to the adapter
-// (the caller may free them earlier); arrays and dictionaries belong to the
-// caller. Dates are day numbers (TDate, TDateTime). The interface does not
-// keep its object alive.
+// database), each learner's card, learner, deck and session states, confusion
+// counts and card flags, the deck's definitions, and the candidate cards of a
+// study request. Reads never fail for missing data: a card without state
+// reads as the zero state, a missing deck or card as nil, a query without
+// rows as an empty array. Writes update the row found by its key or insert
+// one, so there is one row per key. Events, cards and decks a reader returns
+// belong to the adapter (the caller may free them earlier); arrays and
+// dictionaries belong to the caller. Dates are day numbers (TDate,
+// TDateTime). The interface does not keep its object alive.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Kova.SRS.Types.h"
 
@@ -16,6 +20,30 @@ namespace Kova {
 
 // Card id -> state.
 using TSRSCardStates = std::map<std::string, TSRSCardState>;
+// Card id -> skill type.
+using TSRSCardSkillTypes = std::map<std::string, std::string>;
+using TSRSCardCandidates = std::vector<TSRSCardCandidate>;
+using TSRSConfusionEntries = std::vector<TSRSConfusionEntry>;
+
+// What a candidate request narrows the deck's cards to. A field at its unset
+// value adds no condition. State conditions (stages, due and shown dates,
+// leeches) apply to cards the learner has a state for; MinStage 1 or more
+// also drops the cards without one.
+struct TSRSStorageFilter {
+  TDate MaxDueDate = 0;             // 0 or less: unset; a due date of 0 or none passes
+  int32_t MinStage = 0;             // 0 or less: unset
+  int32_t MaxStage = -1;            // -1: unset; 0 asks for stage 0
+  int32_t RankMin = 0;              // 0: unset
+  int32_t RankMax = 0;              // 0: unset
+  TDate ExcludeShownSinceDate = 0;  // 0 or less: unset; drops cards shown on or after it
+  bool ExcludeIgnored = false;
+  bool ExcludeUnsatisfiedPrerequisites = false;
+  TStringArray IncludeTags;
+  TStringArray ExcludeTags;
+  TStringArray ExcludeCategories;
+  bool OnlyLeeches = false;
+  int32_t MaxResults = 0;  // 0 or less: all
+};
 
 class ISRSStorageAdapter {
 public:
@@ -33,6 +61,36 @@ public:
   // Inserts the card's state or rewrites the one it has.
   virtual void WriteCardState(const std::string& AUserId, const std::string& ACardId,
                               const TSRSCardState& AState) = 0;
+  // The deck's cards that pass the filter with the learner's state joined,
+  // earliest due first (no due date first), equal dates by card id.
+  virtual TSRSCardCandidates ReadCardCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                                const TSRSStorageFilter& AFilter) = 0;
+  virtual TSRSUserState ReadUserState(const std::string& AUserId) = 0;
+  virtual void WriteUserState(const std::string& AUserId, const TSRSUserState& AState) = 0;
+  // A deck never written reads with its ids set to the arguments.
+  virtual TSRSDeckState ReadDeckState(const std::string& AUserId, const std::string& ADeckId) = 0;
+  virtual void WriteDeckState(const std::string& AUserId, const std::string& ADeckId,
+                              const TSRSDeckState& AState) = 0;
+  virtual TSRSSessionState ReadSessionState(const std::string& AUserId, const std::string& ADeckId) = 0;
+  virtual void WriteSessionState(const std::string& AUserId, const std::string& ADeckId,
+                                 const TSRSSessionState& AState) = 0;
+  virtual TSRSConfusionEntries ReadCardConfusions(const std::string& AUserId, const std::string& ACardId) = 0;
+  // Stores the entry's count as it is.
+  virtual void WriteConfusionEntry(const TSRSConfusionEntry& AEntry) = 0;
+  virtual void WriteCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) = 0;
+  virtual void RemoveCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) = 0;
+  // Nil when the deck database has no such deck.
+  virtual TSRSDeck* ReadDeck(const std::string& ADeckId) = 0;
+  // Nil when the deck has no such card.
+  virtual TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) = 0;
+  // Ids the deck lacks are absent.
+  virtual TSRSCardSkillTypes ReadCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) = 0;
+  virtual TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) = 0;
+  // The learner's card states at AMinStage or above, in every deck.
+  virtual int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) = 0;
+  // The same, due on or before AMaxDueDate (a due date of 0 is, a missing one
+  // is not) and not ignored.
+  virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
 
 protected:
   ~ISRSStorageAdapter() = default;

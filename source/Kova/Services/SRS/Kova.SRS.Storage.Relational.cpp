@@ -156,16 +156,29 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
   return events;
 }
 
-TRelationalRecord TSRSRelationalStorageAdapter::FindCardStateRow(const std::string& AUserId,
-                                                                 const std::string& ACardId) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.FindCardStateRow");
-  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-  return query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId).First();
+TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
+  TRelationalQueryPtr query = UserTable(ATable).Query();
+  for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
+  return query->First();
+}
+
+void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
+                                            TRelationalRecord& ARecord) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
+  const TRelationalRecord existing = FindRow(ATable, AKey);
+  const std::string uuid = Rows::RecordIsEmpty(existing) ? std::string() : Rows::GetStringValue(existing, "uuid");
+  for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
+  IRelationalTable& table = UserTable(ATable);
+  if (!uuid.empty())
+    table.Update(uuid, ARecord);
+  else
+    table.Insert(ARecord);
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardState");
-  const TRelationalRecord row = FindCardStateRow(AUserId, ACardId);
+  const TRelationalRecord row = FindRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}});
   return Rows::RecordIsEmpty(row) ? TSRSCardState() : Rows::BuildCardState(row);
 }
 
@@ -191,12 +204,7 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   KOVA_ASSERT(!ACardId.empty(), "WriteCardState: CardId is empty");
   KOVA_ASSERT(!AState.CardId.empty(), "WriteCardState: State.CardId is empty");
   KOVA_ASSERT(SameText(AState.CardId, ACardId), "WriteCardState: CardId mismatch");
-  const TRelationalRecord existing = FindCardStateRow(AUserId, ACardId);
-  const std::string uuid = Rows::RecordIsEmpty(existing) ? std::string() : Rows::GetStringValue(existing, "uuid");
-
   TRelationalRecord record;
-  Rows::SetField(record, "user_uuid", AUserId);
-  Rows::SetField(record, "card_uuid", ACardId);
   Rows::SetField(record, "stage", AState.Stage);
   Rows::SetField(record, "interval_days", AState.IntervalDays);
   Rows::SetField(record, "due_date", AState.DueDate);
@@ -205,11 +213,7 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   Rows::SetField(record, "is_leech", AState.IsLeech);
   Rows::SetField(record, "total_exposures", AState.TotalExposures);
   Rows::SetField(record, "total_srs_exposures", AState.TotalSRSExposures);
-  IRelationalTable& table = UserTable(CardStateTable);
-  if (!uuid.empty())
-    table.Update(uuid, record);
-  else
-    table.Insert(record);
+  WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
 }
 
 }  // namespace Kova

@@ -12,10 +12,24 @@
 //   passes on and nothing is inserted), then that same line is loaded as the
 //   row (a failure passes on and leaves the line in the log). A nil log makes
 //   every event write fail its assertion; reads need no log.
-// - A card state is updated in place by its row's uuid (keeping the row's uuid
-//   and creation time) or inserted when the learner and card have none.
-// Events the readers return are owned by the adapter. No lock: one thread at a time.
+// - Learner records (card, learner, deck and session states, confusion
+//   entries) are looked up by their key columns, then updated in place by the
+//   row's uuid (keeping its uuid and creation time) or inserted: one row per
+//   key. The lookup and the write are two statements; a failing write passes
+//   on and leaves the stored row as it was.
+// - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
+//   query (ignored and important cards, the due count) skips marked rows, and
+//   setting the flag again finds the marked row and clears the mark.
+// - Candidate cards: with the deck attached, the learner's states and the
+//   deck's cards are joined in one statement per pool (states; cards without
+//   state); without it the deck's cards are read alone and the states matched
+//   by id lists. Both give the same cards for a filter that needs state
+//   (MinStage 0 or more). Long id lists run in batches of the data layer.
+// Events, cards and decks the readers return are owned by the adapter. No
+// lock: one thread at a time.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Kova.Core.KovaObject.h"
 #include "Kova.SRS.Storage.Intf.h"
@@ -40,6 +54,25 @@ public:
   TSRSCardState ReadCardState(const std::string& AUserId, const std::string& ACardId) override;
   TSRSCardStates ReadCardStates(const std::string& AUserId, const TStringArray& ACardIds) override;
   void WriteCardState(const std::string& AUserId, const std::string& ACardId, const TSRSCardState& AState) override;
+  TSRSCardCandidates ReadCardCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                        const TSRSStorageFilter& AFilter) override;
+  TSRSUserState ReadUserState(const std::string& AUserId) override;
+  void WriteUserState(const std::string& AUserId, const TSRSUserState& AState) override;
+  TSRSDeckState ReadDeckState(const std::string& AUserId, const std::string& ADeckId) override;
+  void WriteDeckState(const std::string& AUserId, const std::string& ADeckId, const TSRSDeckState& AState) override;
+  TSRSSessionState ReadSessionState(const std::string& AUserId, const std::string& ADeckId) override;
+  void WriteSessionState(const std::string& AUserId, const std::string& ADeckId,
+                         const TSRSSessionState& AState) override;
+  TSRSConfusionEntries ReadCardConfusions(const std::string& AUserId, const std::string& ACardId) override;
+  void WriteConfusionEntry(const TSRSConfusionEntry& AEntry) override;
+  void WriteCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) override;
+  void RemoveCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) override;
+  TSRSDeck* ReadDeck(const std::string& ADeckId) override;
+  TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) override;
+  TSRSCardSkillTypes ReadCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) override;
+  TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) override;
+  int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) override;
+  int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
 
   // Gateways of the deck store's and the user store's tables.
   IRelationalTable& DeckTable(const std::string& ATableName);
@@ -56,8 +89,33 @@ private:
   void IngestOverrideEventLine(const std::string& ALine);
   // The rows of a query on "srs_answer_events" in time order, as events.
   TSRSAnswerEvents ReadAnswerEvents(IRelationalQuery& AQuery);
-  // The learner's card-state row; empty when there is none.
-  TRelationalRecord FindCardStateRow(const std::string& AUserId, const std::string& ACardId);
+  // Key columns with their values, in lookup order.
+  using TRowKey = std::vector<std::pair<std::string, TRelationalValue>>;
+  // The first row of a learner table whose key columns equal AKey; empty when there is none.
+  TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
+  // Adds the key columns to ARecord, then updates the row of AKey by its uuid or inserts one.
+  void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
+  // The key of the learner's flag AFlag on a card, in lookup order.
+  static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
+  // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.
+  TRelationalQueryPtr FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag);
+
+  // The candidate pools: cards with the learner's state joined (deck
+  // attached), cards the learner has no state for (deck attached), and the
+  // deck's cards alone.
+  TRelationalQueryPtr BuildCrossDbReviewQuery(const std::string& AUserId, const std::string& ADeckId,
+                                              const TSRSStorageFilter& AFilter);
+  TRelationalQueryPtr BuildCrossDbPlacementQuery(const std::string& AUserId, const std::string& ADeckId,
+                                                 const TSRSStorageFilter& AFilter);
+  TRelationalQueryPtr BuildDeckOnlyQuery(const std::string& ADeckId, const TSRSStorageFilter& AFilter);
+  // The rank, category and tag conditions on a query over "cards"; the tag
+  // sub-queries come from AGateway and read ATagTable.
+  static void ApplyDeckFilters(IRelationalTable& AGateway, IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter,
+                               const std::string& ATagTable);
+  // The stage, due, shown, and leech conditions on a query over "srs_card_state" as "card_state".
+  static void ApplyStateFilters(IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter);
+  // Every prerequisite reached: it has a state at its minimum stage or above.
+  static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 
   IDataStore* FDeckStore;
   IDataStore* FUserStore;

@@ -55,6 +55,14 @@ std::string NumbersToJsonArray(const std::vector<T>& AValues) {
   return text + "]";
 }
 
+// Appends each row's non-empty AColumn text to AList, in row order.
+void AppendColumnTexts(TStringArray& AList, const std::vector<TRelationalRecord>& ARows, const char* AColumn) {
+  for (const TRelationalRecord& row : ARows) {
+    std::string text = TSRSStorageRows::GetStringValue(row, AColumn);
+    if (!text.empty()) AList.push_back(std::move(text));
+  }
+}
+
 void AppendUnicodeEscape(std::string& AOut, unsigned AUnit) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", AUnit);
@@ -183,6 +191,158 @@ TSRSCardState TSRSStorageRows::BuildCardState(const TRelationalRecord& ARow) {
   state.TotalExposures = GetIntegerValue(ARow, "total_exposures");
   state.TotalSRSExposures = GetIntegerValue(ARow, "total_srs_exposures");
   return state;
+}
+
+TSRSUserState TSRSStorageRows::BuildUserState(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.BuildUserState");
+  TSRSUserState state;
+  state.UserId = GetStringValue(ARow, "user_uuid");
+  state.RetentionRate30d.Value = GetDoubleValue(ARow, "retention_rate_30d_value");
+  state.RetentionRate30d.CILow = GetDoubleValue(ARow, "retention_rate_30d_ci_low");
+  state.RetentionRate30d.CIHigh = GetDoubleValue(ARow, "retention_rate_30d_ci_high");
+  state.RetentionRate30d.SampleSize = GetIntegerValue(ARow, "retention_rate_30d_sample_size");
+  state.SessionsLast7d = GetIntegerValue(ARow, "sessions_last_7d");
+  return state;
+}
+
+TSRSDeckState TSRSStorageRows::BuildDeckState(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.BuildDeckState");
+  TSRSDeckState state;
+  state.UserId = GetStringValue(ARow, "user_uuid");
+  state.DeckId = GetStringValue(ARow, "deck_uuid");
+  state.PlacementStatus = static_cast<TSRSPlacementStatus>(GetIntegerValue(ARow, "placement_status"));
+  state.CurrentBand = GetIntegerValue(ARow, "current_band");
+  state.FrontierBand = GetIntegerValue(ARow, "frontier_band");
+  state.KnownBands = JsonArrayToIntegers(GetStringValue(ARow, "known_bands"));
+  state.BandSamplesDone = GetIntegerValue(ARow, "band_samples_done");
+  state.BandCorrectCount = GetIntegerValue(ARow, "band_correct_count");
+  state.FailedBandsInRow = GetIntegerValue(ARow, "failed_bands_in_row");
+  state.RollingMedianResponseTimeMs = GetIntegerValue(ARow, "rolling_median_rt_ms");
+  state.RTCeilingMs = GetIntegerValue(ARow, "rt_ceiling_ms");
+  return state;
+}
+
+TSRSSessionState TSRSStorageRows::BuildSessionState(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.BuildSessionState");
+  TSRSSessionState state;
+  state.UserId = GetStringValue(ARow, "user_uuid");
+  state.DeckId = GetStringValue(ARow, "deck_uuid");
+  state.SessionId = GetStringValue(ARow, "session_uuid");
+  state.StartedAt = GetDoubleValue(ARow, "started_at");
+  state.EndTimestamp = GetDoubleValue(ARow, "end_timestamp");
+  state.LastActivityTimestamp = GetDoubleValue(ARow, "last_activity_timestamp");
+  state.CardsDone = GetIntegerValue(ARow, "cards_done");
+  state.CorrectCount = GetIntegerValue(ARow, "correct_count");
+  state.WrongCount = GetIntegerValue(ARow, "wrong_count");
+  state.NewCardsIntroduced = GetIntegerValue(ARow, "new_cards_introduced");
+  state.DueCardsReviewed = GetIntegerValue(ARow, "due_cards_reviewed");
+  state.TotalResponseTimeMs = GetInt64Value(ARow, "total_response_time_ms");
+  state.ConsecutiveMisses = GetIntegerValue(ARow, "consecutive_misses");
+  state.DopamineThreshold = GetIntegerValue(ARow, "dopamine_threshold");
+  state.LastCategory = GetStringValue(ARow, "last_category");
+  state.ConsecutiveSameCategory = GetIntegerValue(ARow, "consecutive_same_category");
+  state.CorrectByCardType = JsonArrayToIntegers(GetStringValue(ARow, "correct_by_card_type"));
+  state.TotalByCardType = JsonArrayToIntegers(GetStringValue(ARow, "total_by_card_type"));
+  state.RTSumByCardType = JsonArrayToInt64s(GetStringValue(ARow, "rt_sum_by_card_type"));
+  return state;
+}
+
+TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.BuildConfusionEntry");
+  TSRSConfusionEntry entry;
+  entry.UserId = GetStringValue(ARow, "user_uuid");
+  entry.CardId = GetStringValue(ARow, "card_uuid");
+  entry.ConfusedWithId = GetStringValue(ARow, "confused_with_uuid");
+  entry.Count = GetIntegerValue(ARow, "count");
+  return entry;
+}
+
+TSRSCard* TSRSStorageRows::BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.BuildCardFromRecord");
+  TSRSCard* card = New<TSRSCard>(AOwner);
+  try {
+    card->Id = GetStringValue(ARow, "card_uuid");
+    card->ConceptId = GetStringValue(ARow, "concept_uuid");
+    card->Direction = GetStringValue(ARow, "direction");
+    card->SkillType = GetStringValue(ARow, "skill_type");
+    card->Category = GetStringValue(ARow, "category");
+    card->DistractorPool = GetStringValue(ARow, "distractor_pool");
+    card->Rank = GetIntegerValue(ARow, "rank");
+    card->FacetType = GetStringValue(ARow, "facet_type");
+    card->FacetGroup = GetStringValue(ARow, "facet_group");
+    card->FacetSense = GetStringValue(ARow, "facet_sense");
+    card->ContextSentence = GetStringValue(ARow, "context_sentence");
+  } catch (...) {
+    card->Free();
+    throw;
+  }
+  return card;
+}
+
+void TSRSStorageRows::ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyMediaToCard");
+  for (const TRelationalRecord& row : ARows) {
+    const std::string role = GetStringValue(row, "role");
+    const std::string mediaType = LowerCase(GetStringValue(row, "media_type"));
+    const std::string value = GetStringValue(row, "value");
+    const std::string mediaId = GetStringValue(row, "media_uuid");
+    TSRSCardMedia& media = SameText(role, "prompt") ? ACard.Prompt : ACard.Answer;
+    if (mediaType == "text") {
+      media.Text = value;
+      media.MediaTypes.Include(mtText);
+    } else if (mediaType == "image") {
+      media.ImagePath = value;
+      media.MediaTypes.Include(mtImage);
+    } else if (mediaType == "audio") {
+      media.AudioPath = value;
+      media.MediaTypes.Include(mtAudio);
+    } else if (mediaType == "video") {
+      media.VideoPath = value;
+      media.MediaTypes.Include(mtVideo);
+    } else if (mediaType == "animation2d" || mediaType == "animation3d") {
+      media.AnimationPath = value;
+      media.MediaTypes.Include(mtVideo);
+    }
+    if (media.Id.empty()) media.Id = mediaId;
+  }
+}
+
+void TSRSStorageRows::ApplyVariantsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyVariantsToCard");
+  AppendColumnTexts(ACard.AcceptableVariants, ARows, "variant_text");
+}
+
+void TSRSStorageRows::ApplyTagsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyTagsToCard");
+  AppendColumnTexts(ACard.Tags, ARows, "tag");
+}
+
+void TSRSStorageRows::ApplyPrereqsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyPrereqsToCard");
+  for (const TRelationalRecord& row : ARows) {
+    const std::string prereqId = GetStringValue(row, "prereq_card_uuid");
+    if (!prereqId.empty()) ACard.BlockedUntil.push_back({prereqId, GetIntegerValue(row, "min_stage")});
+  }
+}
+
+void TSRSStorageRows::ApplyRelationsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyRelationsToCard");
+  for (const TRelationalRecord& row : ARows) {
+    const std::string relationType = LowerCase(GetStringValue(row, "relation_type"));
+    const std::string relatedId = GetStringValue(row, "related_card_uuid");
+    if (relatedId.empty()) continue;
+    if (relationType == "false_friend")
+      ACard.FalseFriends.push_back(relatedId);
+    else if (relationType == "sounds_like")
+      ACard.SoundsLike.push_back(relatedId);
+    else if (relationType == "similar_to")
+      ACard.SimilarTo.push_back(relatedId);
+  }
+}
+
+void TSRSStorageRows::ApplyExclusionsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
+  KOVA_TRACK("TSRSStorageRows.ApplyExclusionsToCard");
+  AppendColumnTexts(ACard.ExcludeAsDistractorFor, ARows, "excluded_for_card_uuid");
 }
 
 void TSRSStorageRows::AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly) {

@@ -11,7 +11,15 @@
 //   the quotation mark, reverse solidus, solidus and every control character
 //   (short escapes where JSON has them, else \u00XX) and keeps other text as it
 //   is, so every list written reads back unchanged.
-// - Card states: a row of "srs_card_state" as a record.
+// - Learner records: a row of "srs_card_state", "srs_user_state",
+//   "srs_deck_state", "srs_session_state" or "srs_confusion_matrix" as its
+//   record; list columns through the JSON array readers.
+// - Cards: a row of the deck's "cards" as a new card owned by the given
+//   owner, then the rows of its media, variant, tag, prerequisite, relation
+//   and exclusion tables applied in row order (repeats stay; empty ids and
+//   texts are skipped). Media: the role "prompt" (any case) fills the prompt,
+//   every other role the answer; the media type (any case) picks the field,
+//   animations count as video; the first row of a side names it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +58,18 @@ public:
   static std::string Int64sToJsonArray(const TInt64Array& AValues);
 
   static TSRSCardState BuildCardState(const TRelationalRecord& ARow);
+  static TSRSUserState BuildUserState(const TRelationalRecord& ARow);
+  static TSRSDeckState BuildDeckState(const TRelationalRecord& ARow);
+  static TSRSSessionState BuildSessionState(const TRelationalRecord& ARow);
+  static TSRSConfusionEntry BuildConfusionEntry(const TRelationalRecord& ARow);
+
+  static TSRSCard* BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow);
+  static void ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
+  static void ApplyVariantsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
+  static void ApplyTagsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
+  static void ApplyPrereqsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
+  static void ApplyRelationsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
+  static void ApplyExclusionsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);
 
   // Appends AText as a JSON string. AAsciiOnly: every character above 127
   // as \uXXXX (UTF-16 code units, upper-case digits) instead of as it is.

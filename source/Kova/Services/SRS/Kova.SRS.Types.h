@@ -135,6 +135,7 @@ struct TSRSConfusionEntry {
   std::string CardId;
   std::string ConfusedWithId;
   int32_t Count = 0;
+  bool operator==(const TSRSConfusionEntry&) const = default;
 };
 
 // A rate with its confidence interval.
@@ -143,12 +144,14 @@ struct TSRSRateMetric {
   double CILow = 0;
   double CIHigh = 0;
   int32_t SampleSize = 0;
+  bool operator==(const TSRSRateMetric&) const = default;
 };
 
 struct TSRSUserState {
   std::string UserId;
   TSRSRateMetric RetentionRate30d;
   int32_t SessionsLast7d = 0;
+  bool operator==(const TSRSUserState&) const = default;
 };
 
 struct TSRSDeckState {
@@ -163,6 +166,7 @@ struct TSRSDeckState {
   int32_t FailedBandsInRow = 0;
   int32_t RollingMedianResponseTimeMs = 0;  // 0: not yet measured
   int32_t RTCeilingMs = 0;                  // 0: unset
+  bool operator==(const TSRSDeckState&) const = default;
 };
 
 struct TSRSSessionState {
@@ -186,6 +190,7 @@ struct TSRSSessionState {
   TIntegerArray CorrectByCardType;
   TIntegerArray TotalByCardType;
   std::vector<int64_t> RTSumByCardType;
+  bool operator==(const TSRSSessionState&) const = default;
 };
 
 struct TSRSBandProgress {

@@ -23,9 +23,8 @@ using Testing::FullAnswerLine;
 using Testing::QueryText;
 using Testing::RaisedMessage;
 using Testing::ResetOverrideEvent;
+using Testing::StartsWith;
 using Testing::TTempFolder;
-
-bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
 
 // The real log, with a fault that can be switched on.
 class TFailingLog : public IStorageLineLog {
@@ -62,14 +61,6 @@ protected:
     return JoinText(ids, ",");
   }
   std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
-  // Makes a learner table refuse, with a database error, the inserts that AWhen picks.
-  void RefuseInserts(const std::string& ATable, const std::string& AWhen) {
-    UserConnection().Execute("CREATE TRIGGER refuse_insert_" + ATable + " BEFORE INSERT ON " + ATable + " WHEN " +
-                             AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  }
-  int32_t Rows(const std::string& ATable) {
-    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
-  }
 };
 
 TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndIndex) {
@@ -211,10 +202,7 @@ TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEver
 }
 
 TEST_F(SRSStorageAdapter, ADeckThatCannotBeAttachedLeavesAWorkingAdapterOnBareNames) {
-  TTempFolder::WriteBytes(Folder / "other.db", "");
-  IDataStore* user = OpenUserStore();
-  user->GetSQLite()->AttachDatabase(Folder / "other.db", "deck");
-  auto* adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), user, OpenLog());
+  auto* adapter = OpenDetached();
   EXPECT_FALSE(adapter->DeckAttached());
   EXPECT_EQ(adapter->DeckRef("cards"), "cards");
   adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 2});
@@ -316,7 +304,7 @@ TEST_F(SRSStorageAdapter, AFailedLogAppendStoresNothingAndRaises) {
 TEST_F(SRSStorageAdapter, AFailedInsertKeepsTheLoggedLineAndEarlierRowsAndRaises) {
   Open();
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
-  RefuseInserts("srs_answer_events", "NEW.card_uuid = 'card-9'");
+  RefuseWrites("INSERT", "srs_answer_events", "NEW.card_uuid = 'card-9'");
   TSRSAnswerEvent* refused = Answer("e2", "user-1", "card-9", 46002);
   EXPECT_THROW(Adapter->WriteEvent(refused), EDatabaseError);
   EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
@@ -339,7 +327,7 @@ TEST_F(SRSStorageAdapter, AFailedOverrideWriteKeepsWhatWasStoredAndRaises) {
 
   // The table refuses: the line stays, the earlier row too.
   log.Fail = false;
-  RefuseInserts("srs_override_events", "NEW.uuid = 'o3'");
+  RefuseWrites("INSERT", "srs_override_events", "NEW.uuid = 'o3'");
   TSRSOverrideEvent* refused = ResetOverrideEvent(Root.get(), "o3");
   EXPECT_THROW(Adapter->WriteOverrideEvent(refused), EDatabaseError);
   EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
@@ -401,13 +389,12 @@ TEST_F(SRSStorageAdapter, AFailedCardStateWriteKeepsTheOldStateAndRaises) {
   Open();
   const TSRSCardState old{"card-1", 4, 9, 46009.0, 46000.0, 0, false, 6, 4};
   Adapter->WriteCardState("user-1", "card-1", old);
-  UserConnection().Execute(
-      "CREATE TRIGGER refuse_state BEFORE UPDATE ON srs_card_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  RefuseWrites("UPDATE", "srs_card_state");
   EXPECT_THROW(Adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 0}), EDatabaseError);
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);
 
   // A first state that cannot be inserted leaves the stored one alone.
-  RefuseInserts("srs_card_state", "NEW.card_uuid = 'card-2'");
+  RefuseWrites("INSERT", "srs_card_state", "NEW.card_uuid = 'card-2'");
   EXPECT_THROW(Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 1}), EDatabaseError);
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), TSRSCardState());
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), old);

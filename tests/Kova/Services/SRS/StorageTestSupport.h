@@ -1,7 +1,9 @@
 #pragma once
 // The storage adapter's tests on real files in a temporary folder: a deck file
-// made by the deck builder and opened read-only, the learner store, the event
-// log, and the adapter over them; a fully set answer event and its line.
+// made by the deck builder (from a source a fixture may replace) and opened
+// read-only, the learner store, the event log, and the adapter over them,
+// with the deck attached or not; triggers that make a learner table refuse
+// writes and a learner table's row count; a fully set answer event and its line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +13,14 @@
 #include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.JSONL.h"
+#include "QueryText.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
 
 namespace Kova::Testing {
+
+// AText begins with APrefix (an assertion's message, before the place it failed).
+inline bool StartsWith(const std::string& AText, const std::string& APrefix) { return AText.rfind(APrefix, 0) == 0; }
 
 // Two cards; card-2 has a tag and a prerequisite.
 inline const char* const SmallDeckSource =
@@ -123,8 +129,10 @@ protected:
     DeckFolder = New<TSmartFolder>(Root.get(), nullptr, Folder / "decks");
     UserFolder = New<TSmartFolder>(Root.get(), nullptr, Folder / "users");
     DeckFolder->CreateFolder();
-    TSRSDeckBuilder::Build(Root.get(), SmallDeckSource, DeckPath());
+    TSRSDeckBuilder::Build(Root.get(), DeckSource(), DeckPath());
   }
+  // The source of the deck file es-nl.db.
+  virtual std::string DeckSource() const { return SmallDeckSource; }
 
   std::string DeckPath() const { return Folder.At({"decks", "es-nl.db"}); }
   std::string LogPath() const { return Folder.At({"users", "srs.events.jsonl"}); }
@@ -147,7 +155,24 @@ protected:
   }
   // The same over the event log.
   TSRSRelationalStorageAdapter* Open() { return Open(OpenLog()); }
+  // The same with the deck not attached: the alias is taken by another database first.
+  TSRSRelationalStorageAdapter* OpenDetached() {
+    TTempFolder::WriteBytes(Folder / "other.db", "");
+    UserStore = OpenUserStore();
+    UserStore->GetSQLite()->AttachDatabase(Folder / "other.db", "deck");
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog());
+    return Adapter;
+  }
+  // Makes a learner table refuse, with a database error, the writes (INSERT, UPDATE) that AWhen picks.
+  void RefuseWrites(const std::string& AWrite, const std::string& ATable, const std::string& AWhen = "1") {
+    UserConnection().Execute("CREATE TRIGGER refuse_" + AWrite + "_" + ATable + " BEFORE " + AWrite + " ON " + ATable +
+                             " WHEN " + AWhen + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
   TDatabaseConnection& UserConnection() { return *UserStore->GetSchema().GetProvider()->Connection(); }
+  // The rows of a learner table, removed ones included.
+  int32_t Rows(const std::string& ATable) {
+    return std::stoi(QueryText(UserConnection(), "SELECT count(*) FROM " + ATable));
+  }
 
   // Declared first, so that it goes after the stores that use its files.
   TTempFolder Folder;

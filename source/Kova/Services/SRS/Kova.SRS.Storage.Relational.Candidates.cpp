@@ -1,0 +1,267 @@
+// The candidate cards of a study request: the deck's cards joined with the
+// learner's state, filtered, sorted and cut in memory.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const CardStateTable = "srs_card_state";
+
+// The candidate's deck columns, under their own names.
+const std::vector<std::string> DeckFields = {"cards.card_uuid as card_uuid", "cards.category as category",
+                                             "cards.distractor_pool as distractor_pool", "cards.rank as rank",
+                                             "cards.facet_type as facet_type", "cards.facet_group as facet_group"};
+// The candidate's state columns, after the deck columns.
+const std::vector<std::string> StateFields = {
+    "card_state.stage as stage",           "card_state.interval_days as interval_days",
+    "card_state.due_date as due_date",     "card_state.last_shown_date as last_shown_date",
+    "card_state.lapse_count as lapse_count", "card_state.is_leech as is_leech",
+    "card_state.total_exposures as total_exposures", "card_state.total_srs_exposures as total_srs_exposures"};
+
+TRelationalValueList ValueList(const TStringArray& ATexts) {
+  return TRelationalValueList(ATexts.begin(), ATexts.end());
+}
+
+TRelationalValueList CandidateIds(const TSRSCardCandidates& ACandidates) {
+  TRelationalValueList ids;
+  for (const TSRSCardCandidate& candidate : ACandidates) ids.emplace_back(candidate.CardId);
+  return ids;
+}
+
+// The card ids of a query's rows, empty ones left out.
+std::set<std::string> CardIdSet(IRelationalQuery& AQuery) {
+  std::set<std::string> ids;
+  for (const TRelationalRecord& row : AQuery.All()) {
+    std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) ids.insert(std::move(cardId));
+  }
+  return ids;
+}
+
+}  // namespace
+
+void TSRSRelationalStorageAdapter::ApplyStateFilters(IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ApplyStateFilters");
+  if (AFilter.MinStage > 0) AQuery.Where("card_state.stage", rwoGreaterOrEqual, AFilter.MinStage);
+  if (AFilter.MaxStage != -1) AQuery.Where("card_state.stage", rwoLessOrEqual, AFilter.MaxStage);
+  // A state without a due or shown date (0 or NULL) always passes.
+  const auto dateOrUnset = [&](const char* AField, TRelationalWhereOperator AOperator, TDate ADate) {
+    AQuery.WhereAny({TRelationalWhereCondition::Create(AField, AOperator, static_cast<double>(ADate)),
+                     TRelationalWhereCondition::Create(AField, rwoEquals, int32_t{0}),
+                     TRelationalWhereCondition::Create(AField, rwoIsNull, TRelationalValue())});
+  };
+  if (AFilter.MaxDueDate > 0) dateOrUnset("card_state.due_date", rwoLessOrEqual, AFilter.MaxDueDate);
+  if (AFilter.ExcludeShownSinceDate > 0)
+    dateOrUnset("card_state.last_shown_date", rwoLessThan, AFilter.ExcludeShownSinceDate);
+  if (AFilter.OnlyLeeches) AQuery.Where("card_state.is_leech", rwoEquals, true);
+}
+
+void TSRSRelationalStorageAdapter::ApplyDeckFilters(IRelationalTable& AGateway, IRelationalQuery& AQuery,
+                                                    const TSRSStorageFilter& AFilter, const std::string& ATagTable) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ApplyDeckFilters");
+  if (AFilter.RankMin != 0) AQuery.Where("cards.rank", rwoGreaterOrEqual, AFilter.RankMin);
+  if (AFilter.RankMax != 0) AQuery.Where("cards.rank", rwoLessOrEqual, AFilter.RankMax);
+  if (!AFilter.ExcludeCategories.empty())
+    AQuery.Where("cards.category", rwoNotIn, ValueList(AFilter.ExcludeCategories));
+  const auto tagQuery = [&](const TStringArray& ATags) {
+    TRelationalQueryPtr query = AGateway.Query();
+    query->Select({"1"})
+        .From(ATagTable, "card_tags")
+        .WhereFieldCompare("card_tags.card_uuid", rwoEquals, "cards.card_uuid")
+        .Where("card_tags.tag", rwoIn, ValueList(ATags));
+    return query;
+  };
+  if (!AFilter.IncludeTags.empty()) AQuery.WhereExists(tagQuery(AFilter.IncludeTags).get());
+  if (!AFilter.ExcludeTags.empty()) AQuery.WhereNotExists(tagQuery(AFilter.ExcludeTags).get());
+}
+
+TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbReviewQuery(const std::string& AUserId,
+                                                                          const std::string& ADeckId,
+                                                                          const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.BuildCrossDbReviewQuery");
+  IRelationalTable& gateway = UserTable(CardStateTable);
+  TRelationalQueryPtr query = gateway.Query();
+  std::vector<std::string> fields = DeckFields;
+  fields.insert(fields.end(), StateFields.begin(), StateFields.end());
+  query->Select(fields)
+      .From(CardStateTable, "card_state")
+      .Join(DeckRef("cards"), "cards", rjtInner,
+            {TRelationalJoinCondition::Create("card_state.card_uuid", "cards.card_uuid", rwoEquals)})
+      .Where("card_state.user_uuid", rwoEquals, AUserId)
+      .Where("cards.deck_uuid", rwoEquals, ADeckId);
+  ApplyStateFilters(*query, AFilter);
+  ApplyDeckFilters(gateway, *query, AFilter, DeckRef("card_tags"));
+  return query;
+}
+
+TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbPlacementQuery(const std::string& AUserId,
+                                                                             const std::string& ADeckId,
+                                                                             const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.BuildCrossDbPlacementQuery");
+  IRelationalTable& gateway = UserTable(CardStateTable);
+  TRelationalQueryPtr withState = gateway.Query();
+  withState->Select({"1"})
+      .From(CardStateTable, "card_state")
+      .WhereFieldCompare("card_state.card_uuid", rwoEquals, "cards.card_uuid")
+      .Where("card_state.user_uuid", rwoEquals, AUserId);
+  TRelationalQueryPtr query = gateway.Query();
+  query->Select(DeckFields)
+      .From(DeckRef("cards"), "cards")
+      .Where("cards.deck_uuid", rwoEquals, ADeckId)
+      .WhereNotExists(withState.get());
+  ApplyDeckFilters(gateway, *query, AFilter, DeckRef("card_tags"));
+  return query;
+}
+
+TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildDeckOnlyQuery(const std::string& ADeckId,
+                                                                     const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.BuildDeckOnlyQuery");
+  IRelationalTable& gateway = DeckTable("cards");
+  TRelationalQueryPtr query = gateway.Query();
+  query->Select(DeckFields).From("cards", "cards").Where("cards.deck_uuid", rwoEquals, ADeckId);
+  ApplyDeckFilters(gateway, *query, AFilter, "card_tags");
+  return query;
+}
+
+bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs,
+                                                       const TSRSCardStates& AStates) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ArePrereqsSatisfied");
+  for (const TSRSBlockedUntil& prereq : APrereqs) {
+    if (prereq.CardId.empty()) return false;
+    const auto state = AStates.find(prereq.CardId);
+    if (state == AStates.end() || state->second.Stage < prereq.MinStage) return false;
+  }
+  return true;
+}
+
+TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::string& AUserId,
+                                                                    const std::string& ADeckId,
+                                                                    const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardCandidates");
+  const bool newCardsAllowed = AFilter.MinStage <= 0 && !AFilter.OnlyLeeches;
+  const bool statePool = FDeckAttached && AFilter.MinStage >= 0;
+  const bool newCardPool = FDeckAttached && newCardsAllowed;
+  const bool deckOnly = !statePool && !newCardPool;
+
+  // The pools, the first to list a card winning; the state pool's states go
+  // straight into the learner's states of the listed cards.
+  TSRSCardCandidates listed;
+  std::set<std::string> inList;
+  TSRSCardStates states;
+  const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
+    for (const TRelationalRecord& row : AQuery.All()) {
+      TSRSCardCandidate candidate;
+      candidate.CardId = Rows::GetStringValue(row, "card_uuid");
+      if (candidate.CardId.empty() || !inList.insert(candidate.CardId).second) continue;
+      candidate.Category = Rows::GetStringValue(row, "category");
+      candidate.DistractorPool = Rows::GetStringValue(row, "distractor_pool");
+      candidate.Rank = Rows::GetIntegerValue(row, "rank");
+      candidate.FacetType = Rows::GetStringValue(row, "facet_type");
+      candidate.FacetGroup = Rows::GetStringValue(row, "facet_group");
+      if (AHasState) states[candidate.CardId] = Rows::BuildCardState(row);
+      listed.push_back(std::move(candidate));
+    }
+  };
+  if (statePool) readPool(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true);
+  if (newCardPool) readPool(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false);
+  if (deckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
+  if (listed.empty()) return {};
+  const TRelationalValueList listedIds = CandidateIds(listed);
+
+  // Prerequisites of the listed cards.
+  std::map<std::string, std::vector<TSRSBlockedUntil>> prereqs;
+  TStringArray outsidePrereqs;
+  {
+    TRelationalQueryPtr query = DeckTable("card_prerequisites").Query();
+    query->Select({"card_uuid", "prereq_card_uuid", "min_stage"}).Where("card_uuid", rwoIn, listedIds);
+    for (const TRelationalRecord& row : query->All()) {
+      const std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      const std::string prereqId = Rows::GetStringValue(row, "prereq_card_uuid");
+      if (cardId.empty() || prereqId.empty()) continue;
+      prereqs[cardId].push_back({prereqId, Rows::GetIntegerValue(row, "min_stage")});
+      if (!inList.count(prereqId)) outsidePrereqs.push_back(prereqId);
+    }
+  }
+
+  // The learner's states of the listed cards and of the prerequisites outside the list.
+  if (deckOnly) states = ReadCardStates(AUserId, TStringArray(inList.begin(), inList.end()));
+  if (!outsidePrereqs.empty()) states.merge(ReadCardStates(AUserId, outsidePrereqs));
+
+  // On the deck-only path, the listed cards whose state passes the state
+  // conditions (the state pool's statement applied them itself).
+  std::set<std::string> passing;
+  if (deckOnly) {
+    TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+    query->Select({"card_state.card_uuid as card_uuid"})
+        .From(CardStateTable, "card_state")
+        .Where("card_state.user_uuid", rwoEquals, AUserId)
+        .Where("card_state.card_uuid", rwoIn, listedIds);
+    ApplyStateFilters(*query, AFilter);
+    passing = CardIdSet(*query);
+  }
+
+  std::set<std::string> ignored;
+  if (AFilter.ExcludeIgnored) {
+    TRelationalQueryPtr query = FlagQuery(AUserId, cfIgnored);
+    query->Where("card_uuid", rwoIn, listedIds);
+    ignored = CardIdSet(*query);
+  }
+
+  TSRSCardCandidates result;
+  for (TSRSCardCandidate& candidate : listed) {
+    if (ignored.count(candidate.CardId)) continue;
+    const auto state = states.find(candidate.CardId);
+    if (state != states.end()) {
+      if (deckOnly && !passing.count(candidate.CardId)) continue;
+      static_cast<TSRSCardState&>(candidate) = state->second;
+    } else if (!newCardsAllowed) {
+      continue;
+    }
+    if (AFilter.ExcludeUnsatisfiedPrerequisites) {
+      const auto cardPrereqs = prereqs.find(candidate.CardId);
+      if (cardPrereqs != prereqs.end() && !ArePrereqsSatisfied(cardPrereqs->second, states)) continue;
+    }
+    result.push_back(std::move(candidate));
+  }
+  if (result.empty()) return result;
+
+  std::stable_sort(result.begin(), result.end(), [](const TSRSCardCandidate& A, const TSRSCardCandidate& B) {
+    if (A.DueDate != B.DueDate) return A.DueDate < B.DueDate;
+    return CompareText(A.CardId, B.CardId) < 0;
+  });
+  if (AFilter.MaxResults > 0 && static_cast<size_t>(AFilter.MaxResults) < result.size())
+    result.resize(static_cast<size_t>(AFilter.MaxResults));
+
+  // Tags and the important flag of the cards that remain.
+  std::map<std::string, TSRSCardCandidate*> remaining;
+  for (TSRSCardCandidate& candidate : result) remaining[candidate.CardId] = &candidate;
+  const TRelationalValueList remainingIds = CandidateIds(result);
+  TRelationalQueryPtr tags = DeckTable("card_tags").Query();
+  tags->Select({"card_uuid", "tag"}).Where("card_uuid", rwoIn, remainingIds);
+  for (const TRelationalRecord& row : tags->All()) {
+    const auto candidate = remaining.find(Rows::GetStringValue(row, "card_uuid"));
+    std::string tag = Rows::GetStringValue(row, "tag");
+    if (candidate != remaining.end() && !tag.empty()) candidate->second->Tags.push_back(std::move(tag));
+  }
+  TRelationalQueryPtr important = FlagQuery(AUserId, cfImportant);
+  important->Where("card_uuid", rwoIn, remainingIds);
+  for (const std::string& cardId : CardIdSet(*important)) {
+    const auto candidate = remaining.find(cardId);
+    if (candidate != remaining.end()) candidate->second->IsImportant = true;
+  }
+  return result;
+}
+
+}  // namespace Kova

@@ -1,0 +1,112 @@
+// The deck's definitions, read from the deck store, and the counts over the
+// learner's card states.
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const CardsTable = "cards";
+const char* const CardStateTable = "srs_card_state";
+
+}  // namespace
+
+TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeck");
+  TRelationalQueryPtr query = DeckTable("deck_info").Query();
+  const TRelationalRecord row = query->Where("deck_uuid", rwoEquals, ADeckId).First();
+  if (Rows::RecordIsEmpty(row)) return nullptr;
+  TSRSDeck* deck = New<TSRSDeck>(this);
+  try {
+    deck->Id = Rows::GetStringValue(row, "deck_uuid");
+    deck->Name = Rows::GetStringValue(row, "name");
+    deck->Description = Rows::GetStringValue(row, "description");
+    deck->TotalCards = Rows::GetIntegerValue(row, "total_cards");
+    deck->BandSize = Rows::GetIntegerValue(row, "band_size");
+  } catch (...) {
+    deck->Free();
+    throw;
+  }
+  return deck;
+}
+
+TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCard");
+  TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+  const TRelationalRecord row =
+      query->Where("deck_uuid", rwoEquals, ADeckId).Where("card_uuid", rwoEquals, ACardId).First();
+  if (Rows::RecordIsEmpty(row)) return nullptr;
+  TSRSCard* card = Rows::BuildCardFromRecord(this, row);
+  // The card's other tables, by card id only.
+  const auto rowsOf = [&](const char* ATable) {
+    TRelationalQueryPtr rows = DeckTable(ATable).Query();
+    return rows->Where("card_uuid", rwoEquals, ACardId).All();
+  };
+  try {
+    Rows::ApplyMediaToCard(*card, rowsOf("card_media"));
+    Rows::ApplyVariantsToCard(*card, rowsOf("card_variants"));
+    Rows::ApplyTagsToCard(*card, rowsOf("card_tags"));
+    Rows::ApplyPrereqsToCard(*card, rowsOf("card_prerequisites"));
+    Rows::ApplyRelationsToCard(*card, rowsOf("card_relations"));
+    Rows::ApplyExclusionsToCard(*card, rowsOf("card_exclude_distractor"));
+  } catch (...) {
+    card->Free();
+    throw;
+  }
+  return card;
+}
+
+TSRSCardSkillTypes TSRSRelationalStorageAdapter::ReadCardSkillTypes(const std::string& ADeckId,
+                                                                    const TStringArray& ACardIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardSkillTypes");
+  TSRSCardSkillTypes skillTypes;
+  if (ACardIds.empty()) return skillTypes;
+  TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+  query->Select({"card_uuid", "skill_type"})
+      .Where("deck_uuid", rwoEquals, ADeckId)
+      .Where("card_uuid", rwoIn, TRelationalValueList(ACardIds.begin(), ACardIds.end()));
+  for (const TRelationalRecord& row : query->All()) {
+    const std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) skillTypes[cardId] = Rows::GetStringValue(row, "skill_type");
+  }
+  return skillTypes;
+}
+
+TStringArray TSRSRelationalStorageAdapter::ReadCardIdsByConceptId(const std::string& ADeckId,
+                                                                  const std::string& AConceptId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardIdsByConceptId");
+  TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+  query->Where("deck_uuid", rwoEquals, ADeckId).Where("concept_uuid", rwoEquals, AConceptId);
+  TStringArray cardIds;
+  for (const TRelationalRecord& row : query->All()) {
+    std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) cardIds.push_back(std::move(cardId));
+  }
+  return cardIds;
+}
+
+int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.CountCardsByMinStage");
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  return query->Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterOrEqual, AMinStage).Count();
+}
+
+int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, TDate AMaxDueDate,
+                                                    int32_t AMinStage) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.CountCardsDue");
+  TRelationalValueList ignored;
+  for (const TRelationalRecord& row : FlagQuery(AUserId, cfIgnored)->All())
+    ignored.push_back(Rows::GetStringValue(row, "card_uuid"));
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId)
+      .Where("stage", rwoGreaterOrEqual, AMinStage)
+      .Where("due_date", rwoLessOrEqual, AMaxDueDate);
+  if (!ignored.empty()) query->Where("card_uuid", rwoNotIn, ignored);
+  return query->Count();
+}
+
+}  // namespace Kova

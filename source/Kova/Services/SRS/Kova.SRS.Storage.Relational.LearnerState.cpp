@@ -1,0 +1,180 @@
+// The learner's own records: learner, deck and session states, confusion
+// counts and card flags.
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const UserStateTable = "srs_user_state";
+const char* const DeckStateTable = "srs_deck_state";
+const char* const SessionStateTable = "srs_session_state";
+const char* const ConfusionTable = "srs_confusion_matrix";
+const char* const CardFlagsTable = "srs_card_flags";
+
+}  // namespace
+
+TSRSUserState TSRSRelationalStorageAdapter::ReadUserState(const std::string& AUserId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadUserState");
+  const TRelationalRecord row = FindRow(UserStateTable, {{"user_uuid", AUserId}});
+  return Rows::RecordIsEmpty(row) ? TSRSUserState() : Rows::BuildUserState(row);
+}
+
+void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, const TSRSUserState& AState) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteUserState");
+  KOVA_ASSERT(!AUserId.empty(), "WriteUserState: UserId is empty");
+  KOVA_ASSERT(!AState.UserId.empty(), "WriteUserState: State.UserId is empty");
+  KOVA_ASSERT(SameText(AState.UserId, AUserId), "WriteUserState: UserId mismatch");
+  TRelationalRecord record;
+  Rows::SetField(record, "retention_rate_30d_value", AState.RetentionRate30d.Value);
+  Rows::SetField(record, "retention_rate_30d_ci_low", AState.RetentionRate30d.CILow);
+  Rows::SetField(record, "retention_rate_30d_ci_high", AState.RetentionRate30d.CIHigh);
+  Rows::SetField(record, "retention_rate_30d_sample_size", AState.RetentionRate30d.SampleSize);
+  Rows::SetField(record, "sessions_last_7d", AState.SessionsLast7d);
+  WriteRow(UserStateTable, {{"user_uuid", AUserId}}, record);
+}
+
+TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeckState");
+  const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
+  if (!Rows::RecordIsEmpty(row)) return Rows::BuildDeckState(row);
+  TSRSDeckState state;
+  state.UserId = AUserId;
+  state.DeckId = ADeckId;
+  return state;
+}
+
+void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, const std::string& ADeckId,
+                                                  const TSRSDeckState& AState) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteDeckState");
+  KOVA_ASSERT(!AUserId.empty(), "WriteDeckState: UserId is empty");
+  KOVA_ASSERT(!ADeckId.empty(), "WriteDeckState: DeckId is empty");
+  KOVA_ASSERT(!AState.DeckId.empty(), "WriteDeckState: State.DeckId is empty");
+  KOVA_ASSERT(SameText(AState.DeckId, ADeckId), "WriteDeckState: DeckId mismatch");
+  TRelationalRecord record;
+  Rows::SetField(record, "placement_status", static_cast<int32_t>(AState.PlacementStatus));
+  Rows::SetField(record, "current_band", AState.CurrentBand);
+  Rows::SetField(record, "frontier_band", AState.FrontierBand);
+  Rows::SetField(record, "known_bands", Rows::IntegersToJsonArray(AState.KnownBands));
+  Rows::SetField(record, "band_samples_done", AState.BandSamplesDone);
+  Rows::SetField(record, "band_correct_count", AState.BandCorrectCount);
+  Rows::SetField(record, "failed_bands_in_row", AState.FailedBandsInRow);
+  Rows::SetField(record, "rolling_median_rt_ms", AState.RollingMedianResponseTimeMs);
+  Rows::SetField(record, "rt_ceiling_ms", AState.RTCeilingMs);
+  WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
+}
+
+TSRSSessionState TSRSRelationalStorageAdapter::ReadSessionState(const std::string& AUserId,
+                                                                const std::string& ADeckId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadSessionState");
+  const TRelationalRecord row = FindRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
+  return Rows::RecordIsEmpty(row) ? TSRSSessionState() : Rows::BuildSessionState(row);
+}
+
+void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId, const std::string& ADeckId,
+                                                     const TSRSSessionState& AState) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteSessionState");
+  KOVA_ASSERT(!AUserId.empty(), "WriteSessionState: UserId is empty");
+  KOVA_ASSERT(!ADeckId.empty(), "WriteSessionState: DeckId is empty");
+  KOVA_ASSERT(!AState.UserId.empty(), "WriteSessionState: State.UserId is empty");
+  KOVA_ASSERT(!AState.DeckId.empty(), "WriteSessionState: State.DeckId is empty");
+  KOVA_ASSERT(SameText(AState.UserId, AUserId), "WriteSessionState: UserId mismatch");
+  KOVA_ASSERT(SameText(AState.DeckId, ADeckId), "WriteSessionState: DeckId mismatch");
+  TRelationalRecord record;
+  Rows::SetField(record, "session_uuid", AState.SessionId);
+  Rows::SetField(record, "started_at", AState.StartedAt);
+  Rows::SetField(record, "end_timestamp", AState.EndTimestamp);
+  Rows::SetField(record, "last_activity_timestamp", AState.LastActivityTimestamp);
+  Rows::SetField(record, "cards_done", AState.CardsDone);
+  Rows::SetField(record, "correct_count", AState.CorrectCount);
+  Rows::SetField(record, "wrong_count", AState.WrongCount);
+  Rows::SetField(record, "new_cards_introduced", AState.NewCardsIntroduced);
+  Rows::SetField(record, "due_cards_reviewed", AState.DueCardsReviewed);
+  Rows::SetField(record, "total_response_time_ms", AState.TotalResponseTimeMs);
+  Rows::SetField(record, "consecutive_misses", AState.ConsecutiveMisses);
+  Rows::SetField(record, "dopamine_threshold", AState.DopamineThreshold);
+  Rows::SetField(record, "last_category", AState.LastCategory);
+  Rows::SetField(record, "consecutive_same_category", AState.ConsecutiveSameCategory);
+  Rows::SetField(record, "correct_by_card_type", Rows::IntegersToJsonArray(AState.CorrectByCardType));
+  Rows::SetField(record, "total_by_card_type", Rows::IntegersToJsonArray(AState.TotalByCardType));
+  Rows::SetField(record, "rt_sum_by_card_type", Rows::Int64sToJsonArray(AState.RTSumByCardType));
+  WriteRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
+}
+
+TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std::string& AUserId,
+                                                                      const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardConfusions");
+  TRelationalQueryPtr query = UserTable(ConfusionTable).Query();
+  query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
+  TSRSConfusionEntries entries;
+  for (const TRelationalRecord& row : query->All()) entries.push_back(Rows::BuildConfusionEntry(row));
+  return entries;
+}
+
+void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry& AEntry) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteConfusionEntry");
+  KOVA_ASSERT(!AEntry.UserId.empty(), "WriteConfusionEntry: UserId is empty");
+  KOVA_ASSERT(!AEntry.CardId.empty(), "WriteConfusionEntry: CardId is empty");
+  KOVA_ASSERT(!AEntry.ConfusedWithId.empty(), "WriteConfusionEntry: ConfusedWithId is empty");
+  TRelationalRecord record;
+  Rows::SetField(record, "count", AEntry.Count);
+  WriteRow(ConfusionTable,
+           {{"user_uuid", AEntry.UserId}, {"card_uuid", AEntry.CardId}, {"confused_with_uuid", AEntry.ConfusedWithId}},
+           record);
+}
+
+void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, const std::string& ACardId,
+                                                 TSRSCardFlag AFlag) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteCardFlag");
+  KOVA_ASSERT(!AUserId.empty(), "WriteCardFlag: UserId is empty");
+  KOVA_ASSERT(!ACardId.empty(), "WriteCardFlag: CardId is empty");
+  // The removed row is found too: the unique key would refuse a second row.
+  const TRowKey key = FlagKey(AUserId, ACardId, AFlag);
+  const TRelationalRecord row = FindRow(CardFlagsTable, key);
+  const std::string uuid = Rows::RecordIsEmpty(row) ? std::string() : Rows::GetStringValue(row, "uuid");
+  IRelationalTable& table = UserTable(CardFlagsTable);
+  if (uuid.empty()) {
+    TRelationalRecord record(key.begin(), key.end());
+    table.Insert(record);
+  } else if (!row.at("deleted_at_utc").IsEmpty()) {
+    TRelationalRecord revived{{"deleted_at_utc", TRelationalValue()}};
+    table.Update(uuid, revived);
+  }
+}
+
+void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, const std::string& ACardId,
+                                                  TSRSCardFlag AFlag) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.RemoveCardFlag");
+  KOVA_ASSERT(!AUserId.empty(), "RemoveCardFlag: UserId is empty");
+  KOVA_ASSERT(!ACardId.empty(), "RemoveCardFlag: CardId is empty");
+  const TRelationalRecord row = FindRow(CardFlagsTable, FlagKey(AUserId, ACardId, AFlag));
+  if (Rows::RecordIsEmpty(row)) return;
+  // Marks the row; a row marked before keeps its first mark.
+  const std::string uuid = Rows::GetStringValue(row, "uuid");
+  if (!uuid.empty()) UserTable(CardFlagsTable).Delete(uuid);
+}
+
+TSRSRelationalStorageAdapter::TRowKey TSRSRelationalStorageAdapter::FlagKey(const std::string& AUserId,
+                                                                            const std::string& ACardId,
+                                                                            TSRSCardFlag AFlag) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.FlagKey");
+  return {{"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}};
+}
+
+TRelationalQueryPtr TSRSRelationalStorageAdapter::FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.FlagQuery");
+  TRelationalQueryPtr query = UserTable(CardFlagsTable).Query();
+  query->Select({"card_uuid"})
+      .Where("user_uuid", rwoEquals, AUserId)
+      .Where("flag", rwoEquals, static_cast<int32_t>(AFlag))
+      .Where("deleted_at_utc", rwoIsNull, TRelationalValue());
+  return query;
+}
+
+}  // namespace Kova
