@@ -65,14 +65,12 @@ inline void PumpMessages(int AMilliseconds = 0) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
-// The window's client area as the screen shows it, 32 bits a pixel, top row first.
+// The window's client area as drawn in it, 0xRRGGBB a pixel, top row first.
 class TCapture {
 public:
   explicit TCapture(HWND AHandle) {
     RECT client{};
     GetClientRect(AHandle, &client);
-    POINT origin{0, 0};
-    ClientToScreen(AHandle, &origin);
     Width = client.right;
     Height = client.bottom;
     BITMAPINFO info{};
@@ -83,21 +81,26 @@ public:
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, Width, Height);
+    HDC window = GetDC(AHandle);
+    HDC memory = CreateCompatibleDC(window);
+    HBITMAP bitmap = CreateCompatibleBitmap(window, Width, Height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, Width, Height, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(memory, 0, 0, Width, Height, window, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     GetDIBits(memory, bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
+    for (uint32_t& pixel : Pixels) pixel &= 0xFFFFFF;
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(AHandle, window);
   }
 
+  // As 0xRRGGBB.
+  uint32_t Rgb(int X, int Y) const {
+    return Pixels.at(static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X));
+  }
   // As a COLORREF (0x00BBGGRR).
   COLORREF At(int X, int Y) const {
-    const uint32_t pixel = Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
+    const uint32_t pixel = Rgb(X, Y);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
   }
 

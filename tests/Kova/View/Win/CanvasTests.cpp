@@ -19,6 +19,7 @@ namespace Kova {
 namespace {
 
 using Testing::RaisedMessage;
+using Testing::TCapture;
 using Testing::TTestNativeControl;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -26,72 +27,21 @@ constexpr TAlphaColor kRed = 0xFFFF0000;
 constexpr TAlphaColor kBlue = 0xFF0000FF;
 constexpr TAlphaColor kBlack = 0xFF000000;
 
-// Dispatches what arrives for a while: a new top-level window needs some
-// hundred milliseconds under Wine before its pixels can be read back.
-void Pump(DWORD AMilliseconds) {
-  const DWORD end = GetTickCount() + AMilliseconds;
-  MSG message;
-  while (GetTickCount() < end) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+// The smallest rectangle (right and bottom inclusive) that holds every pixel
+// of the capture that is not white; all -1 when every pixel is white.
+RECT InkBox(const TCapture& ACapture) {
+  RECT box{-1, -1, -1, -1};
+  for (int y = 0; y < ACapture.Height; ++y)
+    for (int x = 0; x < ACapture.Width; ++x) {
+      if (ACapture.Rgb(x, y) == kWhite) continue;
+      if (box.left < 0) box = {x, y, x, y};
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x);
+      box.bottom = std::max<LONG>(box.bottom, y);
     }
-    Sleep(10);
-  }
+  return box;
 }
-
-// A window's client area as it is on the screen, one 0xRRGGBB value a pixel.
-class TCapture {
-public:
-  explicit TCapture(HWND AHandle) {
-    RECT client{};
-    GetClientRect(AHandle, &client);
-    Width = client.right;
-    Height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = Width;
-    info.bmiHeader.biHeight = -Height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const HDC source = GetDC(AHandle);
-    const HDC memory = CreateCompatibleDC(source);
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, Width, Height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* first = static_cast<const uint32_t*>(bits);
-    for (const uint32_t* p = first; p != first + Width * Height; ++p) Pixels.push_back(*p & 0xFFFFFF);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(AHandle, source);
-  }
-
-  uint32_t At(int X, int Y) const { return Pixels.at(static_cast<size_t>(Y * Width + X)); }
-
-  // The smallest rectangle (right and bottom inclusive) that holds every
-  // pixel that is not white; all -1 when every pixel is white.
-  RECT InkBox() const {
-    RECT box{-1, -1, -1, -1};
-    for (int y = 0; y < Height; ++y)
-      for (int x = 0; x < Width; ++x) {
-        if (At(x, y) == kWhite) continue;
-        if (box.left < 0) box = {x, y, x, y};
-        box.left = std::min<LONG>(box.left, x);
-        box.top = std::min<LONG>(box.top, y);
-        box.right = std::max<LONG>(box.right, x);
-        box.bottom = std::max<LONG>(box.bottom, y);
-      }
-    return box;
-  }
-
-  int Width = 0;
-  int Height = 0;
-  std::vector<uint32_t> Pixels;
-};
 
 // Whether GDI can make a font of the family (a private font of the process counts).
 bool GdiKnowsFamily(const std::wstring& AFamily) {
@@ -124,7 +74,7 @@ protected:
     };
     Parent = New<TTestNativeControl>(runtime.Runtime(), 0, 0, 240, 150);
     Parent->CreateTopLevel(true);
-    Pump(300);
+    Testing::PumpMessages(300);
   }
   void TearDown() override {
     TApplication::Instance().OnException = FSavedHandler;
@@ -176,8 +126,8 @@ TEST_F(WinCanvas, MakesItsWindowOnceItHasAParentWindow) {
   EXPECT_EQ(rect.right, 110);
   EXPECT_EQ(rect.bottom, 100);
   // What was recorded before the window existed is drawn by its first paint.
-  Pump(200);
-  EXPECT_EQ(TCapture(handle).At(5, 5), 0xFF0000u);
+  Testing::PumpMessages(200);
+  EXPECT_EQ(TCapture(handle).Rgb(5, 5), 0xFF0000u);
 }
 
 TEST_F(WinCanvas, AZeroSizeIsDrawnAsOnePixel) {
@@ -185,7 +135,7 @@ TEST_F(WinCanvas, AZeroSizeIsDrawnAsOnePixel) {
   const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 1, 1, kRed); });
   EXPECT_EQ(capture.Width, 1);
   EXPECT_EQ(capture.Height, 1);
-  EXPECT_EQ(capture.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(capture.Rgb(0, 0), 0xFF0000u);
 }
 
 // A parent whose window handle is out of date: the system refuses to make a
@@ -240,15 +190,15 @@ TEST_F(WinCanvas, DrawsShapesAtTheirPixels) {
     canvas->DrawFilledRect(10.5, 30, 10.5, 10, 0xFF00FF00);
   });
   // Exact colours inside, white around.
-  EXPECT_EQ(capture.At(6, 6), 0xFF0000u);
-  EXPECT_EQ(capture.At(23, 13), 0xFF0000u);
-  EXPECT_EQ(capture.At(31, 6), 0x0000FFu);
-  EXPECT_EQ(capture.At(38, 13), 0x0000FFu);
-  EXPECT_EQ(capture.At(27, 10), kWhite);
-  EXPECT_EQ(capture.At(15, 20), kWhite);
-  EXPECT_EQ(capture.At(19, 35), 0x00FF00u);
-  EXPECT_NE(capture.At(20, 35), 0x00FF00u);
-  EXPECT_EQ(capture.At(21, 35), kWhite);
+  EXPECT_EQ(capture.Rgb(6, 6), 0xFF0000u);
+  EXPECT_EQ(capture.Rgb(23, 13), 0xFF0000u);
+  EXPECT_EQ(capture.Rgb(31, 6), 0x0000FFu);
+  EXPECT_EQ(capture.Rgb(38, 13), 0x0000FFu);
+  EXPECT_EQ(capture.Rgb(27, 10), kWhite);
+  EXPECT_EQ(capture.Rgb(15, 20), kWhite);
+  EXPECT_EQ(capture.Rgb(19, 35), 0x00FF00u);
+  EXPECT_NE(capture.Rgb(20, 35), 0x00FF00u);
+  EXPECT_EQ(capture.Rgb(21, 35), kWhite);
 }
 
 TEST_F(WinCanvas, ACircleFillsItsBox) {
@@ -259,12 +209,12 @@ TEST_F(WinCanvas, ACircleFillsItsBox) {
   });
   // Radius 10 around (50, 50): the box (40, 40, 20, 20), give or take the
   // half pixel that anti-aliasing spreads on either side of the line.
-  const RECT box = capture.InkBox();
+  const RECT box = InkBox(capture);
   EXPECT_NEAR(box.left, 40, 1);
   EXPECT_NEAR(box.top, 40, 1);
   EXPECT_NEAR(box.right, 60, 1);
   EXPECT_NEAR(box.bottom, 60, 1);
-  EXPECT_EQ(capture.At(50, 50), kWhite);
+  EXPECT_EQ(capture.Rgb(50, 50), kWhite);
 }
 
 TEST_F(WinCanvas, ClearsToWhiteUnlessTransparent) {
@@ -274,8 +224,8 @@ TEST_F(WinCanvas, ClearsToWhiteUnlessTransparent) {
     canvas->Transparent(transparent);
     Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 60, 60, kRed); });
     const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawFilledRect(0, 0, 10, 10, kBlue); });
-    EXPECT_EQ(capture.At(5, 5), 0x0000FFu);
-    EXPECT_EQ(capture.At(40, 40), transparent ? 0xFF0000u : kWhite);
+    EXPECT_EQ(capture.Rgb(5, 5), 0x0000FFu);
+    EXPECT_EQ(capture.Rgb(40, 40), transparent ? 0xFF0000u : kWhite);
     canvas->Free();
   }
 }
@@ -287,12 +237,12 @@ TEST_F(WinCanvas, APaintDuringAnUpdateKeepsTheOldPicture) {
   canvas->BeginUpdate();
   colour = kBlue;
   canvas->InvalidatePaint();
-  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).At(30, 30), 0xFF0000u);
+  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).Rgb(30, 30), 0xFF0000u);
   // Nothing is left queued that would repaint it later.
   EXPECT_FALSE(GetUpdateRect(canvas->GetNativeHandle(), nullptr, FALSE));
   canvas->EndUpdate();
   canvas->InvalidatePaint();
-  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).At(30, 30), 0x0000FFu);
+  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).Rgb(30, 30), 0x0000FFu);
 }
 
 TEST_F(WinCanvas, AFailingReplayKeepsTheOldPictureAndEndsThePaint) {
@@ -303,7 +253,7 @@ TEST_F(WinCanvas, AFailingReplayKeepsTheOldPictureAndEndsThePaint) {
     canvas->ReplayInstructions();
     throw Exception("replay failed");
   });
-  EXPECT_EQ(capture.At(30, 30), 0xFF0000u);
+  EXPECT_EQ(capture.Rgb(30, 30), 0xFF0000u);
   ASSERT_EQ(Raised, std::vector<std::string>{"replay failed"});
   Raised.clear();
   // Outside the paint again, and the window is not left waiting for one.
@@ -328,7 +278,7 @@ TEST_F(WinCanvas, AChildlessCanvasFollowsItsParentsResizes) {
   EXPECT_EQ(rect.bottom, 120);
   // The buffer grew with it: the new part is drawn too.
   const TCapture capture = Painted(canvas, fill);
-  EXPECT_EQ(capture.At(155, 115), 0xFF0000u);
+  EXPECT_EQ(capture.Rgb(155, 115), 0xFF0000u);
 }
 
 TEST_F(WinCanvas, TextFallsBackToTheGenericSansSerifFamily) {
@@ -337,7 +287,7 @@ TEST_F(WinCanvas, TextFallsBackToTheGenericSansSerifFamily) {
       << "this case needs a system without Segoe UI";
   TWinCanvas* canvas = Canvas(10, 10, 150, 60);
   const TCapture capture = Painted(canvas, [&](TCoreObject*) { canvas->DrawText("Hello", 5, 5, 24, kBlack); });
-  const RECT box = capture.InkBox();
+  const RECT box = InkBox(capture);
   EXPECT_GE(box.left, 5);
   EXPECT_GT(box.right - box.left, 30);
   EXPECT_GT(box.bottom - box.top, 10);
@@ -345,10 +295,10 @@ TEST_F(WinCanvas, TextFallsBackToTheGenericSansSerifFamily) {
 
 TEST_F(WinCanvas, DrawsIconGlyphsCentredOnTheirPoint) {
   TWinCanvas* canvas = Canvas(10, 10, 100, 100);
-  EXPECT_EQ(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("no.such.icon", 50, 50, 40, kBlack); }).InkBox().left,
+  EXPECT_EQ(InkBox(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("no.such.icon", 50, 50, 40, kBlack); })).left,
             -1);
   const RECT box =
-      Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); }).InkBox();
+      InkBox(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); }));
   // The build lays the icon font out beside this program.
   EXPECT_NE(TWinIcon::GetFontFamily(), nullptr);
   ASSERT_NE(box.left, -1);
@@ -365,7 +315,7 @@ TEST_F(WinCanvas, DISABLED_ChildDrawsAnUnknownIconThenTheFlame) {
   const bool fontDeployed = std::string(std::getenv("KOVA_ICON_FONT_DEPLOYED")) == "1";
   TWinCanvas* canvas = Canvas(10, 10, 100, 100);
   EXPECT_FALSE(GdiKnowsFamily(L"Material Symbols"));
-  EXPECT_EQ(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("Flame", 50, 50, 40, kBlack); }).InkBox().left, -1);
+  EXPECT_EQ(InkBox(Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("Flame", 50, 50, 40, kBlack); })).left, -1);
   EXPECT_FALSE(GdiKnowsFamily(L"Material Symbols"));
 
   const TCapture flame = Painted(canvas, [&](TCoreObject*) { canvas->DrawIcon("flame", 50, 50, 40, kBlack); });
