@@ -76,7 +76,9 @@ double TSizeConstraints::ConstrainHeight(double AValue) const {
   return Clamp(AValue, MinHeight, MaxHeight);
 }
 
-TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {}
+TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {
+  KOVA_TRACK("TKovaControl.Create");
+}
 
 TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                            KovaPoints AHeight)
