@@ -1,6 +1,7 @@
 // One alignment pass over a tree of 1,000 controls: a view holding 100 rows
-// (alTop), each row holding a leading label, a trailing button and a client
-// field with padding and margins, and six centred or free controls. Resizing
+// (alTop), each row with padding and nine children with a leading margin: two
+// leading, two trailing, one client, one centred, one free, one top and one
+// bottom. Resizing
 // the view changes every row's width, so every row realigns its own children.
 #include <benchmark/benchmark.h>
 
@@ -28,20 +29,18 @@ void AlignTreeOf1000Controls(benchmark::State& state) {
   TOwnedPtr<TKovaRuntime> root{New<TKovaRuntime>()};
   auto* view = New<TKovaView>(root.get(), 0, 0, 1280, 4000);
   view->DisableAlign();
-  int controls = 0;
   for (int r = 0; r < Rows; ++r) {
     TKovaControl* row = Add(root.get(), view, alTop, 0, 36);
     row->Padding() = {4, 4, 4, 4};
     row->Margins().SetBottom(2);
-    ++controls;
     const TKovaAlign kinds[ControlsPerRow] = {alLeading, alLeading, alTrailing, alTrailing, alClient,
                                               alCenter,  alNone,    alTop,      alBottom};
-    for (TKovaAlign kind : kinds) {
-      Add(root.get(), row, kind, 80, 12)->Margins().SetLeading(3);
-      ++controls;
-    }
+    for (TKovaAlign kind : kinds) Add(root.get(), row, kind, 80, 12)->Margins().SetLeading(3);
   }
   view->EnableAlign();
+  // Counted in the layout tree itself, so a child that missed its parent shows.
+  int controls = view->GetChildCount();
+  for (int r = 0; r < view->GetChildCount(); ++r) controls += view->GetChild(r)->GetChildCount();
   if (controls != 1000) state.SkipWithError("the tree does not hold 1,000 controls");
 
   bool wide = false;

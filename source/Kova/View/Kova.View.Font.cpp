@@ -70,8 +70,7 @@ void TKovaFont::DoChanged() {
 
 void TKovaFont::InvalidateCache() {
   KOVA_TRACK("TKovaFont.InvalidateCache");
-  FStringCacheKeys.clear();
-  FStringCacheValues.clear();
+  FStringCache.clear();
 }
 
 std::string TKovaFont::GetCacheKey() const {
@@ -94,24 +93,18 @@ TKovaTextMetrics TKovaFont::MeasureText(const std::string& AText, KovaPoints AMa
 
 bool TKovaFont::GetStringFromCache(const std::string& AKey, TKovaTextMetrics& AMetrics) {
   KOVA_TRACK("TKovaFont.GetStringFromCache");
-  const auto found = std::find(FStringCacheKeys.begin(), FStringCacheKeys.end(), AKey);
-  if (found == FStringCacheKeys.end()) return false;
-  const auto index = found - FStringCacheKeys.begin();
-  AMetrics = FStringCacheValues[index];
-  std::rotate(found, found + 1, FStringCacheKeys.end());
-  const auto value = FStringCacheValues.begin() + index;
-  std::rotate(value, value + 1, FStringCacheValues.end());
+  const auto found =
+      std::find_if(FStringCache.begin(), FStringCache.end(), [&](const auto& entry) { return entry.first == AKey; });
+  if (found == FStringCache.end()) return false;
+  AMetrics = found->second;
+  std::rotate(found, found + 1, FStringCache.end());
   return true;
 }
 
 void TKovaFont::AddStringToCache(const std::string& AKey, const TKovaTextMetrics& AMetrics) {
   KOVA_TRACK("TKovaFont.AddStringToCache");
-  while (static_cast<int>(FStringCacheKeys.size()) >= FStringCacheMaxSize) {
-    FStringCacheKeys.erase(FStringCacheKeys.begin());
-    FStringCacheValues.erase(FStringCacheValues.begin());
-  }
-  FStringCacheKeys.push_back(AKey);
-  FStringCacheValues.push_back(AMetrics);
+  while (static_cast<int>(FStringCache.size()) >= FStringCacheMaxSize) FStringCache.erase(FStringCache.begin());
+  FStringCache.emplace_back(AKey, AMetrics);
 }
 
 KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight,

@@ -15,6 +15,7 @@
 // a font that another control owns takes a copy of it instead.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kova.Core.ObjectUnit.h"
@@ -73,7 +74,7 @@ public:
                          KovaPoints AMaxSize);
   // "name|size|style|weight": the font's part of a cache key.
   std::string GetCacheKey() const;
-  int CachedTextCount() const { return static_cast<int>(FStringCacheKeys.size()); }
+  int CachedTextCount() const { return static_cast<int>(FStringCache.size()); }
 
   // Estimates; platform fonts measure for real and fall back to these.
   virtual TKovaTextMetrics DoMeasureText(const std::string& AText, KovaPoints AMaxWidth);
@@ -98,9 +99,8 @@ private:
   // The control that owns the font, nil while none does; set by the control.
   friend class TKovaControl;
   const TKovaControl* FHolder = nullptr;
-  // Least recently used first; values in the same order as their keys.
-  std::vector<std::string> FStringCacheKeys;
-  std::vector<TKovaTextMetrics> FStringCacheValues;
+  // Key and metrics, least recently used first.
+  std::vector<std::pair<std::string, TKovaTextMetrics>> FStringCache;
 };
 
 }  // namespace Kova

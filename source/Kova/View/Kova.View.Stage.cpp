@@ -13,8 +13,8 @@ TStageSettings::TStageSettings(TKovaStage* AOwner) : TOwnerNotifiedSettings(AOwn
   KOVA_TRACK("TStageSettings.Create");
 }
 
-void TSystemStripSettings::SetVisible(bool Value) {
-  KOVA_TRACK("TSystemStripSettings.SetVisible");
+void TVisibleBarSettings::SetVisible(bool Value) {
+  KOVA_TRACK("TVisibleBarSettings.SetVisible");
   Change(FVisible, Value);
 }
 
@@ -23,19 +23,9 @@ void TSystemStripSettings::OwnerNotified() {
   if (FOwner) FOwner->SystemStripSettingsChanged();
 }
 
-void TNavigationBarSettings::SetVisible(bool Value) {
-  KOVA_TRACK("TNavigationBarSettings.SetVisible");
-  Change(FVisible, Value);
-}
-
 void TNavigationBarSettings::OwnerNotified() {
   KOVA_TRACK("TNavigationBarSettings.OwnerNotified");
   if (FOwner) FOwner->NavigationBarSettingsChanged();
-}
-
-void TTabBarSettings::SetVisible(bool Value) {
-  KOVA_TRACK("TTabBarSettings.SetVisible");
-  Change(FVisible, Value);
 }
 
 void TTabBarSettings::OwnerNotified() {

@@ -68,45 +68,41 @@ protected:
   TKovaStage* FOwner;
 };
 
-class TSystemStripSettings : public TStageSettings {
+// Base of the bar settings that only switch their bar on or off.
+class TVisibleBarSettings : public TStageSettings {
 public:
   using TStageSettings::TStageSettings;
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
+
+private:
+  bool FVisible = true;
+};
+
+class TSystemStripSettings : public TVisibleBarSettings {
+public:
+  using TVisibleBarSettings::TVisibleBarSettings;
   // Stored only.
   TSystemStripStyle Style = TSystemStripStyle::Default;
 
 protected:
   void OwnerNotified() override;
-
-private:
-  bool FVisible = true;
 };
 
-class TNavigationBarSettings : public TStageSettings {
+class TNavigationBarSettings : public TVisibleBarSettings {
 public:
-  using TStageSettings::TStageSettings;
-  bool Visible() const { return FVisible; }
-  void SetVisible(bool Value);
+  using TVisibleBarSettings::TVisibleBarSettings;
 
 protected:
   void OwnerNotified() override;
-
-private:
-  bool FVisible = true;
 };
 
-class TTabBarSettings : public TStageSettings {
+class TTabBarSettings : public TVisibleBarSettings {
 public:
-  using TStageSettings::TStageSettings;
-  bool Visible() const { return FVisible; }
-  void SetVisible(bool Value);
+  using TVisibleBarSettings::TVisibleBarSettings;
 
 protected:
   void OwnerNotified() override;
-
-private:
-  bool FVisible = true;
 };
 
 class TImmersiveSettings : public TStageSettings {

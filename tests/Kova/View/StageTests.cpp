@@ -243,6 +243,26 @@ TEST_F(Stages, SettingsTellTheStageOfEachChange) {
   EXPECT_FALSE(hooked->SystemStrip()->Visible());
 }
 
+TEST_F(Stages, EachBarTellsTheStageThroughItsOwnHook) {
+  class THookedStage : public TTestStage {
+  public:
+    using TTestStage::TTestStage;
+    void SystemStripSettingsChanged() override { Heard.push_back("strip"); }
+    void NavigationBarSettingsChanged() override { Heard.push_back("navigation"); }
+    void TabBarSettingsChanged() override { Heard.push_back("tabs"); }
+    std::vector<std::string> Heard;
+  };
+  auto* hooked = New<THookedStage>(root.get());
+  hooked->TabBar()->SetVisible(false);
+  hooked->NavigationBar()->SetVisible(false);
+  hooked->NavigationBar()->SetVisible(false);  // unchanged
+  hooked->TabBar()->SetVisible(true);
+  EXPECT_EQ(hooked->Heard, (std::vector<std::string>{"tabs", "navigation", "tabs"}));
+  EXPECT_FALSE(hooked->NavigationBar()->Visible());
+  EXPECT_TRUE(hooked->TabBar()->Visible());
+  EXPECT_TRUE(hooked->SystemStrip()->Visible());
+}
+
 TEST_F(Stages, WindowOperationsOfTheStage) {
   stage->Maximize();
   EXPECT_EQ(stage->WindowState(), wsMaximized);

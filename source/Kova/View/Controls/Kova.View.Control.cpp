@@ -76,7 +76,9 @@ double TSizeConstraints::ConstrainHeight(double AValue) const {
   return Clamp(AValue, MinHeight, MaxHeight);
 }
 
-TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {}
+TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {
+  KOVA_TRACK("TKovaControl.Create");
+}
 
 TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                            KovaPoints AHeight)
@@ -268,6 +270,14 @@ TKovaRect InsideMargins(TKovaRect ARect, const TKovaMargins& AMargins) {
   ARect.Height -= AMargins.Top() + AMargins.Bottom();
   return ARect;
 }
+
+void CopyBounds(TCoordinatesHelper& AHelper, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                KovaPoints AHeight) {
+  AHelper.SetLeading(ALeading);
+  AHelper.SetTop(ATop);
+  AHelper.SetWidth(AWidth);
+  AHelper.SetHeight(AHeight);
+}
 }  // namespace
 
 void TKovaControl::DoAlignChildren() {
@@ -371,10 +381,7 @@ void TKovaControl::UpdateAnchoredBounds() {
   SetTop(top);
   SetWidth(width);
   SetHeight(height);
-  FCoordinatesHelper.SetLeading(leading);
-  FCoordinatesHelper.SetTop(top);
-  FCoordinatesHelper.SetWidth(width);
-  FCoordinatesHelper.SetHeight(height);
+  CopyBounds(FCoordinatesHelper, leading, top, width, height);
 }
 
 void TKovaControl::InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight) {
@@ -701,10 +708,7 @@ void TKovaControl::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AW
   FWidth = AWidth;
   FHeight = AHeight;
   FBoundsRect = TKovaRect{ALeading, ATop, AWidth, AHeight};
-  FCoordinatesHelper.SetLeading(ALeading);
-  FCoordinatesHelper.SetTop(ATop);
-  FCoordinatesHelper.SetWidth(AWidth);
-  FCoordinatesHelper.SetHeight(AHeight);
+  CopyBounds(FCoordinatesHelper, ALeading, ATop, AWidth, AHeight);
   UpdateBounds();
   if (sizeChanged) {
     if (!FChildren->empty()) Realign();
@@ -716,10 +720,7 @@ void TKovaControl::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AW
 void TKovaControl::UpdateBounds() {
   KOVA_TRACK("TKovaControl.UpdateBounds");
   if (FWidth <= 0 || FHeight <= 0) return;
-  FCoordinatesHelper.SetLeading(FLeading);
-  FCoordinatesHelper.SetTop(FTop);
-  FCoordinatesHelper.SetWidth(FWidth);
-  FCoordinatesHelper.SetHeight(FHeight);
+  CopyBounds(FCoordinatesHelper, FLeading, FTop, FWidth, FHeight);
   FControlState.Exclude(csAlignmentNeeded);
   const KovaPoints clientHeight = GetClientHeight();
   for (TKovaControl* child : *FChildren) child->FCoordinatesHelper.FContainerHeight = clientHeight;
