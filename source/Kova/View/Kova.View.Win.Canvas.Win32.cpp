@@ -81,7 +81,7 @@ void TWinCanvas::RegisterWindowClass() {
   WNDCLASSW windowClass{};
   if (GetClassInfoW(instance, kClassName, &windowClass)) return;
   windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
-  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
@@ -143,24 +143,9 @@ void TWinCanvas::InvalidatePaint() {
 void TWinCanvas::CreateWnd() {
   KOVA_TRACK("TWinCanvas.CreateWnd");
   if (FCreating || FHandle) return;
-  FCreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{FCreating};
-
-  const HWND parent = TWinControlHelper::FindNativeParentHandle(this);
-  if (!parent) return;
   RegisterWindowClass();
-  const TCoordinatesHelper& bounds = CoordinatesHelper();
-  const HWND handle = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.GetLeadingInPixels(),
-                                      bounds.GetTopInPixels(), std::max(1, bounds.GetWidthInPixels()),
-                                      std::max(1, bounds.GetHeightInPixels()), parent, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
-  if (!handle) throw Exception("TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
-  FHandle = handle;
-  SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-  TWinControlHelper::StoreControl(handle, this);
+  FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kClassName, WS_CHILD | WS_VISIBLE,
+                                                     "TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
 }
 
 void TWinCanvas::DestroyWnd() {
