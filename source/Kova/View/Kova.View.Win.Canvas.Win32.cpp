@@ -128,8 +128,8 @@ void TWinCanvas::UpdateBounds() {
 
 void TWinCanvas::DoPosition() {
   KOVA_TRACK("TWinCanvas.DoPosition");
+  // The window moved with every bounds update already.
   if (!FHandle) return;
-  TWinControlHelper::Position(FHandle, CoordinatesHelper());
   TKovaCanvas::DoPosition();
 }
 
