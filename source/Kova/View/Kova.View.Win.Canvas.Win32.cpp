@@ -192,9 +192,8 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
   KOVA_TRACK("TWinCanvas.WMPaint");
   Message.Result = 0;
   if (IsInUpdate()) {
-    // No further WM_PAINT is queued; the canvas paint does nothing now.
+    // No further WM_PAINT is queued; the canvas does not paint during an update.
     ValidateRect(FHandle, nullptr);
-    Paint();
     return;
   }
   const HWND handle = FHandle;
