@@ -212,9 +212,10 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
       EndPaint(Handle, Paint);
     }
   } scope{this, FGraphics, handle, &paint};
+  // From here the scope frees only this paint's graphics, never the earlier one.
+  FGraphics = nullptr;
 
   EnsureBackBuffer(CoordinatesHelper().GetWidthInPixels(), CoordinatesHelper().GetHeightInPixels());
-  FGraphics = nullptr;
   Check(GdipGetImageGraphicsContext(FBackBuffer, &FGraphics), "buffer graphics");
   GdipSetSmoothingMode(FGraphics, Gdiplus::SmoothingModeAntiAlias);
   Paint();
