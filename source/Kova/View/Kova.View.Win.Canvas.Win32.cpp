@@ -35,26 +35,31 @@ TGdipPtr<Gdiplus::GpSolidFill> MakeBrush(TAlphaColor AColor) {
   return TGdipPtr<Gdiplus::GpSolidFill>(brush);
 }
 
-// A copy of the family, or GDI+'s generic sans-serif family without one.
-TGdipPtr<Gdiplus::GpFontFamily> FamilyOrSansSerif(Gdiplus::GpFontFamily* AFamily) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (AFamily && GdipCloneFontFamily(AFamily, &family) == Gdiplus::Ok) return TGdipPtr<Gdiplus::GpFontFamily>(family);
-  Check(GdipGetGenericFontFamilySansSerif(&family), "sans-serif family");
-  return TGdipPtr<Gdiplus::GpFontFamily>(family);
+// GDI+'s generic sans-serif family, made once: like GDI+ itself it lives as
+// long as the process.
+Gdiplus::GpFontFamily* SansSerif() {
+  static Gdiplus::GpFontFamily* const family = [] {
+    Gdiplus::GpFontFamily* made = nullptr;
+    Check(GdipGetGenericFontFamilySansSerif(&made), "sans-serif family");
+    return made;
+  }();
+  return family;
 }
 
-// The installed family of that name, or the generic sans-serif family.
-TGdipPtr<Gdiplus::GpFontFamily> InstalledFamily(const wchar_t* AName) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (GdipCreateFontFamilyFromName(AName, nullptr, &family) == Gdiplus::Ok)
-    return TGdipPtr<Gdiplus::GpFontFamily>(family);
-  return FamilyOrSansSerif(nullptr);
+// The family of the canvas's text: "Segoe UI" where it is installed, else the
+// generic sans-serif family; looked up once, not at every paint.
+Gdiplus::GpFontFamily* TextFamily() {
+  static Gdiplus::GpFontFamily* const family = [] {
+    Gdiplus::GpFontFamily* made = nullptr;
+    return GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &made) == Gdiplus::Ok ? made : SansSerif();
+  }();
+  return family;
 }
 
 // Regular, em size in whole pixels.
-TGdipPtr<Gdiplus::GpFont> MakeFont(const TGdipPtr<Gdiplus::GpFontFamily>& AFamily, KovaPoints ASize) {
+TGdipPtr<Gdiplus::GpFont> MakeFont(Gdiplus::GpFontFamily* AFamily, KovaPoints ASize) {
   Gdiplus::GpFont* font = nullptr;
-  Check(GdipCreateFont(AFamily.get(), Px(ASize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font), "font");
+  Check(GdipCreateFont(AFamily, Px(ASize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font), "font");
   return TGdipPtr<Gdiplus::GpFont>(font);
 }
 }  // namespace
@@ -312,7 +317,7 @@ void TWinCanvas::DoDrawText(const std::string& AText, KovaPoints X, KovaPoints Y
   KOVA_TRACK("TWinCanvas.DoDrawText");
   if (!FGraphics || AText.empty()) return;
   const std::wstring text = ToWide(AText);
-  const auto font = MakeFont(InstalledFamily(L"Segoe UI"), AFontSize);
+  const auto font = MakeFont(TextFamily(), AFontSize);
   const Gdiplus::RectF origin(Px(X), Px(Y), 0, 0);
   GdipDrawString(FGraphics, text.c_str(), static_cast<INT>(text.size()), font.get(), &origin, nullptr,
                  MakeBrush(AFontColor).get());
@@ -326,7 +331,8 @@ void TWinCanvas::DoDrawIcon(const std::string& AIconName, KovaPoints ACenterX, K
   if (codepoint == 0) return;
   TWinIcon::EnsureFontLoaded();
   const wchar_t glyph[] = {static_cast<wchar_t>(codepoint), L'\0'};
-  const auto font = MakeFont(FamilyOrSansSerif(TWinIcon::GetFontFamily()), AIconSize);
+  Gdiplus::GpFontFamily* const family = TWinIcon::GetFontFamily();
+  const auto font = MakeFont(family ? family : SansSerif(), AIconSize);
   const Gdiplus::RectF atZero(0, 0, 0, 0);
   Gdiplus::RectF box;
   Check(GdipMeasureString(FGraphics, glyph, 1, font.get(), &atZero, nullptr, &box, nullptr, nullptr), "measuring");
