@@ -24,11 +24,9 @@ void EnsureGdiPlusStarted();
 
 struct TGdipDelete {
   void operator()(Gdiplus::GpGraphics* AObject) const { Gdiplus::DllExports::GdipDeleteGraphics(AObject); }
-  void operator()(Gdiplus::GpImage* AObject) const { Gdiplus::DllExports::GdipDisposeImage(AObject); }
   void operator()(Gdiplus::GpPen* AObject) const { Gdiplus::DllExports::GdipDeletePen(AObject); }
   void operator()(Gdiplus::GpBrush* AObject) const { Gdiplus::DllExports::GdipDeleteBrush(AObject); }
   void operator()(Gdiplus::GpFont* AObject) const { Gdiplus::DllExports::GdipDeleteFont(AObject); }
-  void operator()(Gdiplus::GpFontFamily* AObject) const { Gdiplus::DllExports::GdipDeleteFontFamily(AObject); }
 };
 
 template <class T>

@@ -35,26 +35,31 @@ TGdipPtr<Gdiplus::GpSolidFill> MakeBrush(TAlphaColor AColor) {
   return TGdipPtr<Gdiplus::GpSolidFill>(brush);
 }
 
-// A copy of the family, or GDI+'s generic sans-serif family without one.
-TGdipPtr<Gdiplus::GpFontFamily> FamilyOrSansSerif(Gdiplus::GpFontFamily* AFamily) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (AFamily && GdipCloneFontFamily(AFamily, &family) == Gdiplus::Ok) return TGdipPtr<Gdiplus::GpFontFamily>(family);
-  Check(GdipGetGenericFontFamilySansSerif(&family), "sans-serif family");
-  return TGdipPtr<Gdiplus::GpFontFamily>(family);
+// GDI+'s generic sans-serif family, made once: like GDI+ itself it lives as
+// long as the process.
+Gdiplus::GpFontFamily* SansSerif() {
+  static Gdiplus::GpFontFamily* const family = [] {
+    Gdiplus::GpFontFamily* made = nullptr;
+    Check(GdipGetGenericFontFamilySansSerif(&made), "sans-serif family");
+    return made;
+  }();
+  return family;
 }
 
-// The installed family of that name, or the generic sans-serif family.
-TGdipPtr<Gdiplus::GpFontFamily> InstalledFamily(const wchar_t* AName) {
-  Gdiplus::GpFontFamily* family = nullptr;
-  if (GdipCreateFontFamilyFromName(AName, nullptr, &family) == Gdiplus::Ok)
-    return TGdipPtr<Gdiplus::GpFontFamily>(family);
-  return FamilyOrSansSerif(nullptr);
+// The family of the canvas's text: "Segoe UI" where it is installed, else the
+// generic sans-serif family; looked up once, not at every paint.
+Gdiplus::GpFontFamily* TextFamily() {
+  static Gdiplus::GpFontFamily* const family = [] {
+    Gdiplus::GpFontFamily* made = nullptr;
+    return GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &made) == Gdiplus::Ok ? made : SansSerif();
+  }();
+  return family;
 }
 
 // Regular, em size in whole pixels.
-TGdipPtr<Gdiplus::GpFont> MakeFont(const TGdipPtr<Gdiplus::GpFontFamily>& AFamily, KovaPoints ASize) {
+TGdipPtr<Gdiplus::GpFont> MakeFont(Gdiplus::GpFontFamily* AFamily, KovaPoints ASize) {
   Gdiplus::GpFont* font = nullptr;
-  Check(GdipCreateFont(AFamily.get(), Px(ASize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font), "font");
+  Check(GdipCreateFont(AFamily, Px(ASize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font), "font");
   return TGdipPtr<Gdiplus::GpFont>(font);
 }
 }  // namespace
@@ -81,7 +86,7 @@ void TWinCanvas::RegisterWindowClass() {
   WNDCLASSW windowClass{};
   if (GetClassInfoW(instance, kClassName, &windowClass)) return;
   windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
-  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
@@ -128,8 +133,8 @@ void TWinCanvas::UpdateBounds() {
 
 void TWinCanvas::DoPosition() {
   KOVA_TRACK("TWinCanvas.DoPosition");
+  // The window moved with every bounds update already.
   if (!FHandle) return;
-  TWinControlHelper::Position(FHandle, CoordinatesHelper());
   TKovaCanvas::DoPosition();
 }
 
@@ -143,24 +148,9 @@ void TWinCanvas::InvalidatePaint() {
 void TWinCanvas::CreateWnd() {
   KOVA_TRACK("TWinCanvas.CreateWnd");
   if (FCreating || FHandle) return;
-  FCreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{FCreating};
-
-  const HWND parent = TWinControlHelper::FindNativeParentHandle(this);
-  if (!parent) return;
   RegisterWindowClass();
-  const TCoordinatesHelper& bounds = CoordinatesHelper();
-  const HWND handle = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.GetLeadingInPixels(),
-                                      bounds.GetTopInPixels(), std::max(1, bounds.GetWidthInPixels()),
-                                      std::max(1, bounds.GetHeightInPixels()), parent, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
-  if (!handle) throw Exception("TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
-  FHandle = handle;
-  SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-  TWinControlHelper::StoreControl(handle, this);
+  FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kClassName, WS_CHILD | WS_VISIBLE,
+                                                     "TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
 }
 
 void TWinCanvas::DestroyWnd() {
@@ -207,9 +197,8 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
   KOVA_TRACK("TWinCanvas.WMPaint");
   Message.Result = 0;
   if (IsInUpdate()) {
-    // No further WM_PAINT is queued; the canvas paint does nothing now.
+    // No further WM_PAINT is queued; the canvas does not paint during an update.
     ValidateRect(FHandle, nullptr);
-    Paint();
     return;
   }
   const HWND handle = FHandle;
@@ -228,9 +217,10 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
       EndPaint(Handle, Paint);
     }
   } scope{this, FGraphics, handle, &paint};
+  // From here the scope frees only this paint's graphics, never the earlier one.
+  FGraphics = nullptr;
 
   EnsureBackBuffer(CoordinatesHelper().GetWidthInPixels(), CoordinatesHelper().GetHeightInPixels());
-  FGraphics = nullptr;
   Check(GdipGetImageGraphicsContext(FBackBuffer, &FGraphics), "buffer graphics");
   GdipSetSmoothingMode(FGraphics, Gdiplus::SmoothingModeAntiAlias);
   Paint();
@@ -327,7 +317,7 @@ void TWinCanvas::DoDrawText(const std::string& AText, KovaPoints X, KovaPoints Y
   KOVA_TRACK("TWinCanvas.DoDrawText");
   if (!FGraphics || AText.empty()) return;
   const std::wstring text = ToWide(AText);
-  const auto font = MakeFont(InstalledFamily(L"Segoe UI"), AFontSize);
+  const auto font = MakeFont(TextFamily(), AFontSize);
   const Gdiplus::RectF origin(Px(X), Px(Y), 0, 0);
   GdipDrawString(FGraphics, text.c_str(), static_cast<INT>(text.size()), font.get(), &origin, nullptr,
                  MakeBrush(AFontColor).get());
@@ -341,7 +331,8 @@ void TWinCanvas::DoDrawIcon(const std::string& AIconName, KovaPoints ACenterX, K
   if (codepoint == 0) return;
   TWinIcon::EnsureFontLoaded();
   const wchar_t glyph[] = {static_cast<wchar_t>(codepoint), L'\0'};
-  const auto font = MakeFont(FamilyOrSansSerif(TWinIcon::GetFontFamily()), AIconSize);
+  Gdiplus::GpFontFamily* const family = TWinIcon::GetFontFamily();
+  const auto font = MakeFont(family ? family : SansSerif(), AIconSize);
   const Gdiplus::RectF atZero(0, 0, 0, 0);
   Gdiplus::RectF box;
   Check(GdipMeasureString(FGraphics, glyph, 1, font.get(), &atZero, nullptr, &box, nullptr, nullptr), "measuring");

@@ -16,9 +16,10 @@ constexpr char kFixture[] = "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans
 
 // Puts the fixture as fonts/<name> under the assets folder; its full path.
 std::string DeployFixture(const Testing::TTempFolder& AAssets, const std::string& AName) {
-  std::filesystem::create_directories(AAssets / "fonts");
   const std::string path = AAssets.At({"fonts", AName});
-  std::filesystem::copy_file(kFixture, path, std::filesystem::copy_options::overwrite_existing);
+  const std::string bytes = Testing::TTempFolder::ReadBytes(kFixture);
+  EXPECT_FALSE(bytes.empty()) << kFixture << " is missing: run scripts/setup.sh";
+  Testing::TTempFolder::WriteBytes(path, bytes);
   return path;
 }
 
