@@ -16,8 +16,6 @@
 namespace Kova {
 
 namespace {
-constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
-
 // A suspended window's own visibility: what it had when BeginUpdate switched
 // its redrawing off, and what it should have when EndUpdate switches it on.
 // WM_SETREDRAW clears the visible style and sets it again, so meanwhile the
