@@ -155,11 +155,11 @@ public:
 
   void DoAddChild(TKovaControl* AChild) override {
     TKovaControl::DoAddChild(AChild);
-    if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) TWinControlHelper::AttachChild(this, child);
+    TWinControlHelper::AttachChildWindow(this, AChild);
   }
   void DoRemoveChild(TKovaControl* AChild) override {
     TKovaControl::DoRemoveChild(AChild);
-    if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) TWinControlHelper::DetachChild(child);
+    TWinControlHelper::DetachChildWindow(AChild);
   }
 
   void Dispatch(TWinMessage& Message) override {
