@@ -102,7 +102,10 @@ HWND TWinNativeWindow::GetNativeHandle() const {
 
 void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK("TWinNativeWindow.Dispatch"); }
 
-TWinBackground::~TWinBackground() { Delete(); }
+TWinBackground::~TWinBackground() {
+  KOVA_TRACK("TWinBackground.Destroy");
+  Delete();
+}
 
 void TWinBackground::Update(const TKovaControl& AControl, HWND AHandle) {
   KOVA_TRACK("TWinBackground.Update");
