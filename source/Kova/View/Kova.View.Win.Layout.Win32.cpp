@@ -82,6 +82,9 @@ void TWinLayout::CreateWnd() {
   KOVA_TRACK("TWinLayout.CreateWnd");
   TKovaLayout::CreateWnd();
   if (FHandle) return;
+  // An old window may have died with the mouse over it, before its
+  // WM_MOUSELEAVE: the new one starts with the mouse outside.
+  FMouseInControl = false;
   RegisterLayoutWindowClass();
   FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kLayoutClass, WS_CHILD,
                                                      "Failed to create layout window");
