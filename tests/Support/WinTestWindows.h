@@ -25,8 +25,6 @@
 namespace Kova::Testing {
 
 constexpr wchar_t kTestContainerClass[] = L"KovaTestContainer";
-// The window property in which a subclassed window keeps its own procedure.
-constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
 
 // A window class of this module with the procedure; once per name.
 inline void RegisterTestClass(const wchar_t* AName, WNDPROC AProcedure) {
@@ -44,7 +42,8 @@ inline void RegisterTestContainerClass() {
   RegisterTestClass(kTestContainerClass, TWinControlHelper::ContainerWndProc);
 }
 
-// Puts a procedure in front of the window's own, which stays in "OrigWndProc".
+// Puts a procedure in front of the window's own, which stays in the helper's
+// kOrigWndProcProperty.
 inline void Subclass(HWND AHandle, WNDPROC AProcedure) {
   SetPropW(AHandle, kOrigWndProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC)));
   SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
@@ -156,11 +155,11 @@ public:
 
   void DoAddChild(TKovaControl* AChild) override {
     TKovaControl::DoAddChild(AChild);
-    if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) TWinControlHelper::AttachChild(this, child);
+    TWinControlHelper::AttachChildWindow(this, AChild);
   }
   void DoRemoveChild(TKovaControl* AChild) override {
     TKovaControl::DoRemoveChild(AChild);
-    if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) TWinControlHelper::DetachChild(child);
+    TWinControlHelper::DetachChildWindow(AChild);
   }
 
   void Dispatch(TWinMessage& Message) override {

@@ -16,8 +16,6 @@
 namespace Kova {
 
 namespace {
-constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
-
 // A suspended window's own visibility: what it had when BeginUpdate switched
 // its redrawing off, and what it should have when EndUpdate switches it on.
 // WM_SETREDRAW clears the visible style and sets it again, so meanwhile the
@@ -42,6 +40,15 @@ HWND TopWindow(HWND AHandle) {
   if (!top) return nullptr;
   while (HWND parent = GetParent(top)) top = parent;
   return top;
+}
+
+// A child window of AParent placed from the helper in pixels, at least 1 x 1,
+// with the program's module and no menu; 0 when the system makes none.
+HWND CreateChildWindow(DWORD AExStyle, const wchar_t* AClassName, const wchar_t* ACaption, DWORD AStyle,
+                       const TCoordinatesHelper& AHelper, HWND AParent) {
+  return CreateWindowExW(AExStyle, AClassName, ACaption, AStyle, AHelper.GetLeadingInPixels(), AHelper.GetTopInPixels(),
+                         std::max(1, AHelper.GetWidthInPixels()), std::max(1, AHelper.GetHeightInPixels()), AParent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // The window behind an interface of a back end; 0 for other objects.
@@ -95,7 +102,10 @@ HWND TWinNativeWindow::GetNativeHandle() const {
 
 void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK("TWinNativeWindow.Dispatch"); }
 
-TWinBackground::~TWinBackground() { Delete(); }
+TWinBackground::~TWinBackground() {
+  KOVA_TRACK("TWinBackground.Destroy");
+  Delete();
+}
 
 void TWinBackground::Update(const TKovaControl& AControl, HWND AHandle) {
   KOVA_TRACK("TWinBackground.Update");
@@ -181,10 +191,8 @@ HWND TWinControlHelper::CreateWindowEx(const std::string& AClassName, const std:
     ~TResume() { EndUpdate(Handle); }
   } resume{parentHandle};
 
-  HWND handle = CreateWindowExW(AExStyle, ToWide(AClassName).c_str(), ToWide(ACaption).c_str(), AStyle,
-                                AHelper.GetLeadingInPixels(), AHelper.GetTopInPixels(),
-                                std::max(1, AHelper.GetWidthInPixels()), std::max(1, AHelper.GetHeightInPixels()),
-                                parentHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND handle = CreateChildWindow(AExStyle, ToWide(AClassName).c_str(), ToWide(ACaption).c_str(), AStyle, AHelper,
+                                  parentHandle);
   if (!handle) throw Exception(Format("WinControlHelper: CreateWindowEx failed for %s", AClassName));
   if (AFont) AFont->ApplyToHandle(handle);
   return handle;
@@ -358,10 +366,7 @@ HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACre
   // A hidden control gets a hidden window: the window never shows what the
   // control tree says is not there.
   if (AControl->Visible()) AStyle |= WS_VISIBLE;
-  const TCoordinatesHelper& bounds = AControl->CoordinatesHelper();
-  HWND handle = CreateWindowExW(0, AClassName, L"", AStyle, bounds.GetLeadingInPixels(), bounds.GetTopInPixels(),
-                                std::max(1, bounds.GetWidthInPixels()), std::max(1, bounds.GetHeightInPixels()),
-                                parentHandle, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND handle = CreateChildWindow(0, AClassName, L"", AStyle, AControl->CoordinatesHelper(), parentHandle);
   if (!handle) throw Exception(AFailure);
   StoreControl(handle, AControl);
   return handle;

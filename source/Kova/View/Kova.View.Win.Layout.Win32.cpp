@@ -82,6 +82,9 @@ void TWinLayout::CreateWnd() {
   KOVA_TRACK("TWinLayout.CreateWnd");
   TKovaLayout::CreateWnd();
   if (FHandle) return;
+  // An old window may have died with the mouse over it, before its
+  // WM_MOUSELEAVE: the new one starts with the mouse outside.
+  FMouseInControl = false;
   RegisterLayoutWindowClass();
   FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kLayoutClass, WS_CHILD,
                                                      "Failed to create layout window");
@@ -223,6 +226,9 @@ void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
   logFont.lfCharSet = DEFAULT_CHARSET;
   const std::wstring face = ToWide(AItem.FontName).substr(0, kFaceNameLength);
   std::copy(face.begin(), face.end(), logFont.lfFaceName);
+  // Converted before the font is made: nothing between its creation and its
+  // deletion can raise.
+  const std::wstring text = ToWide(AItem.Text);
 
   // Without a font of its own the text takes the DC's current one.
   HFONT font = CreateFontHandle(logFont);
@@ -234,8 +240,7 @@ void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
   if (AItem.Alignment == taCenter) format |= DT_CENTER;
   if (AItem.Layout == tlCenter) format |= DT_VCENTER;
   if (AItem.Layout == tlBottom) format |= DT_BOTTOM;
-  std::wstring text = ToWide(AItem.Text);
-  DrawTextW(ADC, text.data(), static_cast<int>(text.size()), &target, format);
+  DrawTextW(ADC, text.c_str(), static_cast<int>(text.size()), &target, format);
   if (font) {
     SelectObject(ADC, previous);
     DeleteFontHandle(font);

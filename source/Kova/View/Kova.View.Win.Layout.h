@@ -8,7 +8,8 @@
 //  - Alpha blending makes the window layered with the layout's opacity.
 //  - Mouse events: OnMouseEnter at the first move over the window, then
 //    OnMouseLeave when the mouse leaves it; OnMouseDown, OnMouseUp and
-//    OnClick for the left button, at pixel positions in the window.
+//    OnClick for the left button, at pixel positions in the window. A window
+//    made again reports the next move over it as an entry.
 //  - DrawText draws a line of text on the window and remembers it, so every
 //    paint draws it again; hiding the layout forgets every remembered text.
 //    Without a window, or for an empty text, it does nothing.

@@ -334,6 +334,27 @@ TEST_F(WinContainers, TheLayoutReportsMouseEventsInPixels) {
                                               "enter"}));
 }
 
+TEST_F(WinContainers, ALayoutsNewWindowReportsTheMouseEnteringAgain) {
+  auto* layout = Make<TWinLayout>(host, 10, 10, 100, 50);
+  int entered = 0;
+  layout->OnMouseEnter = [&](TCoreObject*) { ++entered; };
+  // The real pointer rests on the layout, so leave tracking stays quiet.
+  POINT inside{20, 10};
+  ClientToScreen(WindowOf(layout), &inside);
+  SetCursorPos(inside.x, inside.y);
+  Testing::PumpMessages(100);
+  SendMessageW(WindowOf(layout), WM_MOUSELEAVE, 0, 0);
+  entered = 0;
+  SendMessageW(WindowOf(layout), WM_MOUSEMOVE, 0, MAKELPARAM(20, 10));
+  ASSERT_EQ(entered, 1);
+
+  // The window goes with the mouse over it, so its WM_MOUSELEAVE never comes.
+  layout->SetParent(nullptr);
+  layout->SetParent(host);
+  SendMessageW(WindowOf(layout), WM_MOUSEMOVE, 0, MAKELPARAM(20, 10));
+  EXPECT_EQ(entered, 2);
+}
+
 TEST_F(WinContainers, HiddenControlsKeepHiddenWindows) {
   auto* parent = Make<TWinView>(host, 0, 0, 200, 100);
   auto* view = Make<TWinView>(parent, 10, 10, 50, 20);
