@@ -90,14 +90,12 @@ int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AU
 int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, TDate AMaxDueDate,
                                                     int32_t AMinStage) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.CountCardsDue");
-  TRelationalValueList ignored;
-  for (const TRelationalRecord& row : FlagQuery(AUserId, cfIgnored)->All())
-    ignored.push_back(Rows::GetStringValue(row, "card_uuid"));
+  // The ignored cards as a sub-query: one statement, and no id list however many there are.
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId)
       .Where("stage", rwoGreaterOrEqual, AMinStage)
-      .Where("due_date", rwoLessOrEqual, AMaxDueDate);
-  if (!ignored.empty()) query->Where("card_uuid", rwoNotIn, ignored);
+      .Where("due_date", rwoLessOrEqual, AMaxDueDate)
+      .WhereNotIn("card_uuid", FlagQuery(AUserId, cfIgnored).get());
   return query->Count();
 }
 
