@@ -142,6 +142,11 @@ bool TSRSStorageRows::RecordIsEmpty(const TRelationalRecord& ARow) {
   return ARow.empty();
 }
 
+std::string TSRSStorageRows::RowUuid(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.RowUuid");
+  return RecordIsEmpty(ARow) ? std::string() : GetStringValue(ARow, "uuid");
+}
+
 TStringArray TSRSStorageRows::JsonArrayToStrings(const std::string& AText) {
   KOVA_TRACK("TSRSStorageRows.JsonArrayToStrings");
   return JsonArrayTo<std::string>(AText, JsonValueText);
