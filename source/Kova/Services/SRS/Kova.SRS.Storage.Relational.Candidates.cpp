@@ -139,7 +139,6 @@ bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlo
                                                        const TSRSCardStates& AStates) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ArePrereqsSatisfied");
   for (const TSRSBlockedUntil& prereq : APrereqs) {
-    if (prereq.CardId.empty()) return false;
     const auto state = AStates.find(prereq.CardId);
     if (state == AStates.end() || state->second.Stage < prereq.MinStage) return false;
   }

@@ -20,18 +20,14 @@ TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
   TRelationalQueryPtr query = DeckTable("deck_info").Query();
   const TRelationalRecord row = query->Where("deck_uuid", rwoEquals, ADeckId).First();
   if (Rows::RecordIsEmpty(row)) return nullptr;
-  TSRSDeck* deck = New<TSRSDeck>(this);
-  try {
-    deck->Id = Rows::GetStringValue(row, "deck_uuid");
-    deck->Name = Rows::GetStringValue(row, "name");
-    deck->Description = Rows::GetStringValue(row, "description");
-    deck->TotalCards = Rows::GetIntegerValue(row, "total_cards");
-    deck->BandSize = Rows::GetIntegerValue(row, "band_size");
-  } catch (...) {
-    deck->Free();
-    throw;
-  }
-  return deck;
+  // Freed again when a column is missing.
+  TOwnedPtr<TSRSDeck> deck(New<TSRSDeck>(this));
+  deck->Id = Rows::GetStringValue(row, "deck_uuid");
+  deck->Name = Rows::GetStringValue(row, "name");
+  deck->Description = Rows::GetStringValue(row, "description");
+  deck->TotalCards = Rows::GetIntegerValue(row, "total_cards");
+  deck->BandSize = Rows::GetIntegerValue(row, "band_size");
+  return deck.release();
 }
 
 TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
@@ -40,24 +36,20 @@ TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, con
   const TRelationalRecord row =
       query->Where("deck_uuid", rwoEquals, ADeckId).Where("card_uuid", rwoEquals, ACardId).First();
   if (Rows::RecordIsEmpty(row)) return nullptr;
-  TSRSCard* card = Rows::BuildCardFromRecord(this, row);
+  // Freed again when a read fails.
+  TOwnedPtr<TSRSCard> card(Rows::BuildCardFromRecord(this, row));
   // The card's other tables, by card id only.
   const auto rowsOf = [&](const char* ATable) {
     TRelationalQueryPtr rows = DeckTable(ATable).Query();
     return rows->Where("card_uuid", rwoEquals, ACardId).All();
   };
-  try {
-    Rows::ApplyMediaToCard(*card, rowsOf("card_media"));
-    Rows::ApplyVariantsToCard(*card, rowsOf("card_variants"));
-    Rows::ApplyTagsToCard(*card, rowsOf("card_tags"));
-    Rows::ApplyPrereqsToCard(*card, rowsOf("card_prerequisites"));
-    Rows::ApplyRelationsToCard(*card, rowsOf("card_relations"));
-    Rows::ApplyExclusionsToCard(*card, rowsOf("card_exclude_distractor"));
-  } catch (...) {
-    card->Free();
-    throw;
-  }
-  return card;
+  Rows::ApplyMediaToCard(*card, rowsOf("card_media"));
+  Rows::ApplyVariantsToCard(*card, rowsOf("card_variants"));
+  Rows::ApplyTagsToCard(*card, rowsOf("card_tags"));
+  Rows::ApplyPrereqsToCard(*card, rowsOf("card_prerequisites"));
+  Rows::ApplyRelationsToCard(*card, rowsOf("card_relations"));
+  Rows::ApplyExclusionsToCard(*card, rowsOf("card_exclude_distractor"));
+  return card.release();
 }
 
 TSRSCardSkillTypes TSRSRelationalStorageAdapter::ReadCardSkillTypes(const std::string& ADeckId,
@@ -98,14 +90,12 @@ int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AU
 int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, TDate AMaxDueDate,
                                                     int32_t AMinStage) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.CountCardsDue");
-  TRelationalValueList ignored;
-  for (const TRelationalRecord& row : FlagQuery(AUserId, cfIgnored)->All())
-    ignored.push_back(Rows::GetStringValue(row, "card_uuid"));
+  // The ignored cards as a sub-query: one statement, and no id list however many there are.
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId)
       .Where("stage", rwoGreaterOrEqual, AMinStage)
-      .Where("due_date", rwoLessOrEqual, AMaxDueDate);
-  if (!ignored.empty()) query->Where("card_uuid", rwoNotIn, ignored);
+      .Where("due_date", rwoLessOrEqual, AMaxDueDate)
+      .WhereNotIn("card_uuid", FlagQuery(AUserId, cfIgnored).get());
   return query->Count();
 }
 

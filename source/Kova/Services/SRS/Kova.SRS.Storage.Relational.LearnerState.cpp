@@ -137,7 +137,7 @@ void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, con
   // The removed row is found too: the unique key would refuse a second row.
   const TRowKey key = FlagKey(AUserId, ACardId, AFlag);
   const TRelationalRecord row = FindRow(CardFlagsTable, key);
-  const std::string uuid = Rows::RecordIsEmpty(row) ? std::string() : Rows::GetStringValue(row, "uuid");
+  const std::string uuid = Rows::RowUuid(row);
   IRelationalTable& table = UserTable(CardFlagsTable);
   if (uuid.empty()) {
     TRelationalRecord record(key.begin(), key.end());
@@ -153,10 +153,8 @@ void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, co
   KOVA_TRACK("TSRSRelationalStorageAdapter.RemoveCardFlag");
   KOVA_ASSERT(!AUserId.empty(), "RemoveCardFlag: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "RemoveCardFlag: CardId is empty");
-  const TRelationalRecord row = FindRow(CardFlagsTable, FlagKey(AUserId, ACardId, AFlag));
-  if (Rows::RecordIsEmpty(row)) return;
+  const std::string uuid = Rows::RowUuid(FindRow(CardFlagsTable, FlagKey(AUserId, ACardId, AFlag)));
   // Marks the row; a row marked before keeps its first mark.
-  const std::string uuid = Rows::GetStringValue(row, "uuid");
   if (!uuid.empty()) UserTable(CardFlagsTable).Delete(uuid);
 }
 

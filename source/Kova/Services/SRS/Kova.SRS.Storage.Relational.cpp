@@ -166,8 +166,7 @@ TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATabl
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
-  const TRelationalRecord existing = FindRow(ATable, AKey);
-  const std::string uuid = Rows::RecordIsEmpty(existing) ? std::string() : Rows::GetStringValue(existing, "uuid");
+  const std::string uuid = Rows::RowUuid(FindRow(ATable, AKey));
   for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
   IRelationalTable& table = UserTable(ATable);
   if (!uuid.empty())

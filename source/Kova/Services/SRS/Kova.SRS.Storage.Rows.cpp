@@ -142,6 +142,11 @@ bool TSRSStorageRows::RecordIsEmpty(const TRelationalRecord& ARow) {
   return ARow.empty();
 }
 
+std::string TSRSStorageRows::RowUuid(const TRelationalRecord& ARow) {
+  KOVA_TRACK("TSRSStorageRows.RowUuid");
+  return RecordIsEmpty(ARow) ? std::string() : GetStringValue(ARow, "uuid");
+}
+
 TStringArray TSRSStorageRows::JsonArrayToStrings(const std::string& AText) {
   KOVA_TRACK("TSRSStorageRows.JsonArrayToStrings");
   return JsonArrayTo<std::string>(AText, JsonValueText);
@@ -259,24 +264,20 @@ TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord&
 
 TSRSCard* TSRSStorageRows::BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow) {
   KOVA_TRACK("TSRSStorageRows.BuildCardFromRecord");
-  TSRSCard* card = New<TSRSCard>(AOwner);
-  try {
-    card->Id = GetStringValue(ARow, "card_uuid");
-    card->ConceptId = GetStringValue(ARow, "concept_uuid");
-    card->Direction = GetStringValue(ARow, "direction");
-    card->SkillType = GetStringValue(ARow, "skill_type");
-    card->Category = GetStringValue(ARow, "category");
-    card->DistractorPool = GetStringValue(ARow, "distractor_pool");
-    card->Rank = GetIntegerValue(ARow, "rank");
-    card->FacetType = GetStringValue(ARow, "facet_type");
-    card->FacetGroup = GetStringValue(ARow, "facet_group");
-    card->FacetSense = GetStringValue(ARow, "facet_sense");
-    card->ContextSentence = GetStringValue(ARow, "context_sentence");
-  } catch (...) {
-    card->Free();
-    throw;
-  }
-  return card;
+  // Freed again when a column is missing.
+  TOwnedPtr<TSRSCard> card(New<TSRSCard>(AOwner));
+  card->Id = GetStringValue(ARow, "card_uuid");
+  card->ConceptId = GetStringValue(ARow, "concept_uuid");
+  card->Direction = GetStringValue(ARow, "direction");
+  card->SkillType = GetStringValue(ARow, "skill_type");
+  card->Category = GetStringValue(ARow, "category");
+  card->DistractorPool = GetStringValue(ARow, "distractor_pool");
+  card->Rank = GetIntegerValue(ARow, "rank");
+  card->FacetType = GetStringValue(ARow, "facet_type");
+  card->FacetGroup = GetStringValue(ARow, "facet_group");
+  card->FacetSense = GetStringValue(ARow, "facet_sense");
+  card->ContextSentence = GetStringValue(ARow, "context_sentence");
+  return card.release();
 }
 
 void TSRSStorageRows::ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {

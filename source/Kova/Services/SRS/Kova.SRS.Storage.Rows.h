@@ -48,6 +48,8 @@ public:
   static void SetField(TRelationalRecord& ARecord, const std::string& AColumn, const TRelationalValue& AValue);
   // True for a row without columns (no row found).
   static bool RecordIsEmpty(const TRelationalRecord& ARow);
+  // The row's "uuid"; empty for a row without columns.
+  static std::string RowUuid(const TRelationalRecord& ARow);
 
   static TStringArray JsonArrayToStrings(const std::string& AText);
   // A string element is read as an integer too; 0 when it is none.

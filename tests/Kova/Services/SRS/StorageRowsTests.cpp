@@ -4,6 +4,7 @@
 
 #include "Kova.SRS.Storage.Rows.h"
 #include "RaisedMessage.h"
+#include "StorageTestSupport.h"
 
 namespace Kova {
 namespace {
@@ -34,10 +35,8 @@ TEST(SRSStorageRows, GettersReadEachStoredKindOfTheirColumns) {
   EXPECT_EQ(Rows::GetDoubleValue(row, "null"), 0.0);
 
   const std::string missing = RaisedMessage([&] { Rows::GetIntegerValue(row, "stage"); });
-  EXPECT_EQ(missing.rfind("Column \"stage\" not found in record. Schema mismatch -- check database vs code column "
-                          "names. (",
-                          0),
-            0u)
+  EXPECT_TRUE(Testing::StartsWith(
+      missing, "Column \"stage\" not found in record. Schema mismatch -- check database vs code column names. ("))
       << missing;
   // A kind the getter does not take is no silent zero.
   EXPECT_THROW(Rows::GetIntegerValue(row, "text"), ERelationalValueError);
