@@ -10,6 +10,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Win.Canvas.h"
 #include "Kova.View.Win.Icon.h"
+#include "ChildProcess.h"
 #include "RaisedMessage.h"
 #include "StartedRuntime.h"
 #include "TempFolder.h"
@@ -324,24 +325,12 @@ TEST_F(WinCanvas, DISABLED_ChildDrawsAnUnknownIconThenTheFlame) {
                                                       flame.Pixels.size() * sizeof(uint32_t)));
 }
 
-// Runs the case above in this executable at APath (a copy elsewhere has no
+// Runs the case above in the executable at APath (a copy elsewhere has no
 // font beside it); its exit code, and the pixels it wrote.
 DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::string& AOutput, std::string& APixels) {
   SetEnvironmentVariableW(L"KOVA_ICON_PIXELS", ToWide(AOutput).c_str());
   SetEnvironmentVariableW(L"KOVA_ICON_FONT_DEPLOYED", AFontDeployed ? L"1" : L"0");
-  std::wstring command = L"\"" + ToWide(APath) +
-                         L"\" --gtest_filter=WinCanvas.DISABLED_ChildDrawsAnUnknownIconThenTheFlame"
-                         L" --gtest_also_run_disabled_tests";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return static_cast<DWORD>(-1);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const DWORD exitCode = Testing::RunTestCases(APath, "WinCanvas.DISABLED_ChildDrawsAnUnknownIconThenTheFlame");
   APixels = Testing::TTempFolder::ReadBytes(AOutput);
   return exitCode;
 }
@@ -350,14 +339,13 @@ DWORD RunIconChild(const std::string& APath, bool AFontDeployed, const std::stri
 // runs in a second process: a copy of this executable in a temporary folder,
 // which has no deployed fonts; the same case runs from here as well.
 TEST(WinCanvasIconFont, TheFlameDrawnWithTheFontDiffersFromAProcessWithoutTheFile) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string self = Testing::SelfPath();
   Testing::TTempFolder folder;
   const std::string copy = folder / "NoFonts.exe";
-  ASSERT_TRUE(CopyFileW(self, ToWide(copy).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(ToWide(self).c_str(), ToWide(copy).c_str(), FALSE));
 
   std::string withFont, withoutFont;
-  EXPECT_EQ(RunIconChild(FromWide(self), true, folder / "with.bin", withFont), 0u);
+  EXPECT_EQ(RunIconChild(self, true, folder / "with.bin", withFont), 0u);
   EXPECT_EQ(RunIconChild(copy, false, folder / "without.bin", withoutFont), 0u);
   ASSERT_FALSE(withFont.empty());
   ASSERT_EQ(withFont.size(), withoutFont.size());

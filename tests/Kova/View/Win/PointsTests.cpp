@@ -8,6 +8,7 @@
 #include "Kova.Runtime.h"
 #include "Kova.View.Win.Monitor.h"
 #include "Kova.View.Win.Points.h"
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
 
@@ -77,32 +78,13 @@ private:
 TEST_F(ScaleFactors, ScaleFollowsLogPixels) {
   if (std::getenv(kChildVariable)) GTEST_SKIP() << "the parent's case";
   Testing::TTempFolder folder;
-  const std::wstring output = ToWide(folder / "child.txt");
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(out, INVALID_HANDLE_VALUE);
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=ScaleFactors.ReadsTheDpiOfTheChildsPrefix";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION process{};
   DWORD exitCode = 1;
   {
     TLogPixels dpi(144);
     SetEnvironmentVariableW(ToWide(kChildVariable).c_str(), L"1");
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    exitCode = Testing::RunTestCases(Testing::SelfPath(), "ScaleFactors.ReadsTheDpiOfTheChildsPrefix",
+                                     folder / "child.txt");
     SetEnvironmentVariableW(ToWide(kChildVariable).c_str(), nullptr);
-    CloseHandle(out);
-    ASSERT_TRUE(started);
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
   }
   const std::string report = Testing::TTempFolder::ReadBytes(folder / "child.txt");
   EXPECT_EQ(exitCode, 0u) << report;
