@@ -149,7 +149,8 @@ void TWinCanvas::CreateWnd() {
   KOVA_TRACK("TWinCanvas.CreateWnd");
   if (FCreating || FHandle) return;
   RegisterWindowClass();
-  FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kClassName, WS_CHILD | WS_VISIBLE,
+  FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kClassName,
+                                                     WS_CHILD | (Visible() ? WS_VISIBLE : 0),
                                                      "TWinCanvas.CreateWnd: Exception - Failed to create canvas control");
 }
 
@@ -201,24 +202,24 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
     ValidateRect(FHandle, nullptr);
     return;
   }
+  if (FGraphics) {
+    // Asked for from inside a paint handler: the outer paint still draws on
+    // the buffer, so this one stays queued and comes when that paint is done.
+    return;
+  }
   const HWND handle = FHandle;
   PAINTSTRUCT paint{};
   const HDC dc = BeginPaint(handle, &paint);
-  // However the replay ends: its graphics go, the earlier value comes back
-  // and the paint is ended.
+  // However the replay ends: its graphics go and the paint is ended.
   struct TPaintScope {
     TWinCanvas* Canvas;
-    Gdiplus::GpGraphics* Previous;
     HWND Handle;
     PAINTSTRUCT* Paint;
     ~TPaintScope() {
       Canvas->ReleaseGraphics();
-      Canvas->FGraphics = Previous;
       EndPaint(Handle, Paint);
     }
-  } scope{this, FGraphics, handle, &paint};
-  // From here the scope frees only this paint's graphics, never the earlier one.
-  FGraphics = nullptr;
+  } scope{this, handle, &paint};
 
   EnsureBackBuffer(CoordinatesHelper().GetWidthInPixels(), CoordinatesHelper().GetHeightInPixels());
   Check(GdipGetImageGraphicsContext(FBackBuffer, &FGraphics), "buffer graphics");

@@ -282,6 +282,36 @@ TEST_F(WinCanvas, AChildlessCanvasFollowsItsParentsResizes) {
   EXPECT_EQ(capture.Rgb(155, 115), 0xFF0000u);
 }
 
+// A handler that grows the canvas and asks for a paint at once: the paint that
+// comes inside it must not take the buffer the outer one is drawing on, and
+// the grown canvas is painted in full afterwards.
+TEST_F(WinCanvas, APaintAskedForWhilePaintingComesAfterIt) {
+  TWinCanvas* canvas = Canvas(0, 0, 60, 60);
+  int paints = 0;
+  const TCapture first = Painted(canvas, [&](TCoreObject*) {
+    if (++paints == 1) {
+      canvas->SetWidth(120);
+      canvas->InvalidatePaint();
+    }
+    canvas->DrawFilledRect(0, 0, canvas->Width(), 60, kRed);
+  });
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(first.Rgb(30, 30), 0xFF0000u);
+  Testing::PumpMessages(100);
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(TCapture(canvas->GetNativeHandle()).Rgb(115, 30), 0xFF0000u);
+}
+
+TEST_F(WinCanvas, AHiddenCanvasGetsAHiddenWindow) {
+  auto* canvas = New<TWinCanvas>(runtime.Runtime(), 0, 0, 60, 60);
+  canvas->SetVisible(false);
+  canvas->SetParent(Parent);
+  ASSERT_NE(canvas->GetNativeHandle(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(canvas->GetNativeHandle()));
+  canvas->SetVisible(true);
+  EXPECT_TRUE(IsWindowVisible(canvas->GetNativeHandle()));
+}
+
 TEST_F(WinCanvas, TextFallsBackToTheGenericSansSerifFamily) {
   Gdiplus::GpFontFamily* segoe = nullptr;
   ASSERT_NE(Gdiplus::DllExports::GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &segoe), Gdiplus::Ok)
