@@ -18,6 +18,14 @@ namespace Kova {
 namespace {
 bool HasCaption(HWND AHandle) { return (GetWindowLongPtrW(AHandle, GWL_STYLE) & WS_CAPTION) != 0; }
 
+// The window in front, active, with the keyboard focus.
+void BringForward(HWND AHandle) {
+  SetForegroundWindow(AHandle);
+  SetActiveWindow(AHandle);
+  BringWindowToTop(AHandle);
+  SetFocus(AHandle);
+}
+
 // Per-monitor scaling of the frame, where the system offers it.
 void EnableFrameScaling(HWND AHandle) {
   using TEnable = BOOL(WINAPI*)(HWND);
@@ -74,7 +82,6 @@ private:
 void TWinTheater::AfterConstruction() {
   KOVA_TRACK("TWinTheater.Create");
   TTheater::AfterConstruction();
-  FFirstShow = true;
   RegisterWindowClass();
   const std::wstring className = ToWide(GetWindowClassName());
   HWND handle = CreateWindowExW(0, className.c_str(), L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -175,23 +182,14 @@ void TWinTheater::SetVisible(bool Value) {
   if (WindowState() == wsMinimized) command = SW_MINIMIZE;
   if (WindowState() == wsMaximized) command = SW_SHOWMAXIMIZED;
   ShowWindow(FHandle, command);
-  if (ActivateOnShow() && WindowState() != wsMinimized) {
-    SetForegroundWindow(FHandle);
-    SetActiveWindow(FHandle);
-    BringWindowToTop(FHandle);
-    SetFocus(FHandle);
-  }
+  if (ActivateOnShow() && WindowState() != wsMinimized) BringForward(FHandle);
   UpdateWindow(FHandle);
 }
 
 void TWinTheater::Activate() {
   KOVA_TRACK("TWinTheater.Activate");
   TTheater::Activate();
-  if (!FHandle) return;
-  SetForegroundWindow(FHandle);
-  SetActiveWindow(FHandle);
-  BringWindowToTop(FHandle);
-  SetFocus(FHandle);
+  if (FHandle) BringForward(FHandle);
 }
 
 void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {

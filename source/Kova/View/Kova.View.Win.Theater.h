@@ -90,7 +90,6 @@ private:
   // Counts one message of a burst (a new one after a second of quiet) for the log.
   void TrackBurst(uint64_t& AStart, int& ACount, const char* AMessageName);
 
-  bool FFirstShow = false;
   bool FIsInSizeMove = false;
   RECT FNormalBounds{};
   uint64_t FBurstEraseStart = 0;
