@@ -1,5 +1,5 @@
 // The quit request starts the global shutdown, which can never be undone, so
-// this test shares the process of the stage-close tests.
+// this test has a process of its own.
 #include <gtest/gtest.h>
 
 #include "Kova.Core.Threading.Safe.h"
