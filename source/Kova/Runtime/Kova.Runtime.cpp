@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Kova.Core.Threading.Safe.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Host.h"
 #include "Kova.View.Stage.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
@@ -50,6 +53,18 @@ void TKovaRuntime::NotifyZoomChanged() {
   // By index: a stage may register or unregister others while it follows the zoom.
   for (size_t i = 0; i < FStages.size(); ++i)
     FStages[i]->ZoomFactorChanged();
+}
+
+void TKovaRuntime::RequestQuit() {
+  KOVA_TRACK("TKovaRuntime.RequestQuit");
+  TGlobalShutdownManager::InitiateShutdown();
+  TApplication::Instance().Terminate();
+}
+
+TKovaNavigationManager* TKovaRuntime::GetNavigation() {
+  KOVA_TRACK("TKovaRuntime.GetNavigation");
+  if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
+  return FNavigation;
 }
 
 TKovaRuntime& Runtime() {

@@ -12,6 +12,7 @@
 
 namespace Kova {
 
+class TKovaNavigationManager;
 class TKovaStage;
 class TTheater;
 
@@ -29,6 +30,10 @@ public:
   }
 
   std::string AppName;
+  // Background mode and the notification-area icon: closing the window only
+  // hides it while both are on.
+  bool FRunInBackground = false;
+  bool FShowInStatusArea = false;
 
   // Stages that follow the zoom; nil and a stage already listed are ignored.
   void RegisterStage(TKovaStage* AStage);
@@ -38,6 +43,11 @@ public:
   // The theaters of the process, in the order the runtime added them; the
   // list owns none of them.
   std::vector<TTheater*>& Theaters() { return FTheaters; }
+  // The quit the user asked for (Alt+F4): here the global shutdown starts and
+  // the message loop ends.
+  virtual void RequestQuit();
+  // The navigation manager, made (owned by the runtime) on first use.
+  virtual TKovaNavigationManager* GetNavigation();
 
 protected:
   void BeforeDestruction() override;
@@ -48,6 +58,7 @@ private:
 
   std::vector<TKovaStage*> FStages;
   std::vector<TTheater*> FTheaters;
+  TKovaNavigationManager* FNavigation = nullptr;
 };
 
 // The started runtime; raises when none has been started.

@@ -11,6 +11,7 @@
 #include "Kova.View.Points.h"
 #include "Kova.View.Stage.h"
 #include "Kova.View.Win.Font.h"
+#include "Kova.View.Win.Points.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -339,18 +340,47 @@ bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM 
   return false;
 }
 
+void TWinControlHelper::RegisterWindowClass(WNDCLASSEXW AClass) {
+  KOVA_TRACK("TWinControlHelper.RegisterWindowClass");
+  AClass.cbSize = sizeof(AClass);
+  AClass.hInstance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (GetClassInfoExW(AClass.hInstance, AClass.lpszClassName, &existing)) return;
+  // A failed registration shows as the failed creation that follows.
+  RegisterClassExW(&AClass);
+}
+
+LRESULT TWinControlHelper::EraseWithWindowColor(HWND AHandle, HDC ADC) {
+  KOVA_TRACK("TWinControlHelper.EraseWithWindowColor");
+  RECT client{};
+  GetClientRect(AHandle, &client);
+  FillRect(ADC, &client, GetSysColorBrush(COLOR_WINDOW));
+  return 1;
+}
+
+KovaPoints TWinControlHelper::ClientWidthInPoints(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.ClientWidthInPoints");
+  RECT client{};
+  if (!AHandle || !GetClientRect(AHandle, &client)) return 0;
+  return WinPointsHelper().PixelsToPoints(client.right);
+}
+
+KovaPoints TWinControlHelper::ClientHeightInPoints(HWND AHandle) {
+  KOVA_TRACK("TWinControlHelper.ClientHeightInPoints");
+  RECT client{};
+  if (!AHandle || !GetClientRect(AHandle, &client)) return 0;
+  return WinPointsHelper().PixelsToPoints(client.bottom);
+}
+
 void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure) {
   KOVA_TRACK("TWinControlHelper.RegisterContainerClass");
   WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), AClassName, &windowClass)) return;
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = AProcedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = AClassName;
-  // A failed registration shows as the failed creation that follows.
-  RegisterClassExW(&windowClass);
+  RegisterWindowClass(windowClass);
 }
 
 HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,

@@ -202,6 +202,16 @@ public:
   static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                               WNDPROC ADefWndProc);
 
+  // A window class of this module, once per process: nothing when the module
+  // has it already. cbSize and hInstance are filled in here.
+  static void RegisterWindowClass(WNDCLASSEXW AClass);
+  // WM_ERASEBKGND of windows that show the system's window colour: the client
+  // area filled with it. Answers 1.
+  static LRESULT EraseWithWindowColor(HWND AHandle, HDC ADC);
+  // The client area's width and height in points; 0 for a 0 handle.
+  static KovaPoints ClientWidthInPoints(HWND AHandle);
+  static KovaPoints ClientHeightInPoints(HWND AHandle);
+
   // Container windows. The class once per process: redrawn whole on resize,
   // arrow cursor, no class background (the control paints its own).
   static void RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure);

@@ -1,0 +1,14 @@
+#pragma once
+// TWinRuntime: the runtime on Windows. Making it makes the process per-monitor
+// DPI aware and fixes the screen scale once. Only under this runtime do the
+// windows offer Ctrl shortcuts to the navigation. Win32 only.
+#include "Kova.Runtime.h"
+
+namespace Kova {
+
+class TWinRuntime : public TKovaRuntime {
+public:
+  TWinRuntime();
+};
+
+}  // namespace Kova

@@ -1,0 +1,202 @@
+#include "Kova.View.Button.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+// Stores a changed value; tells whether it changed.
+template <class T>
+bool Change(T& AField, const T& AValue) {
+  if (AField == AValue) return false;
+  AField = AValue;
+  return true;
+}
+}  // namespace
+
+void TAppKitButtonSettings::SetFlexibleHeight(bool Value) {
+  KOVA_TRACK("TAppKitButtonSettings.SetFlexibleHeight");
+  if (Change(FFlexibleHeight, Value) && FOwner) FOwner->AppKitSettingsChanged();
+}
+
+void TUIKitButtonSettings::SetFlexibleFontSize(bool Value) {
+  KOVA_TRACK("TUIKitButtonSettings.SetFlexibleFontSize");
+  if (Change(FFlexibleFontSize, Value) && FOwner) FOwner->UIKitSettingsChanged();
+}
+
+void TUIKitButtonSettings::SetAdjustsFontSizeToFitWidth(bool Value) {
+  KOVA_TRACK("TUIKitButtonSettings.SetAdjustsFontSizeToFitWidth");
+  if (Change(FAdjustsFontSizeToFitWidth, Value) && FOwner) FOwner->UIKitSettingsChanged();
+}
+
+void TUIKitButtonSettings::SetMinimumScaleFactor(float Value) {
+  KOVA_TRACK("TUIKitButtonSettings.SetMinimumScaleFactor");
+  if (Change(FMinimumScaleFactor, Value) && FOwner) FOwner->UIKitSettingsChanged();
+}
+
+void TAndroidButtonSettings::SetAllCaps(bool Value) {
+  KOVA_TRACK("TAndroidButtonSettings.SetAllCaps");
+  if (Change(FAllCaps, Value) && FOwner) FOwner->AndroidSettingsChanged();
+}
+
+TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
+  KOVA_TRACK("TKovaButton.Create");
+  TKovaPadding& padding = Padding();
+  padding.Leading = 8;
+  padding.Top = 4;
+  padding.Trailing = 8;
+  padding.Bottom = 4;
+  if (!(Width() > 0)) SetWidth(120);
+  if (!(Height() > 0)) SetHeight(30);
+}
+
+TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                         KovaPoints AHeight)
+    : TKovaButton(AOwner) {
+  KOVA_TRACK("TKovaButton.Create");
+  SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
+}
+
+TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                         KovaPoints AHeight, const std::string& ACaption)
+    : TKovaButton(AOwner, ALeading, ATop, AWidth, AHeight) {
+  KOVA_TRACK("TKovaButton.Create");
+  SetCaption(ACaption);
+}
+
+std::string TKovaButton::GetCaption() const {
+  KOVA_TRACK("TKovaButton.GetCaption");
+  return FCaption;
+}
+
+void TKovaButton::SetCaption(const std::string& Value) {
+  KOVA_TRACK("TKovaButton.SetCaption");
+  if (!Change(FCaption, Value)) return;
+  if (FAutoSize)
+    UpdateAutoSize();
+  else
+    InvalidatePaint();
+}
+
+void TKovaButton::SetCancel(bool Value) {
+  KOVA_TRACK("TKovaButton.SetCancel");
+  Change(FCancel, Value);
+}
+
+void TKovaButton::SetDefault(bool Value) {
+  KOVA_TRACK("TKovaButton.SetDefault");
+  Change(FDefault, Value);
+}
+
+void TKovaButton::SetModalResult(TModalResult Value) {
+  KOVA_TRACK("TKovaButton.SetModalResult");
+  Change(FModalResult, Value);
+}
+
+void TKovaButton::SetCommandLinkHint(const std::string& Value) {
+  KOVA_TRACK("TKovaButton.SetCommandLinkHint");
+  if (Change(FCommandLinkHint, Value)) InvalidatePaint();
+}
+
+void TKovaButton::SetDisabledImageIndex(TImageIndex Value) {
+  KOVA_TRACK("TKovaButton.SetDisabledImageIndex");
+  // Only a disabled button shows that image.
+  if (Change(FDisabledImageIndex, Value) && !Enabled()) InvalidatePaint();
+}
+
+void TKovaButton::SetHotImageIndex(TImageIndex Value) {
+  KOVA_TRACK("TKovaButton.SetHotImageIndex");
+  Change(FHotImageIndex, Value);
+}
+
+void TKovaButton::SetImageAlignment(TImageAlignment Value) {
+  KOVA_TRACK("TKovaButton.SetImageAlignment");
+  if (Change(FImageAlignment, Value)) InvalidatePaint();
+}
+
+void TKovaButton::SetImageIndex(TImageIndex Value) {
+  KOVA_TRACK("TKovaButton.SetImageIndex");
+  if (Change(FImageIndex, Value)) InvalidatePaint();
+}
+
+void TKovaButton::SetImageMargins(const TImageMargins& Value) {
+  KOVA_TRACK("TKovaButton.SetImageMargins");
+  const TImageMargins& m = FImageMargins;
+  if (m.Leading == Value.Leading && m.Top == Value.Top && m.Trailing == Value.Trailing && m.Bottom == Value.Bottom)
+    return;
+  FImageMargins = Value;
+  InvalidatePaint();
+}
+
+void TKovaButton::SetImages(TCoreObject* Value) {
+  KOVA_TRACK("TKovaButton.SetImages");
+  if (Change(FImages, Value)) InvalidatePaint();
+}
+
+void TKovaButton::SetPressedImageIndex(TImageIndex Value) {
+  KOVA_TRACK("TKovaButton.SetPressedImageIndex");
+  Change(FPressedImageIndex, Value);
+}
+
+void TKovaButton::SetSelectedImageIndex(TImageIndex Value) {
+  KOVA_TRACK("TKovaButton.SetSelectedImageIndex");
+  Change(FSelectedImageIndex, Value);
+}
+
+void TKovaButton::SetStyle(TButtonStyle Value) {
+  KOVA_TRACK("TKovaButton.SetStyle");
+  if (Change(FStyle, Value)) InvalidatePaint();
+}
+
+void TKovaButton::SetAutoSize(bool Value) {
+  KOVA_TRACK("TKovaButton.SetAutoSize");
+  if (Change(FAutoSize, Value) && Value) UpdateAutoSize();
+}
+
+void TKovaButton::SetWordWrap(bool Value) {
+  KOVA_TRACK("TKovaButton.SetWordWrap");
+  if (Change(FWordWrap, Value)) InvalidatePaint();
+}
+
+void TKovaButton::UpdateAutoSize() {
+  KOVA_TRACK("TKovaButton.UpdateAutoSize");
+  if (FUpdatingAutoSize || !FAutoSize || !Font()) return;
+  const std::string caption = GetCaption();
+  if (caption.empty()) return;
+  FUpdatingAutoSize = true;
+  try {
+    const TKovaTextMetrics size = Font()->MeasureText(caption, 0);
+    const TKovaPadding& padding = Padding();
+    SetBounds(Leading(), Top(), size.Width + padding.Leading + padding.Trailing,
+              size.Height + padding.Top + padding.Bottom);
+    InvalidatePaint();
+  } catch (...) {
+    FUpdatingAutoSize = false;
+    throw;
+  }
+  FUpdatingAutoSize = false;
+}
+
+void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK("TKovaButton.AppKitSettingsChanged"); }
+
+void TKovaButton::UIKitSettingsChanged() { KOVA_TRACK("TKovaButton.UIKitSettingsChanged"); }
+
+void TKovaButton::AndroidSettingsChanged() { KOVA_TRACK("TKovaButton.AndroidSettingsChanged"); }
+
+void TKovaButton::Click() {
+  KOVA_TRACK("TKovaButton.Click");
+  DoClick();
+}
+
+void TKovaButton::DoClick() {
+  KOVA_TRACK("TKovaButton.DoClick");
+  if (OnClick) OnClick(this);
+}
+
+void TKovaButton::FontChanged(TCoreObject* Sender) {
+  KOVA_TRACK("TKovaButton.FontChanged");
+  TKovaControl::FontChanged(Sender);
+  if (FAutoSize) UpdateAutoSize();
+}
+
+}  // namespace Kova

@@ -1,0 +1,140 @@
+#include "Kova.View.Win.Stage.h"
+
+#include <algorithm>
+
+#include "Kova.View.Theater.h"
+#include "Kova.View.Win.Monitor.h"
+#include "Kova.View.Win.Points.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+constexpr wchar_t kStageClass[] = L"KovaStageChild";
+}  // namespace
+
+TWinStage::TWinStage(TKovaObject* AOwner) : TKovaStage(AOwner) {
+  KOVA_TRACK("TWinStage.Create");
+  FMonitor = New<TWinMonitor>(this);
+}
+
+void TWinStage::BeforeDestruction() {
+  KOVA_TRACK("TWinStage.Destroy");
+  if (FHandle) DestroyWindow(FHandle);
+  FHandle = nullptr;
+  TKovaStage::BeforeDestruction();
+}
+
+void TWinStage::AttachToTheater() {
+  KOVA_TRACK("TWinStage.AttachToTheater");
+  const auto parent = static_cast<HWND>(Theater() ? Theater()->GetNativeWindowHandle() : nullptr);
+  if (!parent) throw Exception("TWinStage.AttachToTheater: Exception - parent HWND is 0");
+  RegisterChildWindowClass();
+  RECT client{};
+  GetClientRect(parent, &client);
+  FHandle = CreateWindowExW(0, kStageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                            std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1), parent, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (!FHandle) throw Exception("TWinStage.AttachToTheater: Exception - Failed to create child window");
+  TWinControlHelper::StoreControl(FHandle, this);
+}
+
+void TWinStage::CreateNativeControl() { KOVA_TRACK("TWinStage.CreateNativeControl"); }
+
+void TWinStage::SetInSizeMove(bool AValue) {
+  KOVA_TRACK("TWinStage.SetInSizeMove");
+  FIsInSizeMove = AValue;
+}
+
+KovaPoints TWinStage::GetClientWidth() const {
+  KOVA_TRACK("TWinStage.GetClientWidth");
+  return TWinControlHelper::ClientWidthInPoints(FHandle);
+}
+
+KovaPoints TWinStage::GetClientHeight() const {
+  KOVA_TRACK("TWinStage.GetClientHeight");
+  return TWinControlHelper::ClientHeightInPoints(FHandle);
+}
+
+void TWinStage::SetVisible(bool Value) {
+  KOVA_TRACK("TWinStage.SetVisible");
+  TKovaStage::SetVisible(Value);
+  TWinControlHelper::ApplyVisibility(FHandle, Value);
+}
+
+void TWinStage::DoAddChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinStage.DoAddChild");
+  TKovaStage::DoAddChild(AChild);
+  TWinControlHelper::AttachChildWindow(this, AChild);
+}
+
+void TWinStage::DoRemoveChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinStage.DoRemoveChild");
+  TKovaStage::DoRemoveChild(AChild);
+  TWinControlHelper::DetachChildWindow(AChild);
+}
+
+void TWinStage::BeginUpdate() {
+  KOVA_TRACK("TWinStage.BeginUpdate");
+  TKovaStage::BeginUpdate();
+  TWinControlHelper::BeginUpdate(FHandle);
+}
+
+void TWinStage::EndUpdate() {
+  KOVA_TRACK("TWinStage.EndUpdate");
+  TKovaStage::EndUpdate();
+  TWinControlHelper::EndUpdate(FHandle);
+}
+
+void TWinStage::Paint() {
+  KOVA_TRACK("TWinStage.Paint");
+  // One full redraw follows the drag.
+  if (FIsInSizeMove) return;
+  TKovaStage::Paint();
+}
+
+bool TWinStage::TakeScreenshot(const std::string& Identifier, const std::string& Description) {
+  KOVA_TRACK("TWinStage.TakeScreenshot");
+  (void)Identifier, (void)Description;
+  throw ENotImplemented("TWinStage.TakeScreenshot: screenshots are taken via Theater");
+}
+
+void TWinStage::RegisterChildWindowClass() {
+  KOVA_TRACK("TWinStage.RegisterChildWindowClass");
+  WNDCLASSEXW windowClass{};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = ChildWndProc;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kStageClass;
+  TWinControlHelper::RegisterWindowClass(windowClass);
+}
+
+LRESULT CALLBACK TWinStage::ChildWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinStage.ChildWndProc");
+  return TWinControlHelper::CallGuarded(ChildBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinStage::ChildBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinStage.ChildBody");
+  switch (AMsg) {
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) {
+        if (auto* stage = dynamic_cast<TWinStage*>(TWinControlHelper::ControlFromHandle(AHandle)))
+          stage->DoSizeChanged(WinPointsHelper().PixelsToPoints(LOWORD(lParam)),
+                               WinPointsHelper().PixelsToPoints(HIWORD(lParam)));
+      }
+      break;
+    case WM_ERASEBKGND:
+      return TWinControlHelper::EraseWithWindowColor(AHandle, reinterpret_cast<HDC>(wParam));
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    default: {
+      LRESULT result = 0;
+      if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam, nullptr, result)) return result;
+    }
+  }
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+
+}  // namespace Kova

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Kova.Core.Threading.Safe.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Runtime.Win.h"
+#include "Kova.Storage.h"
+#include "Kova.View.Button.h"
+#include "Kova.View.Clipboard.h"
+#include "Kova.View.PageControl.h"
+#include "Kova.View.Win.Stage.h"
+#include "Kova.View.Win.Theater.h"
+#include "PNGReader.h"
+#include "TempFolder.h"
+#include "WinTestWindows.h"
+
+namespace Kova {
+namespace {
+
+using Testing::PumpMessages;
+
+// Takes the Ctrl shortcuts listed in Taken and records every one offered.
+class TTestNavigation : public TKovaNavigationManager {
+public:
+  using TKovaNavigationManager::TKovaNavigationManager;
+  bool HandleCtrlAccelerator(uint16_t AVirtualKey) override {
+    Offered.push_back(AVirtualKey);
+    return Taken.find(static_cast<char>(AVirtualKey)) != std::string::npos;
+  }
+  std::vector<uint16_t> Offered;
+  std::string Taken;
+};
+
+// Counts quit requests instead of ending anything.
+class TTestWinRuntime : public TWinRuntime {
+public:
+  void RequestQuit() override { ++QuitRequests; }
+  TKovaNavigationManager* GetNavigation() override {
+    if (!Navigation) Navigation = New<TTestNavigation>(this);
+    return Navigation;
+  }
+  int QuitRequests = 0;
+  TTestNavigation* Navigation = nullptr;
+};
+
+// The thread's key state as GetKeyState reads it: these keys down, the rest up.
+void HoldKeys(std::initializer_list<int> AVirtualKeys) {
+  BYTE state[256] = {};
+  for (int key : AVirtualKeys) state[key] = 0x80;
+  SetKeyboardState(state);
+}
+
+// Drops the quit messages a destroyed theater window posts, before the
+// message pump of a later test takes one for the end of the program.
+void DropQuitMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// Records what reaches the theater window, as the Windows runtime's
+// procedure in front of it would see it, and passes everything on.
+std::vector<UINT>* gSeen = nullptr;
+LRESULT CALLBACK SeeingProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  if (gSeen) gSeen->push_back(AMsg);
+  return CallWindowProcW(Testing::OriginalProcedure(AHandle), AHandle, AMsg, wParam, lParam);
+}
+
+class WinTheater : public testing::Test {
+protected:
+  WinTheater() {
+    runtime->AppName = "Pellu";
+    Storage().SetPathOverride(sptDocuments, documents.Path(), false);
+    ScaleFactor = 1;
+    ZoomFactor = 1;
+    theater = New<TWinTheater>(runtime);
+    runtime->Theaters().push_back(theater);
+    stage = dynamic_cast<TWinStage*>(theater->CreateStage());
+    gSeen = &seen;
+  }
+  ~WinTheater() override {
+    gSeen = nullptr;
+    HoldKeys({});
+    if (theater) theater->Free();
+    runtime->Free();
+    DropQuitMessages();
+  }
+
+  HWND Window() const { return static_cast<HWND>(theater->GetNativeWindowHandle()); }
+  void Show(int AWidth = 400, int AHeight = 300) {
+    theater->SetBounds(40, 30, AWidth, AHeight);
+    theater->Show();
+    PumpMessages(100);
+  }
+  RECT ClientRect() const {
+    RECT client{};
+    GetClientRect(Window(), &client);
+    return client;
+  }
+  RECT StageRect() const {
+    RECT rect{};
+    GetWindowRect(stage->GetNativeHandle(), &rect);
+    MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  }
+
+  Testing::TKeptScaleFactors kept;
+  Testing::TTempFolder documents;
+  TTestWinRuntime* runtime = TKovaRuntime::Start<TTestWinRuntime>();
+  TWinTheater* theater = nullptr;
+  TWinStage* stage = nullptr;
+  std::vector<UINT> seen;
+};
+
+bool SameRect(const RECT& A, const RECT& B) {
+  return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+}
+
+TEST_F(WinTheater, TheWindowAndItsStageAreMadeAsDeclared) {
+  WNDCLASSEXW theaterClass{};
+  theaterClass.cbSize = sizeof(theaterClass);
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"KovaTheaterWnd", &theaterClass));
+  EXPECT_EQ(theaterClass.style, 3u);
+  EXPECT_EQ(theaterClass.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  const HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(theaterClass.hIcon, icon);
+  EXPECT_EQ(theaterClass.hCursor, nullptr);
+
+  const LONG_PTR style = GetWindowLongPtrW(Window(), GWL_STYLE);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_FALSE(style & WS_VISIBLE);
+  EXPECT_EQ(GetParent(Window()), nullptr);
+
+  wchar_t name[64] = {};
+  GetClassNameW(stage->GetNativeHandle(), name, 64);
+  EXPECT_STREQ(name, L"KovaStageChild");
+  // Hidden with the theater, shown with it.
+  EXPECT_EQ(GetWindowLongPtrW(stage->GetNativeHandle(), GWL_STYLE), 0x42000000);
+  Show();
+  EXPECT_EQ(GetWindowLongPtrW(stage->GetNativeHandle(), GWL_STYLE), 0x52000000);
+  EXPECT_EQ(GetParent(stage->GetNativeHandle()), Window());
+  EXPECT_EQ(SendMessageW(stage->GetNativeHandle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(Window()),
+                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+  // The content view's window lies in the stage's.
+  auto* content = dynamic_cast<TWinNativeWindow*>(stage->ContentView());
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(GetParent(content->GetNativeHandle()), stage->GetNativeHandle());
+}
+
+TEST_F(WinTheater, TheStageFillsTheClientAreaAndFollowsItsSize) {
+  Show(400, 300);
+  EXPECT_TRUE(SameRect(StageRect(), ClientRect()));
+  theater->SetBounds(40, 30, 520, 410);
+  PumpMessages(50);
+  const RECT client = ClientRect();
+  EXPECT_TRUE(SameRect(StageRect(), client));
+  EXPECT_EQ(stage->Width(), client.right);
+  EXPECT_EQ(stage->Height(), client.bottom);
+  EXPECT_EQ(theater->ClientWidth(), client.right);
+
+  // Minimized, the stage keeps its size.
+  theater->SetWindowState(wsMinimized);
+  PumpMessages(100);
+  EXPECT_TRUE(IsIconic(Window()));
+  EXPECT_EQ(stage->Width(), client.right);
+  EXPECT_EQ(stage->Height(), client.bottom);
+  RECT stageSize{};
+  GetClientRect(stage->GetNativeHandle(), &stageSize);
+  EXPECT_TRUE(SameRect(stageSize, client));
+}
+
+TEST_F(WinTheater, AStageWindow800PixelsWideAtScale06AndZoom15Is888Point9Points) {
+  ScaleFactor = 0.6;
+  ZoomFactor = 1.5;
+  MoveWindow(stage->GetNativeHandle(), 0, 0, 800, 100, FALSE);
+  EXPECT_NEAR(stage->GetClientWidth(), 888.9, 0.05);
+  EXPECT_NEAR(stage->GetClientHeight(), 111.1, 0.05);
+}
+
+TEST_F(WinTheater, ABorderlessWindowMaximizesOverTheMonitorAndComesBack) {
+  Show(400, 300);
+  SetWindowLongPtrW(Window(), GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(Window(), nullptr, 50, 60, 300, 200, SWP_NOZORDER | SWP_FRAMECHANGED);
+  PumpMessages(50);
+  RECT before{};
+  GetWindowRect(Window(), &before);
+
+  theater->SetWindowState(wsMaximized);
+  PumpMessages(50);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST), &monitor));
+  RECT maximized{};
+  GetWindowRect(Window(), &maximized);
+  EXPECT_TRUE(SameRect(maximized, monitor.rcMonitor));
+  EXPECT_TRUE(SameRect(StageRect(), ClientRect()));
+
+  theater->SetWindowState(wsNormal);
+  PumpMessages(50);
+  RECT restored{};
+  GetWindowRect(Window(), &restored);
+  EXPECT_TRUE(SameRect(restored, before));
+}
+
+TEST_F(WinTheater, KeysGoWhereTheyBelong) {
+  using TStageKeys = std::vector<std::pair<uint16_t, bool>>;  // key, with Ctrl
+  struct Case {
+    const char* Name;
+    UINT Msg;
+    WPARAM Key;
+    std::initializer_list<int> Held;
+    bool PageControl;
+    const char* NavigationTakes;
+    bool StageConsumes;
+    // What follows.
+    int QuitRequests;
+    bool PostsAccelerator;
+    const char* NavigationOffered;
+    TStageKeys StageKeys;
+    int ActivePage;
+  };
+  // Every one answers 0, and none turns into WM_CLOSE or a system command.
+  const Case cases[] = {
+      {"Alt+F4", WM_SYSKEYDOWN, VK_F4, {VK_MENU}, false, "", false, 1, false, "", {}, 0},
+      {"Alt+A", WM_SYSKEYDOWN, 'A', {VK_MENU}, false, "", false, 0, true, "", {}, 0},
+      {"Alt+1", WM_SYSKEYDOWN, '1', {VK_MENU}, false, "", false, 0, false, "", {}, 0},
+      {"Alt+F5", WM_SYSKEYDOWN, VK_F5, {VK_MENU}, false, "", false, 0, false, "", {}, 0},
+      {"Alt character", WM_SYSCHAR, 'a', {VK_MENU}, false, "", false, 0, false, "", {}, 0},
+      {"Ctrl+Tab", WM_KEYDOWN, VK_TAB, {VK_CONTROL}, true, "", false, 0, false, "", {}, 1},
+      {"Ctrl+Shift+Tab", WM_KEYDOWN, VK_TAB, {VK_CONTROL, VK_SHIFT}, true, "", false, 0, false, "", {}, 2},
+      {"Ctrl+Tab without pages", WM_KEYDOWN, VK_TAB, {VK_CONTROL}, false, "", true, 0, false, "", {{VK_TAB, true}}, 0},
+      {"Ctrl+S taken", WM_KEYDOWN, 'S', {VK_CONTROL}, false, "S", true, 0, false, "S", {}, 0},
+      {"Ctrl+S declined", WM_KEYDOWN, 'S', {VK_CONTROL}, false, "", true, 0, false, "S", {{'S', true}}, 0},
+      {"key consumed", WM_KEYDOWN, 'X', {}, false, "X", true, 0, false, "", {{'X', false}}, 0},
+  };
+  Show(300, 200);
+  Testing::Subclass(Window(), SeeingProc);
+  auto* pages = New<TKovaPageControl>(runtime);
+  for (const char* caption : {"One", "Two", "Three"}) pages->AddPage(caption);
+  auto* buttonA = New<TKovaButton>(runtime);
+  auto* buttonB = New<TKovaButton>(runtime);
+  buttonA->SetCaption("&A");
+  buttonB->SetCaption("&B");
+  buttonB->SetParent(stage->ContentView());
+  buttonA->SetParent(stage->ContentView());
+  int clicksA = 0, clicksB = 0;
+  buttonA->OnClick = [&](TCoreObject*) { ++clicksA; };
+  buttonB->OnClick = [&](TCoreObject*) { ++clicksB; };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pages->SetParent(c.PageControl ? stage->ContentView() : nullptr);
+    pages->SetActivePageIndex(0);
+    runtime->GetNavigation();
+    runtime->Navigation->Taken = c.NavigationTakes;
+    runtime->Navigation->Offered.clear();
+    runtime->QuitRequests = 0;
+    TStageKeys stageKeys;
+    stage->OnKeyDown = [&](TCoreObject*, uint16_t& Key, TShiftState Shift) {
+      stageKeys.emplace_back(Key, Shift.Contains(ssCtrl));
+      if (c.StageConsumes) Key = 0;
+    };
+    clicksA = clicksB = 0;
+    seen.clear();
+    HoldKeys(c.Held);
+
+    EXPECT_EQ(SendMessageW(Window(), c.Msg, c.Key, 0x20000001), 0);
+    HoldKeys({});
+    MSG posted{};
+    const bool postsAccelerator = PeekMessageW(&posted, Window(), WM_APP, WM_APP, PM_NOREMOVE);
+    EXPECT_EQ(postsAccelerator, c.PostsAccelerator);
+    if (postsAccelerator) {
+      EXPECT_EQ(posted.wParam, 0x41u);
+    }
+    PumpMessages();
+    EXPECT_EQ(clicksA, c.PostsAccelerator ? 1 : 0);
+    EXPECT_EQ(clicksB, 0);
+    EXPECT_EQ(runtime->QuitRequests, c.QuitRequests);
+    EXPECT_EQ(std::string(runtime->Navigation->Offered.begin(), runtime->Navigation->Offered.end()),
+              c.NavigationOffered);
+    EXPECT_EQ(stageKeys, c.StageKeys);
+    EXPECT_EQ(pages->ActivePageIndex(), c.ActivePage);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_CLOSE) + std::count(seen.begin(), seen.end(), WM_SYSCOMMAND),
+              0);
+    EXPECT_TRUE(IsWindowVisible(Window()));
+  }
+}
+
+TEST_F(WinTheater, KeyUpsAndCharactersReachTheStage) {
+  std::vector<uint16_t> keyUps;
+  std::u16string characters;
+  stage->OnKeyUp = [&](TCoreObject*, uint16_t& Key, TShiftState) { keyUps.push_back(Key); };
+  stage->OnKeyPress = [&](TCoreObject*, char16_t& Key) {
+    characters += Key;
+    if (Key == u'q') Key = 0;
+  };
+  Show(300, 200);
+  EXPECT_EQ(SendMessageW(Window(), WM_KEYUP, 'Q', 0xC0000001), 0);
+  EXPECT_EQ(SendMessageW(Window(), WM_CHAR, u'q', 1), 0);
+  SendMessageW(Window(), WM_CHAR, u'\u00E9', 1);
+  EXPECT_EQ(keyUps, std::vector<uint16_t>{'Q'});
+  EXPECT_EQ(characters, u"q\u00E9");
+}
+
+TEST_F(WinTheater, InBackgroundModeClosingOnlyHidesTheWindow) {
+  runtime->FRunInBackground = true;
+  runtime->FShowInStatusArea = true;
+  Show(300, 200);
+  EXPECT_EQ(SendMessageW(Window(), WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(IsWindow(Window()));
+  EXPECT_FALSE(IsWindowVisible(Window()));
+  EXPECT_NE(stage->GetNativeHandle(), nullptr);
+  MSG quit;
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_FALSE(TGlobalShutdownManager::IsShuttingDown());
+}
+
+// Run only as a child process by the case below: closing the window starts
+// the global shutdown, which stays for the rest of the process.
+TEST_F(WinTheater, DISABLED_ChildClosesTheWindow) {
+  Show(300, 200);
+  auto* content = dynamic_cast<TWinNativeWindow*>(stage->ContentView());
+  const HWND window = Window();
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(TGlobalShutdownManager::IsShuttingDown());
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_EQ(theater->GetNativeWindowHandle(), nullptr);
+  EXPECT_EQ(stage->GetNativeHandle(), nullptr);
+  EXPECT_EQ(content->GetNativeHandle(), nullptr);
+  // Nothing calls the system with the dead handle afterwards.
+  SetLastError(0);
+  theater->SetCaption("after");
+  theater->SetWindowState(wsMaximized);
+  EXPECT_FALSE(theater->TakeScreenshot("after", ""));
+  theater->Free();
+  theater = nullptr;
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+TEST(WinTheaterClose, ClosingTheWindowEndsTheLoopAndForgetsEveryHandle) {
+  Testing::TTempFolder folder;
+  const DWORD exitCode =
+      Testing::RunTestCases(Testing::SelfPath(), "WinTheater.DISABLED_ChildClosesTheWindow", folder / "child.txt");
+  const std::string report = Testing::TTempFolder::ReadBytes(folder / "child.txt");
+  EXPECT_EQ(exitCode, 0u) << report;
+  EXPECT_NE(report.find("[       OK ] WinTheater.DISABLED_ChildClosesTheWindow"), std::string::npos) << report;
+}
+
+class WinTheaterScreenshots : public WinTheater {
+protected:
+  WinTheaterScreenshots() { SetClock(&clock); }
+  ~WinTheaterScreenshots() override { SetClock(nullptr); }
+
+  // 2026-12-09 15:27:20.123 UTC.
+  TFixedClock clock{1796830040123, 0};
+};
+
+TEST_F(WinTheaterScreenshots, TheClientAreaIsSavedAsPngNamedByIdentifierAndTime) {
+  Show(300, 200);
+  const RECT client = ClientRect();
+  ASSERT_TRUE(theater->TakeScreenshot("home", "the home screen"));
+  const std::string path = documents.At({"Screenshots", "home_2026-12-09T15-27-20-123Z.png"});
+  const auto image = Testing::ReadPNG(Testing::TTempFolder::ReadBytes(path));
+  ASSERT_TRUE(image.Valid) << image.Error;
+  EXPECT_EQ(image.Width, static_cast<uint32_t>(client.right));
+  EXPECT_EQ(image.Height, static_cast<uint32_t>(client.bottom));
+  // The stage shows the window colour.
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(image.Rgb(client.right / 2, client.bottom / 2),
+            static_cast<uint32_t>(GetRValue(window)) << 16 | GetGValue(window) << 8 | GetBValue(window));
+
+  ASSERT_TRUE(theater->TakeScreenshot("", ""));
+  EXPECT_EQ(Testing::TTempFolder::Names(documents.At({"Screenshots"})),
+            (std::vector<std::string>{"home_2026-12-09T15-27-20-123Z.png", "screenshot_2026-12-09T15-27-20-123Z.png"}));
+}
+
+TEST_F(WinTheaterScreenshots, AFailedWriteRaisesAndKeepsTheEarlierFile) {
+  Show(300, 200);
+  ASSERT_TRUE(theater->TakeScreenshot("home", ""));
+  const std::string path = documents.At({"Screenshots", "home_2026-12-09T15-27-20-123Z.png"});
+  const std::string earlier = Testing::TTempFolder::ReadBytes(path);
+  theater->SetBounds(40, 30, 200, 150);
+  PumpMessages(50);
+  {
+    // Held open without sharing write or delete access: the file cannot be replaced.
+    HANDLE held = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_ANY_THROW(theater->TakeScreenshot("home", ""));
+    CloseHandle(held);
+  }
+  EXPECT_EQ(Testing::TTempFolder::ReadBytes(path), earlier);
+  EXPECT_TRUE(Testing::ReadPNG(earlier).Valid);
+}
+
+// The text on the clipboard; "(none)" when it holds no text.
+std::string ClipboardText() {
+  if (!OpenClipboard(nullptr)) return "(not opened)";
+  std::string text = "(none)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = FromWide(static_cast<const wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST(WinClipboard, TextGoesToTheClipboardWhole) {
+  for (const std::string& text : std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93", "", std::string(5000, 'x')}) {
+    EXPECT_TRUE(TKovaViewClipboard::CopyToClipboard(text));
+    EXPECT_EQ(ClipboardText(), text);
+  }
+}
+
+TEST(WinClipboard, WhileAnotherThreadHoldsTheClipboardNothingChanges) {
+  ASSERT_TRUE(TKovaViewClipboard::CopyToClipboard("before"));
+  std::atomic<bool> opened{false}, release{false};
+  std::thread holder([&] {
+    // Opened for a window of its own, as another program would.
+    HWND own = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                               nullptr);
+    opened = OpenClipboard(own) != 0;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (opened) CloseClipboard();
+    DestroyWindow(own);
+  });
+  for (int tries = 0; !opened && tries < 400; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(TKovaViewClipboard::CopyToClipboard("after"));
+  release = true;
+  holder.join();
+  EXPECT_EQ(ClipboardText(), "before");
+}
+
+}  // namespace
+}  // namespace Kova
