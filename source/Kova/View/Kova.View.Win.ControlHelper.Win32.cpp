@@ -95,6 +95,27 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
+void TWinSubclasses::Subclass(HWND AHandle, WNDPROC AProcedure) {
+  KOVA_TRACK("TWinSubclasses.Subclass");
+  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC));
+  if (!FPrevious.try_emplace(AHandle, previous).second) throw Exception("TWinSubclasses.Subclass: window is already subclassed");
+  SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
+}
+
+LRESULT TWinSubclasses::CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinSubclasses.CallPrevious");
+  const auto it = FPrevious.find(AHandle);
+  if (it == FPrevious.end()) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+  const WNDPROC previous = it->second;
+  if (AMsg == WM_NCDESTROY) FPrevious.erase(it);
+  return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
+}
+
+bool TWinSubclasses::Holds(HWND AHandle) const {
+  KOVA_TRACK("TWinSubclasses.Holds");
+  return FPrevious.count(AHandle) != 0;
+}
+
 HWND TWinNativeWindow::GetNativeHandle() const {
   KOVA_TRACK("TWinNativeWindow.GetNativeHandle");
   return FHandle;
@@ -353,6 +374,22 @@ void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPRO
   RegisterClassExW(&windowClass);
 }
 
+HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_t* AClassName,
+                                            const std::string& ACaption, DWORD AStyle, DWORD AExStyle,
+                                            const char* AFailure) {
+  KOVA_TRACK("TWinControlHelper.CreateControlWindow");
+  const HWND parentHandle = FindNativeParentHandle(AControl);
+  if (!parentHandle) return nullptr;
+  // A hidden control gets a hidden window: the window never shows what the
+  // control tree says is not there.
+  if (AControl->Visible()) AStyle |= WS_VISIBLE;
+  HWND handle = CreateChildWindow(AExStyle, AClassName, ToWide(ACaption).c_str(), AStyle,
+                                  AControl->CoordinatesHelper(), parentHandle);
+  if (!handle) throw Exception(AFailure);
+  StoreControl(handle, AControl);
+  return handle;
+}
+
 HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
                                               DWORD AStyle, const char* AFailure) {
   KOVA_TRACK("TWinControlHelper.CreateContainerWindow");
@@ -361,15 +398,20 @@ HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACre
     bool& Creating;
     ~TDone() { Creating = false; }
   } done{ACreating};
-  const HWND parentHandle = FindNativeParentHandle(AControl);
-  if (!parentHandle) return nullptr;
-  // A hidden control gets a hidden window: the window never shows what the
-  // control tree says is not there.
-  if (AControl->Visible()) AStyle |= WS_VISIBLE;
-  HWND handle = CreateChildWindow(0, AClassName, L"", AStyle, AControl->CoordinatesHelper(), parentHandle);
-  if (!handle) throw Exception(AFailure);
-  StoreControl(handle, AControl);
-  return handle;
+  return CreateControlWindow(AControl, AClassName, "", AStyle, 0, AFailure);
+}
+
+void TWinControlHelper::TrackMouse(TKovaControl* AControl, bool& AMouseInControl, HWND AHandle, UINT AMsg) {
+  KOVA_TRACK("TWinControlHelper.TrackMouse");
+  if (AMsg == WM_MOUSEMOVE && !AMouseInControl) {
+    AMouseInControl = true;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, AHandle, 0};
+    TrackMouseEvent(&track);
+    if (AControl->OnMouseEnter) TApplication::Instance().Guard(AControl, [AControl] { AControl->OnMouseEnter(AControl); });
+  } else if (AMsg == WM_MOUSELEAVE) {
+    AMouseInControl = false;
+    if (AControl->OnMouseLeave) TApplication::Instance().Guard(AControl, [AControl] { AControl->OnMouseLeave(AControl); });
+  }
 }
 
 void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldParent) {
