@@ -455,6 +455,20 @@ void TWinControlHelper::ReleaseWindow(HWND AHandle) {
   Suspended().erase(AHandle);
 }
 
+void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect) {
+  KOVA_TRACK("TWinControlHelper.FillInheritedBackground");
+  TAlphaColor color = 0;
+  for (const TKovaControl* ancestor = AControl->Parent(); ancestor && color == 0; ancestor = ancestor->Parent())
+    color = ancestor->Color();
+  if (color == 0) {
+    FillRect(ADC, &ARect, GetSysColorBrush(COLOR_WINDOW));
+    return;
+  }
+  HBRUSH brush = CreateSolidBrush(ColorRefOf(color));
+  FillRect(ADC, &ARect, brush);
+  DeleteObject(brush);
+}
+
 TShiftState TWinControlHelper::GetCurrentShiftState() {
   KOVA_TRACK("TWinControlHelper.GetCurrentShiftState");
   TShiftState shift;

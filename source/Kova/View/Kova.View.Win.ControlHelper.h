@@ -208,6 +208,10 @@ public:
   // Every framework window procedure runs its body through this; see above.
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
+  // Fills the rectangle in the colour of AControl's nearest ancestor that has
+  // one of its own, or in the system window colour when none has.
+  static void FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect);
+
   static TShiftState GetCurrentShiftState();
   // The red, green and blue bytes of the colour for GDI; alpha is ignored.
   static COLORREF ColorRefOf(TAlphaColor AColor);

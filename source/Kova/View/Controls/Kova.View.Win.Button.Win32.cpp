@@ -8,6 +8,9 @@
 namespace Kova {
 
 namespace {
+// The bits GetButtonStyle decides: type, multi-line, centring.
+constexpr LONG_PTR kButtonStyleBits = BS_TYPEMASK | BS_MULTILINE | BS_CENTER | BS_VCENTER;
+
 TWinSubclasses& Subclasses() {
   static TWinSubclasses subclasses;
   return subclasses;
@@ -185,6 +188,11 @@ DWORD TWinButton::GetButtonStyle() const {
 void TWinButton::UpdateButtonStyle() {
   KOVA_TRACK("TWinButton.UpdateButtonStyle");
   if (!FHandle) return;
+  // BM_SETSTYLE takes only the button type, so the other bits (multi-line)
+  // go into the window style directly.
+  const LONG_PTR old = GetWindowLongPtrW(FHandle, GWL_STYLE);
+  const LONG_PTR updated = (old & ~kButtonStyleBits) | static_cast<LONG_PTR>(GetButtonStyle());
+  if (updated != old) SetWindowLongPtrW(FHandle, GWL_STYLE, updated);
   SendMessageW(FHandle, BM_SETSTYLE, GetButtonStyle(), TRUE);
   ::InvalidateRect(FHandle, nullptr, TRUE);
 }

@@ -1,6 +1,7 @@
 #include "Kova.View.Win.Icon.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Fonts.h"
@@ -21,13 +22,15 @@ TWinSubclasses& Subclasses() {
   return subclasses;
 }
 
-// The one load of the process: whether it was tried, and the family of the
-// GDI+ collection that holds the file (the collection owns it and lives as
-// long as the process, like GDI+ itself).
+// The one load of the process: whether it was tried and succeeded, the family
+// of the GDI+ collection that holds the file (the collection owns it and lives
+// as long as the process, like GDI+ itself), and the face GDI knows the file
+// by: the family the file names, which need not be the face it is sold as.
 struct TIconFont {
   bool Tried = false;
   bool Loaded = false;
   Gdiplus::GpFontFamily* Family = nullptr;
+  std::wstring Face = kIconFace;
 };
 
 TIconFont& IconFont() {
@@ -61,6 +64,9 @@ void TWinIcon::EnsureFontLoaded() {
   if (!font.Loaded) return;
   try {
     font.Family = AddToGdiPlus(TFontLoader::DeployedPath(kIconFontFile));
+    WCHAR face[LF_FACESIZE] = {};
+    if (font.Family && Gdiplus::DllExports::GdipGetFamilyName(font.Family, face, LANG_NEUTRAL) == Gdiplus::Ok)
+      font.Face = face;
   } catch (...) {
     // GDI+ did not start: icons fall back like a missing file.
   }
@@ -160,13 +166,13 @@ void TWinIcon::UpdateFontSize() {
   if (!FHandle) return;
   DeleteFontHandle();
   const bool loaded = IconFont().Loaded;
-  const wchar_t* face = loaded ? kIconFace : kFallbackFace;
+  const std::wstring face = loaded ? IconFont().Face : kFallbackFace;
   if (!loaded) DevLogger->Log("TWinIcon: Material Symbols not loaded, using fallback: " + FromWide(face), LogRender);
   LOGFONTW font{};
   font.lfHeight = GetFontHeight(IconSize());
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
-  std::copy_n(face, std::wcslen(face), font.lfFaceName);
+  std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), font.lfFaceName);
   FFontHandle = CreateFontHandle(font);
   if (FFontHandle)
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), TRUE);
@@ -187,22 +193,12 @@ void TWinIcon::ApplyColorToControl() {
 
 void TWinIcon::PaintBackground(HDC ADC, const RECT& AClient) {
   KOVA_TRACK("TWinIcon.PaintBackground");
-  HWND parent = GetParent(FHandle);
-  if (!parent) {
+  // Not a copy of the pixels behind the window: those hold the glyph drawn
+  // before, which would stay visible under a new one.
+  if (GetParent(FHandle))
+    TWinControlHelper::FillInheritedBackground(this, ADC, AClient);
+  else
     FillRect(ADC, &AClient, GetSysColorBrush(COLOR_BTNFACE));
-    return;
-  }
-  HDC parentDC = GetDC(parent);
-  struct TRelease {
-    HWND Window;
-    HDC DC;
-    ~TRelease() { ReleaseDC(Window, DC); }
-  } release{parent, parentDC};
-  RECT window{};
-  GetWindowRect(FHandle, &window);
-  POINT corner{window.left, window.top};
-  ScreenToClient(parent, &corner);
-  BitBlt(ADC, 0, 0, AClient.right, AClient.bottom, parentDC, corner.x, corner.y, SRCCOPY);
 }
 
 void TWinIcon::PaintIcon(HDC ADC) {

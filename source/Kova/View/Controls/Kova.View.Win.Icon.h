@@ -1,7 +1,8 @@
 #pragma once
 // TWinIcon: the icon control's Windows back end, one "STATIC" child window
 // (SS_CENTER | SS_CENTERIMAGE, never a tab stop) that paints the icon's glyph
-// itself, centred, over a copy of the parent's pixels behind it. The window
+// itself, centred, on the colour of its nearest coloured ancestor (the system
+// window colour when none has one). The window
 // is made once the icon has a parent whose chain leads to a window, moves
 // with the icon to another parent's window, and goes with the parent.
 //  - GetMaterialCodepoint: the icon font's code point of one of the
@@ -22,7 +23,7 @@
 //    Outlined", or "Segoe UI Symbol" when the icon font did not load) and
 //    deletes the one before; the last goes with the window. It repaints at once.
 //  - The colour is not applied: the glyph takes the device context's default.
-//  - Mirroring flips the glyph, not the copied background.
+//  - Mirroring flips the glyph about the window's vertical centre line.
 // GetMaterialCodepoint, GetIconText and GetFontHeight are neutral; the rest
 // is Win32 only. Main thread only.
 #include <string>
@@ -84,7 +85,7 @@ private:
   void DeleteFontHandle();
   void ApplyColorToControl();
   void PaintIcon(HDC ADC);
-  // The parent's pixels behind the window, or the button face without a parent.
+  // The nearest coloured ancestor's colour, or the button face without a parent window.
   void PaintBackground(HDC ADC, const RECT& AClient);
 
   HFONT FFontHandle = nullptr;

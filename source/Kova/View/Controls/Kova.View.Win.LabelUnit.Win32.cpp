@@ -290,16 +290,7 @@ void TWinLabel::CNCtlColorStatic(TWinMessage& Message) {
     Message.Result = reinterpret_cast<LRESULT>(FBackgroundBrush);
     return;
   }
-  TAlphaColor inherited = 0;
-  for (TKovaControl* ancestor = Parent(); ancestor && inherited == 0; ancestor = ancestor->Parent())
-    inherited = ancestor->Color();
-  if (inherited != 0) {
-    HBRUSH brush = CreateSolidBrush(TWinControlHelper::ColorRefOf(inherited));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-  } else {
-    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  }
+  TWinControlHelper::FillInheritedBackground(this, dc, client);
   Message.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
