@@ -95,6 +95,16 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
+TWinCreating::TWinCreating(bool& ACreating) : FCreating(ACreating) {
+  KOVA_TRACK("TWinCreating.Create");
+  FCreating = true;
+}
+
+TWinCreating::~TWinCreating() {
+  KOVA_TRACK("TWinCreating.Destroy");
+  FCreating = false;
+}
+
 void TWinSubclasses::Subclass(HWND AHandle, WNDPROC AProcedure) {
   KOVA_TRACK("TWinSubclasses.Subclass");
   const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC));
@@ -164,15 +174,10 @@ bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) 
 void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
                            const std::function<void(HDC)>& APaintMore) const {
   KOVA_TRACK("TWinBackground.Paint");
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(AHandle, &paint);
-  struct TEnd {
-    HWND Handle;
-    PAINTSTRUCT* Paint;
-    ~TEnd() { EndPaint(Handle, Paint); }
-  } end{AHandle, &paint};
-  if (HBRUSH brush = PaintingBrush(AControl)) FillRect(dc, &paint.rcPaint, brush);
-  if (APaintMore) APaintMore(dc);
+  TWinControlHelper::PaintWindow(AHandle, [&](HDC ADC, const RECT& AArea) {
+    if (HBRUSH brush = PaintingBrush(AControl)) FillRect(ADC, &AArea, brush);
+    if (APaintMore) APaintMore(ADC);
+  });
 }
 
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
@@ -393,11 +398,7 @@ HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_
 HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
                                               DWORD AStyle, const char* AFailure) {
   KOVA_TRACK("TWinControlHelper.CreateContainerWindow");
-  ACreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{ACreating};
+  const TWinCreating creating(ACreating);
   return CreateControlWindow(AControl, AClassName, "", AStyle, 0, AFailure);
 }
 
@@ -453,6 +454,18 @@ void TWinControlHelper::ReleaseWindow(HWND AHandle) {
   StoreControl(AHandle, nullptr);
   TWinFont::ReleaseFromHandle(AHandle);
   Suspended().erase(AHandle);
+}
+
+void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint) {
+  KOVA_TRACK("TWinControlHelper.PaintWindow");
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(AHandle, &paint);
+  struct TEnd {
+    HWND Handle;
+    PAINTSTRUCT* Paint;
+    ~TEnd() { EndPaint(Handle, Paint); }
+  } end{AHandle, &paint};
+  APaint(dc, paint.rcPaint);
 }
 
 void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect) {

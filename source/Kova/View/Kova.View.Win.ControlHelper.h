@@ -114,6 +114,19 @@ public:
 private:
   HBRUSH FBrush = nullptr;
 };
+// Sets a control's creating flag for its lifetime; it is cleared on every way
+// out, an exception included.
+class TWinCreating {
+public:
+  explicit TWinCreating(bool& ACreating);
+  ~TWinCreating();
+  TWinCreating(const TWinCreating&) = delete;
+  TWinCreating& operator=(const TWinCreating&) = delete;
+
+private:
+  bool& FCreating;
+};
+
 // The window procedures that subclassing replaced, one map per kind of native
 // control. The previous procedure gets every message the control leaves, up
 // to the window's last (WM_NCDESTROY); then the entry goes, so a handle the
@@ -208,6 +221,9 @@ public:
   // Every framework window procedure runs its body through this; see above.
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
+  // WM_PAINT: APaint draws on the window's paint DC (the area to paint
+  // given); EndPaint follows also when it raises.
+  static void PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint);
   // Fills the rectangle in the colour of AControl's nearest ancestor that has
   // one of its own, or in the system window colour when none has.
   static void FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect);

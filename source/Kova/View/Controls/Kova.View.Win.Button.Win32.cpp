@@ -103,11 +103,7 @@ void TWinButton::CreateWnd() {
   KOVA_TRACK("TWinButton.CreateWnd");
   TKovaButton::CreateWnd();
   if (FHandle) return;
-  FCreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{FCreating};
+  const TWinCreating creating(FCreating);
   const DWORD style = GetButtonStyle() | WS_CHILD | TWinTabHelper::GetTabStyle(TabStop());
   HWND handle =
       TWinControlHelper::CreateControlWindow(this, L"BUTTON", FCaption, style, 0, "Failed to create button window");

@@ -121,11 +121,7 @@ void TWinIcon::CreateWnd() {
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   EnsureFontLoaded();
   {
-    FCreating = true;
-    struct TDone {
-      bool& Creating;
-      ~TDone() { Creating = false; }
-    } done{FCreating};
+    const TWinCreating creating(FCreating);
     FHandle = TWinControlHelper::CreateControlWindow(this, L"STATIC", "", WS_CHILD | SS_CENTERIMAGE | SS_CENTER, 0,
                                                      "Failed to create icon window");
     Subclasses().Subclass(FHandle, IconWndProc);
@@ -243,14 +239,7 @@ LRESULT TWinIcon::IconBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam
   KOVA_TRACK("TWinIcon.IconBody");
   auto* icon = dynamic_cast<TWinIcon*>(TWinControlHelper::ControlFromHandle(AHandle));
   if (AMsg == WM_PAINT && icon && !icon->FCreating) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(AHandle, &paint);
-    struct TEnd {
-      HWND Handle;
-      PAINTSTRUCT* Paint;
-      ~TEnd() { EndPaint(Handle, Paint); }
-    } end{AHandle, &paint};
-    icon->PaintIcon(dc);
+    TWinControlHelper::PaintWindow(AHandle, [icon](HDC ADC, const RECT&) { icon->PaintIcon(ADC); });
     return 0;
   }
   return Subclasses().CallPrevious(AHandle, AMsg, wParam, lParam);

@@ -132,11 +132,7 @@ void TWinLabel::CreateWnd() {
   KOVA_TRACK("TWinLabel.CreateWnd");
   TKovaLabel::CreateWnd();
   if (FHandle) return;
-  FCreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{FCreating};
+  const TWinCreating creating(FCreating);
   const DWORD style = GetLabelStyle() | WS_CHILD | TWinTabHelper::GetTabStyle(TabStop());
   HWND handle = TWinControlHelper::CreateControlWindow(this, L"STATIC", FCaption, style,
                                                        Transparent() ? WS_EX_TRANSPARENT : 0,
