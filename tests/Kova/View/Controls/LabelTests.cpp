@@ -163,8 +163,7 @@ TEST_F(Labels, AClickWithoutAHandlerGoesToTheParent) {
     if (c.ParentHandler) parent->OnClick = [&](TCoreObject* s) { heard += "parent", sender = s; };
     label->DoClick();
     EXPECT_EQ(heard, c.Heard);
-    if (heard == "label") EXPECT_EQ(sender, label);
-    if (heard == "parent") EXPECT_EQ(sender, parent);
+    EXPECT_EQ(sender, heard == "label" ? static_cast<TCoreObject*>(label) : heard == "parent" ? parent : nullptr);
   }
 }
 
