@@ -177,4 +177,18 @@ protected:
   }
 };
 
+// A parent whose window handle is out of date: the system refuses to make a
+// child window in it. Forget it before it goes.
+class TStaleParent : public TTestNativeControl {
+public:
+  using TTestNativeControl::TTestNativeControl;
+  // A hidden top-level window, destroyed at once.
+  void MakeStale() {
+    const HWND handle = CreateTopLevel(false);
+    DestroyWindow(handle);
+    FHandle = handle;
+  }
+  void Forget() { FHandle = nullptr; }
+};
+
 }  // namespace Kova::Testing

@@ -96,6 +96,37 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
+TWinCreating::TWinCreating(bool& ACreating) : FCreating(ACreating) {
+  KOVA_TRACK("TWinCreating.Create");
+  FCreating = true;
+}
+
+TWinCreating::~TWinCreating() {
+  KOVA_TRACK("TWinCreating.Destroy");
+  FCreating = false;
+}
+
+void TWinSubclasses::Subclass(HWND AHandle, WNDPROC AProcedure) {
+  KOVA_TRACK("TWinSubclasses.Subclass");
+  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC));
+  if (!FPrevious.try_emplace(AHandle, previous).second) throw Exception("TWinSubclasses.Subclass: window is already subclassed");
+  SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
+}
+
+LRESULT TWinSubclasses::CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinSubclasses.CallPrevious");
+  const auto it = FPrevious.find(AHandle);
+  if (it == FPrevious.end()) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+  const WNDPROC previous = it->second;
+  if (AMsg == WM_NCDESTROY) FPrevious.erase(it);
+  return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
+}
+
+bool TWinSubclasses::Holds(HWND AHandle) const {
+  KOVA_TRACK("TWinSubclasses.Holds");
+  return FPrevious.count(AHandle) != 0;
+}
+
 HWND TWinNativeWindow::GetNativeHandle() const {
   KOVA_TRACK("TWinNativeWindow.GetNativeHandle");
   return FHandle;
@@ -144,15 +175,10 @@ bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) 
 void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
                            const std::function<void(HDC)>& APaintMore) const {
   KOVA_TRACK("TWinBackground.Paint");
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(AHandle, &paint);
-  struct TEnd {
-    HWND Handle;
-    PAINTSTRUCT* Paint;
-    ~TEnd() { EndPaint(Handle, Paint); }
-  } end{AHandle, &paint};
-  if (HBRUSH brush = PaintingBrush(AControl)) FillRect(dc, &paint.rcPaint, brush);
-  if (APaintMore) APaintMore(dc);
+  TWinControlHelper::PaintWindow(AHandle, [&](HDC ADC, const RECT& AArea) {
+    if (HBRUSH brush = PaintingBrush(AControl)) FillRect(ADC, &AArea, brush);
+    if (APaintMore) APaintMore(ADC);
+  });
 }
 
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
@@ -383,23 +409,40 @@ void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPRO
   RegisterWindowClass(windowClass);
 }
 
-HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
-                                              DWORD AStyle, const char* AFailure) {
-  KOVA_TRACK("TWinControlHelper.CreateContainerWindow");
-  ACreating = true;
-  struct TDone {
-    bool& Creating;
-    ~TDone() { Creating = false; }
-  } done{ACreating};
+HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_t* AClassName,
+                                            const std::string& ACaption, DWORD AStyle, DWORD AExStyle,
+                                            const char* AFailure) {
+  KOVA_TRACK("TWinControlHelper.CreateControlWindow");
   const HWND parentHandle = FindNativeParentHandle(AControl);
   if (!parentHandle) return nullptr;
   // A hidden control gets a hidden window: the window never shows what the
   // control tree says is not there.
   if (AControl->Visible()) AStyle |= WS_VISIBLE;
-  HWND handle = CreateChildWindow(0, AClassName, L"", AStyle, AControl->CoordinatesHelper(), parentHandle);
+  HWND handle = CreateChildWindow(AExStyle, AClassName, ToWide(ACaption).c_str(), AStyle,
+                                  AControl->CoordinatesHelper(), parentHandle);
   if (!handle) throw Exception(AFailure);
   StoreControl(handle, AControl);
   return handle;
+}
+
+HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
+                                              DWORD AStyle, const char* AFailure) {
+  KOVA_TRACK("TWinControlHelper.CreateContainerWindow");
+  const TWinCreating creating(ACreating);
+  return CreateControlWindow(AControl, AClassName, "", AStyle, 0, AFailure);
+}
+
+void TWinControlHelper::TrackMouse(TKovaControl* AControl, bool& AMouseInControl, HWND AHandle, UINT AMsg) {
+  KOVA_TRACK("TWinControlHelper.TrackMouse");
+  if (AMsg == WM_MOUSEMOVE && !AMouseInControl) {
+    AMouseInControl = true;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, AHandle, 0};
+    TrackMouseEvent(&track);
+    if (AControl->OnMouseEnter) TApplication::Instance().Guard(AControl, [AControl] { AControl->OnMouseEnter(AControl); });
+  } else if (AMsg == WM_MOUSELEAVE) {
+    AMouseInControl = false;
+    if (AControl->OnMouseLeave) TApplication::Instance().Guard(AControl, [AControl] { AControl->OnMouseLeave(AControl); });
+  }
 }
 
 void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldParent) {
@@ -441,6 +484,32 @@ void TWinControlHelper::ReleaseWindow(HWND AHandle) {
   StoreControl(AHandle, nullptr);
   TWinFont::ReleaseFromHandle(AHandle);
   Suspended().erase(AHandle);
+}
+
+void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint) {
+  KOVA_TRACK("TWinControlHelper.PaintWindow");
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(AHandle, &paint);
+  struct TEnd {
+    HWND Handle;
+    PAINTSTRUCT* Paint;
+    ~TEnd() { EndPaint(Handle, Paint); }
+  } end{AHandle, &paint};
+  APaint(dc, paint.rcPaint);
+}
+
+void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect) {
+  KOVA_TRACK("TWinControlHelper.FillInheritedBackground");
+  TAlphaColor color = 0;
+  for (const TKovaControl* ancestor = AControl->Parent(); ancestor && color == 0; ancestor = ancestor->Parent())
+    color = ancestor->Color();
+  if (color == 0) {
+    FillRect(ADC, &ARect, GetSysColorBrush(COLOR_WINDOW));
+    return;
+  }
+  HBRUSH brush = CreateSolidBrush(ColorRefOf(color));
+  FillRect(ADC, &ARect, brush);
+  DeleteObject(brush);
 }
 
 TShiftState TWinControlHelper::GetCurrentShiftState() {

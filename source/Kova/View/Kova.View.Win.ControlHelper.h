@@ -27,6 +27,7 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "Kova.Core.Types.h"
@@ -113,6 +114,35 @@ public:
 private:
   HBRUSH FBrush = nullptr;
 };
+// Sets a control's creating flag for its lifetime; it is cleared on every way
+// out, an exception included.
+class TWinCreating {
+public:
+  explicit TWinCreating(bool& ACreating);
+  ~TWinCreating();
+  TWinCreating(const TWinCreating&) = delete;
+  TWinCreating& operator=(const TWinCreating&) = delete;
+
+private:
+  bool& FCreating;
+};
+
+// The window procedures that subclassing replaced, one map per kind of native
+// control. The previous procedure gets every message the control leaves, up
+// to the window's last (WM_NCDESTROY); then the entry goes, so a handle the
+// system hands out again can be subclassed anew.
+class TWinSubclasses {
+public:
+  // Puts AProcedure in front of the window's own; raises when the window is
+  // held already.
+  void Subclass(HWND AHandle, WNDPROC AProcedure);
+  // The previous procedure's answer; DefWindowProcW for a window not held.
+  LRESULT CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  bool Holds(HWND AHandle) const;
+
+private:
+  std::map<HWND, WNDPROC> FPrevious;
+};
 #endif
 
 class TWinControlHelper {
@@ -191,6 +221,13 @@ public:
   // Every framework window procedure runs its body through this; see above.
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
+  // WM_PAINT: APaint draws on the window's paint DC (the area to paint
+  // given); EndPaint follows also when it raises.
+  static void PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint);
+  // Fills the rectangle in the colour of AControl's nearest ancestor that has
+  // one of its own, or in the system window colour when none has.
+  static void FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect);
+
   static TShiftState GetCurrentShiftState();
   // The red, green and blue bytes of the colour for GDI; alpha is ignored.
   static COLORREF ColorRefOf(TAlphaColor AColor);
@@ -211,15 +248,23 @@ public:
   // The client area's width and height in points; 0 for a 0 handle.
   static KovaPoints ClientWidthInPoints(HWND AHandle);
   static KovaPoints ClientHeightInPoints(HWND AHandle);
+  // AControl's native window of the class, in the nearest native ancestor's
+  // window, placed from its bounds in pixels (at least 1 x 1), visible when
+  // the control is, with the control stored in it. 0 when no ancestor has a
+  // window yet. Raises AFailure when no window is made.
+  static HWND CreateControlWindow(TKovaControl* AControl, const wchar_t* AClassName, const std::string& ACaption,
+                                  DWORD AStyle, DWORD AExStyle, const char* AFailure);
+  // WM_MOUSEMOVE and WM_MOUSELEAVE of a control's window: OnMouseEnter when
+  // the pointer comes in (asking for the leave notice), OnMouseLeave when it
+  // goes. Other messages do nothing. What a handler raises goes to the
+  // application, so the window's own procedure still gets the message.
+  static void TrackMouse(TKovaControl* AControl, bool& AMouseInControl, HWND AHandle, UINT AMsg);
 
   // Container windows. The class once per process: redrawn whole on resize,
   // arrow cursor, no class background (the control paints its own).
   static void RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure);
-  // AControl's window of the class, in the nearest native ancestor's window,
-  // placed from its bounds in pixels (at least 1 x 1), with WS_VISIBLE added
-  // when the control is visible, and the control stored in it. 0 when no
-  // ancestor has a window yet. Raises AFailure when no window is made.
-  // ACreating is set meanwhile.
+  // CreateControlWindow without caption or extended style; ACreating is set
+  // meanwhile.
   static HWND CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
                                     DWORD AStyle, const char* AFailure);
   // After AControl's parent changed from AOldParent: a new parent makes the

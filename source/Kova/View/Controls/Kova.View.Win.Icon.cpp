@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "Kova.Platform.Math.h"
+#include "Kova.View.Points.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -15,6 +17,18 @@ int TWinIcon::GetMaterialCodepoint(const std::string& AIconName) {
       {"edit", 0xF097},     {"person", 0xF0D3},   {"bell", 0xE7F5},   {"heart", 0xE87E}};
   const auto it = codepoints.find(AIconName);
   return it == codepoints.end() ? 0 : it->second;
+}
+
+std::u16string TWinIcon::GetIconText(const std::string& AIconName) {
+  KOVA_TRACK("TWinIcon.GetIconText");
+  // Every code point of the table lies in the Basic Multilingual Plane.
+  const int codepoint = GetMaterialCodepoint(AIconName);
+  return codepoint ? std::u16string(1, static_cast<char16_t>(codepoint)) : u"?";
+}
+
+int TWinIcon::GetFontHeight(KovaPoints AIconSize) {
+  KOVA_TRACK("TWinIcon.GetFontHeight");
+  return static_cast<int>(RoundHalfEven(TZoomHelper::ApplyZoom(AIconSize)));
 }
 
 }  // namespace Kova

@@ -1,9 +1,17 @@
 #pragma once
-// TWinIcon: the icon control's Windows back end; so far the class operations
-// the Windows canvas draws icon glyphs with.
+// TWinIcon: the icon control's Windows back end, one "STATIC" child window
+// (SS_CENTER | SS_CENTERIMAGE, never a tab stop) that paints the icon's glyph
+// itself, centred, on the colour of its nearest coloured ancestor (the system
+// window colour when none has one). The window
+// is made once the icon has a parent whose chain leads to a window, moves
+// with the icon to another parent's window, and goes with the parent.
 //  - GetMaterialCodepoint: the icon font's code point of one of the
 //    framework's icon names, compared exactly (letter case counts); 0 for any
 //    other name.
+//  - GetIconText: what the window draws for a name: the glyph's one UTF-16
+//    character, or "?" for an unknown or empty name.
+//  - GetFontHeight: the glyph's cell height in pixels, the size times the
+//    global zoom (not the monitor scale), rounded half to even.
 //  - EnsureFontLoaded: the first call in the process loads the icon font file
 //    "fonts/MaterialSymbols-Outlined.ttf" of the deployed assets through the
 //    font loader and, when that succeeds, into a GDI+ private font collection
@@ -11,23 +19,77 @@
 //    nothing, also when the first load failed. It never raises.
 //  - GetFontFamily: the icon font's GDI+ family, owned here; nil unless
 //    EnsureFontLoaded loaded the file.
-// GetMaterialCodepoint is neutral; the rest is Win32 only. Main thread only.
+//  - Every refresh makes the glyph font anew (face "Material Symbols
+//    Outlined", or "Segoe UI Symbol" when the icon font did not load) and
+//    deletes the one before; the last goes with the window. It repaints at once.
+//  - The colour is not applied: the glyph takes the device context's default.
+//  - Mirroring flips the glyph about the window's vertical centre line.
+// GetMaterialCodepoint, GetIconText and GetFontHeight are neutral; the rest
+// is Win32 only. Main thread only.
 #include <string>
 
 #ifdef _WIN32
+#include "Kova.View.Icon.h"
+#include "Kova.View.Win.ControlHelper.h"
+
 namespace Gdiplus {
 class GpFontFamily;
 }
 #endif
 
+#include "Kova.Core.Types.h"
+
 namespace Kova {
 
-class TWinIcon {
+class TWinIcon
+#ifdef _WIN32
+    : public TKovaIcon,
+      public IKovaChildable,
+      public TWinNativeWindow
+#endif
+{
 public:
   static int GetMaterialCodepoint(const std::string& AIconName);
+  static std::u16string GetIconText(const std::string& AIconName);
+  static int GetFontHeight(KovaPoints AIconSize);
+
 #ifdef _WIN32
+  using TKovaIcon::TKovaIcon;
+
   static void EnsureFontLoaded();
   static Gdiplus::GpFontFamily* GetFontFamily();
+
+  bool IsHandleAllocated() const override;
+  void SetVisible(bool Value) override;
+  void SetParent(TKovaControl* Value) override;
+  void UpdateBounds() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  // Raises "Failed to create icon window" when the system makes none.
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  // Without a window, nothing.
+  void UpdateIcon() override;
+
+  // The glyph font the window draws with; 0 while none.
+  HFONT FontHandle() const { return FFontHandle; }
+  const std::u16string& IconChar() const { return FIconChar; }
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  static LRESULT CALLBACK IconWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT IconBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  void UpdateFontSize();
+  void DeleteFontHandle();
+  void ApplyColorToControl();
+  void PaintIcon(HDC ADC);
+  // The nearest coloured ancestor's colour, or the button face without a parent window.
+  void PaintBackground(HDC ADC, const RECT& AClient);
+
+  HFONT FFontHandle = nullptr;
+  std::u16string FIconChar;
 #endif
 };
 

@@ -139,22 +139,8 @@ TEST_F(WinCanvas, AZeroSizeIsDrawnAsOnePixel) {
   EXPECT_EQ(capture.Rgb(0, 0), 0xFF0000u);
 }
 
-// A parent whose window handle is out of date: the system refuses to make a
-// child window in it.
-class TStaleParent : public TTestNativeControl {
-public:
-  using TTestNativeControl::TTestNativeControl;
-  void MakeStale() {
-    const HWND handle = FHandle;
-    DestroyWindow(handle);
-    FHandle = handle;
-  }
-  void Forget() { FHandle = nullptr; }
-};
-
 TEST_F(WinCanvas, AWindowTheSystemRefusesRaises) {
-  auto* stale = New<TStaleParent>(runtime.Runtime(), 0, 0, 100, 100);
-  stale->CreateTopLevel(false);
+  auto* stale = New<Testing::TStaleParent>(runtime.Runtime(), 0, 0, 100, 100);
   stale->MakeStale();
   auto* canvas = New<TWinCanvas>(runtime.Runtime(), 0, 0, 50, 50);
   EXPECT_EQ(RaisedMessage([&] { canvas->SetParent(stale); }),

@@ -27,17 +27,6 @@ HWND WindowOf(TKovaControl* AControl) {
   return TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AControl));
 }
 
-// A test parent whose window handle is stale: creating a child in it fails.
-class TStaleParent : public TTestNativeControl {
-public:
-  using TTestNativeControl::TTestNativeControl;
-  void HoldDestroyedWindow() {
-    FHandle = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    DestroyWindow(FHandle);
-  }
-  void Forget() { FHandle = nullptr; }
-};
-
 // A 20 x 20 white bitmap to hand to window procedures as their DC.
 class TMemoryDC {
 public:
@@ -144,8 +133,8 @@ TEST_F(WinContainers, WindowsAreMadeOfTheirClassesWithTheirStyles) {
 }
 
 TEST_F(WinContainers, AFailedCreationRaisesAndLeavesNoWindow) {
-  auto* stale = New<TStaleParent>(root.get(), 0, 0, 100, 100);
-  stale->HoldDestroyedWindow();
+  auto* stale = New<Testing::TStaleParent>(root.get(), 0, 0, 100, 100);
+  stale->MakeStale();
   struct Case {
     const char* Kind;
     const char* Message;

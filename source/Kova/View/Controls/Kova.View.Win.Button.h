@@ -1,0 +1,67 @@
+#pragma once
+// TWinButton: the push button's Windows back end, one native "BUTTON" child
+// window, made once the button has a parent whose chain leads to a window and
+// destroyed when it loses its parent or is freed; the caption survives.
+//  - Clicks come from the window's own input, before the native button sees
+//    it: each left-button-up, and each Space or Enter key-up the stage's key
+//    handlers leave alone. Input that arrives while the window is being made
+//    clicks nothing. The native BN_CLICKED is ignored, so a click counts once.
+//  - Keys go to the stage's key handlers first; a key they consume never
+//    reaches the native button.
+//  - Style: push or default push, multi-line with WordWrap, caption centred;
+//    every Style value gives the same native bits.
+//  - The window is visible exactly when the control is, as far as the window
+//    itself decides (a hidden parent still hides it).
+//  - Whatever a handler raises goes to the application's exception handling.
+// Main thread only; Win32 only.
+#include "Kova.View.Button.h"
+#include "Kova.View.Win.ControlHelper.h"
+
+namespace Kova {
+
+class TWinButton : public TKovaButton, public IKovaChildable, public TWinNativeWindow {
+public:
+  using TKovaButton::TKovaButton;
+
+  bool IsHandleAllocated() const override;
+  void SetVisible(bool Value) override;
+  void SetParent(TKovaControl* Value) override;
+  void SetEnabled(bool Value) override;
+  void SetTabOrder(int Value) override;
+  void SetTabStop(bool Value) override;
+  TKovaFont* CreatePlatformFont() override;
+  void SetFont(TKovaFont* Value) override;
+  void FontChanged(TCoreObject* Sender) override;
+  void UpdateBounds() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  // Raises "Failed to create button window" when the system makes none.
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void SetCaption(const std::string& Value) override;
+  // The window's text while there is a window.
+  std::string GetCaption() const override;
+  void SetDefault(bool Value) override;
+  void SetStyle(TButtonStyle Value) override;
+  void SetWordWrap(bool Value) override;
+
+  DWORD GetButtonStyle() const;
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  static LRESULT CALLBACK ButtonWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT ButtonBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  // True when the stage consumed the key.
+  bool OfferKey(WPARAM wParam, TKeyMessageType AType);
+  // Click, with whatever it raises handed to the application.
+  void GuardedClick();
+  void SyncPropertiesToNative();
+  void ApplyFont();
+  void UpdateButtonStyle();
+
+  bool FMouseInControl = false;
+};
+
+}  // namespace Kova

@@ -1,0 +1,62 @@
+#pragma once
+// The setting of the native control tests: a visible top-level window of
+// 400 x 300 pixels holding a framework view of its size (the parent that
+// reflects notifications and colour requests to its controls), at scale 1
+// and zoom 1, so points are pixels. Whatever reaches the application's
+// exception handling is recorded; a test that expects nothing there fails
+// when something arrives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kova.Platform.Host.h"
+#include "Kova.View.Win.View.h"
+#include "StartedRuntime.h"
+#include "WinTestWindows.h"
+
+namespace Kova::Testing {
+
+class ControlWindows : public testing::Test {
+protected:
+  ControlWindows() {
+    ScaleFactor = 1;
+    ZoomFactor = 1;
+    FSavedHandler = TApplication::Instance().OnException;
+    TApplication::Instance().OnException = [this](TCoreObject*, const std::exception& e) {
+      Raised.push_back(e.what());
+    };
+    Host = New<TTestNativeControl>(runtime.Runtime(), 0, 0, 400, 300);
+    Host->CreateTopLevel(true);
+    View = Make<TWinView>(Host, 0, 0, 400, 300);
+  }
+  void TearDown() override {
+    TApplication::Instance().OnException = FSavedHandler;
+    EXPECT_EQ(Raised, std::vector<std::string>{});
+  }
+
+  // A control of the class and bounds, under AParent when there is one.
+  template <class T>
+  T* Make(TKovaControl* AParent, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
+    T* control = New<T>(runtime.Runtime());
+    control->SetBounds(ALeading, ATop, AWidth, AHeight);
+    if (AParent) control->SetParent(AParent);
+    return control;
+  }
+
+  static HWND WindowOf(TKovaControl* AControl) {
+    return TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AControl));
+  }
+  static LONG_PTR StyleOf(TKovaControl* AControl) { return GetWindowLongPtrW(WindowOf(AControl), GWL_STYLE); }
+
+  TKeptScaleFactors kept;
+  TStartedRuntime runtime;
+  TTestNativeControl* Host = nullptr;
+  TWinView* View = nullptr;
+  std::vector<std::string> Raised;
+
+private:
+  TApplication::TExceptionEvent FSavedHandler;
+};
+
+}  // namespace Kova::Testing
