@@ -136,7 +136,7 @@ TEST_F(SRSServiceNextCard, CandidatesAreReadOncePerTypeAndHandedOutOnce) {
   // Both handed out: the cached list is empty and is not read again.
   const TSRSNextCardResult none = Next();
   EXPECT_EQ(none.Status, ncsNoCardsDue);
-  EXPECT_EQ(FRepo->QueriesOf(qtDue).size(), 2u);  // the second one looks for the next due date
+  ASSERT_EQ(FRepo->QueriesOf(qtDue).size(), 2u);  // the second one looks for the next due date
   EXPECT_EQ(FRepo->QueriesOf(qtDue)[1].MaxDueDate, 0);
 }
 
