@@ -1,7 +1,8 @@
 // The SRS storage adapter over a large deck made by the deck builder: writing
 // one answer event (log line flushed to disk, then its row), reading the
 // states of 500 cards, the candidates of a due-review and of a new-card
-// request, today's due count, and building the deck itself.
+// request, the wrong-answer candidates of a target card, today's due count,
+// and building the deck itself.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -85,6 +86,20 @@ void ReadNewCandidates(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadCardCandidates("user-1", "bench", filter));
 }
 
+// The engine's distractor request: the target's whole pool of 20000 cards,
+// both preferences, cut to 50 (state.range(0) 0), or only the learner's
+// active cards of it (1).
+void ReadDistractorCandidates(benchmark::State& state) {
+  Kova::TSRSDistractorFilter filter;
+  filter.TargetCardId = "card-100";
+  filter.DistractorPool = "pool";
+  filter.PreferConfusedWith = true;
+  filter.PreferConfusable = true;
+  filter.OnlyActiveCards = state.range(0) == 1;
+  filter.MaxResults = 50;
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadDistractorCandidates("user-1", "bench", filter));
+}
+
 void CountCardsDue(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->CountCardsDue("user-1", 46015, 1));
 }
@@ -94,6 +109,8 @@ BENCHMARK(WriteEvent)->Name("WriteEvent/log-then-row");
 BENCHMARK(ReadCardStates)->Name("ReadCardStates/500-of-5000");
 BENCHMARK(ReadDueCandidates)->Name("ReadCardCandidates/due-of-5000")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNewCandidates)->Name("ReadCardCandidates/new-in-band")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadDistractorCandidates)->Name("ReadDistractorCandidates/pool-of-20000")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadDistractorCandidates)->Name("ReadDistractorCandidates/active-of-5000")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountCardsDue)->Name("CountCardsDue/of-5000");
 
 }  // namespace

@@ -10,6 +10,7 @@
 // belong to the adapter (the caller may free them earlier); arrays and
 // dictionaries belong to the caller. Dates are day numbers (TDate,
 // TDateTime). The interface does not keep its object alive.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ using TSRSCardStates = std::map<std::string, TSRSCardState>;
 using TSRSCardSkillTypes = std::map<std::string, std::string>;
 using TSRSCardCandidates = std::vector<TSRSCardCandidate>;
 using TSRSConfusionEntries = std::vector<TSRSConfusionEntry>;
+using TSRSDistractorCandidates = std::vector<TSRSDistractorCandidate>;
 
 // What a candidate request narrows the deck's cards to. A field at its unset
 // value adds no condition. State conditions (stages, due and shown dates,
@@ -42,6 +44,20 @@ struct TSRSStorageFilter {
   TStringArray ExcludeTags;
   TStringArray ExcludeCategories;
   bool OnlyLeeches = false;
+  int32_t MaxResults = 0;  // 0 or less: all
+};
+
+// Which of the deck's cards may be wrong answers for a target card, and in
+// what order.
+struct TSRSDistractorFilter {
+  std::string TargetCardId;  // never returned; keys the deck's exclusions and the confusion counts
+  std::string DistractorPool;  // empty: any pool
+  TStringArray ExcludeCardIds;  // never returned
+  bool PreferConfusedWith = false;  // cards confused with the target more often first
+  bool PreferConfusable = false;  // the target's false friends, sound-alikes and similar words first
+  bool OnlyActiveCards = false;  // cards the learner has reached stage 1 with
+  int32_t RankMin = 0;  // below 1: unset
+  int32_t RankMax = 0;  // below 1: unset
   int32_t MaxResults = 0;  // 0 or less: all
 };
 
@@ -65,6 +81,11 @@ public:
   // earliest due first (no due date first), equal dates by card id.
   virtual TSRSCardCandidates ReadCardCandidates(const std::string& AUserId, const std::string& ADeckId,
                                                 const TSRSStorageFilter& AFilter) = 0;
+  // Eligible wrong answers with the learner's confusion count and the
+  // card's answer text (empty when it has none); ordered by the filter's
+  // preferences, then by card id ignoring ASCII case, and cut.
+  virtual TSRSDistractorCandidates ReadDistractorCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                                            const TSRSDistractorFilter& AFilter) = 0;
   virtual TSRSUserState ReadUserState(const std::string& AUserId) = 0;
   virtual void WriteUserState(const std::string& AUserId, const TSRSUserState& AState) = 0;
   // A deck never written reads with its ids set to the arguments.
@@ -91,6 +112,9 @@ public:
   // The same, due on or before AMaxDueDate (a due date of 0 is, a missing one
   // is not) and not ignored.
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
+  // Runs AWrites so that the learner data they write is stored whole or,
+  // when they raise, not at all; the exception passes on.
+  virtual void WriteAtomically(const std::function<void()>& AWrites) = 0;
 
 protected:
   ~ISRSStorageAdapter() = default;

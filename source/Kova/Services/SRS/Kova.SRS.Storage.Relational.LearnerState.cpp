@@ -117,6 +117,15 @@ TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std:
   return entries;
 }
 
+std::map<std::string, int32_t> TSRSRelationalStorageAdapter::LoadCardConfusionMap(const std::string& AUserId,
+                                                                                  const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.LoadCardConfusionMap");
+  std::map<std::string, int32_t> counts;
+  for (const TSRSConfusionEntry& entry : ReadCardConfusions(AUserId, ACardId))
+    if (!entry.ConfusedWithId.empty()) counts[entry.ConfusedWithId] = entry.Count;
+  return counts;
+}
+
 void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry& AEntry) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteConfusionEntry");
   KOVA_ASSERT(!AEntry.UserId.empty(), "WriteConfusionEntry: UserId is empty");

@@ -62,6 +62,14 @@ IRelationalTable& TSRSRelationalStorageAdapter::UserTable(const std::string& ATa
   return FUserSchema->GetTable(ATableName);
 }
 
+void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
+  // The learner tables' gateways write on this same connection of the calling thread.
+  TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  connection->RunInSavepoint("srs_atomic_write", AWrites);
+}
+
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckRef");
   return FDeckAttached ? std::string(DeckAlias) + "." + ATableName : ATableName;

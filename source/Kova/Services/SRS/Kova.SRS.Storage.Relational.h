@@ -27,6 +27,7 @@
 //   (MinStage 0 or more). Long id lists run in batches of the data layer.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,8 @@ public:
   void WriteCardState(const std::string& AUserId, const std::string& ACardId, const TSRSCardState& AState) override;
   TSRSCardCandidates ReadCardCandidates(const std::string& AUserId, const std::string& ADeckId,
                                         const TSRSStorageFilter& AFilter) override;
+  TSRSDistractorCandidates ReadDistractorCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                                    const TSRSDistractorFilter& AFilter) override;
   TSRSUserState ReadUserState(const std::string& AUserId) override;
   void WriteUserState(const std::string& AUserId, const TSRSUserState& AState) override;
   TSRSDeckState ReadDeckState(const std::string& AUserId, const std::string& ADeckId) override;
@@ -73,6 +76,8 @@ public:
   TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) override;
   int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) override;
   int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
+  // Inside one savepoint on the calling thread's learner-database connection.
+  void WriteAtomically(const std::function<void()>& AWrites) override;
 
   // Gateways of the deck store's and the user store's tables.
   IRelationalTable& DeckTable(const std::string& ATableName);
@@ -114,6 +119,11 @@ private:
                                const std::string& ATagTable);
   // The stage, due, shown, and leech conditions on a query over "srs_card_state" as "card_state".
   static void ApplyStateFilters(IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter);
+  // The learner's confusion counts of a card, by the id it was confused with.
+  std::map<std::string, int32_t> LoadCardConfusionMap(const std::string& AUserId, const std::string& ACardId);
+  // AOtherCardId is among the card's false friends, sound-alikes or similar
+  // words, ignoring ASCII case; false for a nil card.
+  static bool IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId);
   // Every prerequisite reached: it has a state at its minimum stage or above.
   static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 

@@ -90,19 +90,26 @@ void TDatabaseConnection::Execute(const std::string& ASQL) {
     TDatabaseQuery(*this, statements.front()).Execute();
     return;
   }
-  TDatabaseQuery(*this, "SAVEPOINT kova_statements").Execute();
-  try {
+  RunInSavepoint("kova_statements", [&] {
     for (const std::string& statement : statements) TDatabaseQuery(*this, statement).Execute();
+  });
+}
+
+void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody) {
+  KOVA_TRACK("TDatabaseConnection.RunInSavepoint");
+  TDatabaseQuery(*this, "SAVEPOINT " + AName).Execute();
+  try {
+    ABody();
   } catch (...) {
-    // The statement's own error is the one to report, not a failed undo.
+    // The body's own error is the one to report, not a failed undo.
     try {
-      TDatabaseQuery(*this, "ROLLBACK TO kova_statements").Execute();
-      TDatabaseQuery(*this, "RELEASE kova_statements").Execute();
+      TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
+      TDatabaseQuery(*this, "RELEASE " + AName).Execute();
     } catch (...) {
     }
     throw;
   }
-  TDatabaseQuery(*this, "RELEASE kova_statements").Execute();
+  TDatabaseQuery(*this, "RELEASE " + AName).Execute();
 }
 
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {

@@ -71,6 +71,9 @@ public:
   // are skipped. Several statements run all or nothing: the first failure
   // undoes the ones before it and passes on.
   void Execute(const std::string& ASQL);
+  // Runs ABody inside the savepoint AName (nesting is allowed): kept when
+  // ABody returns, undone when it raises, and ABody's exception passes on.
+  void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
 

@@ -163,21 +163,17 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
   // that a failure part-way leaves the table as it was.
   const bool metaTableCreated = FMetaTableCreated;
   const int32_t schemaVersion = FSchemaVersion;
-  FProvider->ExecuteSQL("SAVEPOINT kova_schema_sync");
-  try {
-    ApplyTableChanges(tableDef, exists);
-  } catch (...) {
-    FMetaTableCreated = metaTableCreated;
-    FSchemaVersion = schemaVersion;
-    // The change's own error is the one to report, not a failed undo.
+  TDatabaseConnection* connection = FProvider->GetConnection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  connection->RunInSavepoint("kova_schema_sync", [&] {
     try {
-      FProvider->ExecuteSQL("ROLLBACK TO kova_schema_sync");
-      FProvider->ExecuteSQL("RELEASE kova_schema_sync");
+      ApplyTableChanges(tableDef, exists);
     } catch (...) {
+      FMetaTableCreated = metaTableCreated;
+      FSchemaVersion = schemaVersion;
+      throw;
     }
-    throw;
-  }
-  FProvider->ExecuteSQL("RELEASE kova_schema_sync");
+  });
   // Last, and outside the savepoint: it runs on the main connection, which
   // must not wait for this thread's open write.
   StoreFingerprint(ATableName, current);

@@ -1,0 +1,155 @@
+// The wrong-answer candidates of a target card: the eligible cards of the
+// deck, ordered by the learner's confusions and the target's relations, cut,
+// then given their answer texts.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const CardStateTable = "srs_card_state";
+
+// The non-empty card ids of a query's rows that AExcluded does not hold.
+std::set<std::string> CardIdsExcept(IRelationalQuery& AQuery, const std::set<std::string>& AExcluded) {
+  std::set<std::string> ids;
+  for (const TRelationalRecord& row : AQuery.All()) {
+    std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty() && !AExcluded.count(cardId)) ids.insert(std::move(cardId));
+  }
+  return ids;
+}
+
+// A candidate with its sort key, worked out once before sorting.
+struct TKeyedDistractor {
+  bool Confusable = false;
+  TSRSDistractorCandidate Candidate;
+};
+
+}  // namespace
+
+bool TSRSRelationalStorageAdapter::IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.IsConfusableWith");
+  if (!ACard) return false;
+  const auto listed = [&](const TStringArray& AIds) {
+    return std::any_of(AIds.begin(), AIds.end(), [&](const std::string& AId) { return SameText(AId, AOtherCardId); });
+  };
+  return listed(ACard->FalseFriends) || listed(ACard->SoundsLike) || listed(ACard->SimilarTo);
+}
+
+TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(const std::string& AUserId,
+                                                                                const std::string& ADeckId,
+                                                                                const TSRSDistractorFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDistractorCandidates");
+  std::set<std::string> excluded(AFilter.ExcludeCardIds.begin(), AFilter.ExcludeCardIds.end());
+  if (!AFilter.TargetCardId.empty()) excluded.insert(AFilter.TargetCardId);
+
+  // The pool: with the deck attached, only active cards are asked for in one
+  // join; otherwise the deck's cards alone, narrowed below.
+  const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
+  std::set<std::string> pool;
+  {
+    TRelationalQueryPtr query;
+    std::string prefix;
+    if (activeJoin) {
+      query = UserTable(CardStateTable).Query();
+      query->Select({"cards.card_uuid as card_uuid"})
+          .From(CardStateTable, "card_state")
+          .Join(DeckRef("cards"), "cards", rjtInner,
+                {TRelationalJoinCondition::Create("card_state.card_uuid", "cards.card_uuid", rwoEquals)})
+          .Where("card_state.user_uuid", rwoEquals, AUserId)
+          .Where("cards.deck_uuid", rwoEquals, ADeckId)
+          .Where("card_state.stage", rwoGreaterThan, int32_t{0});
+      prefix = "cards.";
+    } else {
+      query = DeckTable("cards").Query();
+      query->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeckId);
+    }
+    if (!AFilter.DistractorPool.empty()) query->Where(prefix + "distractor_pool", rwoEquals, AFilter.DistractorPool);
+    if (!AFilter.TargetCardId.empty()) query->Where(prefix + "card_uuid", rwoNotEquals, AFilter.TargetCardId);
+    if (AFilter.RankMin > 0) query->Where(prefix + "rank", rwoGreaterOrEqual, AFilter.RankMin);
+    if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
+    pool = CardIdsExcept(*query, excluded);
+  }
+  if (pool.empty()) return {};
+
+  // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
+  if (!AFilter.TargetCardId.empty()) {
+    TRelationalQueryPtr query = DeckTable("card_exclude_distractor").Query();
+    query->Select({"card_uuid"}).Where("excluded_for_card_uuid", rwoEquals, AFilter.TargetCardId);
+    for (const std::string& cardId : CardIdsExcept(*query, {})) pool.erase(cardId);
+    if (pool.empty()) return {};
+  }
+
+  // Without the attachment: the active cards, unless the learner has none in the pool.
+  if (AFilter.OnlyActiveCards && !activeJoin) {
+    TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+    query->Select({"card_uuid"})
+        .Where("user_uuid", rwoEquals, AUserId)
+        .Where("card_uuid", rwoIn, TRelationalValueList(pool.begin(), pool.end()))
+        .Where("stage", rwoGreaterThan, int32_t{0});
+    std::set<std::string> active = CardIdsExcept(*query, {});
+    if (!active.empty()) std::erase_if(pool, [&](const std::string& AId) { return !active.count(AId); });
+    if (pool.empty()) return {};
+  }
+
+  const std::map<std::string, int32_t> confusions =
+      AFilter.TargetCardId.empty() ? std::map<std::string, int32_t>() : LoadCardConfusionMap(AUserId, AFilter.TargetCardId);
+  TOwnedPtr<TSRSCard> target(AFilter.PreferConfusable ? ReadCard(ADeckId, AFilter.TargetCardId) : nullptr);
+
+  std::vector<TKeyedDistractor> keyed;
+  keyed.reserve(pool.size());
+  for (const std::string& cardId : pool) {
+    TKeyedDistractor entry;
+    entry.Confusable = IsConfusableWith(target.get(), cardId);
+    entry.Candidate.CardId = cardId;
+    const auto count = confusions.find(cardId);
+    if (count != confusions.end()) entry.Candidate.ConfusionCount = count->second;
+    keyed.push_back(std::move(entry));
+  }
+  const bool preferConfusable = AFilter.PreferConfusable;
+  const bool preferConfused = AFilter.PreferConfusedWith;
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const TKeyedDistractor& A, const TKeyedDistractor& B) {
+    if (preferConfusable && A.Confusable != B.Confusable) return A.Confusable;
+    if (preferConfused && A.Candidate.ConfusionCount != B.Candidate.ConfusionCount)
+      return A.Candidate.ConfusionCount > B.Candidate.ConfusionCount;
+    return CompareText(A.Candidate.CardId, B.Candidate.CardId) < 0;
+  });
+  if (AFilter.MaxResults > 0 && static_cast<size_t>(AFilter.MaxResults) < keyed.size())
+    keyed.resize(static_cast<size_t>(AFilter.MaxResults));
+
+  TSRSDistractorCandidates result;
+  result.reserve(keyed.size());
+  for (TKeyedDistractor& entry : keyed) result.push_back(std::move(entry.Candidate));
+
+  // Answer texts, read only for the cards that remain; a card's first row wins.
+  TRelationalValueList remainingIds;
+  for (const TSRSDistractorCandidate& candidate : result) remainingIds.emplace_back(candidate.CardId);
+  TRelationalQueryPtr media = DeckTable("card_media").Query();
+  media->Select({"card_uuid", "value"})
+      .Where("card_uuid", rwoIn, remainingIds)
+      .Where("role", rwoEquals, "answer")
+      .Where("media_type", rwoEquals, "text");
+  std::map<std::string, std::string> answerTexts;
+  for (const TRelationalRecord& row : media->All()) {
+    std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) answerTexts.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
+  }
+  for (TSRSDistractorCandidate& candidate : result) {
+    const auto text = answerTexts.find(candidate.CardId);
+    if (text != answerTexts.end()) candidate.AnswerText = text->second;
+  }
+  return result;
+}
+
+}  // namespace Kova

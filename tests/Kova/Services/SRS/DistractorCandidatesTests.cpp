@@ -1,0 +1,132 @@
+// Wrong-answer candidates with the deck attached to the learner database and
+// without it: which cards come back, in what order, how many, and with which
+// confusion counts and answer texts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Database.h"
+#include "StorageTestSupport.h"
+
+namespace Kova {
+namespace {
+
+std::string Ids(const TSRSDistractorCandidates& ACandidates) {
+  std::vector<std::string> ids;
+  for (const TSRSDistractorCandidate& c : ACandidates) ids.push_back(c.CardId);
+  return JoinText(ids, ",");
+}
+
+TSRSDistractorFilter Filter(const std::function<void(TSRSDistractorFilter&)>& ASet) {
+  TSRSDistractorFilter filter;
+  filter.TargetCardId = "t0";
+  ASet(filter);
+  return filter;
+}
+
+// Attached (true) or not.
+class SRSDistractorCandidates : public Testing::TStorageTest, public ::testing::WithParamInterface<bool> {
+protected:
+  // Ranks follow the ids. x9 is no wrong answer for t0, b1 none for e4. t0's
+  // false friend is f5 and its sound-alike "E4" (e4 in another case). d3 has
+  // no answer text; C2 has a second answer text that must not win.
+  std::string DeckSource() const override {
+    return "deck|es-nl|Spanish|Words|es|nl|3|50\n"
+           "card|t0|k0|forward|vocab|nouns|pool-a|1|p0|target\n"
+           "card|b1|k1|forward|vocab|nouns|pool-a|2|p1|uno\n"
+           "card|C2|k2|forward|vocab|nouns|pool-a|3|p2|dos\n"
+           "card|d3|k3|forward|vocab|nouns|pool-a|4|p3|\n"
+           "card|e4|k4|forward|vocab|nouns|pool-b|5|p4|cuatro\n"
+           "card|f5|k5|forward|vocab|nouns|pool-a|6|p5|cinco\n"
+           "card|x9|k9|forward|vocab|nouns|pool-a|7|p9|nueve\n"
+           "media|C2|answer|text|zwei\n"
+           "exclude|x9|t0\n"
+           "exclude|b1|e4\n"
+           "relation|t0|f5|false_friend\n"
+           "relation|t0|E4|sounds_like\n";
+  }
+
+  void SetUp() override {
+    TStorageTest::SetUp();
+    GetParam() ? Open() : OpenDetached();
+    ASSERT_EQ(Adapter->DeckAttached(), GetParam());
+  }
+
+  std::string Read(const TSRSDistractorFilter& AFilter) {
+    return Ids(Adapter->ReadDistractorCandidates("user-1", "es-nl", AFilter));
+  }
+};
+
+std::string PathName(const ::testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? "DeckAttached" : "DeckAlone";
+}
+
+TEST_P(SRSDistractorCandidates, FiltersOrderAndCut) {
+  // t0 was confused with f5 three times, with C2 once; user-2's counts are not user-1's.
+  Adapter->WriteConfusionEntry({"user-1", "t0", "f5", 3});
+  Adapter->WriteConfusionEntry({"user-1", "t0", "C2", 1});
+  Adapter->WriteConfusionEntry({"user-2", "t0", "b1", 9});
+  const struct { const char* name; TSRSDistractorFilter filter; const char* ids; } cases[] = {
+      // Ids ignore ASCII case: C2 sorts between b1 and d3.
+      {"plain", Filter([](auto&) {}), "b1,C2,d3,e4,f5"},
+      {"excluded ids", Filter([](auto& f) { f.ExcludeCardIds = {"d3", "b1", "t0"}; }), "C2,e4,f5"},
+      {"excluded ids compare exactly", Filter([](auto& f) { f.ExcludeCardIds = {"c2"}; }), "b1,C2,d3,e4,f5"},
+      {"one pool", Filter([](auto& f) { f.DistractorPool = "pool-b"; }), "e4"},
+      {"ranks", Filter([](auto& f) { f.RankMin = 3; f.RankMax = 5; }), "C2,d3,e4"},
+      {"ranks below 1 are unset", Filter([](auto& f) { f.RankMin = -4; f.RankMax = 0; }), "b1,C2,d3,e4,f5"},
+      {"confused more often first", Filter([](auto& f) { f.PreferConfusedWith = true; }), "f5,C2,b1,d3,e4"},
+      {"confusable first", Filter([](auto& f) { f.PreferConfusable = true; }), "e4,f5,b1,C2,d3"},
+      {"confusable, then confused",
+       Filter([](auto& f) { f.PreferConfusable = true; f.PreferConfusedWith = true; }), "f5,e4,C2,b1,d3"},
+      {"cut", Filter([](auto& f) { f.MaxResults = 2; }), "b1,C2"},
+      {"cut after ordering", Filter([](auto& f) { f.PreferConfusedWith = true; f.MaxResults = 1; }), "f5"},
+      {"no cut at 0", Filter([](auto& f) { f.MaxResults = 0; }), "b1,C2,d3,e4,f5"},
+      {"cut above the count", Filter([](auto& f) { f.MaxResults = 50; }), "b1,C2,d3,e4,f5"},
+      // A target the deck lacks: nothing is confusable and no exclusion applies.
+      {"unknown target",
+       Filter([](auto& f) { f.TargetCardId = "zz"; f.PreferConfusable = true; }), "b1,C2,d3,e4,f5,t0,x9"},
+      {"no target", Filter([](auto& f) { f.TargetCardId = ""; }), "b1,C2,d3,e4,f5,t0,x9"},
+      // The exclusion runs one way: x9 is no wrong answer for t0 only, b1 none for e4 only.
+      {"another target keeps x9", Filter([](auto& f) { f.TargetCardId = "b1"; }), "C2,d3,e4,f5,t0,x9"},
+      {"target e4 drops b1", Filter([](auto& f) { f.TargetCardId = "e4"; }), "C2,d3,f5,t0,x9"},
+      {"nothing left", Filter([](auto& f) { f.DistractorPool = "pool-b"; f.ExcludeCardIds = {"e4"}; }), ""},
+      {"unknown pool", Filter([](auto& f) { f.DistractorPool = "pool-z"; }), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.filter), c.ids) << c.name;
+}
+
+TEST_P(SRSDistractorCandidates, CandidatesCarryCountsAndAnswerTexts) {
+  Adapter->WriteConfusionEntry({"user-1", "t0", "f5", 3});
+  Adapter->WriteConfusionEntry({"user-1", "b1", "C2", 5});  // another target's count
+  const TSRSDistractorCandidates candidates =
+      Adapter->ReadDistractorCandidates("user-1", "es-nl", Filter([](auto& f) { f.ExcludeCardIds = {"e4"}; }));
+  const TSRSDistractorCandidates expected = {{"b1", "uno", 0}, {"C2", "dos", 0}, {"d3", "", 0}, {"f5", "cinco", 3}};
+  EXPECT_EQ(candidates, expected);
+}
+
+TEST_P(SRSDistractorCandidates, OnlyActiveCards) {
+  const TSRSDistractorFilter active = Filter([](auto& f) { f.OnlyActiveCards = true; });
+  // Nothing learned: the join finds no card; alone, the deck's cards stay.
+  EXPECT_EQ(Read(active), GetParam() ? "" : "b1,C2,d3,e4,f5");
+  // Stage 1 or more counts; stage 0, another learner's state and the target do not.
+  Adapter->WriteCardState("user-1", "b1", {"b1", 2});
+  Adapter->WriteCardState("user-1", "d3", {"d3", 1});
+  Adapter->WriteCardState("user-1", "C2", {"C2", 0});
+  Adapter->WriteCardState("user-1", "t0", {"t0", 4});
+  Adapter->WriteCardState("user-2", "f5", {"f5", 5});
+  EXPECT_EQ(Read(active), "b1,d3");
+  EXPECT_EQ(Read(Filter([](auto& f) { f.OnlyActiveCards = true; f.ExcludeCardIds = {"b1", "d3"}; })),
+            GetParam() ? "" : "C2,e4,f5");
+  EXPECT_EQ(Read(Filter([](auto& f) { f.OnlyActiveCards = true; f.RankMin = 3; })), "d3");
+}
+
+TEST_P(SRSDistractorCandidates, DataLayerErrorsPassOn) {
+  UserConnection().Execute("DROP TABLE srs_confusion_matrix");
+  EXPECT_THROW(Read(Filter([](auto&) {})), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SRSDistractorCandidates, ::testing::Bool(), PathName);
+
+}  // namespace
+}  // namespace Kova
