@@ -74,6 +74,9 @@ protected:
   const TSRSSessionState& SessionState() const { return FSessionState; }
   void SetSessionState(const TSRSSessionState& AState);
   std::deque<TSRSCardCandidate>& RecentlyCorrect() { return FSessionRecentlyCorrect; }
+  // Response times that count for the learner's baseline, oldest first; at
+  // start the last 100 telling ones of the past 90 days in the deck.
+  std::deque<int32_t>& RecentResponseTimes() { return FSessionRTHistory; }
 
 private:
   // What one request reads at its start.
@@ -148,7 +151,7 @@ private:
   int32_t FRequestIndex = 0;  // cards handed out in the session; part of every seed
   std::string FDeviceType;
   std::string FDeviceOS;
-  std::deque<int32_t> FSessionRTHistory;  // response times for the learner's baseline, at most 200
+  std::deque<int32_t> FSessionRTHistory;  // at most 200
   std::deque<TSRSCardCandidate> FSessionRecentlyCorrect;
   std::map<TSRSQueryType, TSRSCardCandidates> FCandidateCache;
   // The session as last published for GetSessionStats. A plain read of

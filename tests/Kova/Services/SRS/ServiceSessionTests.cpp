@@ -192,6 +192,48 @@ TEST_F(SRSServiceSessions, EndingASessionStoresTheLearnersRetentionAndRecentSess
   EXPECT_DOUBLE_EQ(state.RetentionRate30d.Value, 5.0 / 6.0);
 }
 
+TEST_F(SRSServiceSessions, ResponseTimesOfEarlierSessionsSeedTheBaseline) {
+  const TDateTime now = NowUTC();
+  const struct {
+    const char* what;
+    TFakeEvent event;
+    bool kept;
+  } cases[] = {
+      {"counted", {kUser, kDeck, "s", now - 1, true, 1000}, true},
+      {"deck id in other case", {kUser, "ES-NL", "s", now - 1, true, 1001}, true},
+      {"other deck", {kUser, "de-nl", "s", now - 1, true, 1002}, false},
+      {"repeat showing", {kUser, kDeck, "s", now - 1, true, 1003, false}, false},
+      {"encouragement card", {kUser, kDeck, "s", now - 1, true, 1004, true, true}, false},
+      {"first exposure", {kUser, kDeck, "s", now - 1, true, 1005, true, false, 0}, false},
+      {"too fast", {kUser, kDeck, "s", now - 1, true, 299}, false},
+      {"fastest", {kUser, kDeck, "s", now - 1, true, 300}, true},
+      {"at the ceiling", {kUser, kDeck, "s", now - 1, true, 5000}, true},
+      {"above it", {kUser, kDeck, "s", now - 1, true, 5001}, false},
+      {"91 days ago", {kUser, kDeck, "s", now - 91, true, 1006}, false},
+  };
+  std::deque<int32_t> expected;
+  for (const auto& c : cases) {
+    FRepo->Events.push_back(c.event);
+    if (c.kept) expected.push_back(c.event.ResponseTimeMs);
+  }
+  TSRSDeckState& deck = StoredDeckState();
+  deck.RTCeilingMs = 5000;
+  FService->StartSession(kUser, kDeck);
+  EXPECT_EQ(FService->RecentResponseTimes(), expected);
+
+  // Without a ceiling of its own the deck's is 60000 ms; only the last 100 times are kept.
+  deck.RTCeilingMs = 0;
+  FRepo->Events = {{kUser, kDeck, "s", now - 2, true, 60000}, {kUser, kDeck, "s", now - 2, true, 60001}};
+  for (int i = 0; i < 120; ++i) FRepo->Events.push_back({kUser, kDeck, "s", now - 1, true, 400 + i});
+  FService->StartSession(kUser, kDeck);
+  ASSERT_EQ(FService->RecentResponseTimes().size(), 100u);
+  EXPECT_EQ(FService->RecentResponseTimes().front(), 420);
+  EXPECT_EQ(FService->RecentResponseTimes().back(), 519);
+  FRepo->Events.resize(2);
+  FService->StartSession(kUser, kDeck);
+  EXPECT_EQ(FService->RecentResponseTimes(), std::deque<int32_t>{60000});
+}
+
 TEST_F(SRSServiceSessions, SeedsComeFromTheSHA256DigestOfTheirText) {
   // The digests of "abc" and "" begin ba7816bf8f01cfea and e3b0c44298fc1c14.
   EXPECT_EQ(TSRSService::HashToSeed("abc"), 0x3a7816bf8f01cfeaLL);

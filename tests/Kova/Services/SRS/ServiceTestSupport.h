@@ -24,6 +24,7 @@ inline const std::string kDeck = "es-nl";
 class TProbeService : public TSRSService {
 public:
   using TSRSService::TSRSService;
+  using TSRSService::RecentResponseTimes;
   using TSRSService::SessionState;
 
   void Change(const std::function<void(TSRSSessionState&)>& AChange) {
