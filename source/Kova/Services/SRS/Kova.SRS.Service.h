@@ -61,10 +61,6 @@ public:
   // The query type the session's quotas ask for next: the largest positive
   // deficit of new, lower-band and higher-band cards (ties in that order), else due.
   static TSRSQueryType SelectQueryType(const TSRSConfigSnapshot& AConfig, const TSRSSessionState& ASession);
-  // Preferences and pool of the distractor query's attempt AAttempt (0 to 3):
-  // the higher the target's stage, the longer the search keeps to confused,
-  // confusable and same-pool cards before it takes any card of the deck.
-  static void ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t ATargetStage, int32_t AAttempt);
   static TSRSSessionStats BuildSessionStats(const TSRSSessionState& ASession, TDateTime ANowUTC);
 
 protected:
@@ -132,6 +128,10 @@ private:
                                         const TSRSCardQuery& AQuery);
   TSRSEngineInput CreateEngineInput(const TRequest& ARequest, const TSRSCardCandidates& ACandidates,
                                     TSRSQueryType AQueryType) const;
+  // Preferences and pool of the distractor query's attempt AAttempt (0 to 3):
+  // the higher the target's stage, the longer the search keeps to confused,
+  // confusable and same-pool cards before it takes any card of the deck.
+  static void ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t ATargetStage, int32_t AAttempt);
   TStringArray BuildDistractors(const TRequest& ARequest, const TSRSCardCandidate& ATarget, int32_t ACount);
   TSRSNextCardResult BuildNoCardResult(const TRequest& ARequest);
   TDate QueryNextDueDate(const TRequest& ARequest);
