@@ -1,0 +1,314 @@
+#include "Kova.SRS.Service.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "Kova.Core.UUIDv7.h"
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Math.h"
+#include "Kova.Platform.SHA256.h"
+#include "Kova.Platform.Strings.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+constexpr int32_t kRetentionDays = 30;
+constexpr int32_t kRecentSessionDays = 7;
+constexpr int32_t kSeedHistoryDays = 90;
+constexpr size_t kSeededResponseTimes = 100;
+// Response times outside these bounds say nothing about the learner's pace.
+constexpr int32_t kMinBaselineResponseMs = 300;
+constexpr int32_t kDefaultResponseCeilingMs = 60000;
+
+// Events the caller frees, also when reading them fails half-way.
+class TEventsGuard {
+public:
+  explicit TEventsGuard(TSRSAnswerEvents AEvents) : FEvents(std::move(AEvents)) {}
+  ~TEventsGuard() { FreeAnswerEvents(FEvents); }
+  TEventsGuard(const TEventsGuard&) = delete;
+  TEventsGuard& operator=(const TEventsGuard&) = delete;
+  const TSRSAnswerEvents& Events() const { return FEvents; }
+
+private:
+  TSRSAnswerEvents FEvents;
+};
+
+// Whole milliseconds between two day numbers.
+int64_t MillisBetween(TDateTime AFrom, TDateTime ATo) { return DateTimeToUnixMillis(ATo) - DateTimeToUnixMillis(AFrom); }
+
+template <class T>
+void EnsureTypeArray(std::vector<T>& AValues) {
+  if (AValues.size() == kSRSQueryTypeCount) return;
+  AValues.resize(kSRSQueryTypeCount);
+  for (T& value : AValues)
+    if (value < 0) value = 0;
+}
+
+}  // namespace
+
+TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository)
+    : TKovaObject(AOwner), FEngine(AEngine), FRepository(ARepository) {
+  KOVA_TRACK("TSRSService.Create");
+  KOVA_ASSERT(AEngine != nullptr, "TSRSService.Create: Engine is nil");
+  KOVA_ASSERT(ARepository != nullptr, "TSRSService.Create: Repository is nil");
+  FConfig = New<TSRSConfig>(this);
+  FConfig->OnChanged([this](TCoreObject*) { ConfigChanged(); });
+  ApplyConfigSnapshot(FConfig->ToSnapshot());
+  ClearPendingCard();
+}
+
+void TSRSService::SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS) {
+  KOVA_TRACK("TSRSService.SetDeviceInfo");
+  FDeviceType = ADeviceType;
+  FDeviceOS = ADeviceOS;
+}
+
+void TSRSService::SetConfig(const TSRSConfig* AConfig) {
+  KOVA_TRACK("TSRSService.SetConfig");
+  KOVA_ASSERT(AConfig != nullptr, "SetConfig: Config is nil");
+  FConfig->CopyFrom(*AConfig);
+  ApplyConfigSnapshot(FConfig->ToSnapshot());
+}
+
+void TSRSService::ConfigChanged() {
+  KOVA_TRACK("TSRSService.ConfigChanged");
+  ApplyConfigSnapshot(FConfig->ToSnapshot());
+}
+
+void TSRSService::ApplyConfigSnapshot(const TSRSConfigSnapshot& ASnapshot) {
+  KOVA_TRACK("TSRSService.ApplyConfigSnapshot");
+  FConfigSnapshot = ASnapshot;
+  FRepository->SetConfigSnapshot(FConfigSnapshot);
+}
+
+void TSRSService::EnsureSessionArrays(TSRSSessionState& AState) {
+  KOVA_TRACK("TSRSService.EnsureSessionArrays");
+  EnsureTypeArray(AState.CorrectByCardType);
+  EnsureTypeArray(AState.TotalByCardType);
+  EnsureTypeArray(AState.RTSumByCardType);
+}
+
+bool TSRSService::HasActiveSession() const {
+  KOVA_TRACK("TSRSService.HasActiveSession");
+  return !FSessionState.SessionId.empty() && FSessionState.EndTimestamp == 0;
+}
+
+void TSRSService::EnsureActiveSession() const {
+  KOVA_TRACK("TSRSService.EnsureActiveSession");
+  if (!HasActiveSession()) throw ESRSNoActiveSession("No active SRS session");
+}
+
+bool TSRSService::IsSessionTimedOut() const {
+  KOVA_TRACK("TSRSService.IsSessionTimedOut");
+  const int32_t timeout = FConfigSnapshot.SessionTimeoutMinutes;
+  if (!HasActiveSession() || timeout <= 0 || FSessionState.LastActivityTimestamp == 0) return false;
+  const int64_t idleMinutes = std::llabs(MillisBetween(FSessionState.LastActivityTimestamp, NowUTC())) / 60000;
+  return idleMinutes > timeout;
+}
+
+void TSRSService::EnsureSessionFresh() {
+  KOVA_TRACK("TSRSService.EnsureSessionFresh");
+  if (!IsSessionTimedOut()) return;
+  // StartSession ends the idle session at its last activity, not now.
+  const std::string userId = FSessionState.UserId;
+  const std::string deckId = FSessionState.DeckId;
+  StartSession(userId, deckId);
+}
+
+void TSRSService::StartSession(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK("TSRSService.StartSession");
+  KOVA_ASSERT(!AUserId.empty(), "StartSession: UserId is empty");
+  KOVA_ASSERT(!ADeckId.empty(), "StartSession: DeckId is empty");
+  if (HasActiveSession()) {
+    const TDateTime last = FSessionState.LastActivityTimestamp;
+    EndSession(FSessionState.UserId, FSessionState.DeckId, FSessionState, last != 0 ? last : NowUTC());
+  }
+  // Left open by an earlier run: it is closed on its own row, at its own last activity.
+  const TSRSSessionState stored = FRepository->GetSessionState(AUserId, ADeckId);
+  if (!stored.SessionId.empty() && stored.EndTimestamp == 0) {
+    const TDateTime last = stored.LastActivityTimestamp;
+    EndSession(AUserId, ADeckId, stored, last != 0 ? last : NowUTC());
+  }
+
+  TSRSSessionState session;
+  session.SessionId = NewCompactUuidv7();
+  session.UserId = AUserId;
+  session.DeckId = ADeckId;
+  session.StartedAt = NowUTC();
+  session.LastActivityTimestamp = session.StartedAt;
+  session.DopamineThreshold = PickDopamineThreshold(session.SessionId);
+  EnsureSessionArrays(session);
+  FRepository->UpdateSessionState(AUserId, ADeckId, session);
+  SetSessionState(session);
+  FRequestIndex = 0;
+  FSessionRecentlyCorrect.clear();
+  ClearPendingCard();
+  FCandidateCache.clear();
+
+  TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
+  if (deckState.PlacementStatus == psNotStarted) FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
+  SeedRecentResponseTimes(AUserId, ADeckId);
+}
+
+void TSRSService::EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
+                             TDateTime AEndTime) {
+  KOVA_TRACK("TSRSService.EndSession");
+  ASession.EndTimestamp = AEndTime;
+  FRepository->UpdateSessionState(AUserId, ADeckId, ASession);
+  if (ASession.SessionId == FSessionState.SessionId) SetSessionState(ASession);
+
+  TSRSRateMetric retention;
+  {
+    const TDate today = Today();
+    const TEventsGuard read(FRepository->GetEvents(AUserId, today - kRetentionDays, today));
+    TSRSAnswerEvents own;
+    for (TSRSAnswerEvent* event : read.Events())
+      if (SameText(event->UserId, AUserId)) own.push_back(event);
+    retention = FEngine->CalculateRetentionRate(own, kRetentionDays);
+  }
+  TSRSUserState userState = FRepository->GetUserState(AUserId);
+  userState.UserId = AUserId;
+  userState.RetentionRate30d = retention;
+  {
+    const TDate last = DateOf(AEndTime);
+    const TDate first = last - kRecentSessionDays;
+    const TEventsGuard read(FRepository->GetEvents(AUserId, first, last));
+    std::set<std::string> sessions;
+    for (const TSRSAnswerEvent* event : read.Events())
+      if (!event->SessionId.empty() && DateOf(event->TimestampUTC) >= first) sessions.insert(event->SessionId);
+    userState.SessionsLast7d = static_cast<int32_t>(sessions.size());
+  }
+  FRepository->UpdateUserState(AUserId, userState);
+}
+
+int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const {
+  KOVA_TRACK("TSRSService.PickDopamineThreshold");
+  return PickRandomInRange(static_cast<uint64_t>(HashToSeed(ASessionId)), FConfigSnapshot.DopamineTriggerMinMisses,
+                           FConfigSnapshot.DopamineTriggerMaxMisses);
+}
+
+void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK("TSRSService.SeedRecentResponseTimes");
+  FSessionRTHistory.clear();
+  const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
+  const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
+  const TDate today = Today();
+  const TEventsGuard read(FRepository->GetEvents(AUserId, today - kSeedHistoryDays, today));
+  std::deque<int32_t> times;
+  for (const TSRSAnswerEvent* event : read.Events()) {
+    // Only first showings of a card already seen before tell the learner's pace.
+    if (!SameText(event->DeckId, ADeckId) || !event->IsFirstShowingToday || event->IsDopamineCard ||
+        event->TotalExposuresBefore == 0)
+      continue;
+    if (event->ResponseTimeMs < kMinBaselineResponseMs || event->ResponseTimeMs > ceiling) continue;
+    times.push_back(event->ResponseTimeMs);
+    if (times.size() > kSeededResponseTimes) times.pop_front();
+  }
+  FSessionRTHistory = std::move(times);
+}
+
+int64_t TSRSService::HashToSeed(const std::string& AText) {
+  KOVA_TRACK("TSRSService.HashToSeed");
+  const TSHA256Digest digest = SHA256Digest(AText);
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = (value << 8) | digest[static_cast<size_t>(i)];
+  return static_cast<int64_t>(value & 0x7FFFFFFFFFFFFFFFull);
+}
+
+int64_t TSRSService::BuildSeed(const std::string& APurpose, const std::string& AUserId, const std::string& ASessionId,
+                               const std::string& AContext, int32_t ARequestIndex) {
+  KOVA_TRACK("TSRSService.BuildSeed");
+  return HashToSeed(APurpose + "|" + AUserId + "|" + ASessionId + "|" + AContext + "|" +
+                    std::to_string(ARequestIndex));
+}
+
+int32_t TSRSService::PickRandomInRange(uint64_t ASeed, int32_t AMin, int32_t AMax) {
+  KOVA_TRACK("TSRSService.PickRandomInRange");
+  if (AMax < AMin) return AMin;
+  const uint64_t range = static_cast<uint64_t>(int64_t{AMax} - AMin) + 1;
+  if (range == 1) return AMin;
+  return static_cast<int32_t>(int64_t{AMin} + static_cast<int64_t>(ASeed % range));
+}
+
+TDateTime TSRSService::AdvanceActivity(TDateTime APrevious) {
+  KOVA_TRACK("TSRSService.AdvanceActivity");
+  const TDateTime now = NowUTC();
+  if (now > APrevious) return now;
+  return UnixMillisToDateTime(DateTimeToUnixMillis(APrevious) + 1);
+}
+
+void TSRSService::ClearPendingCard() {
+  KOVA_TRACK("TSRSService.ClearPendingCard");
+  FPendingCard = TSRSCardCandidate{};
+  FPendingResult = TSRSNextCardResult{};
+  FPendingUserId.clear();
+  FPendingDeckId.clear();
+  FPendingQueryType = qtDue;
+  FOriginalQueryType = qtDue;
+  FPendingInputMode = imMC;
+}
+
+void TSRSService::StorePendingCard(const TRequest& ARequest, const TSRSCardCandidate& ACard,
+                                   const TSRSNextCardResult& AResult, TSRSInputMode AInputMode) {
+  KOVA_TRACK("TSRSService.StorePendingCard");
+  // Stored first: a refused write leaves the request index, and so the
+  // seeds of a repeated request, as they were.
+  TSRSSessionState session = FSessionState;
+  session.LastActivityTimestamp = AdvanceActivity(session.LastActivityTimestamp);
+  FRepository->UpdateSessionState(session.UserId, session.DeckId, session);
+  SetSessionState(session);
+  FRequestIndex += 1;
+  FPendingCard = ACard;
+  FPendingResult = AResult;
+  FPendingUserId = ARequest.UserId;
+  FPendingDeckId = ARequest.DeckId;
+  FPendingQueryType = AResult.CardType;
+  FPendingInputMode = AInputMode;
+  RemoveCardFromCaches(ACard.CardId);
+}
+
+void TSRSService::RemoveCardFromCaches(const std::string& ACardId) {
+  KOVA_TRACK("TSRSService.RemoveCardFromCaches");
+  for (auto& [type, candidates] : FCandidateCache)
+    std::erase_if(candidates, [&](const TSRSCardCandidate& c) { return c.CardId == ACardId; });
+}
+
+void TSRSService::SetSessionState(const TSRSSessionState& AState) {
+  KOVA_TRACK("TSRSService.SetSessionState");
+  FSessionState = AState;
+  const std::lock_guard<std::mutex> lock(FPublishedLock);
+  FPublishedSession = AState;
+}
+
+TSRSSessionStats TSRSService::GetSessionStats() const {
+  KOVA_TRACK("TSRSService.GetSessionStats");
+  TSRSSessionState session;
+  {
+    const std::lock_guard<std::mutex> lock(FPublishedLock);
+    session = FPublishedSession;
+  }
+  return BuildSessionStats(session, NowUTC());
+}
+
+TSRSSessionStats TSRSService::BuildSessionStats(const TSRSSessionState& ASession, TDateTime ANowUTC) {
+  KOVA_TRACK("TSRSService.BuildSessionStats");
+  TSRSSessionStats stats;
+  stats.SessionId = ASession.SessionId;
+  if (ASession.StartedAt != 0) {
+    const TDateTime end = ASession.EndTimestamp > 0 ? ASession.EndTimestamp : ANowUTC;
+    stats.DurationSeconds = static_cast<int32_t>(MillisBetween(ASession.StartedAt, end) / 1000);
+  }
+  stats.CardsDone = ASession.CardsDone;
+  stats.CorrectCount = ASession.CorrectCount;
+  stats.WrongCount = ASession.WrongCount;
+  stats.NewCardsIntroduced = ASession.NewCardsIntroduced;
+  stats.DueCardsReviewed = ASession.DueCardsReviewed;
+  if (ASession.CardsDone > 0)
+    stats.AverageResponseTimeMs = static_cast<int32_t>(
+        RoundHalfEven(static_cast<double>(ASession.TotalResponseTimeMs) / ASession.CardsDone));
+  return stats;
+}
+
+}  // namespace Kova

@@ -1,0 +1,164 @@
+#pragma once
+// TSRSService: the study-session service. It keeps one study session of one
+// learner in one deck and hands out one card at a time with two wrong-answer
+// options: placement cards while the learner's placement test in the deck is
+// open, an encouragement card after a run of misses, otherwise due, new and
+// band-sample cards by the session's quotas, with fallbacks. It reaches
+// storage only through the repository and holds no lock of its own: every
+// call runs on one worker thread, one at a time, except GetSessionStats,
+// which reads a copy the worker publishes and may run on any thread.
+// Every random choice is drawn from a seed hashed from its purpose, the
+// learner, the session and the count of cards handed out, so a session
+// replayed over the same data gives the same cards in the same order.
+// A session idle for more than the configured minutes ends at its last
+// activity on the next request, and a new one starts for the same learner and deck.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Kova.SRS.Config.h"
+#include "Kova.SRS.Interfaces.h"
+
+namespace Kova {
+
+class TSRSService : public TKovaObject {
+public:
+  // Neither the engine nor the repository is owned. The service's own default
+  // configuration is handed to the repository at once.
+  TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository);
+
+  // Ends the open session in memory at its last activity and a session of
+  // this learner and deck still open in storage on its own row, then starts
+  // and stores a new one. Nothing of the new session is in force before it is stored.
+  void StartSession(const std::string& AUserId, const std::string& ADeckId);
+  // Texts written into later answer events.
+  void SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS);
+  // Copies AConfig; the caller keeps it.
+  void SetConfig(const TSRSConfig* AConfig);
+
+  // The next card with its two distractors, or why there is none. The card
+  // stays pending until answered or replaced; a no-card result leaves an
+  // earlier pending card as it was. Raises ESRSNoActiveSession without an open
+  // session, ESRSInsufficientCards when the card has fewer than two wrong options.
+  TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId,
+                                 TSRSInputMode AInputMode = imMC);
+  // Statistics of the current (or last) session at the current UTC time.
+  TSRSSessionStats GetSessionStats() const;
+
+  bool HasActiveSession() const;
+  // Active, and idle for more whole minutes than the configured time-out.
+  bool IsSessionTimedOut() const;
+
+  // The first 8 bytes of the SHA-256 digest of the text, big-endian, top bit cleared.
+  static int64_t HashToSeed(const std::string& AText);
+  // HashToSeed of "purpose|learner|session|context|index".
+  static int64_t BuildSeed(const std::string& APurpose, const std::string& AUserId, const std::string& ASessionId,
+                           const std::string& AContext, int32_t ARequestIndex);
+  // AMin + ASeed mod the range size; AMin when AMax is below it.
+  static int32_t PickRandomInRange(uint64_t ASeed, int32_t AMin, int32_t AMax);
+  // The query type the session's quotas ask for next: the largest positive
+  // deficit of new, lower-band and higher-band cards (ties in that order), else due.
+  static TSRSQueryType SelectQueryType(const TSRSConfigSnapshot& AConfig, const TSRSSessionState& ASession);
+  static TSRSSessionStats BuildSessionStats(const TSRSSessionState& ASession, TDateTime ANowUTC);
+
+protected:
+  // For recording answers: the session as the worker sees it, and the cards
+  // answered correctly in it (at most 30, the pool of encouragement cards).
+  // SetSessionState also publishes the copy that GetSessionStats reads.
+  const TSRSSessionState& SessionState() const { return FSessionState; }
+  void SetSessionState(const TSRSSessionState& AState);
+  std::deque<TSRSCardCandidate>& RecentlyCorrect() { return FSessionRecentlyCorrect; }
+  // Response times that count for the learner's baseline, oldest first; at
+  // start the last 100 telling ones of the past 90 days in the deck.
+  std::deque<int32_t>& RecentResponseTimes() { return FSessionRTHistory; }
+
+private:
+  // What one request reads at its start.
+  struct TRequest {
+    std::string UserId;
+    std::string DeckId;
+    TDate Today = 0;
+    TSRSUserState UserState;
+    TSRSDeckState DeckState;  // changed and stored by the placement path
+    TSRSDeck* Deck = nullptr;  // the repository's
+    int32_t BandSize = 0;
+  };
+
+  void ConfigChanged();
+  void ApplyConfigSnapshot(const TSRSConfigSnapshot& ASnapshot);
+
+  // Six entries in each per-query-type array, none negative; arrays of the
+  // right length are left alone.
+  static void EnsureSessionArrays(TSRSSessionState& AState);
+  void EnsureActiveSession() const;
+  void EnsureSessionFresh();
+  // Stores ASession closed at AEndTime, then the learner's retention and
+  // recent session count.
+  void EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
+                  TDateTime AEndTime);
+  int32_t PickDopamineThreshold(const std::string& ASessionId) const;
+  void SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId);
+  // The current UTC time, or 1 ms after APrevious when that is not earlier.
+  static TDateTime AdvanceActivity(TDateTime APrevious);
+
+  void ClearPendingCard();
+  void StorePendingCard(const TRequest& ARequest, const TSRSCardCandidate& ACard, const TSRSNextCardResult& AResult,
+                        TSRSInputMode AInputMode);
+  void RemoveCardFromCaches(const std::string& ACardId);
+
+  bool TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard, TSRSNextCardResult& AResult);
+  TSRSCardQuery BuildPlacementQuery(const TRequest& ARequest);
+  // A band without a card left to sample is judged on the answers so far, or
+  // ends the test when it is the last band or none could be sampled.
+  void CloseExhaustedBand(TRequest& ARequest);
+  // Closes the current band as passed or failed: the test ends after enough
+  // failed bands in a row or past the last band, else moves up one band.
+  void JudgeBand(TSRSDeckState& AState, bool APassed, int32_t ATotalBands) const;
+  static void AddKnownBand(TSRSDeckState& AState, int32_t ABand);
+  // Bands of the deck, the last one possibly partial; 0 without a band size.
+  static int32_t TotalBands(const TSRSDeck& ADeck);
+  bool TryDopamineCard(const TRequest& ARequest, TSRSCardCandidate& ACard);
+  TSRSCardCandidate SelectDopamineCard(const TRequest& ARequest);
+  bool SelectCardWithFallbacks(const TRequest& ARequest, TSRSCardCandidate& ACard, TSRSQueryType& AQueryType);
+  TSRSCardQuery CardQuery(const TRequest& ARequest, TSRSQueryType AQueryType);
+  // From the query type's cached candidates, read once per session.
+  TSRSCardCandidate SelectCardFromQuery(const TRequest& ARequest, TSRSQueryType AQueryType,
+                                        const TSRSCardQuery& AQuery);
+  TSRSEngineInput CreateEngineInput(const TRequest& ARequest, const TSRSCardCandidates& ACandidates,
+                                    TSRSQueryType AQueryType) const;
+  // Preferences and pool of the distractor query's attempt AAttempt (0 to 3):
+  // the higher the target's stage, the longer the search keeps to confused,
+  // confusable and same-pool cards before it takes any card of the deck.
+  static void ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t ATargetStage, int32_t AAttempt);
+  TStringArray BuildDistractors(const TRequest& ARequest, const TSRSCardCandidate& ATarget, int32_t ACount);
+  TSRSNextCardResult BuildNoCardResult(const TRequest& ARequest);
+  TDate QueryNextDueDate(const TRequest& ARequest);
+
+  ISRSEngine* FEngine;
+  ISRSRepository* FRepository;
+  TSRSConfig* FConfig = nullptr;  // owned
+  TSRSConfigSnapshot FConfigSnapshot;
+  TSRSSessionState FSessionState;
+  TSRSCardCandidate FPendingCard;
+  TSRSNextCardResult FPendingResult;
+  std::string FPendingUserId;
+  std::string FPendingDeckId;
+  TSRSQueryType FPendingQueryType = qtDue;
+  TSRSQueryType FOriginalQueryType = qtDue;  // before any fallback
+  TSRSInputMode FPendingInputMode = imMC;
+  int32_t FRequestIndex = 0;  // cards handed out in the session; part of every seed
+  std::string FDeviceType;
+  std::string FDeviceOS;
+  std::deque<int32_t> FSessionRTHistory;  // at most 200
+  std::deque<TSRSCardCandidate> FSessionRecentlyCorrect;
+  std::map<TSRSQueryType, TSRSCardCandidates> FCandidateCache;
+  // The session as last published for GetSessionStats. A plain read of
+  // FSessionState from another thread while the worker writes it would be a
+  // data race, so readers get a copy made under this lock.
+  mutable std::mutex FPublishedLock;
+  TSRSSessionState FPublishedSession;
+};
+
+}  // namespace Kova
