@@ -7,6 +7,7 @@
 // stored data, over the storage adapter. Neither interface keeps its object
 // alive.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ public:
   // Nil when the deck has no such card. The card is a copy owned by the
   // repository; the caller may free it earlier.
   virtual TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) = 0;
+  // Runs AWrites so that the learner data they write is stored whole or,
+  // when they raise, not at all; the exception passes on.
+  virtual void WriteAtomically(const std::function<void()>& AWrites) = 0;
 
 protected:
   ~ISRSRepository() = default;

@@ -282,4 +282,9 @@ TSRSCard* TSRSRepository::ReadCard(const std::string& ADeckId, const std::string
   return read ? TSRSCard::Clone(this, *read) : nullptr;
 }
 
+void TSRSRepository::WriteAtomically(const std::function<void()>& AWrites) {
+  KOVA_TRACK("TSRSRepository.WriteAtomically");
+  FAdapter->WriteAtomically(AWrites);
+}
+
 }  // namespace Kova

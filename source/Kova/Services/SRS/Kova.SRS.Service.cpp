@@ -18,9 +18,6 @@ constexpr int32_t kRetentionDays = 30;
 constexpr int32_t kRecentSessionDays = 7;
 constexpr int32_t kSeedHistoryDays = 90;
 constexpr size_t kSeededResponseTimes = 100;
-// Response times outside these bounds say nothing about the learner's pace.
-constexpr int32_t kMinBaselineResponseMs = 300;
-constexpr int32_t kDefaultResponseCeilingMs = 60000;
 
 // Events the caller frees, also when reading them fails half-way.
 class TEventsGuard {
@@ -143,6 +140,7 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   FRepository->UpdateSessionState(AUserId, ADeckId, session);
   SetSessionState(session);
   FRequestIndex = 0;
+  FSessionCorrectHistory.clear();
   FSessionRecentlyCorrect.clear();
   ClearPendingCard();
   FCandidateCache.clear();

@@ -44,8 +44,24 @@ public:
   // session, ESRSInsufficientCards when the card has fewer than two wrong options.
   TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId,
                                  TSRSInputMode AInputMode = imMC);
+  // Records the answer to the pending card: the event first, then card state,
+  // confusion count, placement band, session counters, the learner's baseline
+  // and the deck and session states, written together. When those writes fail
+  // the event stays written and the card stays pending. Raises
+  // ESRSNoActiveSession, ESRSNoPendingCard, ESRSCardMismatch or, for any input
+  // mode but imMC, ENotImplemented before anything is written.
+  TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
+                                const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
+                                TSRSInputMode AInputMode = imMC, const std::string& AUserInput = "");
   // Statistics of the current (or last) session at the current UTC time.
   TSRSSessionStats GetSessionStats() const;
+
+  // Reads that need no session.
+  int32_t GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage);
+  TSRSBandProgress GetBandProgress(const std::string& AUserId, const std::string& ADeckId);
+  int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId);
+  // All empty when the deck has no such card.
+  TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
 
   bool HasActiveSession() const;
   // Active, and idle for more whole minutes than the configured time-out.
@@ -62,6 +78,8 @@ public:
   // deficit of new, lower-band and higher-band cards (ties in that order), else due.
   static TSRSQueryType SelectQueryType(const TSRSConfigSnapshot& AConfig, const TSRSSessionState& ASession);
   static TSRSSessionStats BuildSessionStats(const TSRSSessionState& ASession, TDateTime ANowUTC);
+  // "morning" (0 to 11 h), "afternoon" (12 to 16 h), "evening" (17 to 20 h) or "night".
+  static std::string GetTimeOfDayLocal(TDateTime ALocalTime);
 
 protected:
   // For recording answers: the session as the worker sees it, and the cards
@@ -75,6 +93,10 @@ protected:
   std::deque<int32_t>& RecentResponseTimes() { return FSessionRTHistory; }
 
 private:
+  // Response times outside these bounds say nothing about the learner's pace.
+  static constexpr int32_t kMinBaselineResponseMs = 300;
+  static constexpr int32_t kDefaultResponseCeilingMs = 60000;
+
   // What one request reads at its start.
   struct TRequest {
     std::string UserId;
@@ -136,6 +158,33 @@ private:
   TSRSNextCardResult BuildNoCardResult(const TRequest& ARequest);
   TDate QueryNextDueDate(const TRequest& ARequest);
 
+  // What one answer changes in memory; taken over only once its writes are stored.
+  struct TAnswerUpdate {
+    TSRSSessionState Session;
+    TSRSDeckState DeckState;
+    std::deque<bool> CorrectHistory;
+    std::deque<int32_t> RTHistory;
+    std::deque<TSRSCardCandidate> RecentlyCorrect;
+  };
+
+  int32_t GetBaselineMs(const TSRSDeckState& ADeckState) const;
+  TOwnedPtr<TSRSAnswerEvent> BuildAnswerEvent(const std::string& AUserId, const std::string& ACardId,
+                                              const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
+                                              bool ACorrect, bool AFirstToday, bool AEncouragement,
+                                              const TSRSCardCandidate& ACard, TDate AToday,
+                                              TSRSInputMode AInputMode, const std::string& AUserInput);
+  void UpdateCardStateAfterAnswer(const std::string& AUserId, const std::string& ACardId,
+                                  const TSRSAnswerResult& AResult, bool ACorrect, bool AScored,
+                                  const std::string& AChosenAnswerId, TDate AToday);
+  void AdvancePlacementIfNeeded(const std::string& AUserId, const std::string& ADeckId, TSRSDeckState& AState,
+                                bool ACorrect, bool AScored);
+  void UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, int32_t AResponseTimeMs, bool AFirstToday,
+                             bool AEncouragement, bool AFirstExposure) const;
+  // Moves the deck's median response time and ceiling towards the session's
+  // recent times, by at most a tenth per answer.
+  void UpdateDeckBaseline(const std::deque<int32_t>& ARTHistory, int32_t AResponseTimeMs,
+                          TSRSDeckState& AState) const;
+
   ISRSEngine* FEngine;
   ISRSRepository* FRepository;
   TSRSConfig* FConfig = nullptr;  // owned
@@ -151,6 +200,7 @@ private:
   int32_t FRequestIndex = 0;  // cards handed out in the session; part of every seed
   std::string FDeviceType;
   std::string FDeviceOS;
+  std::deque<bool> FSessionCorrectHistory;  // at most 100
   std::deque<int32_t> FSessionRTHistory;  // at most 200
   std::deque<TSRSCardCandidate> FSessionRecentlyCorrect;
   std::map<TSRSQueryType, TSRSCardCandidates> FCandidateCache;

@@ -5,6 +5,7 @@
 // distractor queries from one list without the target and the excluded ids,
 // keeps what the service stores, and raises on the operations named in
 // Refuse before it changes anything.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,15 @@ struct TFakeEvent {
   int32_t TotalExposuresBefore = 1;
 };
 
+// The fields of an appended answer event that tests look at.
+struct TWrittenEvent {
+  std::string CardId;
+  bool Correct = false;
+  bool IsFirstShowingToday = false;
+  int32_t DaysOverdue = 0;
+  std::string TimeOfDayLocal;
+};
+
 class TFakeSRSRepository : public TKovaObject, public ISRSRepository {
 public:
   using TKey = std::pair<std::string, std::string>;  // learner, deck
@@ -47,10 +57,13 @@ public:
   std::vector<TSRSCardQuery> CardQueries;
   std::vector<TSRSDistractorCandidate> Distractors;
   std::vector<TSRSDistractorQuery> DistractorQueries;
-  std::vector<TFakeEvent> Events;
+  std::vector<TFakeEvent> Events;  // read back by GetEvents
+  std::vector<TWrittenEvent> Written;  // appended
   std::map<std::string, TSRSUserState> UserStates;
   std::map<TKey, TSRSDeckState> DeckStates;
   std::map<TKey, TSRSSessionState> Sessions;
+  std::map<std::string, TSRSCardState> CardStates;  // of kUser, by card
+  std::vector<std::pair<std::string, std::string>> Confusions;  // card, confused with
   std::vector<TSRSSessionState> SessionWrites;  // in the order written
   std::map<std::string, TSRSDeck*> Decks;
   int32_t MasteredCount = 0;
@@ -103,7 +116,11 @@ public:
     }
     return found;
   }
-  void AppendEvent(const TSRSAnswerEvent*) override { Call("AppendEvent"); }
+  void AppendEvent(const TSRSAnswerEvent* AEvent) override {
+    Call("AppendEvent");
+    Written.push_back({AEvent->CardId, AEvent->Correct, AEvent->IsFirstShowingToday, AEvent->DaysOverdue,
+                       AEvent->TimeOfDayLocal});
+  }
   TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) override {
     Call("GetEvents");
     TSRSAnswerEvents events;
@@ -133,16 +150,17 @@ public:
     Call("GetAllOverrideEvents");
     return {};
   }
-  TSRSCardState GetCardState(const std::string&, const std::string&) override {
+  TSRSCardState GetCardState(const std::string&, const std::string& ACardId) override {
     Call("GetCardState");
-    return {};
+    return CardStates[ACardId];
   }
   TSRSCardStates GetCardStates(const std::string&, const TStringArray&) override {
     Call("GetCardStates");
     return {};
   }
-  void UpdateCardState(const std::string&, const std::string&, const TSRSCardState&) override {
+  void UpdateCardState(const std::string&, const std::string& ACardId, const TSRSCardState& AState) override {
     Call("UpdateCardState");
+    CardStates[ACardId] = AState;
   }
   TSRSUserState GetUserState(const std::string& AUserId) override {
     Call("GetUserState");
@@ -180,8 +198,9 @@ public:
     Call("GetCardConfusions");
     return {};
   }
-  void UpdateConfusionEntry(const std::string&, const std::string&, const std::string&) override {
+  void UpdateConfusionEntry(const std::string&, const std::string& ACardId, const std::string& AConfusedWithId) override {
     Call("UpdateConfusionEntry");
+    Confusions.emplace_back(ACardId, AConfusedWithId);
   }
   void FlagCardImportant(const std::string&, const std::string&) override { Call("FlagCardImportant"); }
   void FlagCardTooEasy(const std::string&, const std::string&) override { Call("FlagCardTooEasy"); }
@@ -219,6 +238,11 @@ public:
   TSRSCard* ReadCard(const std::string&, const std::string&) override {
     Call("ReadCard");
     return nullptr;
+  }
+  // Runs the writes as they come: atomicity is storage's and tested there.
+  void WriteAtomically(const std::function<void()>& AWrites) override {
+    Call("WriteAtomically");
+    AWrites();
   }
 
 private:

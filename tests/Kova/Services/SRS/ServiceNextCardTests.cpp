@@ -13,17 +13,6 @@ using namespace Testing;
 
 class SRSServiceNextCard : public TServiceTest {
 protected:
-  // A new repository and service, the old ones left to the root.
-  void Reset() {
-    FRepo = New<TFakeSRSRepository>(FRoot.get());
-    FService = New<TProbeService>(FRoot.get(), FEngine, FRepo);
-  }
-  void Configure(const std::function<void(TSRSConfig&)>& AChange) {
-    TSRSConfig* config = New<TSRSConfig>(FRoot.get());
-    AChange(*config);
-    FService->SetConfig(config);
-    FreeObject(config);
-  }
   std::vector<TSRSQueryType> QueriedTypes() const {
     std::vector<TSRSQueryType> types;
     for (const TSRSCardQuery& q : FRepo->CardQueries) types.push_back(q.QueryType);

@@ -5,7 +5,10 @@
 // learner, and refused writes that leave the stored rows as they were.
 #include <algorithm>
 
+#include "Kova.SRS.Config.h"
 #include "Kova.SRS.Repository.h"
+#include "Kova.SRS.Subsystem.h"
+#include "RaisedMessage.h"
 #include "ServiceTestSupport.h"
 
 namespace Kova {
@@ -135,6 +138,79 @@ TEST_F(SRSServiceStorage, RefusedWritesLeaveTheStoredRows) {
     }
   }
   EXPECT_EQ(Rows("srs_user_state"), 0);
+}
+
+// The writes after an answer's event are one transaction: whichever of them
+// is refused, the card, confusion, deck and session rows stay as they were,
+// the event stays written and the card stays pending.
+TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryStateAsItWas) {
+  Service->StartSession(kUser, kDeck);
+  for (const char* table : {"srs_card_state", "srs_confusion_matrix", "srs_deck_state", "srs_session_state"}) {
+    SCOPED_TRACE(table);
+    const TSRSNextCardResult r = Next();
+    ASSERT_EQ(r.Status, ncsHasCard);
+    const TSRSCardState card = Adapter->ReadCardState(kUser, r.CardId);
+    const TSRSDeckState deck = Adapter->ReadDeckState(kUser, kDeck);
+    const TSRSSessionState session = Adapter->ReadSessionState(kUser, kDeck);
+    const int32_t confusions = Rows("srs_confusion_matrix");
+    const int32_t events = Rows("srs_answer_events");
+    RefuseWrites("INSERT", table);
+    RefuseWrites("UPDATE", table);
+    EXPECT_ANY_THROW(Service->RecordAnswer(kUser, r.CardId, r.DistractorIds[0], 1500));
+    for (const char* write : {"INSERT", "UPDATE"})
+      UserConnection().Execute(std::string("DROP TRIGGER refuse_") + write + "_" + table);
+    EXPECT_EQ(Rows("srs_answer_events"), events + 1);
+    EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId), card);
+    EXPECT_EQ(Rows("srs_confusion_matrix"), confusions);
+    EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck), deck);
+    EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), session);
+    EXPECT_EQ(Service->SessionState(), session);
+    // Still pending: the answer can be given again.
+    Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500);
+    EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck).CardsDone, session.CardsDone + 1);
+    EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId).TotalExposures, card.TotalExposures + 1);
+  }
+}
+
+TEST_F(SRSServiceStorage, TheSubsystemNeedsAnAdapter) {
+  const int owned = Root->OwnedObjectCount();
+  EXPECT_TRUE(StartsWith(RaisedMessage([&] { New<TSRSSubsystem>(Root.get(), nullptr); }),
+                         "TSRSSubsystem.Create: Adapter is nil ("));
+  EXPECT_EQ(Root->OwnedObjectCount(), owned);
+}
+
+TEST_F(SRSServiceStorage, AStudySessionThroughTheSubsystem) {
+  TSRSSubsystem* srs = New<TSRSSubsystem>(Root.get(), Adapter);
+  TSRSConfig* config = New<TSRSConfig>(Root.get());
+  srs->SetConfig(config);
+  srs->StartSession(kUser, kDeck);
+  srs->SetDeviceInfo("desktop", "Windows");
+  const TSRSNextCardResult r = srs->GetNextCard(kUser, kDeck);
+  ASSERT_EQ(r.Status, ncsHasCard);
+  const TSRSCardInfo info = srs->GetCardDefinition(kDeck, r.CardId);
+  EXPECT_EQ(info.Id, r.CardId);
+  EXPECT_FALSE(info.Prompt.Text.empty());
+  EXPECT_EQ(info.DistractorPool, "pool-a");
+  const TSRSCardInfo none = srs->GetCardDefinition(kDeck, "no-such-card");
+  EXPECT_TRUE(none.Id.empty() && none.Prompt == TSRSCardMedia{} && none.Rank == 0);
+
+  srs->RecordAnswer(kUser, r.CardId, r.CardId, 1200);
+  const TSRSSessionStats stats = srs->GetSessionStats();
+  EXPECT_EQ(stats.CardsDone, 1);
+  EXPECT_EQ(stats.CorrectCount, 1);
+  EXPECT_EQ(stats.AverageResponseTimeMs, 1200);
+  EXPECT_EQ(srs->GetBandProgress(kUser, kDeck).TotalBands, 2);
+  EXPECT_EQ(srs->GetMasteredCount(kUser, kDeck, 4), 0);
+  EXPECT_EQ(RaisedMessage<ESRSConfigError>([&] { srs->GetBandProgress(kUser, "de-nl"); }), "Deck not found: de-nl");
+
+  FreeObject(srs);
+  // The adapter outlives the subsystem, with the answer stored.
+  TSRSAnswerEvents events = Adapter->ReadAllEvents(kUser);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->DeviceType, "desktop");
+  EXPECT_EQ(events[0]->DeviceOS, "Windows");
+  FreeAnswerEvents(events);
+  EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck).CardsDone, 1);
 }
 
 }  // namespace

@@ -64,6 +64,17 @@ protected:
     state.FrontierBand = AFrontier;
     FRepo->Distractors = {{"d1", "", 0}, {"d2", "", 0}, {"d3", "", 0}};
   }
+  // A new repository and service, the old ones left to the root.
+  void Reset() {
+    FRepo = New<TFakeSRSRepository>(FRoot.get());
+    FService = New<TProbeService>(FRoot.get(), FEngine, FRepo);
+  }
+  void Configure(const std::function<void(TSRSConfig&)>& AChange) {
+    TSRSConfig* config = New<TSRSConfig>(FRoot.get());
+    AChange(*config);
+    FService->SetConfig(config);
+    FreeObject(config);
+  }
   const TSRSSessionState& Session() const { return FService->SessionState(); }
   const TSRSSessionState& StoredSession() { return FRepo->Sessions[{kUser, kDeck}]; }
   TSRSDeckState& StoredDeckState() { return FRepo->DeckStates[{kUser, kDeck}]; }

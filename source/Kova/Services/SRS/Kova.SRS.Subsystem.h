@@ -1,0 +1,47 @@
+#pragma once
+// TSRSSubsystem: the product's one entry point to spaced repetition. Over a
+// storage adapter it builds and owns the engine, the repository and the
+// study-session service, and hands every request to the service unchanged.
+// The adapter is not owned: its creator keeps it alive as long as this object.
+#include <cstdint>
+#include <string>
+
+#include "Kova.Core.KovaObject.h"
+#include "Kova.SRS.Storage.Intf.h"
+#include "Kova.SRS.Types.h"
+
+namespace Kova {
+
+class TSRSConfig;
+class TSRSEngine;
+class TSRSRepository;
+class TSRSService;
+
+class TSRSSubsystem : public TKovaObject {
+public:
+  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter);
+
+  TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
+  TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
+                                const std::string& AChosenAnswerId, int32_t AResponseTimeMs);
+  void StartSession(const std::string& AUserId, const std::string& ADeckId);
+  void SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS);
+  // May be read from another thread than the one recording answers.
+  TSRSSessionStats GetSessionStats() const;
+  int32_t GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage);
+  TSRSBandProgress GetBandProgress(const std::string& AUserId, const std::string& ADeckId);
+  int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId);
+  TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
+  void SetConfig(const TSRSConfig* AConfig);
+
+protected:
+  // The service goes first: it uses the repository and the engine to the end.
+  void BeforeDestruction() override;
+
+private:
+  TSRSEngine* FEngine = nullptr;
+  TSRSRepository* FRepository = nullptr;
+  TSRSService* FService = nullptr;
+};
+
+}  // namespace Kova
