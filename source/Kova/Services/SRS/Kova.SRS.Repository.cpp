@@ -231,10 +231,7 @@ TSRSBandProgress TSRSRepository::GetBandProgress(const std::string& AUserId, con
   if (!deck) throw ESRSConfigError("Deck not found: " + ADeckId);
   const TSRSDeckState state = FState->GetDeckState(AUserId, ADeckId);
   TSRSBandProgress progress;
-  // The last, partial band counts too.
-  if (deck->BandSize > 0)
-    progress.TotalBands =
-        static_cast<int32_t>((int64_t{deck->TotalCards} + deck->BandSize - 1) / deck->BandSize);
+  progress.TotalBands = deck->TotalBands();
   progress.KnownBands = state.KnownBands;
   progress.CurrentBand = state.CurrentBand;
   progress.FrontierBand = state.FrontierBand;

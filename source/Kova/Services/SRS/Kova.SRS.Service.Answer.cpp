@@ -201,7 +201,7 @@ void TSRSService::AdvancePlacementIfNeeded(const std::string& AUserId, const std
   if (AState.BandSamplesDone < perBand && !passedEarly && !failedEarly) return;
   const bool passed =
       passedEarly || FEngine->EvaluateBand(FConfigSnapshot, AState.BandCorrectCount, AState.BandSamplesDone);
-  JudgeBand(AState, passed, TotalBands(*deck));
+  JudgeBand(AState, passed, deck->TotalBands());
 }
 
 void TSRSService::UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, int32_t AResponseTimeMs,

@@ -126,7 +126,7 @@ void TSRSService::CloseExhaustedBand(TRequest& ARequest) {
   if (deck == nullptr || deck->TotalCards <= 0) return;
   // Raising here would fail every later request of the learner in this deck.
   TSRSDeckState& state = ARequest.DeckState;
-  const int32_t totalBands = TotalBands(*deck);
+  const int32_t totalBands = deck->TotalBands();
   const bool lastBand = totalBands <= 0 || state.CurrentBand >= totalBands;
   const bool sampled = state.BandSamplesDone > 0;
   if (sampled) JudgeBand(state, FEngine->EvaluateBand(FConfigSnapshot, state.BandCorrectCount, state.BandSamplesDone),
@@ -136,12 +136,6 @@ void TSRSService::CloseExhaustedBand(TRequest& ARequest) {
     state.FrontierBand = state.CurrentBand;
   }
   FRepository->UpdateDeckState(ARequest.UserId, ARequest.DeckId, state);
-}
-
-int32_t TSRSService::TotalBands(const TSRSDeck& ADeck) {
-  KOVA_TRACK("TSRSService.TotalBands");
-  if (ADeck.BandSize <= 0) return 0;
-  return static_cast<int32_t>((int64_t{ADeck.TotalCards} + ADeck.BandSize - 1) / ADeck.BandSize);
 }
 
 void TSRSService::JudgeBand(TSRSDeckState& AState, bool APassed, int32_t ATotalBands) const {

@@ -139,8 +139,6 @@ private:
   // failed bands in a row or past the last band, else moves up one band.
   void JudgeBand(TSRSDeckState& AState, bool APassed, int32_t ATotalBands) const;
   static void AddKnownBand(TSRSDeckState& AState, int32_t ABand);
-  // Bands of the deck, the last one possibly partial; 0 without a band size.
-  static int32_t TotalBands(const TSRSDeck& ADeck);
   bool TryDopamineCard(const TRequest& ARequest, TSRSCardCandidate& ACard);
   TSRSCardCandidate SelectDopamineCard(const TRequest& ARequest);
   bool SelectCardWithFallbacks(const TRequest& ARequest, TSRSCardCandidate& ACard, TSRSQueryType& AQueryType);

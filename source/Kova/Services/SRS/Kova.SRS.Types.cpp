@@ -39,6 +39,12 @@ TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
 
 TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSDeck.Create"); }
 
+int32_t TSRSDeck::TotalBands() const {
+  KOVA_TRACK("TSRSDeck.TotalBands");
+  if (BandSize <= 0) return 0;
+  return static_cast<int32_t>((int64_t{TotalCards} + BandSize - 1) / BandSize);
+}
+
 TSRSAnswerEvent::TSRSAnswerEvent(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSAnswerEvent.Create"); }
 
 TSRSOverrideEvent::TSRSOverrideEvent(TKovaObject* AOwner) : TKovaObject(AOwner) {

@@ -353,6 +353,9 @@ public:
   std::string Description;
   int32_t TotalCards = 0;
   int32_t BandSize = 0;  // cards per placement band
+
+  // Placement bands, the last one possibly partial; 0 without a band size.
+  int32_t TotalBands() const;
 };
 
 // One recorded answer.
