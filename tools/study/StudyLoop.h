@@ -1,6 +1,8 @@
 #pragma once
 // TStudyLoop: one learner studying over TStudyStores with scripted answers on
-// a settable clock, deterministic for a seed. The loop's fixed clock is the
+// a settable clock. The script (right or wrong, which wrong option, response
+// times) follows from the seed alone; the cards come from the engine, whose
+// choices also hang on its random session ids. The loop's fixed clock is the
 // process clock from construction to destruction (then the system clock
 // again), so one loop at a time per process.
 // - NextCard asks for the next card, starting a session on the first call.
