@@ -22,10 +22,14 @@ TStudyLoop::TStudyLoop(TStudyStores& AStores, const std::string& AUserId, int64_
   SetClock(&FClock);
 }
 
-TStudyLoop::~TStudyLoop() { SetClock(nullptr); }
+TStudyLoop::~TStudyLoop() {
+  KOVA_TRACK("TStudyLoop.Destroy");
+  SetClock(nullptr);
+}
 
 // splitmix64: the same numbers on every platform and library.
 uint64_t TStudyLoop::NextRandom() {
+  KOVA_TRACK("TStudyLoop.NextRandom");
   uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
