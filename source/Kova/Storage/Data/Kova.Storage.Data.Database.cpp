@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <limits>
 
 #include "Kova.Platform.Strings.h"
@@ -12,6 +13,12 @@ namespace Kova {
 namespace {
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
+
+// Relaxed: tallies that order nothing else.
+std::atomic<uint64_t> GStatements{0};
+std::atomic<uint64_t> GQueries{0};
+std::atomic<uint64_t> GRowsRead{0};
+std::atomic<uint64_t> GRowsWritten{0};
 
 // The statements of a text, each with its ";". The engine's own scanner tells
 // a ";" that ends a statement from one inside a literal, a comment or a
@@ -140,6 +147,12 @@ void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatem
   }
 }
 
+TStatementCounts TDatabaseConnection::StatementCounts() {
+  KOVA_TRACK("TDatabaseConnection.StatementCounts");
+  return {GStatements.load(std::memory_order_relaxed), GQueries.load(std::memory_order_relaxed),
+          GRowsRead.load(std::memory_order_relaxed), GRowsWritten.load(std::memory_order_relaxed)};
+}
+
 void TDatabaseConnection::RaiseEngineError(int AResult) const {
   KOVA_TRACK("TDatabaseConnection.RaiseEngineError");
   throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
@@ -209,11 +222,24 @@ bool TDatabaseQuery::Next() {
   KOVA_TRACK("TDatabaseQuery.Next");
   FHasRow = false;
   if (FDone || !FStatement) return false;
+  if (!FStarted) {
+    FStarted = true;
+    FWrites = !sqlite3_stmt_readonly(FStatement);
+    GStatements.fetch_add(1, std::memory_order_relaxed);
+    if (sqlite3_column_count(FStatement) > 0) GQueries.fetch_add(1, std::memory_order_relaxed);
+  }
+  // The engine's running total, not its last-statement count, which DDL leaves stale.
+  sqlite3* engine = sqlite3_db_handle(FStatement);
+  const int64_t changedBefore = FWrites ? sqlite3_total_changes64(engine) : 0;
   // The time-out counts for each step, so a nested query on the same connection keeps its own.
   FConnection.StartCommand();
   const int result = sqlite3_step(FStatement);
   FConnection.EndCommand();
+  if (FWrites)
+    GRowsWritten.fetch_add(static_cast<uint64_t>(sqlite3_total_changes64(engine) - changedBefore),
+                           std::memory_order_relaxed);
   if (result == SQLITE_ROW) {
+    GRowsRead.fetch_add(1, std::memory_order_relaxed);
     FHasRow = true;
     return true;
   }

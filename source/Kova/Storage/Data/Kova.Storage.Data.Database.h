@@ -14,6 +14,10 @@
 // Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
 // query must not outlive its connection; it may outlive the connection's Close.
 // Engine errors raise EDatabaseError carrying the engine's own message.
+// StatementCounts tallies what the statements of every connection of the
+// process did: a query counts once, at its first step, whether it then yields
+// rows, ends or fails (a query never stepped does not count); with it the
+// rows it yields and the rows it inserts, changes or deletes.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,6 +51,14 @@ struct TDatabaseParams {
   int CommandTimeout = 0;
 };
 
+struct TStatementCounts {
+  uint64_t Statements = 0;
+  // Statements with result columns.
+  uint64_t Queries = 0;
+  uint64_t RowsRead = 0;
+  uint64_t RowsWritten = 0;
+};
+
 // Receives the text of each statement as it starts to run.
 using TStatementTrace = std::function<void(const std::string& ASQL)>;
 
@@ -76,6 +88,8 @@ public:
   void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
+  // Safe from any thread; the counts only grow.
+  static TStatementCounts StatementCounts();
 
 private:
   friend class TDatabaseQuery;
@@ -124,6 +138,8 @@ private:
   sqlite3_stmt* FStatement;
   const uint64_t FGeneration;
   bool FHasRow = false;
+  bool FStarted = false;
+  bool FWrites = false;
   bool FDone = false;
   int64_t FRowsAffected = 0;
 };
