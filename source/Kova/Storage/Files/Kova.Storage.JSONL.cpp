@@ -1,6 +1,7 @@
 #include "Kova.Storage.JSONL.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "Kova.Core.UUIDv7.h"
@@ -17,6 +18,10 @@ namespace Kova {
 namespace {
 
 const std::string kLineEnd = "\r\n";
+
+bool EndsWithText(std::string_view AText, std::string_view AEnd) {
+  return AText.size() >= AEnd.size() && SameText(AText.substr(AText.size() - AEnd.size()), AEnd);
+}
 
 // A segment's lines: CR LF taken as LF, then split at every LF.
 std::vector<std::string> SplitSegmentText(std::string text) {
@@ -56,7 +61,21 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
 void TStorageJSONLRotatingLineLog::EnsureInitialized() {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.EnsureInitialized");
   if (!FFolder) throw Exception("TStorageJSONLRotatingLineLog: Folder is nil");
+  RemoveCompressedLeftovers();
   LoadExistingState();
+}
+
+// A crash between writing a segment's .gz and deleting the plain segment
+// leaves both; the .gz was written whole, so the plain one goes.
+void TStorageJSONLRotatingLineLog::RemoveCompressedLeftovers() {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.RemoveCompressedLeftovers");
+  for (const auto& leftover : SegmentFiles(true)) {
+    try {
+      leftover.second->Delete();
+    } catch (const Exception&) {
+      // Still skipped by every replay; the next start tries again.
+    }
+  }
 }
 
 // A file that ends in CR LF counts its empty last element too, so a restart
@@ -106,10 +125,25 @@ void TStorageJSONLRotatingLineLog::CompressAndDelete(TKovaFile* ASource) {
   ASource->Delete();
 }
 
-std::vector<TKovaFile*> TStorageJSONLRotatingLineLog::GetSegmentFiles() {
-  KOVA_TRACK("TStorageJSONLRotatingLineLog.GetSegmentFiles");
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles(bool ALeftovers) {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.SegmentFiles");
   if (!FFolder->Exists()) return {};
-  return FFolder->GetFiles("*." + FBaseName + FExtension + "*");
+  const std::string plainEnd = "." + FBaseName + FExtension;
+  const std::vector<TKovaFile*> files = FFolder->GetFiles("*" + plainEnd + "*");
+  std::set<std::string> compressed;
+  for (TKovaFile* file : files)
+    if (EndsWithText(file->GetName(), plainEnd + ".gz")) compressed.insert(LowerCase(file->GetName()));
+  std::vector<std::pair<std::string, TKovaFile*>> segments;
+  for (TKovaFile* file : files) {
+    std::string name = file->GetName();
+    // Anything else matching the pattern, such as the temporary file of a
+    // .gz write cut short, holds no lines of its own.
+    const bool gz = EndsWithText(name, plainEnd + ".gz");
+    if (!gz && !EndsWithText(name, plainEnd)) continue;
+    const bool leftover = !gz && compressed.count(LowerCase(name + ".gz")) > 0;
+    if (leftover == ALeftovers) segments.emplace_back(std::move(name), file);
+  }
+  return segments;
 }
 
 std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
@@ -143,13 +177,11 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  // Each name taken once, not at every comparison of the sort.
-  std::vector<std::pair<std::string, TKovaFile*>> segments;
-  for (TKovaFile* segment : GetSegmentFiles()) segments.emplace_back(segment->GetName(), segment);
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles(false);
   std::stable_sort(segments.begin(), segments.end(),
                    [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
   for (const auto& [name, segment] : segments) {
-    if (name.size() >= 3 && SameText(std::string_view(name).substr(name.size() - 3), ".gz")) {
+    if (EndsWithText(name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
       const TBytes text = TCompressionUtils::Decompress(segment->ReadBytes(), caGZip);
       for (const std::string& line : SplitSegmentText(std::string(text.begin(), text.end()))) pass(line, 0);

@@ -11,11 +11,14 @@
 //   (write-ahead log, synchronous NORMAL). A last line left without its
 //   CR LF (a crash mid-write) is ended before the next line is written.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
-//   are still replayed.
+//   are still replayed. A .gz is written through a temporary file, so it is
+//   whole or absent; a plain segment whose .gz exists (a crash before the plain
+//   one was deleted) is not replayed and is removed when a log is created.
 // - The file handed to Create stays with its caller and keeps its path; the
 //   log works on objects of its own that share its file operations.
 // No lock: the caller serialises creation, appends and replays.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -44,7 +47,11 @@ private:
   std::string BuildSegmentName();
   void RotateIfNeeded();
   void CompressAndDelete(TKovaFile* ASource);
-  std::vector<TKovaFile*> GetSegmentFiles();
+  void RemoveCompressedLeftovers();
+  // The segments to replay with their names: every "*.<base><ext>.gz" and
+  // every "*.<base><ext>" without its .gz; with ALeftovers the plain ones
+  // whose .gz is there instead.
+  std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles(bool ALeftovers);
   // The bytes that end a last line left open in the current file: CR LF, LF
   // after a lone CR, or nothing.
   std::string MissingLineEnd();

@@ -9,6 +9,7 @@
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.JSONL.h"
+#include "Kova.Platform.Files.h"
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -23,18 +24,29 @@ using Testing::TTestRoot;
 const std::string kDevice = "DEVICEdevice0123456789";
 using TReplayed = std::vector<std::pair<std::string, int32_t>>;
 
-// Standard operations that fail the moves or the .gz writes on request.
+// Standard operations that fail the moves, the .gz writes (cut short: with
+// half of the bytes left in a temporary file, as a crash while writing would
+// leave them) or the deletes on request.
 class TFaultyFileOperations : public TStandardFileOperations {
 public:
   bool FailMoves = false;
   bool FailGzWrites = false;
+  bool CutGzWrites = false;
+  bool FailDeletes = false;
   void MoveFile(const std::string& ASource, const std::string& ADest) override {
     if (FailMoves) throw EInOutError("move refused");
     TStandardFileOperations::MoveFile(ASource, ADest);
   }
   void WriteBinaryFile(const std::string& APath, const TBytes& AContent) override {
-    if (FailGzWrites && APath.ends_with(".gz")) throw EInOutError("disk full");
+    if (CutGzWrites && APath.ends_with(".gz"))
+      TTempFolder::WriteBytes(PlatformFiles::TemporaryPathBeside(APath),
+                              std::string(AContent.begin(), AContent.begin() + AContent.size() / 2));
+    if ((FailGzWrites || CutGzWrites) && APath.ends_with(".gz")) throw EInOutError("disk full");
     TStandardFileOperations::WriteBinaryFile(APath, AContent);
+  }
+  void DeleteFile(const std::string& APath) override {
+    if (FailDeletes) throw EInOutError("delete refused");
+    TStandardFileOperations::DeleteFile(APath);
   }
 };
 
@@ -183,16 +195,16 @@ TEST_F(JSONLog, ReplaysEverySegmentInNameOrderThenTheCurrentFile) {
     TTempFolder::WriteBytes(Temp / name, std::string(packed.begin(), packed.end()));
   };
   // Names compare with letters as upper case: "b" < "C" < "_", whatever the
-  // device; the same segment plain and compressed is read from both.
+  // device; a segment both plain and compressed is read from its .gz alone.
   gz("C.otherDevice.srs.events.jsonl.gz", "c1\r\n");
   gz("b.thisDevice.srs.events.jsonl.gz", "  b1 \r\n \t \r\n\r\nb2\r\n");
   TTempFolder::WriteBytes(Temp / "_.thisDevice.srs.events.jsonl", "u1\r\n");
-  gz("_.thisDevice.srs.events.jsonl.gz", "u1\r\n");
+  gz("_.thisDevice.srs.events.jsonl.gz", "u1\r\nu2\r\n");
   TTempFolder::WriteBytes(Temp / "a.thisDevice.srs.events.jsonl.gz", "not gzip");
   TTempFolder::WriteBytes(Temp / "unrelated.txt", "x\r\n");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "now\r\n");
 
-  EXPECT_EQ(Replay(log), (TReplayed{{"  b1 ", 1}, {"b2", 2}, {"c1", 3}, {"u1", 4}, {"u1", 5}, {"now", 6}}));
+  EXPECT_EQ(Replay(log), (TReplayed{{"  b1 ", 1}, {"b2", 2}, {"c1", 3}, {"u1", 4}, {"u2", 5}, {"now", 6}}));
 }
 
 // A crash can leave the last line without its line break; the next line must
@@ -263,6 +275,47 @@ TEST_F(JSONLog, AFailedCompressionKeepsThePlainSegmentAndStillAppends) {
   EXPECT_EQ(lines.back(), "e");
   std::sort(lines.begin(), lines.end() - 1);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+// Rotations cut short as a crash would cut them: after the .gz was written
+// but before the plain segment was deleted, and halfway through writing the
+// .gz. Every line is replayed once, and a restart removes the plain twin.
+TEST_F(JSONLog, AnInterruptedRotationReplaysEveryLineOnce) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  log->AppendLine("a");
+  log->AppendLine("b");
+  Ops->FailDeletes = true;
+  log->AppendLine("c");  // a.gz and its plain twin
+  log->AppendLine("d");
+  Ops->FailDeletes = false;
+  Ops->CutGzWrites = true;
+  log->AppendLine("e");  // a plain segment and a half-written temporary file
+  Ops->CutGzWrites = false;
+  const auto names = [&](const std::string& AEnd) {
+    std::vector<std::string> found;
+    for (const std::string& name : Segments())
+      if (name.ends_with(AEnd)) found.push_back(name);
+    return found;
+  };
+  ASSERT_EQ(names(".jsonl.gz").size(), 1u);
+  ASSERT_EQ(names(".jsonl").size(), 2u);
+  ASSERT_EQ(names(".tmp").size(), 1u);
+  // Segments come in the order of their random ids.
+  const auto sorted = [](const TReplayed& AReplayed) {
+    std::vector<std::string> lines;
+    for (const auto& entry : AReplayed) lines.push_back(entry.first);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const std::vector<std::string> expected{"a", "b", "c", "d", "e"};
+  EXPECT_EQ(sorted(Replay(log)), expected);
+
+  TStorageJSONLRotatingLineLog* restarted = Log(2);
+  EXPECT_EQ(names(".jsonl.gz").size(), 1u);
+  const std::vector<std::string> plain = names(".jsonl");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / plain[0]), "c\r\nd\r\n");  // the one never compressed stays
+  EXPECT_EQ(sorted(Replay(restarted)), expected);
 }
 
 }  // namespace
