@@ -1,10 +1,10 @@
 #pragma once
 // The study-loop benchmark's study: one learner with no history opens the
-// stores of one bench deck as the product does and studies it over simulated
-// days on a clock of its own (placement first, then due and new cards),
-// answering about four in five right, with idle gaps that rotate sessions.
-// Every GetNextCard and RecordAnswer is timed and the data layer's
-// statements of each counted.
+// stores of one bench deck as the product does and studies it with the study
+// loop over simulated days (placement first, then due and new cards),
+// answering about four in five right: sessions of 40 answers, three a day,
+// an idle gap between them that rotates the session. Every GetNextCard and
+// RecordAnswer is timed and the data layer's statements of each counted.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ public:
   TBenchStudy() = delete;
 
   // AFolder holds "decks/<deck id>.db", made before; the learner's folder
-  // "learner" is made beside it.
+  // "learner" and the support folder "support" are made beside it.
   static TBenchStudyResult Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers);
   // One line per operation ("next" or "answer", milliseconds, statements,
   // queries, rows read, rows written), the first card's time first.
