@@ -189,14 +189,17 @@ bool TSRSRelationalStorageAdapter::UpdateKnownRow(const std::string& ATable, con
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
-  for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
+  // An update leaves the key columns out: the row has those values already,
+  // and the key's index then stays as it is.
   if (UpdateKnownRow(ATable, AKey, ARecord)) return;
   const std::string uuid = Rows::RowUuid(FindRow(ATable, AKey));
   IRelationalTable& table = UserTable(ATable);
-  if (!uuid.empty())
+  if (!uuid.empty()) {
     table.Update(uuid, ARecord);
-  else
-    FKnownRows[ATable] = {AKey, table.Insert(ARecord)};
+    return;
+  }
+  for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
+  FKnownRows[ATable] = {AKey, table.Insert(ARecord)};
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {

@@ -100,7 +100,7 @@ private:
   using TRowKey = std::vector<std::pair<std::string, TRelationalValue>>;
   // The first row of a learner table whose key columns equal AKey; empty when there is none.
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
-  // Adds the key columns to ARecord, then updates the row of AKey by its uuid or inserts one.
+  // Updates the row of AKey by its uuid with ARecord, or inserts ARecord with the key columns added.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
   // Updates the remembered row of ATable when it has AKey; false when no row was changed.
   bool UpdateKnownRow(const std::string& ATable, const TRowKey& AKey, const TRelationalRecord& ARecord);
