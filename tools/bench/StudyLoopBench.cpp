@@ -22,6 +22,7 @@
 #include "Kova.Runtime.h"
 #include "StudyLoopFloor.h"
 #include "StudyLoopProcess.h"
+#include "StudyLoopReport.h"
 #include "StudyLoopStudy.h"
 
 namespace {
@@ -40,116 +41,6 @@ struct TOptions {
   int32_t ChildCards = 0;
   std::string ChildFolder;
 };
-
-struct TLatency {
-  double Median = 0, P99 = 0, Max = 0, Statements = 0;
-};
-
-struct TSizeFigures {
-  int32_t Cards = 0;
-  TLatency NextCard, RecordAnswer;
-  double FloorNext = 0, FloorAnswer = 0, FirstCard = 0, PeakMiB = 0;
-};
-
-// The value at fraction AAt of the sorted values (nearest rank).
-double Rank(std::vector<double> AValues, double AAt) {
-  if (AValues.empty()) return 0;
-  std::sort(AValues.begin(), AValues.end());
-  const size_t rank = static_cast<size_t>(std::max(1.0, std::ceil(AAt * static_cast<double>(AValues.size()))));
-  return AValues[std::min(rank, AValues.size()) - 1];
-}
-
-TLatency Summarise(const std::vector<TBenchOperation>& AOperations) {
-  TLatency latency;
-  std::vector<double> times;
-  double statements = 0;
-  for (const TBenchOperation& o : AOperations) {
-    times.push_back(o.Ms);
-    statements += static_cast<double>(o.Counts.Statements);
-  }
-  latency.Median = Rank(times, 0.5);
-  latency.P99 = Rank(times, 0.99);
-  latency.Max = Rank(times, 1.0);
-  latency.Statements = AOperations.empty() ? 0 : statements / static_cast<double>(AOperations.size());
-  return latency;
-}
-
-std::string Fixed(double AValue, int APlaces = 3) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.*f", APlaces, AValue);
-  return text;
-}
-
-std::string LatencyJson(const TLatency& A) {
-  return "{\"median_ms\": " + Fixed(A.Median) + ", \"p99_ms\": " + Fixed(A.P99) + ", \"max_ms\": " + Fixed(A.Max) +
-         ", \"statements\": " + Fixed(A.Statements, 2) + "}";
-}
-
-std::string Json(const std::vector<TSizeFigures>& AFigures) {
-  std::string json = "{\"sizes\": {";
-  for (size_t i = 0; i < AFigures.size(); ++i) {
-    const TSizeFigures& f = AFigures[i];
-    json += (i ? ", \"" : "\"") + std::to_string(f.Cards) + "\": {\"next_card\": " + LatencyJson(f.NextCard) +
-            ", \"record_answer\": " + LatencyJson(f.RecordAnswer) + ", \"floor_answer_ms\": " + Fixed(f.FloorAnswer) +
-            ", \"floor_next_ms\": " + Fixed(f.FloorNext) + ", \"first_card_ms\": " + Fixed(f.FirstCard) +
-            ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
-  }
-  return json + "}}";
-}
-
-double Ratio(double AValue, double AFloor) { return AFloor > 0 ? AValue / AFloor : 0; }
-
-std::string Check(bool AMet) { return AMet ? "met" : "**missed**"; }
-
-std::string Report(const std::vector<TSizeFigures>& AFigures, const TOptions& AOptions, int32_t AAnswers) {
-  const std::time_t now = std::time(nullptr);
-  char stamp[32];
-  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-  std::string md = "# Study-loop benchmark\n\n" + std::string(stamp) + (AOptions.Quick ? ", quick run" : ", full run") +
-                   ": " + std::to_string(AAnswers) +
-                   " answers per deck over 5 simulated days; times in milliseconds; statements are the mean per "
-                   "call; the floor is the median of plain SQLite statements doing the same reads and writes in one "
-                   "transaction.\n\n";
-  md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
-        "statements/answer | floor next | floor answer | answer/floor | first card | peak MiB |\n";
-  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
-  for (const TSizeFigures& f : AFigures)
-    md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.Median) + " | " + Fixed(f.NextCard.P99) + " | " +
-          Fixed(f.NextCard.Max) + " | " + Fixed(f.NextCard.Statements, 1) + " | " + Fixed(f.RecordAnswer.Median) +
-          " | " + Fixed(f.RecordAnswer.P99) + " | " + Fixed(f.RecordAnswer.Max) + " | " +
-          Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNext) + " | " + Fixed(f.FloorAnswer) + " | " +
-          Fixed(Ratio(f.RecordAnswer.Median, f.FloorAnswer), 1) + "x | " + Fixed(f.FirstCard, 1) + " | " +
-          Fixed(f.PeakMiB, 1) + " |\n";
-  const auto largest = std::max_element(AFigures.begin(), AFigures.end(),
-                                        [](const TSizeFigures& A, const TSizeFigures& B) { return A.Cards < B.Cards; });
-  const auto smallest = std::min_element(
-      AFigures.begin(), AFigures.end(), [](const TSizeFigures& A, const TSizeFigures& B) { return A.Cards < B.Cards; });
-  if (largest == AFigures.end()) return md;
-  const TSizeFigures& big = *largest;
-  const std::string at = " at " + std::to_string(big.Cards) + " cards";
-  const double growth = Ratio(big.NextCard.P99, smallest->NextCard.P99);
-  md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
-  md += "| GetNextCard median <= 1 ms" + at + " | " + Fixed(big.NextCard.Median) + " | " +
-        Check(big.NextCard.Median <= 1) + " |\n";
-  md += "| GetNextCard p99 <= 5 ms" + at + " | " + Fixed(big.NextCard.P99) + " | " + Check(big.NextCard.P99 <= 5) + " |\n";
-  md += "| GetNextCard max <= 20 ms" + at + " | " + Fixed(big.NextCard.Max) + " | " + Check(big.NextCard.Max <= 20) +
-        " |\n";
-  md += "| GetNextCard p99 growth from " + std::to_string(smallest->Cards) + " cards <= 3x | " + Fixed(growth, 1) +
-        "x | " + Check(growth <= 3) + " |\n";
-  for (const TSizeFigures& f : AFigures) {
-    const std::string here = " at " + std::to_string(f.Cards) + " cards";
-    const double ratio = Ratio(f.RecordAnswer.Median, f.FloorAnswer);
-    md += "| RecordAnswer median <= 1 ms" + here + " | " + Fixed(f.RecordAnswer.Median) + " | " +
-          Check(f.RecordAnswer.Median <= 1) + " |\n";
-    md += "| RecordAnswer p99 <= 5 ms" + here + " | " + Fixed(f.RecordAnswer.P99) + " | " +
-          Check(f.RecordAnswer.P99 <= 5) + " |\n";
-    md += "| RecordAnswer <= 3x the floor" + here + " | " + Fixed(ratio, 1) + "x | " + Check(ratio <= 3) + " |\n";
-  }
-  md += "| stores opened to first card <= 150 ms" + at + " | " + Fixed(big.FirstCard, 1) + " | " +
-        Check(big.FirstCard <= 150) + " |\n";
-  md += "| peak memory <= 27 MiB" + at + " | " + Fixed(big.PeakMiB, 1) + " | " + Check(big.PeakMiB <= 27) + " |\n";
-  return md;
-}
 
 std::vector<int32_t> ParseSizes(const std::string& AText) {
   std::vector<int32_t> sizes;
@@ -190,7 +81,7 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
-TSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
+TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
   const fs::path decks = AFolder / "decks";
   fs::create_directories(decks);
   const fs::path deckPath = decks / (TBenchDeck::DeckId(ACards) + ".db");
@@ -204,31 +95,26 @@ TSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswe
     throw EKovaException("The study of " + std::to_string(ACards) + " cards failed (" + std::to_string(run.ExitCode) +
                          ")");
   const TBenchStudyResult study = TBenchStudy::Load((AFolder / "study.txt").string());
-  TSizeFigures figures;
-  figures.Cards = ACards;
-  figures.NextCard = Summarise(study.NextCards);
-  figures.RecordAnswer = Summarise(study.Answers);
-  figures.FirstCard = study.FirstCardMs;
-  figures.PeakMiB = run.PeakMiB;
   const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
-  figures.FloorNext = Rank(TBenchFloor::Run(learner, deckPath.string(), study.NextCards), 0.5);
-  figures.FloorAnswer = Rank(TBenchFloor::Run(learner, deckPath.string(), study.Answers), 0.5);
-  return figures;
+  return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers), run.PeakMiB);
 }
 
 int RunParent(const TOptions& AOptions) {
   const int32_t answers = AOptions.Answers > 0 ? AOptions.Answers : AOptions.Quick ? kQuickAnswers : kFullAnswers;
   const fs::path folder =
       fs::temp_directory_path() / ("kova-study-loop-bench-" + std::to_string(std::random_device()()));
-  std::vector<TSizeFigures> figures;
+  std::vector<TBenchSizeFigures> figures;
   try {
     for (const int32_t cards : AOptions.Sizes) {
-      const TSizeFigures f = MeasureSize(folder / std::to_string(cards), cards, answers);
-      std::cout << f.Cards << " cards: next " << Fixed(f.NextCard.Median) << "/" << Fixed(f.NextCard.P99) << "/"
-                << Fixed(f.NextCard.Max) << " ms, answer " << Fixed(f.RecordAnswer.Median) << "/"
-                << Fixed(f.RecordAnswer.P99) << "/" << Fixed(f.RecordAnswer.Max) << " ms (floor "
-                << Fixed(f.FloorAnswer) << "), first card " << Fixed(f.FirstCard, 1) << " ms, peak "
-                << Fixed(f.PeakMiB, 1) << " MiB" << std::endl;
+      const TBenchSizeFigures f = MeasureSize(folder / std::to_string(cards), cards, answers);
+      const auto ms = [](const TBenchLatency& A) {
+        return TBenchReport::Fixed(A.MedianMs) + "/" + TBenchReport::Fixed(A.P99Ms) + "/" + TBenchReport::Fixed(A.MaxMs);
+      };
+      std::cout << f.Cards << " cards: next " << ms(f.NextCard) << " ms, answer " << ms(f.RecordAnswer)
+                << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << "), first card "
+                << TBenchReport::Fixed(f.FirstCardMs, 1) << " ms, peak " << TBenchReport::Fixed(f.PeakMiB, 1)
+                << " MiB" << std::endl;
       figures.push_back(f);
     }
   } catch (...) {
@@ -239,8 +125,13 @@ int RunParent(const TOptions& AOptions) {
   const fs::path report = AOptions.Report.empty()
                               ? fs::path(TBenchProcess::SelfPath()).parent_path() / "StudyLoopBench.md"
                               : fs::path(AOptions.Report);
-  std::ofstream(report) << Report(figures, AOptions, answers);
-  std::cout << "Report: " << report.string() << "\n" << Json(figures) << std::endl;
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::ofstream(report) << TBenchReport::Markdown(
+      figures, std::string(stamp) + (AOptions.Quick ? ", quick run: " : ", full run: ") + std::to_string(answers) +
+                   " answers a deck.");
+  std::cout << "Report: " << report.string() << "\n" << TBenchReport::Json(figures) << std::endl;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "StudyLoopStudy.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -53,10 +54,11 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
   KOVA_TRACK("TBenchStudy.Run");
   TBenchStudyResult result;
   result.Cards = ACards;
-  TStudyRuntime runtime(AFolder + "/support");
+  const std::filesystem::path folder(AFolder);
+  TStudyRuntime runtime((folder / "support").string());
   const auto opening = TClockTime::now();
-  TOwnedPtr<TStudyStores> stores(
-      New<TStudyStores>(runtime.Runtime(), AFolder + "/decks", TBenchDeck::DeckId(ACards), AFolder + "/learner"));
+  TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),
+                                                   TBenchDeck::DeckId(ACards), (folder / "learner").string()));
   // Monday 2 March 2026, 07:00 UTC, in a zone at UTC.
   TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, DateTimeToUnixMillis(EncodeDateTime({2026, 3, 2, 7, 0, 0, 0})),
                   kSeed);
