@@ -1,9 +1,10 @@
 #include "StudyLoopProcess.h"
 
+#include "Kova.Platform.Windows.h"
+// After the Windows header, whose types it uses.
 #include <psapi.h>
 
 #include "Kova.Platform.Strings.h"
-#include "Kova.Platform.Windows.h"
 #include "zorit.tracking.h"
 
 namespace Kova {

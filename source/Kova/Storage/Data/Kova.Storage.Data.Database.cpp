@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #include "Kova.Platform.Strings.h"
@@ -13,6 +14,9 @@ namespace Kova {
 namespace {
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
+
+// The log pages after which a commit asks for a checkpoint: the engine's own default.
+constexpr int CheckpointPages = 1000;
 
 // Relaxed: tallies that order nothing else.
 std::atomic<uint64_t> GStatements{0};
@@ -73,6 +77,7 @@ void TDatabaseConnection::Open() {
           this);
     if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
+    if (Params.BackgroundCheckpoints) StartCheckpoints();
     for (const auto& [name, value] : Params.Pragmas) Execute("PRAGMA " + name + "=" + value);
   } catch (...) {
     Close();
@@ -83,6 +88,7 @@ void TDatabaseConnection::Open() {
 void TDatabaseConnection::Close() {
   KOVA_TRACK("TDatabaseConnection.Close");
   if (!FHandle) return;
+  StopCheckpoints();
   for (auto& entry : FStatements) sqlite3_finalize(entry.second);
   FStatements.clear();
   // A query still running keeps the engine's connection alive until it ends.
@@ -175,6 +181,76 @@ int TDatabaseConnection::CheckDeadline(void* AConnection) {
   KOVA_TRACK("TDatabaseConnection.CheckDeadline");
   const auto* connection = static_cast<const TDatabaseConnection*>(AConnection);
   return connection->FTiming && std::chrono::steady_clock::now() > connection->FDeadline ? 1 : 0;
+}
+
+void TDatabaseConnection::StartCheckpoints() {
+  KOVA_TRACK("TDatabaseConnection.StartCheckpoints");
+  FCheckpointWanted = false;
+  FCheckpointDone = false;
+  FCheckpointStop = false;
+  FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
+  // Replaces the engine's own checkpoints after commits.
+  sqlite3_wal_hook(
+      FHandle,
+      [](void* AConnection, sqlite3* AEngine, const char* ADatabase, int APages) {
+        if (std::strcmp(ADatabase, "main") == 0)
+          static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(AEngine, APages);
+        return SQLITE_OK;
+      },
+      this);
+}
+
+void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
+  KOVA_TRACK("TDatabaseConnection.AfterLogCommit");
+  bool catchUp = false;
+  {
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    if (APages < CheckpointPages) {
+      // The log started anew: what the thread copied is done with.
+      FCheckpointDone = false;
+    } else if (FCheckpointDone) {
+      FCheckpointDone = false;
+      catchUp = true;
+    } else if (!FCheckpointWanted) {
+      FCheckpointWanted = true;
+      FCheckpointSignal.notify_one();
+    }
+  }
+  // The thread copied the log's bulk; the pages committed meanwhile are few.
+  // Once all are copied, the next write starts the log anew, which a thread
+  // racing the commits would never see.
+  if (catchUp) sqlite3_wal_checkpoint_v2(AEngine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void TDatabaseConnection::StopCheckpoints() {
+  KOVA_TRACK("TDatabaseConnection.StopCheckpoints");
+  if (!FCheckpointer.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    FCheckpointStop = true;
+  }
+  FCheckpointSignal.notify_one();
+  FCheckpointer.join();
+}
+
+void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
+  KOVA_TRACK("TDatabaseConnection.RunCheckpoints");
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FCheckpointLock);
+      FCheckpointSignal.wait(lock, [this] { return FCheckpointWanted || FCheckpointStop; });
+      if (FCheckpointStop) return;
+    }
+    // A connection for each checkpoint: between them the thread holds no file
+    // and no cache. A passive checkpoint never waits for a lock.
+    sqlite3* engine = nullptr;
+    if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      sqlite3_wal_checkpoint_v2(engine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(engine);
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    FCheckpointWanted = false;
+    FCheckpointDone = true;
+  }
 }
 
 TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL)

@@ -14,14 +14,23 @@
 // Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
 // query must not outlive its connection; it may outlive the connection's Close.
 // Engine errors raise EDatabaseError carrying the engine's own message.
+// A connection in write-ahead-log mode whose Params ask for background
+// checkpoints copies the log into the database on a thread of its own, over
+// an engine connection of that thread's, once a commit leaves 1000 pages or
+// more in the log; the first commit after that thread is done copies the few
+// pages committed meanwhile, so that the log starts anew. A commit thus waits
+// for a small checkpoint at most. Close stops that thread first.
 // StatementCounts tallies what the statements of every connection of the
 // process did: a query counts once, at its first step, whether it then yields
 // rows, ends or fails (a query never stepped does not count); with it the
 // rows it yields and the rows it inserts, changes or deletes.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,6 +58,7 @@ struct TDatabaseParams {
   int LoginTimeout = 0;
   // Milliseconds one step of a statement (up to its next row) may run; 0 or less: no limit.
   int CommandTimeout = 0;
+  bool BackgroundCheckpoints = false;
 };
 
 struct TStatementCounts {
@@ -99,6 +109,13 @@ private:
   void StartCommand();
   void EndCommand();
   static int CheckDeadline(void* AConnection);
+  void StartCheckpoints();
+  // After each commit, with the pages in the log: asks the thread for a
+  // checkpoint, or copies what came after the one it made.
+  void AfterLogCommit(sqlite3* AEngine, int APages);
+  void StopCheckpoints();
+  // The checkpoint thread's loop, on the database file ADatabase.
+  void RunCheckpoints(const std::string& ADatabase);
 
   sqlite3* FHandle = nullptr;
   // Counts opens, so that a statement prepared before a Close is finalized, not kept.
@@ -107,6 +124,13 @@ private:
   std::unordered_map<std::string, sqlite3_stmt*> FStatements;
   std::chrono::steady_clock::time_point FDeadline;
   bool FTiming = false;
+  // Background checkpoints; the flags under FCheckpointLock.
+  std::thread FCheckpointer;
+  std::mutex FCheckpointLock;
+  std::condition_variable FCheckpointSignal;
+  bool FCheckpointWanted = false;
+  bool FCheckpointDone = false;
+  bool FCheckpointStop = false;
 };
 
 class TDatabaseQuery {

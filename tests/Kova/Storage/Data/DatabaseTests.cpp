@@ -3,6 +3,7 @@
 // and the statement time-out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -208,6 +209,24 @@ TEST_F(DatabaseTest, KeptStatementsFollowSchemaChanges) {
   Connection->Execute("INSERT INTO s VALUES (7, 8, 9)");
   EXPECT_EQ(columns(), 3);
   EXPECT_EQ(Scalar(*Connection, all).AsInt32(), 7);
+}
+
+TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
+  const std::string path = Folder / "logged.db";
+  TDatabaseConnection writer;
+  writer.Params.Database = path;
+  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
+  writer.Params.BackgroundCheckpoints = true;
+  writer.Open();
+  writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  // Commits of a page or more each, back to back: the log passes a thousand
+  // pages several times while the thread copies it.
+  constexpr int kCommits = 4000;
+  for (int i = 0; i < kCommits; ++i) writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(3000))");
+  // Started anew after each copy, the log holds far less than was written.
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{2500} * 4096);
+  writer.Close();
+  EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
 }
 
 TEST_F(DatabaseTest, StatementCountsTallyEachRunOnEveryConnection) {
