@@ -219,12 +219,13 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
   writer.Params.BackgroundCheckpoints = true;
   writer.Open();
   writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
-  // Commits of a page or more each, back to back: the log passes a thousand
-  // pages several times while the thread copies it.
-  constexpr int kCommits = 4000;
-  for (int i = 0; i < kCommits; ++i) writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(3000))");
-  // Started anew after each copy, the log holds far less than was written.
-  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{2500} * 4096);
+  // Commits of a page each, back to back: the log passes a thousand pages
+  // many times while the thread copies it.
+  constexpr int kCommits = 12000;
+  for (int i = 0; i < kCommits; ++i) writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(100))");
+  // Started anew after each copy, the log holds far less than was written;
+  // never started anew, it would hold a page for each commit.
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{kCommits / 2} * 4096);
   writer.Close();
   EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
 }
