@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     const TOptions options = ParseOptions(argc, argv);
     if (options.ChildCards > 0) {
       const int32_t answers = options.Answers > 0 ? options.Answers : kFullAnswers;
-      const TBenchStudyResult result = TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers);
+      TBenchStudyResult result = TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers);
+      result.PeakMiB = TBenchProcess::OwnPeakMiB();
       TBenchStudy::Save(result, (fs::path(options.ChildFolder) / "study.txt").string());
     } else {
       exitCode = RunParent(options);

@@ -37,4 +37,10 @@ TBenchChildRun TBenchProcess::RunSelf(const std::vector<std::string>& AArguments
   return run;
 }
 
+double TBenchProcess::OwnPeakMiB() {
+  KOVA_TRACK("TBenchProcess.OwnPeakMiB");
+  rusage usage{};
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<double>(usage.ru_maxrss) / 1024.0 : 0;
+}
+
 }  // namespace Kova

@@ -60,4 +60,13 @@ TBenchChildRun TBenchProcess::RunSelf(const std::vector<std::string>& AArguments
   return run;
 }
 
+double TBenchProcess::OwnPeakMiB() {
+  KOVA_TRACK("TBenchProcess.OwnPeakMiB");
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))
+             ? static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0)
+             : 0;
+}
+
 }  // namespace Kova

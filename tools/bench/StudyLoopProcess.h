@@ -9,7 +9,8 @@ namespace Kova {
 struct TBenchChildRun {
   // -1 when the child could not be started or did not end normally.
   int ExitCode = -1;
-  // The child's peak resident set (working set on Windows), in MiB.
+  // The child's peak resident set (working set on Windows), in MiB; 0 when
+  // the system does not tell (Wine, for a process that has ended).
   double PeakMiB = 0;
 };
 
@@ -21,6 +22,8 @@ public:
   static std::string SelfPath();
   // Runs this executable with AArguments and waits for it to end.
   static TBenchChildRun RunSelf(const std::vector<std::string>& AArguments);
+  // This process's peak so far, in MiB, as RunSelf measures a child's; 0 when unknown.
+  static double OwnPeakMiB();
 };
 
 }  // namespace Kova

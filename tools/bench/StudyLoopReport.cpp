@@ -67,7 +67,8 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const s
   figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
   figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
   figures.FirstCardMs = AStudy.FirstCardMs;
-  figures.PeakMiB = APeakMiB;
+  // Measured from outside when the system tells, else as the study saw itself.
+  figures.PeakMiB = APeakMiB > 0 ? APeakMiB : AStudy.PeakMiB;
   return figures;
 }
 

@@ -96,7 +96,7 @@ void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APat
   KOVA_TRACK("TBenchStudy.Save");
   std::ofstream out(APath);
   out.precision(17);
-  out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\n";
+  out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\npeak " << AResult.PeakMiB << "\n";
   const auto write = [&](const char* AKind, const std::vector<TBenchOperation>& AOperations) {
     for (const TBenchOperation& o : AOperations)
       out << AKind << " " << o.Ms << " " << o.Counts.Statements << " " << o.Counts.Queries << " " << o.Counts.RowsRead
@@ -118,6 +118,8 @@ TBenchStudyResult TBenchStudy::Load(const std::string& APath) {
       in >> result.Cards;
     } else if (kind == "first") {
       in >> result.FirstCardMs;
+    } else if (kind == "peak") {
+      in >> result.PeakMiB;
     } else {
       TBenchOperation o;
       in >> o.Ms >> o.Counts.Statements >> o.Counts.Queries >> o.Counts.RowsRead >> o.Counts.RowsWritten;

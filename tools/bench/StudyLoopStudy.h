@@ -21,6 +21,8 @@ struct TBenchOperation {
 struct TBenchStudyResult {
   int32_t Cards = 0;
   double FirstCardMs = 0;
+  // The studying process's own peak memory in MiB, as it saw it at the end; 0: not known.
+  double PeakMiB = 0;
   // Every card after the first and every answer, in order.
   std::vector<TBenchOperation> NextCards;
   std::vector<TBenchOperation> Answers;

@@ -59,10 +59,15 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
   }
 
   const std::string saved = Folder / "study.txt";
-  TBenchStudy::Save(study, saved);
+  TBenchStudyResult kept = study;
+  kept.PeakMiB = 3.5;
+  TBenchStudy::Save(kept, saved);
   const TBenchStudyResult loaded = TBenchStudy::Load(saved);
   EXPECT_EQ(loaded.Cards, kCards);
   EXPECT_EQ(loaded.FirstCardMs, study.FirstCardMs);
+  // The peak measured from outside counts; without one, the study's own.
+  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, 12.5).PeakMiB, 12.5);
+  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, 0).PeakMiB, 3.5);
   ASSERT_EQ(loaded.Answers.size(), study.Answers.size());
   for (size_t i = 0; i < study.Answers.size(); ++i) {
     EXPECT_EQ(loaded.Answers[i].Ms, study.Answers[i].Ms);
