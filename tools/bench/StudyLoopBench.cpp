@@ -7,8 +7,6 @@
 // live in a temporary folder, removed at the end. Writes a Markdown report and
 // prints, as its last line, one JSON object with the figures. See README.md.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
