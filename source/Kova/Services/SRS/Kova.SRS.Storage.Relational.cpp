@@ -168,19 +168,38 @@ TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATabl
   KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
   TRelationalQueryPtr query = UserTable(ATable).Query();
   for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
-  return query->First();
+  TRelationalRecord row = query->First();
+  const std::string uuid = Rows::RowUuid(row);
+  if (!uuid.empty()) FKnownRows[ATable] = {AKey, uuid};
+  return row;
+}
+
+bool TSRSRelationalStorageAdapter::UpdateKnownRow(const std::string& ATable, const TRowKey& AKey,
+                                                  const TRelationalRecord& ARecord) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.UpdateKnownRow");
+  const auto known = FKnownRows.find(ATable);
+  if (known == FKnownRows.end() || known->second.Key != AKey) return false;
+  // A copy: should the row be gone, the insert gets the record as given.
+  TRelationalRecord record = ARecord;
+  if (UserTable(ATable).Update(known->second.Uuid, record)) return true;
+  FKnownRows.erase(known);
+  return false;
 }
 
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
+  // An update leaves the key columns out: the row has those values already,
+  // and the key's index then stays as it is.
+  if (UpdateKnownRow(ATable, AKey, ARecord)) return;
   const std::string uuid = Rows::RowUuid(FindRow(ATable, AKey));
-  for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
   IRelationalTable& table = UserTable(ATable);
-  if (!uuid.empty())
+  if (!uuid.empty()) {
     table.Update(uuid, ARecord);
-  else
-    table.Insert(ARecord);
+    return;
+  }
+  for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
+  FKnownRows[ATable] = {AKey, table.Insert(ARecord)};
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {

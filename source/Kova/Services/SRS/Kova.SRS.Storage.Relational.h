@@ -15,8 +15,10 @@
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are looked up by their key columns, then updated in place by the
 //   row's uuid (keeping its uuid and creation time) or inserted: one row per
-//   key. The lookup and the write are two statements; a failing write passes
-//   on and leaves the stored row as it was.
+//   key. The adapter remembers, per table, the key and uuid of the row it
+//   last found or inserted; a write of that key updates by the uuid at once,
+//   and only when no row has it (undone, removed) looks the key up. A failing
+//   write passes on and leaves the stored row as it was.
 // - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
 //   query (ignored and important cards, the due count) skips marked rows, and
 //   setting the flag again finds the marked row and clears the mark.
@@ -98,8 +100,10 @@ private:
   using TRowKey = std::vector<std::pair<std::string, TRelationalValue>>;
   // The first row of a learner table whose key columns equal AKey; empty when there is none.
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
-  // Adds the key columns to ARecord, then updates the row of AKey by its uuid or inserts one.
+  // Updates the row of AKey by its uuid with ARecord, or inserts ARecord with the key columns added.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
+  // Updates the remembered row of ATable when it has AKey; false when no row was changed.
+  bool UpdateKnownRow(const std::string& ATable, const TRowKey& AKey, const TRelationalRecord& ARecord);
   // The key of the learner's flag AFlag on a card, in lookup order.
   static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
   // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.
@@ -127,6 +131,12 @@ private:
   // Every prerequisite reached: it has a state at its minimum stage or above.
   static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 
+  struct TKnownRow {
+    TRowKey Key;
+    std::string Uuid;
+  };
+  // By learner table: the row last found or inserted there.
+  std::map<std::string, TKnownRow> FKnownRows;
   IDataStore* FDeckStore;
   IDataStore* FUserStore;
   IStorageLineLog* FEventLog;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstring>
 #include <limits>
 
 #include "Kova.Platform.Strings.h"
@@ -12,6 +14,15 @@ namespace Kova {
 namespace {
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
+
+// The log pages after which a commit asks for a checkpoint: the engine's own default.
+constexpr int CheckpointPages = 1000;
+
+// Relaxed: tallies that order nothing else.
+std::atomic<uint64_t> GStatements{0};
+std::atomic<uint64_t> GQueries{0};
+std::atomic<uint64_t> GRowsRead{0};
+std::atomic<uint64_t> GRowsWritten{0};
 
 // The statements of a text, each with its ";". The engine's own scanner tells
 // a ";" that ends a statement from one inside a literal, a comment or a
@@ -66,6 +77,7 @@ void TDatabaseConnection::Open() {
           this);
     if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
+    if (Params.BackgroundCheckpoints) StartCheckpoints();
     for (const auto& [name, value] : Params.Pragmas) Execute("PRAGMA " + name + "=" + value);
   } catch (...) {
     Close();
@@ -76,6 +88,7 @@ void TDatabaseConnection::Open() {
 void TDatabaseConnection::Close() {
   KOVA_TRACK("TDatabaseConnection.Close");
   if (!FHandle) return;
+  StopCheckpoints();
   for (auto& entry : FStatements) sqlite3_finalize(entry.second);
   FStatements.clear();
   // A query still running keeps the engine's connection alive until it ends.
@@ -140,6 +153,12 @@ void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatem
   }
 }
 
+TStatementCounts TDatabaseConnection::StatementCounts() {
+  KOVA_TRACK("TDatabaseConnection.StatementCounts");
+  return {GStatements.load(std::memory_order_relaxed), GQueries.load(std::memory_order_relaxed),
+          GRowsRead.load(std::memory_order_relaxed), GRowsWritten.load(std::memory_order_relaxed)};
+}
+
 void TDatabaseConnection::RaiseEngineError(int AResult) const {
   KOVA_TRACK("TDatabaseConnection.RaiseEngineError");
   throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
@@ -162,6 +181,76 @@ int TDatabaseConnection::CheckDeadline(void* AConnection) {
   KOVA_TRACK("TDatabaseConnection.CheckDeadline");
   const auto* connection = static_cast<const TDatabaseConnection*>(AConnection);
   return connection->FTiming && std::chrono::steady_clock::now() > connection->FDeadline ? 1 : 0;
+}
+
+void TDatabaseConnection::StartCheckpoints() {
+  KOVA_TRACK("TDatabaseConnection.StartCheckpoints");
+  FCheckpointWanted = false;
+  FCheckpointDone = false;
+  FCheckpointStop = false;
+  FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
+  // Replaces the engine's own checkpoints after commits.
+  sqlite3_wal_hook(
+      FHandle,
+      [](void* AConnection, sqlite3* AEngine, const char* ADatabase, int APages) {
+        if (std::strcmp(ADatabase, "main") == 0)
+          static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(AEngine, APages);
+        return SQLITE_OK;
+      },
+      this);
+}
+
+void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
+  KOVA_TRACK("TDatabaseConnection.AfterLogCommit");
+  bool catchUp = false;
+  {
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    if (APages < CheckpointPages) {
+      // The log started anew: what the thread copied is done with.
+      FCheckpointDone = false;
+    } else if (FCheckpointDone) {
+      FCheckpointDone = false;
+      catchUp = true;
+    } else if (!FCheckpointWanted) {
+      FCheckpointWanted = true;
+      FCheckpointSignal.notify_one();
+    }
+  }
+  // The thread copied the log's bulk; the pages committed meanwhile are few.
+  // Once all are copied, the next write starts the log anew, which a thread
+  // racing the commits would never see.
+  if (catchUp) sqlite3_wal_checkpoint_v2(AEngine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void TDatabaseConnection::StopCheckpoints() {
+  KOVA_TRACK("TDatabaseConnection.StopCheckpoints");
+  if (!FCheckpointer.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    FCheckpointStop = true;
+  }
+  FCheckpointSignal.notify_one();
+  FCheckpointer.join();
+}
+
+void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
+  KOVA_TRACK("TDatabaseConnection.RunCheckpoints");
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FCheckpointLock);
+      FCheckpointSignal.wait(lock, [this] { return FCheckpointWanted || FCheckpointStop; });
+      if (FCheckpointStop) return;
+    }
+    // A connection for each checkpoint: between them the thread holds no file
+    // and no cache. A passive checkpoint never waits for a lock.
+    sqlite3* engine = nullptr;
+    if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      sqlite3_wal_checkpoint_v2(engine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(engine);
+    std::lock_guard<std::mutex> lock(FCheckpointLock);
+    FCheckpointWanted = false;
+    FCheckpointDone = true;
+  }
 }
 
 TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL)
@@ -209,11 +298,24 @@ bool TDatabaseQuery::Next() {
   KOVA_TRACK("TDatabaseQuery.Next");
   FHasRow = false;
   if (FDone || !FStatement) return false;
+  if (!FStarted) {
+    FStarted = true;
+    FWrites = !sqlite3_stmt_readonly(FStatement);
+    GStatements.fetch_add(1, std::memory_order_relaxed);
+    if (sqlite3_column_count(FStatement) > 0) GQueries.fetch_add(1, std::memory_order_relaxed);
+  }
+  // The engine's running total, not its last-statement count, which DDL leaves stale.
+  sqlite3* engine = sqlite3_db_handle(FStatement);
+  const int64_t changedBefore = FWrites ? sqlite3_total_changes64(engine) : 0;
   // The time-out counts for each step, so a nested query on the same connection keeps its own.
   FConnection.StartCommand();
   const int result = sqlite3_step(FStatement);
   FConnection.EndCommand();
+  if (FWrites)
+    GRowsWritten.fetch_add(static_cast<uint64_t>(sqlite3_total_changes64(engine) - changedBefore),
+                           std::memory_order_relaxed);
   if (result == SQLITE_ROW) {
+    GRowsRead.fetch_add(1, std::memory_order_relaxed);
     FHasRow = true;
     return true;
   }

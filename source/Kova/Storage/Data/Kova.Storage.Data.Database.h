@@ -14,10 +14,23 @@
 // Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
 // query must not outlive its connection; it may outlive the connection's Close.
 // Engine errors raise EDatabaseError carrying the engine's own message.
+// A connection in write-ahead-log mode whose Params ask for background
+// checkpoints copies the log into the database on a thread of its own, over
+// an engine connection of that thread's, once a commit leaves 1000 pages or
+// more in the log; the first commit after that thread is done copies the few
+// pages committed meanwhile, so that the log starts anew. A commit thus waits
+// for a small checkpoint at most. Close stops that thread first.
+// StatementCounts tallies what the statements of every connection of the
+// process did: a query counts once, at its first step, whether it then yields
+// rows, ends or fails (a query never stepped does not count); with it the
+// rows it yields and the rows it inserts, changes or deletes.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,6 +58,15 @@ struct TDatabaseParams {
   int LoginTimeout = 0;
   // Milliseconds one step of a statement (up to its next row) may run; 0 or less: no limit.
   int CommandTimeout = 0;
+  bool BackgroundCheckpoints = false;
+};
+
+struct TStatementCounts {
+  uint64_t Statements = 0;
+  // Statements with result columns.
+  uint64_t Queries = 0;
+  uint64_t RowsRead = 0;
+  uint64_t RowsWritten = 0;
 };
 
 // Receives the text of each statement as it starts to run.
@@ -76,6 +98,8 @@ public:
   void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
+  // Safe from any thread; the counts only grow.
+  static TStatementCounts StatementCounts();
 
 private:
   friend class TDatabaseQuery;
@@ -85,6 +109,13 @@ private:
   void StartCommand();
   void EndCommand();
   static int CheckDeadline(void* AConnection);
+  void StartCheckpoints();
+  // After each commit, with the pages in the log: asks the thread for a
+  // checkpoint, or copies what came after the one it made.
+  void AfterLogCommit(sqlite3* AEngine, int APages);
+  void StopCheckpoints();
+  // The checkpoint thread's loop, on the database file ADatabase.
+  void RunCheckpoints(const std::string& ADatabase);
 
   sqlite3* FHandle = nullptr;
   // Counts opens, so that a statement prepared before a Close is finalized, not kept.
@@ -93,6 +124,13 @@ private:
   std::unordered_map<std::string, sqlite3_stmt*> FStatements;
   std::chrono::steady_clock::time_point FDeadline;
   bool FTiming = false;
+  // Background checkpoints; the flags under FCheckpointLock.
+  std::thread FCheckpointer;
+  std::mutex FCheckpointLock;
+  std::condition_variable FCheckpointSignal;
+  bool FCheckpointWanted = false;
+  bool FCheckpointDone = false;
+  bool FCheckpointStop = false;
 };
 
 class TDatabaseQuery {
@@ -124,6 +162,8 @@ private:
   sqlite3_stmt* FStatement;
   const uint64_t FGeneration;
   bool FHasRow = false;
+  bool FStarted = false;
+  bool FWrites = false;
   bool FDone = false;
   int64_t FRowsAffected = 0;
 };

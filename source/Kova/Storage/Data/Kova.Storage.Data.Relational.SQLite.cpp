@@ -86,6 +86,8 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
       params.Pragmas.emplace_back("journal_size_limit", std::to_string(settings.JournalSizeLimit()));
     params.Pragmas.emplace_back("journal_mode", settings.WALMode() ? "WAL" : "DELETE");
     params.Pragmas.emplace_back("synchronous", SynchronousNames[settings.Synchronous()]);
+    // A commit then never waits for the log's copy into the database and its flushes to disk.
+    params.BackgroundCheckpoints = settings.WALMode();
   }
   if (ConnectionTimeout() > 0) params.LoginTimeout = ConnectionTimeout();
   if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;

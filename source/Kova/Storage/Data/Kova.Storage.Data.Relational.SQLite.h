@@ -4,7 +4,8 @@
 // foreign keys on, the busy time-out and cache size, and, for read-write
 // opens only, the page size, journal size limit (when 0 or more), journal
 // mode and synchronous level of the SQLite settings, all set by
-// ConfigureConnection as the pragmas the connection runs when it opens. Once
+// ConfigureConnection as the pragmas the connection runs when it opens, and in
+// write-ahead-log mode background checkpoints (see TDatabaseConnection). Once
 // open, the main connection and every worker thread's connection get each
 // registered database attached under its alias. A settings change runs the
 // tuning as pragmas on the calling thread's open connection.

@@ -163,11 +163,9 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   bytes += ALine;
   bytes += kLineEnd;
   FLineEndChecked = false;
-  {
-    std::unique_ptr<TFileStream> stream = FCurrentFile->OpenForAppend();
-    stream->Write(bytes);
-    TStreamUtils::FlushToDisk(stream.get());
-  }
+  // Closed, the bytes are the system's: they outlive a crash of the process.
+  // No flush to the disk: the learner database commits without one too.
+  FCurrentFile->OpenForAppend()->Write(bytes);
   FLineEndChecked = true;
   ++FLineCount;
 }

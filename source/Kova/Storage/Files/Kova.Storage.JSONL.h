@@ -5,8 +5,10 @@
 // named "<new v7 id>.<device id>.<base name><extension>" and gzips that into
 // the same name plus ".gz". ProcessLines replays the non-blank lines of every
 // segment (any device's) in name order, then of the current file.
-// - Every append opens, writes, flushes to disk and closes the current file:
-//   a line is stored when AppendLine returns. A last line left without its
+// - Every append opens, writes and closes the current file: a line is the
+//   system's when AppendLine returns and outlives a crash of the process. It
+//   is not forced to the disk, as the learner database's commits are not
+//   (write-ahead log, synchronous NORMAL). A last line left without its
 //   CR LF (a crash mid-write) is ended before the next line is written.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
 //   are still replayed. A .gz is written through a temporary file, so it is

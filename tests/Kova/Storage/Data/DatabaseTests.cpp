@@ -3,8 +3,11 @@
 // and the statement time-out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "DataTestSupport.h"
 #include "RaisedMessage.h"
@@ -12,6 +15,7 @@
 namespace Kova {
 namespace {
 
+using Testing::OnOtherThread;
 using Testing::OpenFile;
 using Testing::RaisedMessage;
 using Testing::Scalar;
@@ -184,6 +188,99 @@ TEST_F(DatabaseTest, AFailingTraceDoesNotStopTheStatement) {
   traced.Open();
   EXPECT_EQ(Scalar(traced, "PRAGMA cache_size").AsInt32(), -100);
   EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DatabaseTest, KeptStatementsFollowSchemaChanges) {
+  Connection->Execute("CREATE TABLE s (a INTEGER)");
+  Connection->Execute("INSERT INTO s VALUES (1)");
+  const std::string all = "SELECT * FROM s";
+  const auto columns = [&] {
+    TDatabaseQuery query(*Connection, all);
+    EXPECT_TRUE(query.Next());
+    return query.ColumnCount();
+  };
+  EXPECT_EQ(columns(), 1);
+  Connection->Execute("ALTER TABLE s ADD COLUMN b TEXT DEFAULT 'x'");
+  EXPECT_EQ(columns(), 2);
+  // The table gone, the kept statement fails like a new one; made again, it reads the new table.
+  Connection->Execute("DROP TABLE s");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(*Connection, all); }), "no such table: s");
+  Connection->Execute("CREATE TABLE s (p, q, r)");
+  Connection->Execute("INSERT INTO s VALUES (7, 8, 9)");
+  EXPECT_EQ(columns(), 3);
+  EXPECT_EQ(Scalar(*Connection, all).AsInt32(), 7);
+}
+
+TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
+  const std::string path = Folder / "logged.db";
+  TDatabaseConnection writer;
+  writer.Params.Database = path;
+  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
+  writer.Params.BackgroundCheckpoints = true;
+  writer.Open();
+  writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  // Commits of a page each, back to back: the log passes a thousand pages
+  // many times while the thread copies it.
+  constexpr int kCommits = 12000;
+  for (int i = 0; i < kCommits; ++i) writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(100))");
+  // Started anew after each copy, the log holds far less than was written;
+  // never started anew, it would hold a page for each commit.
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{kCommits / 2} * 4096);
+  writer.Close();
+  EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
+}
+
+TEST_F(DatabaseTest, StatementCountsTallyEachRunOnEveryConnection) {
+  Connection->Execute("CREATE TABLE c (x INTEGER UNIQUE)");
+  Connection->Execute("INSERT INTO c VALUES (1), (2), (3)");
+  const auto readAll = [&] {
+    TDatabaseQuery query(*Connection, "SELECT x FROM c");
+    while (query.Next()) {
+    }
+  };
+  struct Case {
+    const char* What;
+    std::function<void()> Run;
+    TStatementCounts Counted;  // statements, queries, rows read, rows written
+  };
+  const Case cases[] = {
+      {"a query read to its end", readAll, {1, 1, 3, 0}},
+      {"the kept statement run again", readAll, {1, 1, 3, 0}},
+      {"a query left at its first row", [&] { Scalar(*Connection, "SELECT x FROM c"); }, {1, 1, 1, 0}},
+      {"a query never stepped", [&] { TDatabaseQuery query(*Connection, "SELECT x FROM c"); }, {0, 0, 0, 0}},
+      {"a write of two rows", [&] { Connection->Execute("UPDATE c SET x = x + 10 WHERE x > 1"); }, {1, 0, 0, 2}},
+      {"a statement the engine refuses",
+       [&] { EXPECT_THROW(Connection->Execute("INSERT INTO c VALUES (1)"), EDatabaseError); }, {1, 0, 0, 0}},
+      // A table made after a write: no stale count of the write before it.
+      {"a table made", [&] { Connection->Execute("CREATE TABLE d (y)"); }, {1, 0, 0, 0}},
+      // The two statements and the savepoint around them.
+      {"a text of two statements",
+       [&] { Connection->Execute("INSERT INTO c VALUES (4); DELETE FROM c WHERE x = 4"); }, {4, 0, 0, 2}},
+      {"another thread's own connection",
+       [&] { OnOtherThread([&] { Scalar(*OpenFile(Folder / "layer.db"), "SELECT count(*) FROM c"); }); },
+       {1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    const TStatementCounts before = TDatabaseConnection::StatementCounts();
+    c.Run();
+    const TStatementCounts after = TDatabaseConnection::StatementCounts();
+    EXPECT_EQ(after.Statements - before.Statements, c.Counted.Statements) << c.What;
+    EXPECT_EQ(after.Queries - before.Queries, c.Counted.Queries) << c.What;
+    EXPECT_EQ(after.RowsRead - before.RowsRead, c.Counted.RowsRead) << c.What;
+    EXPECT_EQ(after.RowsWritten - before.RowsWritten, c.Counted.RowsWritten) << c.What;
+  }
+
+  // Threads counting at once lose none.
+  constexpr int kPerThread = 2000;
+  const uint64_t before = TDatabaseConnection::StatementCounts().Statements;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&] {
+      const auto own = OpenFile(Folder / "layer.db");
+      for (int i = 0; i < kPerThread; ++i) Scalar(*own, "SELECT 1");
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(TDatabaseConnection::StatementCounts().Statements - before, 2u * kPerThread);
 }
 
 TEST(RelationalValueTest, ReadingAnotherKindRaises) {

@@ -1,0 +1,111 @@
+// The study-loop benchmark's parts on a small bench deck: the deck's shape,
+// a short study in-process (the child's work), its result file, the floor on
+// the files it left, and the JSON line's shape. No timing is checked.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "BenchDeck.h"
+#include "QueryText.h"
+#include "StudyLoopFloor.h"
+#include "StudyLoopReport.h"
+#include "TempFolder.h"
+#include "TestRoot.h"
+
+namespace Kova {
+namespace {
+
+using namespace Testing;
+
+constexpr int32_t kCards = 200;
+
+class StudyLoopBenchTest : public testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Folder / "decks");
+    // Its own root, gone before a study starts the runtime.
+    TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+    TBenchDeck::Build(root.get(), kCards, DeckPath());
+  }
+  std::string DeckPath() const { return Folder.At({"decks", TBenchDeck::DeckId(kCards) + ".db"}); }
+
+  TTempFolder Folder;
+};
+
+TEST_F(StudyLoopBenchTest, TheDeckHasTheBenchShape) {
+  TDatabaseConnection deck;
+  deck.Params.Database = DeckPath();
+  deck.Params.ReadOnly = true;
+  deck.Open();
+  EXPECT_EQ(QueryText(deck, "SELECT count(*), count(DISTINCT concept_uuid), count(DISTINCT distractor_pool), "
+                             "count(DISTINCT category), min(rank), max(rank) FROM cards"),
+            "200|200|12|12|1|200");
+  EXPECT_EQ(QueryText(deck, "SELECT rank, distractor_pool FROM cards WHERE card_uuid = 'card-7'"), "7|pool-7");
+  // Every 7th card has a variant.
+  EXPECT_EQ(QueryText(deck, "SELECT count(*), min(card_uuid) FROM card_variants"), "28|card-105");
+  EXPECT_EQ(QueryText(deck, "SELECT deck_uuid, band_size FROM deck_info"), "bench-200|100");
+}
+
+TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
+  const TBenchStudyResult study = TBenchStudy::Run(Folder.Path(), kCards, 45);
+  ASSERT_EQ(study.Answers.size(), 45u);
+  // One card after each answer; the first card is timed on its own.
+  EXPECT_EQ(study.NextCards.size(), 45u);
+  EXPECT_GT(study.FirstCardMs, 0);
+  for (const TBenchOperation& answer : study.Answers) {
+    // The event row at least, then the states.
+    EXPECT_GE(answer.Counts.RowsWritten, 2u);
+    EXPECT_GT(answer.Counts.Statements, answer.Counts.Queries);
+  }
+
+  const std::string saved = Folder / "study.txt";
+  TBenchStudyResult kept = study;
+  kept.PeakMiB = 3.5;
+  TBenchStudy::Save(kept, saved);
+  const TBenchStudyResult loaded = TBenchStudy::Load(saved);
+  EXPECT_EQ(loaded.Cards, kCards);
+  EXPECT_EQ(loaded.FirstCardMs, study.FirstCardMs);
+  // The peak measured from outside counts; without one, the study's own.
+  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, 12.5).PeakMiB, 12.5);
+  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, 0).PeakMiB, 3.5);
+  ASSERT_EQ(loaded.Answers.size(), study.Answers.size());
+  for (size_t i = 0; i < study.Answers.size(); ++i) {
+    EXPECT_EQ(loaded.Answers[i].Ms, study.Answers[i].Ms);
+    EXPECT_EQ(loaded.Answers[i].Counts.RowsRead, study.Answers[i].Counts.RowsRead);
+    EXPECT_EQ(loaded.Answers[i].Counts.RowsWritten, study.Answers[i].Counts.RowsWritten);
+  }
+
+  const std::string learner = Folder.At({"learner", "QuilloSRS.db"});
+  const std::vector<double> floor = TBenchFloor::Run(learner, DeckPath(), study.Answers);
+  ASSERT_EQ(floor.size(), study.Answers.size());
+  for (double ms : floor) EXPECT_GT(ms, 0);
+
+  const std::string json =
+      TBenchReport::Json({TBenchReport::Figures(study, TBenchFloor::Run(learner, DeckPath(), study.NextCards), floor,
+                                                12.5)});
+  const std::string number = "-?[0-9]+\\.[0-9]+";
+  const std::string latency = "\\{\"median_ms\": " + number + ", \"p99_ms\": " + number + ", \"max_ms\": " + number +
+                              ", \"statements\": " + number + "\\}";
+  EXPECT_TRUE(std::regex_match(json, std::regex("\\{\"sizes\": \\{\"200\": \\{\"next_card\": " + latency +
+                                                ", \"record_answer\": " + latency + ", \"floor_answer_ms\": " +
+                                                number + ", \"floor_next_ms\": " + number + ", \"first_card_ms\": " +
+                                                number + ", \"peak_rss_mib\": 12\\.5\\}\\}\\}")))
+      << json;
+}
+
+TEST(StudyLoopBenchReport, PercentilesAreNearestRanks) {
+  std::vector<double> hundred;
+  for (int i = 100; i >= 1; --i) hundred.push_back(i);
+  const struct {
+    std::vector<double> values;
+    double at, rank;
+  } cases[] = {
+      {hundred, 0.5, 50}, {hundred, 0.99, 99}, {hundred, 1.0, 100}, {{3, 1, 2}, 0.5, 2},
+      {{3, 1, 2}, 0.99, 3}, {{7}, 0.99, 7},    {{}, 0.5, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TBenchReport::Rank(c.values, c.at), c.rank) << c.values.size() << " values at " << c.at;
+}
+
+}  // namespace
+}  // namespace Kova

@@ -1,0 +1,157 @@
+// The study loop as a learner meets it, for decks of 1,000, 10,000 and 50,000
+// cards: GetNextCard and RecordAnswer (median, 99th percentile, maximum,
+// statements each), the time from opening the stores to the first card, the
+// peak memory of a process that studies that deck alone, and the floor of
+// plain SQLite statements doing the same reads and writes. Each size studies
+// in a child process (this program with --child); decks and learner folders
+// live in a temporary folder, removed at the end. Writes a Markdown report and
+// prints, as its last line, one JSON object with the figures. See README.md.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchDeck.h"
+#include "Kova.Core.Units.h"
+#include "Kova.Runtime.h"
+#include "StudyLoopFloor.h"
+#include "StudyLoopProcess.h"
+#include "StudyLoopReport.h"
+#include "StudyLoopStudy.h"
+
+namespace {
+
+using namespace Kova;
+namespace fs = std::filesystem;
+
+constexpr int32_t kFullAnswers = 3000;
+constexpr int32_t kQuickAnswers = 300;
+
+struct TOptions {
+  bool Quick = false;
+  std::vector<int32_t> Sizes{1000, 10000, 50000};
+  int32_t Answers = 0;  // 0: by --quick
+  std::string Report;
+  int32_t ChildCards = 0;
+  std::string ChildFolder;
+};
+
+std::vector<int32_t> ParseSizes(const std::string& AText) {
+  std::vector<int32_t> sizes;
+  size_t start = 0;
+  while (start <= AText.size()) {
+    const size_t comma = std::min(AText.find(',', start), AText.size());
+    sizes.push_back(std::stoi(AText.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  return sizes;
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw EKovaException(argument + " needs a value");
+      return argv[++i];
+    };
+    if (argument == "--quick")
+      options.Quick = true;
+    else if (argument == "--report")
+      options.Report = value();
+    else if (argument == "--sizes")
+      options.Sizes = ParseSizes(value());
+    else if (argument == "--answers")
+      options.Answers = std::stoi(value());
+    else if (argument == "--child")
+      options.ChildCards = std::stoi(value());
+    else if (argument == "--folder")
+      options.ChildFolder = value();
+    else
+      throw EKovaException("Unknown argument " + argument +
+                           "; usage: StudyLoopBench [--quick] [--report <file.md>] [--sizes 1000,10000,50000] "
+                           "[--answers <count>]");
+  }
+  return options;
+}
+
+TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
+  const fs::path decks = AFolder / "decks";
+  fs::create_directories(decks);
+  const fs::path deckPath = decks / (TBenchDeck::DeckId(ACards) + ".db");
+  {
+    TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
+    TBenchDeck::Build(root.get(), ACards, deckPath.string());
+  }
+  const TBenchChildRun run = TBenchProcess::RunSelf(
+      {"--child", std::to_string(ACards), "--folder", AFolder.string(), "--answers", std::to_string(AAnswers)});
+  if (run.ExitCode != 0)
+    throw EKovaException("The study of " + std::to_string(ACards) + " cards failed (" + std::to_string(run.ExitCode) +
+                         ")");
+  const TBenchStudyResult study = TBenchStudy::Load((AFolder / "study.txt").string());
+  const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
+  return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers), run.PeakMiB);
+}
+
+int RunParent(const TOptions& AOptions) {
+  const int32_t answers = AOptions.Answers > 0 ? AOptions.Answers : AOptions.Quick ? kQuickAnswers : kFullAnswers;
+  const fs::path folder =
+      fs::temp_directory_path() / ("kova-study-loop-bench-" + std::to_string(std::random_device()()));
+  std::vector<TBenchSizeFigures> figures;
+  try {
+    for (const int32_t cards : AOptions.Sizes) {
+      const TBenchSizeFigures f = MeasureSize(folder / std::to_string(cards), cards, answers);
+      const auto ms = [](const TBenchLatency& A) {
+        return TBenchReport::Fixed(A.MedianMs) + "/" + TBenchReport::Fixed(A.P99Ms) + "/" + TBenchReport::Fixed(A.MaxMs);
+      };
+      std::cout << f.Cards << " cards: next " << ms(f.NextCard) << " ms, answer " << ms(f.RecordAnswer)
+                << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << "), first card "
+                << TBenchReport::Fixed(f.FirstCardMs, 1) << " ms, peak " << TBenchReport::Fixed(f.PeakMiB, 1)
+                << " MiB" << std::endl;
+      figures.push_back(f);
+    }
+  } catch (...) {
+    fs::remove_all(folder);
+    throw;
+  }
+  fs::remove_all(folder);
+  const fs::path report = AOptions.Report.empty()
+                              ? fs::path(TBenchProcess::SelfPath()).parent_path() / "StudyLoopBench.md"
+                              : fs::path(AOptions.Report);
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::ofstream(report) << TBenchReport::Markdown(
+      figures, std::string(stamp) + (AOptions.Quick ? ", quick run: " : ", full run: ") + std::to_string(answers) +
+                   " answers a deck.");
+  std::cout << "Report: " << report.string() << "\n" << TBenchReport::Json(figures) << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Kova::InitializeUnits();
+  int exitCode = 0;
+  try {
+    const TOptions options = ParseOptions(argc, argv);
+    if (options.ChildCards > 0) {
+      const int32_t answers = options.Answers > 0 ? options.Answers : kFullAnswers;
+      TBenchStudyResult result = TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers);
+      result.PeakMiB = TBenchProcess::OwnPeakMiB();
+      TBenchStudy::Save(result, (fs::path(options.ChildFolder) / "study.txt").string());
+    } else {
+      exitCode = RunParent(options);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "StudyLoopBench: " << e.what() << std::endl;
+    exitCode = 1;
+  }
+  Kova::FinalizeUnits();
+  return exitCode;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The floor under the study loop: for each measured operation, the same
+// number of queries, rows read and rows written done with plain prepared
+// SQLite statements in one transaction, on the learner file the study left
+// (write-ahead log, synchronous NORMAL, as the product opens it) with the
+// deck attached. Reads are row ranges of the deck's cards by key, one range
+// per query; writes are single-row updates of the learner's card states by key.
+#include <string>
+#include <vector>
+
+#include "StudyLoopStudy.h"
+
+namespace Kova {
+
+class TBenchFloor {
+public:
+  TBenchFloor() = delete;
+
+  // The milliseconds of each operation's floor transaction, in order.
+  static std::vector<double> Run(const std::string& ALearnerPath, const std::string& ADeckPath,
+                                 const std::vector<TBenchOperation>& AOperations);
+};
+
+}  // namespace Kova

@@ -1,0 +1,127 @@
+#include "StudyLoopReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+double Ratio(double AValue, double AFloor) { return AFloor > 0 ? AValue / AFloor : 0; }
+
+std::string Check(bool AMet) { return AMet ? "met" : "**missed**"; }
+
+std::string LatencyJson(const TBenchLatency& A) {
+  return "{\"median_ms\": " + TBenchReport::Fixed(A.MedianMs) + ", \"p99_ms\": " + TBenchReport::Fixed(A.P99Ms) +
+         ", \"max_ms\": " + TBenchReport::Fixed(A.MaxMs) + ", \"statements\": " + TBenchReport::Fixed(A.Statements, 2) +
+         "}";
+}
+
+std::string Row(const std::string& ATarget, const std::string& AFigure, bool AMet) {
+  return "| " + ATarget + " | " + AFigure + " | " + Check(AMet) + " |\n";
+}
+
+}  // namespace
+
+std::string TBenchReport::Fixed(double AValue, int APlaces) {
+  KOVA_TRACK("TBenchReport.Fixed");
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.*f", APlaces, AValue);
+  return text;
+}
+
+double TBenchReport::Rank(std::vector<double> AValues, double AAt) {
+  KOVA_TRACK("TBenchReport.Rank");
+  if (AValues.empty()) return 0;
+  std::sort(AValues.begin(), AValues.end());
+  const double rank = std::max(1.0, std::ceil(AAt * static_cast<double>(AValues.size())));
+  return AValues[std::min(static_cast<size_t>(rank), AValues.size()) - 1];
+}
+
+TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOperations) {
+  KOVA_TRACK("TBenchReport.Summarise");
+  TBenchLatency latency;
+  std::vector<double> times;
+  double statements = 0;
+  for (const TBenchOperation& o : AOperations) {
+    times.push_back(o.Ms);
+    statements += static_cast<double>(o.Counts.Statements);
+  }
+  latency.MedianMs = Rank(times, 0.5);
+  latency.P99Ms = Rank(times, 0.99);
+  latency.MaxMs = Rank(times, 1.0);
+  latency.Statements = AOperations.empty() ? 0 : statements / static_cast<double>(AOperations.size());
+  return latency;
+}
+
+TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
+                                        const std::vector<double>& AFloorAnswerMs, double APeakMiB) {
+  KOVA_TRACK("TBenchReport.Figures");
+  TBenchSizeFigures figures;
+  figures.Cards = AStudy.Cards;
+  figures.NextCard = Summarise(AStudy.NextCards);
+  figures.RecordAnswer = Summarise(AStudy.Answers);
+  figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
+  figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
+  figures.FirstCardMs = AStudy.FirstCardMs;
+  // Measured from outside when the system tells, else as the study saw itself.
+  figures.PeakMiB = APeakMiB > 0 ? APeakMiB : AStudy.PeakMiB;
+  return figures;
+}
+
+std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
+  KOVA_TRACK("TBenchReport.Json");
+  std::string json = "{\"sizes\": {";
+  for (size_t i = 0; i < AFigures.size(); ++i) {
+    const TBenchSizeFigures& f = AFigures[i];
+    json += (i ? ", \"" : "\"") + std::to_string(f.Cards) + "\": {\"next_card\": " + LatencyJson(f.NextCard) +
+            ", \"record_answer\": " + LatencyJson(f.RecordAnswer) + ", \"floor_answer_ms\": " + Fixed(f.FloorAnswerMs) +
+            ", \"floor_next_ms\": " + Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
+            ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
+  }
+  return json + "}}";
+}
+
+std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText) {
+  KOVA_TRACK("TBenchReport.Markdown");
+  std::string md = "# Study-loop benchmark\n\n" + ARunText +
+                   " Times in milliseconds; statements are the mean per call; the floor is the median of plain "
+                   "SQLite statements doing the same reads and writes in one transaction.\n\n";
+  md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
+        "statements/answer | floor next | floor answer | answer/floor | first card | peak MiB |\n";
+  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+  for (const TBenchSizeFigures& f : AFigures)
+    md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.MedianMs) + " | " + Fixed(f.NextCard.P99Ms) +
+          " | " + Fixed(f.NextCard.MaxMs) + " | " + Fixed(f.NextCard.Statements, 1) + " | " +
+          Fixed(f.RecordAnswer.MedianMs) + " | " + Fixed(f.RecordAnswer.P99Ms) + " | " + Fixed(f.RecordAnswer.MaxMs) +
+          " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) +
+          " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
+          " | " + Fixed(f.PeakMiB, 1) + " |\n";
+  if (AFigures.empty()) return md;
+  const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };
+  const TBenchSizeFigures& big = *std::max_element(AFigures.begin(), AFigures.end(), byCards);
+  const TBenchSizeFigures& small = *std::min_element(AFigures.begin(), AFigures.end(), byCards);
+  const std::string at = " at " + std::to_string(big.Cards) + " cards";
+  const double growth = Ratio(big.NextCard.P99Ms, small.NextCard.P99Ms);
+  md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
+  md += Row("GetNextCard median <= 1 ms" + at, Fixed(big.NextCard.MedianMs), big.NextCard.MedianMs <= 1);
+  md += Row("GetNextCard p99 <= 5 ms" + at, Fixed(big.NextCard.P99Ms), big.NextCard.P99Ms <= 5);
+  md += Row("GetNextCard max <= 20 ms" + at, Fixed(big.NextCard.MaxMs), big.NextCard.MaxMs <= 20);
+  md += Row("GetNextCard p99 growth from " + std::to_string(small.Cards) + " cards <= 3x", Fixed(growth, 1) + "x",
+            growth <= 3);
+  for (const TBenchSizeFigures& f : AFigures) {
+    const std::string here = " at " + std::to_string(f.Cards) + " cards";
+    const double ratio = Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs);
+    md += Row("RecordAnswer median <= 1 ms" + here, Fixed(f.RecordAnswer.MedianMs), f.RecordAnswer.MedianMs <= 1);
+    md += Row("RecordAnswer p99 <= 5 ms" + here, Fixed(f.RecordAnswer.P99Ms), f.RecordAnswer.P99Ms <= 5);
+    md += Row("RecordAnswer <= 3x the floor" + here, Fixed(ratio, 1) + "x", ratio <= 3);
+  }
+  md += Row("stores opened to first card <= 150 ms" + at, Fixed(big.FirstCardMs, 1), big.FirstCardMs <= 150);
+  md += Row("peak memory <= 27 MiB" + at, Fixed(big.PeakMiB, 1), big.PeakMiB <= 27);
+  return md;
+}
+
+}  // namespace Kova

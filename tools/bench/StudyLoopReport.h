@@ -1,0 +1,49 @@
+#pragma once
+// The study-loop benchmark's figures for one deck size, summed up from a
+// study and its floor, and the two forms they are reported in: the JSON
+// object of the last output line and the Markdown report with the targets.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "StudyLoopStudy.h"
+
+namespace Kova {
+
+struct TBenchLatency {
+  double MedianMs = 0;
+  double P99Ms = 0;
+  double MaxMs = 0;
+  // Mean per call.
+  double Statements = 0;
+};
+
+struct TBenchSizeFigures {
+  int32_t Cards = 0;
+  TBenchLatency NextCard;
+  TBenchLatency RecordAnswer;
+  double FloorNextMs = 0;
+  double FloorAnswerMs = 0;
+  double FirstCardMs = 0;
+  double PeakMiB = 0;
+};
+
+class TBenchReport {
+public:
+  TBenchReport() = delete;
+
+  // The value at fraction AAt of the values in order (nearest rank); 0 for none.
+  static double Rank(std::vector<double> AValues, double AAt);
+  static TBenchLatency Summarise(const std::vector<TBenchOperation>& AOperations);
+  // The figures of a study, with the floor times of its next cards and answers
+  // and the peak memory measured of its process (0: the study's own figure).
+  static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
+                                   const std::vector<double>& AFloorAnswerMs, double APeakMiB);
+  // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ..., ...}, ...}}
+  static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
+  static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
+  // AValue with APlaces decimals and a dot.
+  static std::string Fixed(double AValue, int APlaces = 3);
+};
+
+}  // namespace Kova

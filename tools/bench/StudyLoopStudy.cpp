@@ -1,0 +1,132 @@
+#include "StudyLoopStudy.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "BenchDeck.h"
+#include "Kova.Core.Exceptions.h"
+#include "Kova.Platform.DateTime.h"
+#include "StudyLoop.h"
+#include "StudyRuntime.h"
+#include "StudyStores.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using TClockTime = std::chrono::steady_clock;
+
+constexpr uint64_t kSeed = 20260302;
+constexpr int32_t kAnswersPerSession = 40;
+constexpr int32_t kSessionsPerDay = 3;
+// Longer than the session time-out: the next request rotates the session.
+constexpr int64_t kIdleGapMs = 20 * 60 * 1000;
+constexpr int32_t kMorningHour = 8;
+
+double MsSince(TClockTime::time_point AStart) {
+  return std::chrono::duration<double, std::milli>(TClockTime::now() - AStart).count();
+}
+
+TStatementCounts CountsSince(const TStatementCounts& ABefore) {
+  const TStatementCounts now = TDatabaseConnection::StatementCounts();
+  return {now.Statements - ABefore.Statements, now.Queries - ABefore.Queries, now.RowsRead - ABefore.RowsRead,
+          now.RowsWritten - ABefore.RowsWritten};
+}
+
+// Times AStep and counts its statements.
+template <class F>
+TBenchOperation Measure(F&& AStep) {
+  const TStatementCounts before = TDatabaseConnection::StatementCounts();
+  const auto start = TClockTime::now();
+  AStep();
+  TBenchOperation operation;
+  operation.Ms = MsSince(start);
+  operation.Counts = CountsSince(before);
+  return operation;
+}
+
+}  // namespace
+
+TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers) {
+  KOVA_TRACK("TBenchStudy.Run");
+  TBenchStudyResult result;
+  result.Cards = ACards;
+  const std::filesystem::path folder(AFolder);
+  TStudyRuntime runtime((folder / "support").string());
+  const auto opening = TClockTime::now();
+  TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),
+                                                   TBenchDeck::DeckId(ACards), (folder / "learner").string()));
+  // Monday 2 March 2026, 07:00 UTC, in a zone at UTC.
+  TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, DateTimeToUnixMillis(EncodeDateTime({2026, 3, 2, 7, 0, 0, 0})),
+                  kSeed);
+  TSRSNextCardResult card = loop.NextCard();
+  result.FirstCardMs = MsSince(opening);
+
+  int32_t inSession = 0;
+  int32_t sessionsToday = 0;
+  int32_t emptyDays = 0;
+  while (static_cast<int32_t>(result.Answers.size()) < AAnswers) {
+    if (card.Status != ncsHasCard) {
+      // Nothing left today: the next morning, for a while.
+      if (++emptyDays > 30) break;
+      loop.NextMorning(kMorningHour);
+      inSession = sessionsToday = 0;
+    } else {
+      emptyDays = 0;
+      result.Answers.push_back(Measure([&] { loop.Answer(card); }));
+      if (++inSession == kAnswersPerSession) {
+        inSession = 0;
+        if (++sessionsToday < kSessionsPerDay) {
+          loop.Idle(kIdleGapMs);
+        } else {
+          sessionsToday = 0;
+          loop.NextMorning(kMorningHour);
+        }
+      }
+    }
+    result.NextCards.push_back(Measure([&] { card = loop.NextCard(); }));
+  }
+  return result;
+}
+
+void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APath) {
+  KOVA_TRACK("TBenchStudy.Save");
+  std::ofstream out(APath);
+  out.precision(17);
+  out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\npeak " << AResult.PeakMiB << "\n";
+  const auto write = [&](const char* AKind, const std::vector<TBenchOperation>& AOperations) {
+    for (const TBenchOperation& o : AOperations)
+      out << AKind << " " << o.Ms << " " << o.Counts.Statements << " " << o.Counts.Queries << " " << o.Counts.RowsRead
+          << " " << o.Counts.RowsWritten << "\n";
+  };
+  write("next", AResult.NextCards);
+  write("answer", AResult.Answers);
+  if (!out.flush()) throw EKovaException("Cannot write the study result " + APath);
+}
+
+TBenchStudyResult TBenchStudy::Load(const std::string& APath) {
+  KOVA_TRACK("TBenchStudy.Load");
+  std::ifstream in(APath);
+  if (!in) throw EKovaException("No study result in " + APath);
+  TBenchStudyResult result;
+  std::string kind;
+  while (in >> kind) {
+    if (kind == "cards") {
+      in >> result.Cards;
+    } else if (kind == "first") {
+      in >> result.FirstCardMs;
+    } else if (kind == "peak") {
+      in >> result.PeakMiB;
+    } else {
+      TBenchOperation o;
+      in >> o.Ms >> o.Counts.Statements >> o.Counts.Queries >> o.Counts.RowsRead >> o.Counts.RowsWritten;
+      (kind == "next" ? result.NextCards : result.Answers).push_back(o);
+    }
+  }
+  return result;
+}
+
+}  // namespace Kova
