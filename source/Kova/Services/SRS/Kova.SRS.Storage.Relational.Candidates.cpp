@@ -211,12 +211,10 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
     passing = CardIdSet(*query);
   }
 
+  // The learner's flags are few: all of them in one statement, not the listed
+  // cards' by an id list as long as the list.
   std::set<std::string> ignored;
-  if (AFilter.ExcludeIgnored) {
-    TRelationalQueryPtr query = FlagQuery(AUserId, cfIgnored);
-    query->Where("card_uuid", rwoIn, listedIds);
-    ignored = CardIdSet(*query);
-  }
+  if (AFilter.ExcludeIgnored) ignored = CardIdSet(*FlagQuery(AUserId, cfIgnored));
 
   TSRSCardCandidates result;
   for (TSRSCardCandidate& candidate : listed) {
@@ -254,9 +252,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
     std::string tag = Rows::GetStringValue(row, "tag");
     if (candidate != remaining.end() && !tag.empty()) candidate->second->Tags.push_back(std::move(tag));
   }
-  TRelationalQueryPtr important = FlagQuery(AUserId, cfImportant);
-  important->Where("card_uuid", rwoIn, remainingIds);
-  for (const std::string& cardId : CardIdSet(*important)) {
+  for (const std::string& cardId : CardIdSet(*FlagQuery(AUserId, cfImportant))) {
     const auto candidate = remaining.find(cardId);
     if (candidate != remaining.end()) candidate->second->IsImportant = true;
   }
