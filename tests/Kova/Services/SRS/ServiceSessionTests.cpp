@@ -204,13 +204,11 @@ TEST_F(SRSServiceSessions, EachEndedSessionCountsItsOwnLearnersEventsAndDays) {
   // In memory: another learner's session; in storage: this learner's session
   // left open a hundred days ago, past the days a new session looks back on.
   FService->StartSession("other-user", kDeck);
-  TSRSSessionState leftOpen;
+  TSRSSessionState& leftOpen = FRepo->Sessions[{kUser, kDeck}];
   leftOpen.SessionId = "long-ago-too";
   leftOpen.UserId = kUser;
   leftOpen.DeckId = kDeck;
-  leftOpen.StartedAt = kToday - 100 + 0.25;
   leftOpen.LastActivityTimestamp = kToday - 100 + 0.5;
-  FRepo->Sessions[{kUser, kDeck}] = leftOpen;
   const int readsBefore = FRepo->Count("GetEvents");
 
   FService->StartSession(kUser, kDeck);
