@@ -64,7 +64,12 @@ public:
       return FOthers.back();
     }
     if (!FRead) {
-      FSpan = FRepository->GetEvents(FUserId, FFrom, FTo);
+      // Day by day: only one day's rows are read into memory at a time,
+      // however long the learner's history.
+      for (TDate day = FFrom; day <= FTo; ++day) {
+        const TSRSAnswerEvents events = FRepository->GetEvents(FUserId, day, day);
+        FSpan.insert(FSpan.end(), events.begin(), events.end());
+      }
       FRead = true;
     }
     return EventsOfDays(FSpan, AFrom, ATo);
