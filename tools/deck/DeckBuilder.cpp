@@ -194,11 +194,21 @@ void WriteDeck(TKovaObject* AOwner, const std::vector<TDeckRow>& ARows, const st
   schema->SQLite()->WALMode(false);
   TSRSStorageSchema::DefineDeckTables(*schema);
   for (const char* table : CardTables) schema->DefineTable(table).Index(Format("idx_%s_card_uuid", table), {"card_uuid"});
+  // The study queries narrow a deck by rank, and wrong options also by pool;
+  // the card id rides along so that the id-only reads need not visit the rows.
+  schema->DefineTable("cards")
+      .Index("idx_cards_deck_rank", {"deck_uuid", "rank", "card_uuid"})
+      .Index("idx_cards_deck_pool_rank", {"deck_uuid", "distractor_pool", "rank", "card_uuid"});
+  schema->DefineTable("card_exclude_distractor")
+      .Index("idx_card_exclude_distractor_excluded_for", {"excluded_for_card_uuid"});
   schema->Apply();
   TRelationalProvider* provider = schema->GetProvider();
   provider->ExecuteSQL("BEGIN");
   for (TDeckRow row : ARows) schema->GetTable(row.first).Insert(row.second);  // a copy: Insert adds columns
   provider->ExecuteSQL("COMMIT");
+  // Without statistics the planner may walk a whole deck by its deck id where
+  // a join could start from the learner's few states.
+  provider->ExecuteSQL("ANALYZE");
 }
 
 }  // namespace

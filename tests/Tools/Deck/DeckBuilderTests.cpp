@@ -80,8 +80,10 @@ TEST_F(DeckBuilderTest, ASourceBecomesTheDeckTables) {
   EXPECT_EQ(Rows(deck, "SELECT card_uuid, related_card_uuid, relation_type FROM card_relations"), "c1|c2|sounds_like");
   EXPECT_EQ(Rows(deck, "SELECT card_uuid, excluded_for_card_uuid FROM card_exclude_distractor"), "c1|c2");
   EXPECT_EQ(Rows(deck, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_card%' ORDER BY name"),
-            "idx_card_exclude_distractor_card_uuid; idx_card_media_card_uuid; idx_card_prerequisites_card_uuid; "
-            "idx_card_relations_card_uuid; idx_card_tags_card_uuid; idx_card_variants_card_uuid; idx_cards_card_uuid");
+            "idx_card_exclude_distractor_card_uuid; idx_card_exclude_distractor_excluded_for; "
+            "idx_card_media_card_uuid; idx_card_prerequisites_card_uuid; idx_card_relations_card_uuid; "
+            "idx_card_tags_card_uuid; idx_card_variants_card_uuid; idx_cards_card_uuid; idx_cards_deck_pool_rank; "
+            "idx_cards_deck_rank");
   // Nothing is left beside the deck.
   EXPECT_EQ(TTempFolder::Names(Folder.Path()), std::vector<std::string>{"deck.db"});
 }

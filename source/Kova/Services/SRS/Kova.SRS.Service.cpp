@@ -19,18 +19,15 @@ constexpr int32_t kRecentSessionDays = 7;
 constexpr int32_t kSeedHistoryDays = 90;
 constexpr size_t kSeededResponseTimes = 100;
 
-// Events the caller frees, also when reading them fails half-way.
-class TEventsGuard {
-public:
-  explicit TEventsGuard(TSRSAnswerEvents AEvents) : FEvents(std::move(AEvents)) {}
-  ~TEventsGuard() { FreeAnswerEvents(FEvents); }
-  TEventsGuard(const TEventsGuard&) = delete;
-  TEventsGuard& operator=(const TEventsGuard&) = delete;
-  const TSRSAnswerEvents& Events() const { return FEvents; }
-
-private:
-  TSRSAnswerEvents FEvents;
-};
+// The events of days AFrom to ATo among events of a wider span, in their order.
+TSRSAnswerEvents EventsOfDays(const TSRSAnswerEvents& AEvents, TDate AFrom, TDate ATo) {
+  TSRSAnswerEvents days;
+  for (TSRSAnswerEvent* event : AEvents) {
+    const TDate day = DateOf(event->TimestampUTC);
+    if (day >= AFrom && day <= ATo) days.push_back(event);
+  }
+  return days;
+}
 
 // Whole milliseconds between two day numbers.
 int64_t MillisBetween(TDateTime AFrom, TDateTime ATo) { return DateTimeToUnixMillis(ATo) - DateTimeToUnixMillis(AFrom); }
@@ -44,6 +41,49 @@ void EnsureTypeArray(std::vector<T>& AValues) {
 }
 
 }  // namespace
+
+// A learner's events of a span of days, read on first use and shared by every
+// reader whose days lie within it; other days are read on their own.
+class TSRSService::TEventHistory {
+public:
+  TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate AFrom, TDate ATo)
+      : FRepository(ARepository), FUserId(AUserId), FFrom(AFrom), FTo(ATo) {}
+  ~TEventHistory() {
+    FreeAnswerEvents(FSpan);
+    for (TSRSAnswerEvents& events : FOthers) FreeAnswerEvents(events);
+  }
+  TEventHistory(const TEventHistory&) = delete;
+  TEventHistory& operator=(const TEventHistory&) = delete;
+
+  // What the repository's GetEvents gives for the learner and days; the
+  // history keeps the events.
+  TSRSAnswerEvents Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
+    KOVA_TRACK("TSRSService.TEventHistory.Between");
+    if (AUserId != FUserId || AFrom < FFrom || ATo > FTo) {
+      FOthers.push_back(FRepository->GetEvents(AUserId, AFrom, ATo));
+      return FOthers.back();
+    }
+    if (!FRead) {
+      // Day by day: only one day's rows are read into memory at a time,
+      // however long the learner's history.
+      for (TDate day = FFrom; day <= FTo; ++day) {
+        const TSRSAnswerEvents events = FRepository->GetEvents(FUserId, day, day);
+        FSpan.insert(FSpan.end(), events.begin(), events.end());
+      }
+      FRead = true;
+    }
+    return EventsOfDays(FSpan, AFrom, ATo);
+  }
+
+private:
+  ISRSRepository* FRepository;
+  std::string FUserId;
+  TDate FFrom;
+  TDate FTo;
+  bool FRead = false;
+  TSRSAnswerEvents FSpan;
+  std::vector<TSRSAnswerEvents> FOthers;
+};
 
 TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository)
     : TKovaObject(AOwner), FEngine(AEngine), FRepository(ARepository) {
@@ -118,15 +158,19 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   KOVA_TRACK("TSRSService.StartSession");
   KOVA_ASSERT(!AUserId.empty(), "StartSession: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "StartSession: DeckId is empty");
+  // One read of the learner's recent events serves the sessions ended here and
+  // the new session's response times; a day ahead for end times in UTC.
+  const TDate today = Today();
+  TEventHistory history(FRepository, AUserId, today - kSeedHistoryDays, today + 1);
   if (HasActiveSession()) {
     const TDateTime last = FSessionState.LastActivityTimestamp;
-    EndSession(FSessionState.UserId, FSessionState.DeckId, FSessionState, last != 0 ? last : NowUTC());
+    EndSession(FSessionState.UserId, FSessionState.DeckId, FSessionState, last != 0 ? last : NowUTC(), history);
   }
   // Left open by an earlier run: it is closed on its own row, at its own last activity.
   const TSRSSessionState stored = FRepository->GetSessionState(AUserId, ADeckId);
   if (!stored.SessionId.empty() && stored.EndTimestamp == 0) {
     const TDateTime last = stored.LastActivityTimestamp;
-    EndSession(AUserId, ADeckId, stored, last != 0 ? last : NowUTC());
+    EndSession(AUserId, ADeckId, stored, last != 0 ? last : NowUTC(), history);
   }
 
   TSRSSessionState session;
@@ -147,11 +191,11 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
 
   TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
   if (deckState.PlacementStatus == psNotStarted) FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
-  SeedRecentResponseTimes(AUserId, ADeckId);
+  SeedRecentResponseTimes(AUserId, ADeckId, history);
 }
 
 void TSRSService::EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
-                             TDateTime AEndTime) {
+                             TDateTime AEndTime, TEventHistory& AHistory) {
   KOVA_TRACK("TSRSService.EndSession");
   ASession.EndTimestamp = AEndTime;
   FRepository->UpdateSessionState(AUserId, ADeckId, ASession);
@@ -160,9 +204,8 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
   TSRSRateMetric retention;
   {
     const TDate today = Today();
-    const TEventsGuard read(FRepository->GetEvents(AUserId, today - kRetentionDays, today));
     TSRSAnswerEvents own;
-    for (TSRSAnswerEvent* event : read.Events())
+    for (TSRSAnswerEvent* event : AHistory.Between(AUserId, today - kRetentionDays, today))
       if (SameText(event->UserId, AUserId)) own.push_back(event);
     retention = FEngine->CalculateRetentionRate(own, kRetentionDays);
   }
@@ -172,9 +215,8 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
   {
     const TDate last = DateOf(AEndTime);
     const TDate first = last - kRecentSessionDays;
-    const TEventsGuard read(FRepository->GetEvents(AUserId, first, last));
     std::set<std::string> sessions;
-    for (const TSRSAnswerEvent* event : read.Events())
+    for (const TSRSAnswerEvent* event : AHistory.Between(AUserId, first, last))
       if (!event->SessionId.empty() && DateOf(event->TimestampUTC) >= first) sessions.insert(event->SessionId);
     userState.SessionsLast7d = static_cast<int32_t>(sessions.size());
   }
@@ -187,15 +229,15 @@ int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const 
                            FConfigSnapshot.DopamineTriggerMaxMisses);
 }
 
-void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId) {
+void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+                                          TEventHistory& AHistory) {
   KOVA_TRACK("TSRSService.SeedRecentResponseTimes");
   FSessionRTHistory.clear();
   const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
   const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
   const TDate today = Today();
-  const TEventsGuard read(FRepository->GetEvents(AUserId, today - kSeedHistoryDays, today));
   std::deque<int32_t> times;
-  for (const TSRSAnswerEvent* event : read.Events()) {
+  for (const TSRSAnswerEvent* event : AHistory.Between(AUserId, today - kSeedHistoryDays, today)) {
     // Only first showings of a card already seen before tell the learner's pace.
     if (!SameText(event->DeckId, ADeckId) || !event->IsFirstShowingToday || event->IsDopamineCard ||
         event->TotalExposuresBefore == 0)

@@ -116,12 +116,14 @@ private:
   static void EnsureSessionArrays(TSRSSessionState& AState);
   void EnsureActiveSession() const;
   void EnsureSessionFresh();
+  // The learner's events of the days a session change looks at, read once.
+  class TEventHistory;
   // Stores ASession closed at AEndTime, then the learner's retention and
   // recent session count.
   void EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
-                  TDateTime AEndTime);
+                  TDateTime AEndTime, TEventHistory& AHistory);
   int32_t PickDopamineThreshold(const std::string& ASessionId) const;
-  void SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId);
+  void SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId, TEventHistory& AHistory);
   // The current UTC time, or 1 ms after APrevious when that is not earlier.
   static TDateTime AdvanceActivity(TDateTime APrevious);
 

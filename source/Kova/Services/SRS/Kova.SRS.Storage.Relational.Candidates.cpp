@@ -1,6 +1,7 @@
 // The candidate cards of a study request: the deck's cards joined with the
 // learner's state, filtered, sorted and cut in memory.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -145,10 +146,12 @@ bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlo
   return true;
 }
 
-TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::string& AUserId,
-                                                                    const std::string& ADeckId,
-                                                                    const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardCandidates");
+bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                                    const TSRSStorageFilter& AFilter,
+                                                    const std::set<std::string>& AIgnored, int32_t AHeadRows,
+                                                    TSRSCardCandidates& AResult) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.SelectCandidates");
+  AResult.clear();
   const bool newCardsAllowed = AFilter.MinStage <= 0 && !AFilter.OnlyLeeches;
   const bool statePool = FDeckAttached && AFilter.MinStage >= 0;
   const bool newCardPool = FDeckAttached && newCardsAllowed;
@@ -157,10 +160,13 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
   // The pools, the first to list a card winning; the state pool's states go
   // straight into the learner's states of the listed cards.
   TSRSCardCandidates listed;
+  std::vector<bool> fromStatePool;
   std::set<std::string> inList;
   TSRSCardStates states;
   const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
+    size_t rows = 0;
     for (const TRelationalRecord& row : AQuery.All()) {
+      ++rows;
       TSRSCardCandidate candidate;
       candidate.CardId = Rows::GetStringValue(row, "card_uuid");
       if (candidate.CardId.empty() || !inList.insert(candidate.CardId).second) continue;
@@ -171,12 +177,26 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
       candidate.FacetGroup = Rows::GetStringValue(row, "facet_group");
       if (AHasState) states[candidate.CardId] = Rows::BuildCardState(row);
       listed.push_back(std::move(candidate));
+      fromStatePool.push_back(AHasState);
     }
+    return AHeadRows > 0 && rows == static_cast<size_t>(AHeadRows);
   };
-  if (statePool) readPool(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true);
-  if (newCardPool) readPool(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false);
+  // The order of the final sort: due date (none counts as 0), then the id with
+  // ASCII letters as capitals, as the id comparison does, then the id's bytes.
+  const auto head = [&](IRelationalQuery& AQuery, bool AHasState) -> IRelationalQuery& {
+    if (AHeadRows <= 0) return AQuery;
+    if (AHasState) AQuery.OrderBy("coalesce(card_state.due_date, 0)", rodAscending);
+    return AQuery.OrderBy("upper(cards.card_uuid)", rodAscending)
+        .OrderBy("cards.card_uuid", rodAscending)
+        .Limit(AHeadRows);
+  };
+  bool stateHeadFull = false;
+  bool newHeadFull = false;
+  if (statePool) stateHeadFull = readPool(head(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true), true);
+  if (newCardPool)
+    newHeadFull = readPool(head(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
   if (deckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
-  if (listed.empty()) return {};
+  if (listed.empty()) return true;
   const TRelationalValueList listedIds = CandidateIds(listed);
 
   // Prerequisites of the listed cards.
@@ -211,16 +231,13 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
     passing = CardIdSet(*query);
   }
 
-  std::set<std::string> ignored;
-  if (AFilter.ExcludeIgnored) {
-    TRelationalQueryPtr query = FlagQuery(AUserId, cfIgnored);
-    query->Where("card_uuid", rwoIn, listedIds);
-    ignored = CardIdSet(*query);
-  }
-
-  TSRSCardCandidates result;
-  for (TSRSCardCandidate& candidate : listed) {
-    if (ignored.count(candidate.CardId)) continue;
+  // A pool read only to its head is enough when at least as many of its
+  // cards pass as the cut keeps: any card after the head would come later.
+  size_t statePassed = 0;
+  size_t newPassed = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    TSRSCardCandidate& candidate = listed[i];
+    if (AIgnored.count(candidate.CardId)) continue;
     const auto state = states.find(candidate.CardId);
     if (state != states.end()) {
       if (deckOnly && !passing.count(candidate.CardId)) continue;
@@ -232,16 +249,37 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
       const auto cardPrereqs = prereqs.find(candidate.CardId);
       if (cardPrereqs != prereqs.end() && !ArePrereqsSatisfied(cardPrereqs->second, states)) continue;
     }
-    result.push_back(std::move(candidate));
+    ++(fromStatePool[i] ? statePassed : newPassed);
+    AResult.push_back(std::move(candidate));
   }
-  if (result.empty()) return result;
+  const size_t cut = static_cast<size_t>(std::max(AFilter.MaxResults, 0));
+  if ((stateHeadFull && statePassed < cut) || (newHeadFull && newPassed < cut)) return false;
 
-  std::stable_sort(result.begin(), result.end(), [](const TSRSCardCandidate& A, const TSRSCardCandidate& B) {
+  std::stable_sort(AResult.begin(), AResult.end(), [](const TSRSCardCandidate& A, const TSRSCardCandidate& B) {
     if (A.DueDate != B.DueDate) return A.DueDate < B.DueDate;
     return CompareText(A.CardId, B.CardId) < 0;
   });
-  if (AFilter.MaxResults > 0 && static_cast<size_t>(AFilter.MaxResults) < result.size())
-    result.resize(static_cast<size_t>(AFilter.MaxResults));
+  if (cut > 0 && cut < AResult.size()) AResult.resize(cut);
+  return true;
+}
+
+TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::string& AUserId,
+                                                                    const std::string& ADeckId,
+                                                                    const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardCandidates");
+  // The learner's flags are few: all of them in one statement, not the listed
+  // cards' by an id list as long as the list.
+  std::set<std::string> ignored;
+  if (AFilter.ExcludeIgnored) ignored = CardIdSet(*FlagQuery(AUserId, cfIgnored));
+
+  // With a cut and the deck attached, each pool is read only as far as its
+  // head in the final order, long enough for the cut after the ignored cards.
+  const int64_t head = int64_t{AFilter.MaxResults} + static_cast<int64_t>(ignored.size());
+  const int32_t headRows = FDeckAttached && AFilter.MaxResults > 0 && head <= INT32_MAX ? static_cast<int32_t>(head) : 0;
+  TSRSCardCandidates result;
+  if (!SelectCandidates(AUserId, ADeckId, AFilter, ignored, headRows, result))
+    SelectCandidates(AUserId, ADeckId, AFilter, ignored, 0, result);
+  if (result.empty()) return result;
 
   // Tags and the important flag of the cards that remain.
   std::map<std::string, TSRSCardCandidate*> remaining;
@@ -254,9 +292,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
     std::string tag = Rows::GetStringValue(row, "tag");
     if (candidate != remaining.end() && !tag.empty()) candidate->second->Tags.push_back(std::move(tag));
   }
-  TRelationalQueryPtr important = FlagQuery(AUserId, cfImportant);
-  important->Where("card_uuid", rwoIn, remainingIds);
-  for (const std::string& cardId : CardIdSet(*important)) {
+  for (const std::string& cardId : CardIdSet(*FlagQuery(AUserId, cfImportant))) {
     const auto candidate = remaining.find(cardId);
     if (candidate != remaining.end()) candidate->second->IsImportant = true;
   }

@@ -2,6 +2,7 @@
 // deck, ordered by the learner's confusions and the target's relations, cut,
 // then given their answer texts.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -54,11 +55,27 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   std::set<std::string> excluded(AFilter.ExcludeCardIds.begin(), AFilter.ExcludeCardIds.end());
   if (!AFilter.TargetCardId.empty()) excluded.insert(AFilter.TargetCardId);
 
+  // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
+  std::set<std::string> deckExcluded;
+  if (!AFilter.TargetCardId.empty()) {
+    TRelationalQueryPtr query = DeckTable("card_exclude_distractor").Query();
+    query->Select({"card_uuid"}).Where("excluded_for_card_uuid", rwoEquals, AFilter.TargetCardId);
+    deckExcluded = CardIdsExcept(*query, {});
+  }
+
   // The pool: with the deck attached, only active cards are asked for in one
   // join; otherwise the deck's cards alone, narrowed below.
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
+  // Without preferences the list is in card id order, so only its head need be
+  // read: enough rows for the cut after every exclusion. Too few left means
+  // the head held other rows, and the pool is read whole.
+  const bool byIdOnly = !AFilter.PreferConfusable && !AFilter.PreferConfusedWith;
+  const bool narrowedLater = AFilter.OnlyActiveCards && !activeJoin;
+  const int64_t head = int64_t{AFilter.MaxResults} + static_cast<int64_t>(excluded.size() + deckExcluded.size());
+  const int32_t headRows =
+      byIdOnly && !narrowedLater && AFilter.MaxResults > 0 && head <= INT32_MAX ? static_cast<int32_t>(head) : 0;
   std::set<std::string> pool;
-  {
+  const auto readPool = [&](int32_t ARows) {
     TRelationalQueryPtr query;
     std::string prefix;
     if (activeJoin) {
@@ -79,17 +96,25 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     if (!AFilter.TargetCardId.empty()) query->Where(prefix + "card_uuid", rwoNotEquals, AFilter.TargetCardId);
     if (AFilter.RankMin > 0) query->Where(prefix + "rank", rwoGreaterOrEqual, AFilter.RankMin);
     if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
-    pool = CardIdsExcept(*query, excluded);
-  }
+    // upper() folds ASCII letters only, as the id comparison below does; equal
+    // ids then keep their byte order, as in the set.
+    if (ARows > 0)
+      query->OrderBy("upper(" + prefix + "card_uuid)", rodAscending)
+          .OrderBy(prefix + "card_uuid", rodAscending)
+          .Limit(ARows);
+    size_t rows = 0;
+    pool.clear();
+    for (const TRelationalRecord& row : query->All()) {
+      ++rows;
+      std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      if (!cardId.empty() && !excluded.count(cardId) && !deckExcluded.count(cardId)) pool.insert(std::move(cardId));
+    }
+    return rows;
+  };
+  if (readPool(headRows) == static_cast<size_t>(headRows) && headRows > 0 &&
+      pool.size() < static_cast<size_t>(AFilter.MaxResults))
+    readPool(0);
   if (pool.empty()) return {};
-
-  // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
-  if (!AFilter.TargetCardId.empty()) {
-    TRelationalQueryPtr query = DeckTable("card_exclude_distractor").Query();
-    query->Select({"card_uuid"}).Where("excluded_for_card_uuid", rwoEquals, AFilter.TargetCardId);
-    for (const std::string& cardId : CardIdsExcept(*query, {})) pool.erase(cardId);
-    if (pool.empty()) return {};
-  }
 
   // Without the attachment: the active cards, unless the learner has none in the pool.
   if (AFilter.OnlyActiveCards && !activeJoin) {

@@ -30,6 +30,7 @@
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,11 @@ private:
   TRelationalQueryPtr BuildCrossDbPlacementQuery(const std::string& AUserId, const std::string& ADeckId,
                                                  const TSRSStorageFilter& AFilter);
   TRelationalQueryPtr BuildDeckOnlyQuery(const std::string& ADeckId, const TSRSStorageFilter& AFilter);
+  // The candidates that pass the filter, sorted and cut. With AHeadRows above
+  // 0 the attached pools are read only that far in the final order; false
+  // when that could have missed a card the cut keeps (AResult is then unset).
+  bool SelectCandidates(const std::string& AUserId, const std::string& ADeckId, const TSRSStorageFilter& AFilter,
+                        const std::set<std::string>& AIgnored, int32_t AHeadRows, TSRSCardCandidates& AResult);
   // The rank, category and tag conditions on a query over "cards"; the tag
   // sub-queries come from AGateway and read ATagTable.
   static void ApplyDeckFilters(IRelationalTable& AGateway, IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter,

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Database.h"
 #include "StorageTestSupport.h"
 
 namespace Kova {
@@ -142,6 +143,33 @@ TEST_P(SRSCardCandidateFilters, ACandidateCarriesItsDeckFieldsStateTagsAndImport
             "a1 s2 i3 due46000 shown45995 lapses1 leech0 exp7/5 imp0 nouns pool-a r1 noun/animals []\n"
             "B2 s1 i1 due46000 shown46000 lapses0 leech0 exp2/1 imp0 nouns pool-a r2 / [home]\n"
             "c3 s3 i8 due46001 shown45999 lapses0 leech0 exp9/6 imp0 verbs pool-b r3 / [home,verb]");
+}
+
+TEST_P(SRSCardCandidateFilters, ACutIsTheHeadOfTheWholeOrder) {
+  // "_z" sorts after every letter when letters count as capitals, before them as small ones.
+  {
+    TDatabaseConnection deckFile;
+    deckFile.Params.Database = DeckPath();
+    deckFile.Open();
+    deckFile.Execute(
+        "INSERT INTO cards (card_uuid, deck_uuid, category, distractor_pool, rank) VALUES "
+        "('_z', 'es-nl', 'adj', 'pool-c', 9)");
+  }
+  // Only new cards are left: d4, the one card at stage 0, is a verb.
+  TSRSStorageFilter newCards;
+  newCards.MaxStage = 0;
+  newCards.ExcludeCategories = {"verbs"};
+  newCards.MaxResults = 2;
+  EXPECT_EQ(Ids(Adapter->ReadCardCandidates("user-1", "es-nl", newCards)), "f6,g7");
+  newCards.MaxResults = 4;
+  EXPECT_EQ(Ids(Adapter->ReadCardCandidates("user-1", "es-nl", newCards)), "f6,g7,h8,_z");
+  // e5, the first learned card by due date, now waits for a1.
+  Adapter->WriteCardState("user-1", "a1", {"a1", 0});
+  TSRSStorageFilter unblocked;
+  unblocked.MinStage = 1;
+  unblocked.ExcludeUnsatisfiedPrerequisites = true;
+  unblocked.MaxResults = 2;
+  EXPECT_EQ(Ids(Adapter->ReadCardCandidates("user-1", "es-nl", unblocked)), "B2,c3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SRSCardCandidateFilters, ::testing::Values(true, false),

@@ -96,6 +96,32 @@ TEST_P(SRSDistractorCandidates, FiltersOrderAndCut) {
   for (const auto& c : cases) EXPECT_EQ(Read(c.filter), c.ids) << c.name;
 }
 
+TEST_P(SRSDistractorCandidates, ACutIsTheHeadOfTheWholeOrder) {
+  // "_u" sorts after every letter when letters count as capitals, before them as
+  // small ones; rows without an id come first in any order of ids.
+  {
+    TDatabaseConnection deckFile;
+    deckFile.Params.Database = DeckPath();
+    deckFile.Open();
+    deckFile.Execute(
+        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES "
+        "('_u', 'es-nl', 'pool-a', 8), ('', 'es-nl', 'pool-a', 9), ('', 'es-nl', 'pool-a', 9), "
+        "('', 'es-nl', 'pool-a', 9)");
+  }
+  // No target, no exclusions: the head is exactly as long as the cut.
+  const auto noTarget = [](int32_t AMaxResults) {
+    return Filter([&](auto& f) {
+      f.TargetCardId = "";
+      f.RankMax = 8;
+      f.MaxResults = AMaxResults;
+    });
+  };
+  EXPECT_EQ(Read(noTarget(3)), "b1,C2,d3");
+  EXPECT_EQ(Read(noTarget(8)), "b1,C2,d3,e4,f5,t0,x9,_u");
+  // The rows without an id fill the head: the cut still comes from the cards after them.
+  EXPECT_EQ(Read(Filter([](auto& f) { f.MaxResults = 2; f.RankMin = 2; f.ExcludeCardIds = {"C2"}; })), "b1,d3");
+}
+
 TEST_P(SRSDistractorCandidates, CandidatesCarryCountsAndAnswerTexts) {
   Adapter->WriteConfusionEntry({"user-1", "t0", "f5", 3});
   Adapter->WriteConfusionEntry({"user-1", "b1", "C2", 5});  // another target's count

@@ -192,6 +192,40 @@ TEST_F(SRSServiceSessions, EndingASessionStoresTheLearnersRetentionAndRecentSess
   EXPECT_DOUBLE_EQ(state.RetentionRate30d.Value, 5.0 / 6.0);
 }
 
+TEST_F(SRSServiceSessions, EachEndedSessionCountsItsOwnLearnersEventsAndDays) {
+  const TDateTime now = NowUTC();
+  FRepo->Events = {
+      {"other-user", kDeck, "o1", now - 2, false},
+      {"other-user", kDeck, "o2", now - 1, true},
+      {kUser, kDeck, "recent", now - 1, true},
+      {kUser, kDeck, "long-ago", now - 102, true},
+      {kUser, kDeck, "long-ago-too", now - 101, false},
+  };
+  // In memory: another learner's session; in storage: this learner's session
+  // left open a hundred days ago, past the days a new session looks back on.
+  FService->StartSession("other-user", kDeck);
+  TSRSSessionState& leftOpen = FRepo->Sessions[{kUser, kDeck}];
+  leftOpen.SessionId = "long-ago-too";
+  leftOpen.UserId = kUser;
+  leftOpen.DeckId = kDeck;
+  leftOpen.LastActivityTimestamp = kToday - 100 + 0.5;
+
+  FService->StartSession(kUser, kDeck);
+  const TSRSUserState& other = FRepo->UserStates["other-user"];
+  EXPECT_EQ(other.SessionsLast7d, 2);
+  EXPECT_DOUBLE_EQ(other.RetentionRate30d.Value, 0.5);
+  const TSRSUserState& mine = FRepo->UserStates[kUser];
+  EXPECT_EQ(mine.SessionsLast7d, 2);  // long-ago and long-ago-too, by the end of that session
+  EXPECT_DOUBLE_EQ(mine.RetentionRate30d.Value, 1.0);  // "recent" alone
+
+  // With this learner's own session open, its end and the next session share
+  // one read of each day from 90 days back to the day ahead.
+  const int readsAfterFirst = FRepo->Count("GetEvents");
+  FService->StartSession(kUser, kDeck);
+  EXPECT_EQ(FRepo->Count("GetEvents") - readsAfterFirst, 92);
+  EXPECT_EQ(mine.SessionsLast7d, 1);
+}
+
 TEST_F(SRSServiceSessions, ResponseTimesOfEarlierSessionsSeedTheBaseline) {
   const TDateTime now = NowUTC();
   const struct {
