@@ -87,15 +87,14 @@ TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t A
     TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
     TBenchDeck::Build(root.get(), ACards, deckPath.string());
   }
-  const TBenchChildRun run = TBenchProcess::RunSelf(
+  const int exitCode = TBenchProcess::RunSelf(
       {"--child", std::to_string(ACards), "--folder", AFolder.string(), "--answers", std::to_string(AAnswers)});
-  if (run.ExitCode != 0)
-    throw EKovaException("The study of " + std::to_string(ACards) + " cards failed (" + std::to_string(run.ExitCode) +
-                         ")");
+  if (exitCode != 0)
+    throw EKovaException("The study of " + std::to_string(ACards) + " cards failed (" + std::to_string(exitCode) + ")");
   const TBenchStudyResult study = TBenchStudy::Load((AFolder / "study.txt").string());
   const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
   return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
-                               TBenchFloor::Run(learner, deckPath.string(), study.Answers), run.PeakMiB);
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers));
 }
 
 int RunParent(const TOptions& AOptions) {

@@ -36,28 +36,21 @@ std::string TBenchProcess::SelfPath() {
   return FromWide(self);
 }
 
-TBenchChildRun TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
+int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
   KOVA_TRACK("TBenchProcess.RunSelf");
   std::wstring command = QuotedArgument(SelfPath());
   for (const std::string& argument : AArguments) command += L" " + QuotedArgument(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  TBenchChildRun run;
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return run;
+    return -1;
   DWORD exitCode = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-      GetExitCodeProcess(process.hProcess, &exitCode))
-    run.ExitCode = static_cast<int>(exitCode);
-  // The counters of an ended process stay readable while its handle is open.
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof(counters);
-  if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters)))
-    run.PeakMiB = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+  const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return run;
+  return ended ? static_cast<int>(exitCode) : -1;
 }
 
 double TBenchProcess::OwnPeakMiB() {

@@ -58,7 +58,7 @@ TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOpera
 }
 
 TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                        const std::vector<double>& AFloorAnswerMs, double APeakMiB) {
+                                        const std::vector<double>& AFloorAnswerMs) {
   KOVA_TRACK("TBenchReport.Figures");
   TBenchSizeFigures figures;
   figures.Cards = AStudy.Cards;
@@ -67,8 +67,7 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const s
   figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
   figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
   figures.FirstCardMs = AStudy.FirstCardMs;
-  // Measured from outside when the system tells, else as the study saw itself.
-  figures.PeakMiB = APeakMiB > 0 ? APeakMiB : AStudy.PeakMiB;
+  figures.PeakMiB = AStudy.PeakMiB;
   return figures;
 }
 

@@ -35,10 +35,9 @@ public:
   // The value at fraction AAt of the values in order (nearest rank); 0 for none.
   static double Rank(std::vector<double> AValues, double AAt);
   static TBenchLatency Summarise(const std::vector<TBenchOperation>& AOperations);
-  // The figures of a study, with the floor times of its next cards and answers
-  // and the peak memory measured of its process (0: the study's own figure).
+  // The figures of a study, with the floor times of its next cards and answers.
   static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                   const std::vector<double>& AFloorAnswerMs, double APeakMiB);
+                                   const std::vector<double>& AFloorAnswerMs);
   // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ..., ...}, ...}}
   static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
   static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);

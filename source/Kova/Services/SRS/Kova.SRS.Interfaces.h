@@ -69,6 +69,11 @@ public:
   // The caller keeps the event.
   virtual void AppendEvent(const TSRSAnswerEvent* AEvent) = 0;
   virtual TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
+  // The same events, of which only the outline's fields are read
+  // (TSRSEventLines::BuildAnswerEventOutline); a repository may give them whole.
+  virtual TSRSAnswerEvents GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
+    return GetEvents(AUserId, AFromDate, AToDate);
+  }
   virtual TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual void AppendOverrideEvent(const TSRSOverrideEvent* AEvent) = 0;
   virtual TSRSOverrideEvents GetAllOverrideEvents(const std::string& AUserId) = 0;

@@ -21,6 +21,12 @@ TSRSAnswerEvents TSRSRepositoryEvents::GetEvents(const std::string& AUserId, TDa
   return FAdapter->ReadEvents(AUserId, AFromDate, AToDate);
 }
 
+TSRSAnswerEvents TSRSRepositoryEvents::GetEventOutlines(const std::string& AUserId, TDate AFromDate,
+                                                        TDate AToDate) {
+  KOVA_TRACK("TSRSRepositoryEvents.GetEventOutlines");
+  return FAdapter->ReadEventOutlines(AUserId, AFromDate, AToDate);
+}
+
 TSRSAnswerEvents TSRSRepositoryEvents::GetEventsByCard(const std::string& AUserId, const std::string& ACardId) {
   KOVA_TRACK("TSRSRepositoryEvents.GetEventsByCard");
   return FAdapter->ReadEventsByCard(AUserId, ACardId);

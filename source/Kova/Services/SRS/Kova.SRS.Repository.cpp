@@ -72,6 +72,11 @@ TSRSAnswerEvents TSRSRepository::GetEvents(const std::string& AUserId, TDate AFr
   return FEvents->GetEvents(AUserId, AFromDate, AToDate);
 }
 
+TSRSAnswerEvents TSRSRepository::GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
+  KOVA_TRACK("TSRSRepository.GetEventOutlines");
+  return FEvents->GetEventOutlines(AUserId, AFromDate, AToDate);
+}
+
 TSRSAnswerEvents TSRSRepository::GetEventsByCard(const std::string& AUserId, const std::string& ACardId) {
   KOVA_TRACK("TSRSRepository.GetEventsByCard");
   return FEvents->GetEventsByCard(AUserId, ACardId);

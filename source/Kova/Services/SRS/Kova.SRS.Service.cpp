@@ -42,8 +42,8 @@ void EnsureTypeArray(std::vector<T>& AValues) {
 
 }  // namespace
 
-// A learner's events of a span of days, read on first use and shared by every
-// reader whose days lie within it; other days are read on their own.
+// A learner's event outlines of a span of days, read on first use and shared
+// by every reader whose days lie within it; other days are read on their own.
 class TSRSService::TEventHistory {
 public:
   TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate AFrom, TDate ATo)
@@ -55,21 +55,16 @@ public:
   TEventHistory(const TEventHistory&) = delete;
   TEventHistory& operator=(const TEventHistory&) = delete;
 
-  // What the repository's GetEvents gives for the learner and days; the
-  // history keeps the events.
+  // What the repository's GetEventOutlines gives for the learner and days;
+  // the history keeps the events.
   TSRSAnswerEvents Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
     KOVA_TRACK("TSRSService.TEventHistory.Between");
     if (AUserId != FUserId || AFrom < FFrom || ATo > FTo) {
-      FOthers.push_back(FRepository->GetEvents(AUserId, AFrom, ATo));
+      FOthers.push_back(FRepository->GetEventOutlines(AUserId, AFrom, ATo));
       return FOthers.back();
     }
     if (!FRead) {
-      // Day by day: only one day's rows are read into memory at a time,
-      // however long the learner's history.
-      for (TDate day = FFrom; day <= FTo; ++day) {
-        const TSRSAnswerEvents events = FRepository->GetEvents(FUserId, day, day);
-        FSpan.insert(FSpan.end(), events.begin(), events.end());
-      }
+      FSpan = FRepository->GetEventOutlines(FUserId, FFrom, FTo);
       FRead = true;
     }
     return EventsOfDays(FSpan, AFrom, ATo);

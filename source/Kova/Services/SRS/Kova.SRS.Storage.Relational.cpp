@@ -116,12 +116,26 @@ void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& AL
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEvents");
+  return ReadAnswerEvents(*EventsBetween(AUserId, AFromDate, AToDate), TSRSEventLines::BuildAnswerEvent);
+}
+
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
+                                                                TDate AToDate) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventOutlines");
+  TRelationalQueryPtr query = EventsBetween(AUserId, AFromDate, AToDate);
+  query->Select(TSRSEventLines::AnswerOutlineColumns());
+  return ReadAnswerEvents(*query, TSRSEventLines::BuildAnswerEventOutline);
+}
+
+TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,
+                                                                TDate AToDate) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.EventsBetween");
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId);
   if (AFromDate > 0) query->Where("timestamp_utc", rwoGreaterOrEqual, AFromDate);
   // Through the whole last day.
   if (AToDate > 0) query->Where("timestamp_utc", rwoLessThan, AToDate + 1);
-  return ReadAnswerEvents(*query);
+  return query;
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::string& AUserId,
@@ -129,7 +143,7 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::strin
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventsByCard");
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
-  return ReadAnswerEvents(*query);
+  return ReadAnswerEvents(*query, TSRSEventLines::BuildAnswerEvent);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
@@ -137,12 +151,12 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& 
   return ReadEvents(AUserId, 0, 0);
 }
 
-TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery, TAnswerEventBuilder ABuild) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAnswerEvents");
   TSRSAnswerEvents events;
   try {
     for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
-      events.push_back(TSRSEventLines::BuildAnswerEvent(this, row));
+      events.push_back(ABuild(this, row));
   } catch (...) {
     FreeAnswerEvents(events);
     throw;

@@ -89,8 +89,9 @@ void TDatabaseConnection::Close() {
   KOVA_TRACK("TDatabaseConnection.Close");
   if (!FHandle) return;
   StopCheckpoints();
-  for (auto& entry : FStatements) sqlite3_finalize(entry.second);
   FStatements.clear();
+  for (auto& [sql, statement] : FKept) sqlite3_finalize(statement);
+  FKept.clear();
   // A query still running keeps the engine's connection alive until it ends.
   sqlite3_close_v2(FHandle);
   FHandle = nullptr;
@@ -130,8 +131,10 @@ sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
   if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
   const auto found = FStatements.find(ASQL);
   if (found != FStatements.end()) {
-    sqlite3_stmt* statement = found->second;
+    const TKeptStatements::iterator kept = found->second;
+    sqlite3_stmt* statement = kept->second;
     FStatements.erase(found);
+    FKept.erase(kept);
     return statement;
   }
   sqlite3_stmt* statement = nullptr;
@@ -145,12 +148,18 @@ void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatem
   KOVA_TRACK("TDatabaseConnection.Release");
   if (!AStatement) return;
   // Kept for reuse only while this open lasts and no copy of the text is kept yet.
-  if (FHandle && AGeneration == FGeneration && FStatements.try_emplace(ASQL, AStatement).second) {
-    sqlite3_reset(AStatement);
-    sqlite3_clear_bindings(AStatement);
-  } else {
+  if (!FHandle || AGeneration != FGeneration || FStatements.contains(ASQL)) {
     sqlite3_finalize(AStatement);
+    return;
   }
+  sqlite3_reset(AStatement);
+  sqlite3_clear_bindings(AStatement);
+  FKept.emplace_front(ASQL, AStatement);
+  FStatements.emplace(FKept.front().first, FKept.begin());
+  if (FKept.size() <= kKeptStatements) return;
+  FStatements.erase(FKept.back().first);
+  sqlite3_finalize(FKept.back().second);
+  FKept.pop_back();
 }
 
 TStatementCounts TDatabaseConnection::StatementCounts() {

@@ -5,8 +5,9 @@
 // then created, in UTF-8), the pragmas to run right after opening, in order,
 // the seconds the opening steps may wait for a lock, and the milliseconds one
 // step of a statement may run before it is interrupted. A connection is used by one
-// thread at a time. It keeps each statement it prepared, by SQL text, and
-// hands it to the next query of the same text reset and without bindings.
+// thread at a time. It keeps the statements it prepared, by SQL text, and
+// hands each to the next query of the same text reset and without bindings;
+// of those not in use it keeps the kKeptStatements released last.
 // TDatabaseQuery: one run of one SQL statement on an open connection, with
 // named parameters (":name" in the SQL, bound as "name") and typed columns:
 // an INTEGER comes back as a 32-bit value when it fits, else as a 64-bit
@@ -28,8 +29,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -100,6 +103,9 @@ public:
   sqlite3* Handle() const { return FHandle; }
   // Safe from any thread; the counts only grow.
   static TStatementCounts StatementCounts();
+  // Texts that vary (lists of ids of every length) would otherwise keep one
+  // statement each for as long as the connection is open.
+  static constexpr size_t kKeptStatements = 200;
 
 private:
   friend class TDatabaseQuery;
@@ -120,8 +126,10 @@ private:
   sqlite3* FHandle = nullptr;
   // Counts opens, so that a statement prepared before a Close is finalized, not kept.
   uint64_t FGeneration = 0;
-  // Prepared statements not in use, by SQL text.
-  std::unordered_map<std::string, sqlite3_stmt*> FStatements;
+  // Prepared statements not in use, released last first, and by SQL text.
+  using TKeptStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;
+  TKeptStatements FKept;
+  std::unordered_map<std::string_view, TKeptStatements::iterator> FStatements;
   std::chrono::steady_clock::time_point FDeadline;
   bool FTiming = false;
   // Background checkpoints; the flags under FCheckpointLock.

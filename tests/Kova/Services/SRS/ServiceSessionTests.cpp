@@ -209,6 +209,7 @@ TEST_F(SRSServiceSessions, EachEndedSessionCountsItsOwnLearnersEventsAndDays) {
   leftOpen.UserId = kUser;
   leftOpen.DeckId = kDeck;
   leftOpen.LastActivityTimestamp = kToday - 100 + 0.5;
+  const int readsBefore = FRepo->Count("GetEvents");
 
   FService->StartSession(kUser, kDeck);
   const TSRSUserState& other = FRepo->UserStates["other-user"];
@@ -217,12 +218,12 @@ TEST_F(SRSServiceSessions, EachEndedSessionCountsItsOwnLearnersEventsAndDays) {
   const TSRSUserState& mine = FRepo->UserStates[kUser];
   EXPECT_EQ(mine.SessionsLast7d, 2);  // long-ago and long-ago-too, by the end of that session
   EXPECT_DOUBLE_EQ(mine.RetentionRate30d.Value, 1.0);  // "recent" alone
+  // The other learner's two spans, the old session's week, and this learner's recent days.
+  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 4);
 
-  // With this learner's own session open, its end and the next session share
-  // one read of each day from 90 days back to the day ahead.
-  const int readsAfterFirst = FRepo->Count("GetEvents");
+  // With this learner's own session open, one read serves its end and the next session.
   FService->StartSession(kUser, kDeck);
-  EXPECT_EQ(FRepo->Count("GetEvents") - readsAfterFirst, 92);
+  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 5);
   EXPECT_EQ(mine.SessionsLast7d, 1);
 }
 

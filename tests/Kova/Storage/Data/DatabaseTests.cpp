@@ -2,11 +2,14 @@
 // reuse of prepared statements, texts of several statements, engine errors
 // and the statement time-out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "DataTestSupport.h"
@@ -209,6 +212,26 @@ TEST_F(DatabaseTest, KeptStatementsFollowSchemaChanges) {
   Connection->Execute("INSERT INTO s VALUES (7, 8, 9)");
   EXPECT_EQ(columns(), 3);
   EXPECT_EQ(Scalar(*Connection, all).AsInt32(), 7);
+}
+
+TEST_F(DatabaseTest, OnlyTheStatementsReleasedLastAreKept) {
+  const size_t kept = TDatabaseConnection::kKeptStatements;
+  const std::string often = "SELECT 0";
+  // Used again before as many other texts pass as are kept.
+  for (size_t i = 1; i <= 3 * kept; ++i) {
+    Scalar(*Connection, "SELECT " + std::to_string(i));
+    if (i % (kept / 2) == 1) Scalar(*Connection, often);
+  }
+  std::set<std::string> prepared;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(Connection->Handle(), nullptr); statement;
+       statement = sqlite3_next_stmt(Connection->Handle(), statement))
+    prepared.insert(sqlite3_sql(statement));
+  EXPECT_EQ(prepared.size(), kept);
+  EXPECT_TRUE(prepared.contains(often));
+  EXPECT_TRUE(prepared.contains("SELECT " + std::to_string(3 * kept)));
+  EXPECT_FALSE(prepared.contains("SELECT 1"));
+  // A text no longer kept is prepared anew.
+  EXPECT_EQ(Scalar(*Connection, "SELECT 1").AsInt32(), 1);
 }
 
 TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
