@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "BenchDeck.h"
@@ -37,8 +38,7 @@ TStatementCounts CountsSince(const TStatementCounts& ABefore) {
 }
 
 // Times AStep and counts its statements.
-template <class F>
-TBenchOperation Measure(F&& AStep) {
+TBenchOperation Measure(const std::function<void()>& AStep) {
   const TStatementCounts before = TDatabaseConnection::StatementCounts();
   const auto start = TClockTime::now();
   AStep();
@@ -62,33 +62,24 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
   // Monday 2 March 2026, 07:00 UTC, in a zone at UTC.
   TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, DateTimeToUnixMillis(EncodeDateTime({2026, 3, 2, 7, 0, 0, 0})),
                   kSeed);
-  TSRSNextCardResult card = loop.NextCard();
-  result.FirstCardMs = MsSince(opening);
-
-  int32_t inSession = 0;
-  int32_t sessionsToday = 0;
-  int32_t emptyDays = 0;
-  while (static_cast<int32_t>(result.Answers.size()) < AAnswers) {
-    if (card.Status != ncsHasCard) {
-      // Nothing left today: the next morning, for a while.
-      if (++emptyDays > 30) break;
-      loop.NextMorning(kMorningHour);
-      inSession = sessionsToday = 0;
+  bool first = true;
+  loop.SetCallWrapper([&](TStudyCall ACall, const std::function<void()>& AMake) {
+    const TBenchOperation operation = Measure(AMake);
+    if (first) {
+      result.FirstCardMs = MsSince(opening);
+      first = false;
     } else {
-      emptyDays = 0;
-      result.Answers.push_back(Measure([&] { loop.Answer(card); }));
-      if (++inSession == kAnswersPerSession) {
-        inSession = 0;
-        if (++sessionsToday < kSessionsPerDay) {
-          loop.Idle(kIdleGapMs);
-        } else {
-          sessionsToday = 0;
-          loop.NextMorning(kMorningHour);
-        }
-      }
+      (ACall == TStudyCall::NextCard ? result.NextCards : result.Answers).push_back(operation);
     }
-    result.NextCards.push_back(Measure([&] { card = loop.NextCard(); }));
-  }
+  });
+  TStudyPlan plan;
+  plan.Answers = AAnswers;
+  plan.AnswersPerSession = kAnswersPerSession;
+  plan.SessionsPerDay = kSessionsPerDay;
+  plan.IdleGapMs = kIdleGapMs;
+  plan.MorningHour = kMorningHour;
+  // The card after the last answer is timed too: one next card per answer.
+  if (loop.Run(plan) == AAnswers) loop.NextCard();
   return result;
 }
 

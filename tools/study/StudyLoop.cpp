@@ -38,12 +38,24 @@ uint64_t TStudyLoop::NextRandom() {
 
 TSRSNextCardResult TStudyLoop::NextCard() {
   KOVA_TRACK("TStudyLoop.NextCard");
-  // Later requests rotate an idle session themselves.
-  if (!FSessionStarted) {
-    FStores.Subsystem()->StartSession(FUserId, FStores.DeckUuid());
-    FSessionStarted = true;
-  }
-  return FStores.Subsystem()->GetNextCard(FUserId, FStores.DeckUuid());
+  TSRSNextCardResult card;
+  Make(TStudyCall::NextCard, [&] {
+    // Later requests rotate an idle session themselves.
+    if (!FSessionStarted) {
+      FStores.Subsystem()->StartSession(FUserId, FStores.DeckUuid());
+      FSessionStarted = true;
+    }
+    card = FStores.Subsystem()->GetNextCard(FUserId, FStores.DeckUuid());
+  });
+  return card;
+}
+
+void TStudyLoop::Make(TStudyCall ACall, const std::function<void()>& AMake) {
+  KOVA_TRACK("TStudyLoop.Make");
+  if (FCallWrapper)
+    FCallWrapper(ACall, AMake);
+  else
+    AMake();
 }
 
 TStudyAnswer TStudyLoop::Answer(const TSRSNextCardResult& ACard, double ACorrectRatio) {
@@ -58,8 +70,10 @@ TStudyAnswer TStudyLoop::Answer(const TSRSNextCardResult& ACard, double ACorrect
   answer.ResponseTimeMs = kMinResponseMs + Pick(kResponseSpreadMs);
   FClock.Advance(answer.ResponseTimeMs);
   answer.TimestampUTC = NowUTC();
-  answer.Result =
-      FStores.Subsystem()->RecordAnswer(FUserId, answer.CardId, answer.ChosenAnswerId, answer.ResponseTimeMs);
+  Make(TStudyCall::Answer, [&] {
+    answer.Result =
+        FStores.Subsystem()->RecordAnswer(FUserId, answer.CardId, answer.ChosenAnswerId, answer.ResponseTimeMs);
+  });
   return answer;
 }
 

@@ -44,6 +44,10 @@ struct TStudyAnswer {
   TSRSAnswerResult Result;
 };
 
+// The two engine calls of the loop, for a wrapper that times them.
+enum class TStudyCall { NextCard, Answer };
+using TStudyCallWrapper = std::function<void(TStudyCall ACall, const std::function<void()>& AMake)>;
+
 class TStudyLoop {
 public:
   static constexpr const char* DefaultUserId = "StudyLoopLearner000001";
@@ -65,9 +69,13 @@ public:
   // The clock to the next local day at AHour.
   void NextMorning(int32_t AHour);
   TFixedClock& Clock() { return FClock; }
+  // Every GetNextCard (with the session start before the first) and every
+  // RecordAnswer from here on runs inside AWrapper, which must call AMake once.
+  void SetCallWrapper(TStudyCallWrapper AWrapper) { FCallWrapper = std::move(AWrapper); }
   const std::string& UserId() const { return FUserId; }
 
 private:
+  void Make(TStudyCall ACall, const std::function<void()>& AMake);
   uint64_t NextRandom();
   // A number in [0, ACount).
   int32_t Pick(int32_t ACount) { return static_cast<int32_t>(NextRandom() % static_cast<uint64_t>(ACount)); }
@@ -77,6 +85,7 @@ private:
   TFixedClock FClock;
   uint64_t FState;
   bool FSessionStarted = false;
+  TStudyCallWrapper FCallWrapper;
 };
 
 }  // namespace Kova

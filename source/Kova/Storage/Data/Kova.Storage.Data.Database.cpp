@@ -202,8 +202,13 @@ void TDatabaseConnection::StartCheckpoints() {
   sqlite3_wal_hook(
       FHandle,
       [](void* AConnection, sqlite3* AEngine, const char* ADatabase, int APages) {
-        if (std::strcmp(ADatabase, "main") == 0)
-          static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(AEngine, APages);
+        // Nothing may unwind through the engine's C frames; a checkpoint
+        // missed here is asked for again after the next commit.
+        try {
+          if (std::strcmp(ADatabase, "main") == 0)
+            static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(AEngine, APages);
+        } catch (...) {
+        }
         return SQLITE_OK;
       },
       this);
