@@ -2,7 +2,7 @@
 // one answer event (log line flushed to disk, then its row), reading the
 // states of 500 cards, the candidates of a due-review and of a new-card
 // request, the wrong-answer candidates of a target card, today's due count,
-// and building the deck itself.
+// the event outlines a session start reads, and building the deck itself.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -100,6 +100,16 @@ void ReadDistractorCandidates(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadDistractorCandidates("user-1", "bench", filter));
 }
 
+// A session start's read: the outlines of a learner's 3000 events of 30 days,
+// built and freed.
+void ReadEventOutlines(benchmark::State& state) {
+  for (auto _ : state) {
+    Kova::TSRSAnswerEvents events = gAdapter->ReadEventOutlines("user-2", 46000, 46030);
+    benchmark::DoNotOptimize(events.data());
+    Kova::FreeAnswerEvents(events);
+  }
+}
+
 void CountCardsDue(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->CountCardsDue("user-1", 46015, 1));
 }
@@ -112,6 +122,7 @@ BENCHMARK(ReadNewCandidates)->Name("ReadCardCandidates/new-in-band")->Unit(bench
 BENCHMARK(ReadDistractorCandidates)->Name("ReadDistractorCandidates/pool-of-20000")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadDistractorCandidates)->Name("ReadDistractorCandidates/active-of-5000")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountCardsDue)->Name("CountCardsDue/of-5000");
+BENCHMARK(ReadEventOutlines)->Name("ReadEventOutlines/3000")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -140,6 +151,18 @@ int main(int argc, char** argv) {
     }
     for (int i = 1; i <= 50; ++i) gAdapter->WriteCardFlag("user-1", "card-" + std::to_string(i * 13), Kova::cfIgnored);
     learner->CommitTransaction();
+    auto* event = Kova::New<Kova::TSRSAnswerEvent>(gRoot);
+    event->UserId = "user-2";
+    event->DeckId = "bench";
+    for (int i = 1; i <= 3000; ++i) {
+      event->EventId = "outline-" + std::to_string(i);
+      event->CardId = "card-" + std::to_string(i);
+      event->SessionId = "session-" + std::to_string(i / 40);
+      event->TimestampUTC = 46000 + i / 100.0;
+      event->IsFirstShowingToday = i % 5 != 0;
+      gAdapter->WriteEvent(event);
+    }
+    event->Free();
     RunRegisteredBenchmarks(argc, argv);
   }
   std::filesystem::remove_all(folder);

@@ -63,17 +63,21 @@ void TKovaObject::InsertObject(TKovaObject* AObject) {
   if (!AObject) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   ValidateInsert(AObject);
-  if (FOwnedObjects && std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject) == FOwnedObjects->end())
-    FOwnedObjects->push_back(AObject);
+  // The mark, not a search of the list: an owner may hold thousands of objects.
+  if (!FOwnedObjects || AObject->FListedBy == this) return;
+  FOwnedObjects->push_back(AObject);
+  AObject->FListedBy = this;
 }
 
 void TKovaObject::RemoveObject(TKovaObject* AObject) {
   KOVA_TRACK("TKovaObject.RemoveObject");
   if (!AObject) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
-  if (!FOwnedObjects) return;
-  const auto it = std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject);
-  if (it != FOwnedObjects->end()) FOwnedObjects->erase(it);
+  if (!FOwnedObjects || AObject->FListedBy != this) return;
+  // From the newest end: objects are mostly freed newest first.
+  const auto it = std::find(FOwnedObjects->rbegin(), FOwnedObjects->rend(), AObject);
+  if (it != FOwnedObjects->rend()) FOwnedObjects->erase(std::next(it).base());
+  AObject->FListedBy = nullptr;
 }
 
 void TKovaObject::ValidateInsert(TKovaObject* AObject) {
@@ -123,6 +127,7 @@ void TKovaObject::DestroyOwnedObjects() {
     TKovaObject* child = list[static_cast<size_t>(i)];
     if (!child) continue;
     list.erase(list.begin() + i);
+    child->FListedBy = nullptr;
     child->Free();
   }
   list.clear();

@@ -84,6 +84,8 @@ private:
   TKovaObject* FPendingOwner;
   TKovaObject* FOwner = nullptr;
   std::unique_ptr<std::vector<TKovaObject*>> FOwnedObjects;
+  // The owner whose list holds this object, if any.
+  TKovaObject* FListedBy = nullptr;
   bool FDestroying = false;
   bool FOwnershipCleaned = false;
 };

@@ -78,7 +78,8 @@ bool IsFirstShowingOn(const TSRSCardState& ACard, TDate ADate) {
 namespace {
 template <class TEvent>
 void FreeEvents(std::vector<TEvent*>& AEvents) {
-  for (TEvent* event : AEvents) FreeObject(event);
+  // Newest first, as their owner's list holds them.
+  for (auto event = AEvents.rbegin(); event != AEvents.rend(); ++event) FreeObject(*event);
   AEvents.clear();
 }
 }  // namespace

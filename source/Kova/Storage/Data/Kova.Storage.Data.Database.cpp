@@ -24,6 +24,29 @@ std::atomic<uint64_t> GQueries{0};
 std::atomic<uint64_t> GRowsRead{0};
 std::atomic<uint64_t> GRowsWritten{0};
 
+// A column of the statement's current row. A 64-bit integer that fits comes
+// back as 32 bits.
+TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex) {
+  switch (sqlite3_column_type(AStatement, AIndex)) {
+    case SQLITE_INTEGER: {
+      const int64_t value = sqlite3_column_int64(AStatement, AIndex);
+      if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return TRelationalValue(static_cast<int32_t>(value));
+      return TRelationalValue(value);
+    }
+    case SQLITE_FLOAT:
+      return TRelationalValue(sqlite3_column_double(AStatement, AIndex));
+    case SQLITE_NULL:
+      return TRelationalValue();
+    default: {
+      // Text and BLOB alike; the pointer comes first, then the byte count of that form.
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(AStatement, AIndex));
+      const int size = sqlite3_column_bytes(AStatement, AIndex);
+      return TRelationalValue(std::string(bytes ? bytes : "", static_cast<size_t>(size)));
+    }
+  }
+}
+
 // The statements of a text, each with its ";". The engine's own scanner tells
 // a ";" that ends a statement from one inside a literal, a comment or a
 // trigger body, without preparing anything: a later statement may need what
@@ -353,31 +376,16 @@ TRelationalValue TDatabaseQuery::Value(int AIndex) const {
   KOVA_TRACK("TDatabaseQuery.Value");
   if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
-  switch (sqlite3_column_type(FStatement, AIndex)) {
-    case SQLITE_INTEGER: {
-      const int64_t value = sqlite3_column_int64(FStatement, AIndex);
-      if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
-        return TRelationalValue(static_cast<int32_t>(value));
-      return TRelationalValue(value);
-    }
-    case SQLITE_FLOAT:
-      return TRelationalValue(sqlite3_column_double(FStatement, AIndex));
-    case SQLITE_NULL:
-      return TRelationalValue();
-    default: {
-      // Text and BLOB alike; the pointer comes first, then the byte count of that form.
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, AIndex));
-      const int size = sqlite3_column_bytes(FStatement, AIndex);
-      return TRelationalValue(std::string(bytes ? bytes : "", static_cast<size_t>(size)));
-    }
-  }
+  return ColumnValue(FStatement, AIndex);
 }
 
 TRelationalRecord TDatabaseQuery::Row() const {
   KOVA_TRACK("TDatabaseQuery.Row");
+  // Straight from the statement: a row is read for every result row of every query.
   TRelationalRecord record;
   const int count = ColumnCount();
-  for (int i = 0; i < count; ++i) record[ColumnName(i)] = Value(i);
+  if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+  for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i);
   return record;
 }
 
