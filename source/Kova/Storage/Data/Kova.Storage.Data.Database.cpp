@@ -389,6 +389,14 @@ TRelationalRecord TDatabaseQuery::Row() const {
   return record;
 }
 
+void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
+  KOVA_TRACK("TDatabaseQuery.ReadValues");
+  const int count = ColumnCount();
+  if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+  AValues.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) AValues[static_cast<size_t>(i)] = ColumnValue(FStatement, i);
+}
+
 TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {
   KOVA_TRACK("TDatabaseQuery.Value");
   const int count = ColumnCount();
