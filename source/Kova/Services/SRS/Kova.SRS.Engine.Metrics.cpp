@@ -38,11 +38,17 @@ TSRSRateMetric RetentionRate(const TEvents& Events, int32_t Days) {
     int64_t Correct = 0;
   };
   std::map<std::string, TTally> byUser;  // keyed by the lowered user id
+  // Events come in runs of one learner: the tally of the run's id is kept.
+  const std::string* runId = nullptr;
+  TTally* runTally = nullptr;
   for (const auto* event : Events) {
     if (!event->IsFirstShowingToday || event->UserId.empty() || DateOf(event->TimestampUTC) < firstDay) continue;
-    TTally& tally = byUser[LowerCase(event->UserId)];
-    ++tally.Total;
-    if (event->Correct) ++tally.Correct;
+    if (!runId || *runId != event->UserId) {
+      runId = &event->UserId;
+      runTally = &byUser[LowerCase(event->UserId)];
+    }
+    ++runTally->Total;
+    if (event->Correct) ++runTally->Correct;
   }
   TSRSRateMetric result;
   if (byUser.empty()) return result;

@@ -391,7 +391,7 @@ TRelationalRecord TDatabaseQuery::Row() const {
 
 void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
   KOVA_TRACK("TDatabaseQuery.ReadValues");
-  const int count = ColumnCount();
+  const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   AValues.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) AValues[static_cast<size_t>(i)] = ColumnValue(FStatement, i);
