@@ -17,6 +17,8 @@ constexpr int DeadlineCheckSteps = 1000;
 
 // The log pages after which a commit asks for a checkpoint: the engine's own default.
 constexpr int CheckpointPages = 1000;
+// The log pages after which a commit copies what the thread left over.
+constexpr int CatchUpPages = 2 * CheckpointPages;
 
 // Relaxed: tallies that order nothing else.
 std::atomic<uint64_t> GStatements{0};
@@ -245,17 +247,19 @@ void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
     if (APages < CheckpointPages) {
       // The log started anew: what the thread copied is done with.
       FCheckpointDone = false;
-    } else if (FCheckpointDone) {
+    } else if (FCheckpointDone && APages >= CatchUpPages) {
       FCheckpointDone = false;
       catchUp = true;
     } else if (!FCheckpointWanted) {
+      FCheckpointDone = false;
       FCheckpointWanted = true;
       FCheckpointSignal.notify_one();
     }
   }
-  // The thread copied the log's bulk; the pages committed meanwhile are few.
-  // Once all are copied, the next write starts the log anew, which a thread
-  // racing the commits would never see.
+  // Commits outpaced the thread: it copied the log's bulk, and the pages
+  // committed meanwhile are few. Once all are copied, the next write starts
+  // the log anew, which a thread racing the commits would never see. The copy
+  // waits for the disk, so it is left to the thread while the log is short.
   if (catchUp) sqlite3_wal_checkpoint_v2(AEngine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
