@@ -17,7 +17,9 @@ constexpr int DeadlineCheckSteps = 1000;
 
 // The log pages after which a commit asks for a checkpoint: the engine's own default.
 constexpr int CheckpointPages = 1000;
-// The log pages after which a commit copies what the thread left over.
+// While commits outpace the thread, it copies again after this many more
+// pages, and a commit copies what the thread left over once the log is this long.
+constexpr int RecopyPages = CheckpointPages / 4;
 constexpr int CatchUpPages = 2 * CheckpointPages;
 
 // Relaxed: tallies that order nothing else.
@@ -222,6 +224,7 @@ void TDatabaseConnection::StartCheckpoints() {
   FCheckpointWanted = false;
   FCheckpointDone = false;
   FCheckpointStop = false;
+  FNextCopyPages = CheckpointPages;
   FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
   // Replaces the engine's own checkpoints after commits.
   sqlite3_wal_hook(
@@ -247,12 +250,14 @@ void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
     if (APages < CheckpointPages) {
       // The log started anew: what the thread copied is done with.
       FCheckpointDone = false;
+      FNextCopyPages = CheckpointPages;
     } else if (FCheckpointDone && APages >= CatchUpPages) {
       FCheckpointDone = false;
       catchUp = true;
-    } else if (!FCheckpointWanted) {
+    } else if (!FCheckpointWanted && APages >= FNextCopyPages) {
       FCheckpointDone = false;
       FCheckpointWanted = true;
+      FNextCopyPages = APages + RecopyPages;
       FCheckpointSignal.notify_one();
     }
   }
@@ -283,9 +288,12 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
       if (FCheckpointStop) return;
     }
     // A connection for each checkpoint: between them the thread holds no file
-    // and no cache. A passive checkpoint never waits for a lock.
+    // and no cache. A passive checkpoint never waits for a lock. A connection
+    // finds the log only when it first reads, and a checkpoint before that
+    // copies nothing.
     sqlite3* engine = nullptr;
-    if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
       sqlite3_wal_checkpoint_v2(engine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_close_v2(engine);
     std::lock_guard<std::mutex> lock(FCheckpointLock);

@@ -138,6 +138,8 @@ private:
   std::condition_variable FCheckpointSignal;
   bool FCheckpointWanted = false;
   bool FCheckpointDone = false;
+  // The log pages at which the thread copies again.
+  int FNextCopyPages = 0;
   bool FCheckpointStop = false;
 };
 

@@ -253,6 +253,27 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
   EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
 }
 
+TEST_F(DatabaseTest, TheCheckpointThreadCopiesTheLogWithoutFurtherCommits) {
+  const std::string path = Folder / "copied.db";
+  TDatabaseConnection writer;
+  writer.Params.Database = path;
+  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
+  writer.Params.BackgroundCheckpoints = true;
+  writer.Open();
+  writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  // Up to the commit whose log passes the thousand pages that ask the thread
+  // for a copy, then no commit that could copy anything itself.
+  const uintmax_t thousandFrames = 32 + 1000 * (4096 + 24);
+  while (std::filesystem::file_size(path + "-wal") < thousandFrames)
+    writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(1000))");
+  const uintmax_t before = std::filesystem::file_size(path);
+  // The pages reach the database file only through a checkpoint.
+  for (int waited = 0; waited < 500 && std::filesystem::file_size(path) <= before; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The rows' pages, three rows a page; the file held one page before.
+  EXPECT_GT(std::filesystem::file_size(path), before + 100 * 4096);
+}
+
 TEST_F(DatabaseTest, StatementCountsTallyEachRunOnEveryConnection) {
   Connection->Execute("CREATE TABLE c (x INTEGER UNIQUE)");
   Connection->Execute("INSERT INTO c VALUES (1), (2), (3)");
