@@ -266,12 +266,12 @@ TEST_F(DatabaseTest, TheCheckpointThreadCopiesTheLogWithoutFurtherCommits) {
   const uintmax_t thousandFrames = 32 + 1000 * (4096 + 24);
   while (std::filesystem::file_size(path + "-wal") < thousandFrames)
     writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(1000))");
-  const uintmax_t before = std::filesystem::file_size(path);
-  // The pages reach the database file only through a checkpoint.
-  for (int waited = 0; waited < 500 && std::filesystem::file_size(path) <= before; ++waited)
+  // The pages reach the database file only through a checkpoint: the rows'
+  // pages, three rows a page, where the file held one page before.
+  const uintmax_t copied = std::filesystem::file_size(path) + 100 * 4096;
+  for (int waited = 0; waited < 500 && std::filesystem::file_size(path) <= copied; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // The rows' pages, three rows a page; the file held one page before.
-  EXPECT_GT(std::filesystem::file_size(path), before + 100 * 4096);
+  EXPECT_GT(std::filesystem::file_size(path), copied);
 }
 
 TEST_F(DatabaseTest, StatementCountsTallyEachRunOnEveryConnection) {
