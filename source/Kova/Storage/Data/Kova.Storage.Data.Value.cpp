@@ -7,46 +7,46 @@ namespace Kova {
 
 namespace {
 const char* const KindNames[] = {"empty", "32-bit integer", "64-bit integer", "double", "Boolean", "text", "list"};
-}
 
-template <class T>
-const T& TRelationalValue::Get(const char* AKindName) const {
-  KOVA_TRACK("TRelationalValue.Get");
-  const T* value = std::get_if<T>(&FData);
+// Not a tracked call of its own: every value read passes here.
+template <class T, class TData>
+const T& Read(const TData& AData, TRelationalValueKind AKind) {
+  const T* value = std::get_if<T>(&AData);
   if (!value)
-    throw ERelationalValueError(
-        Format("TRelationalValue: %s value read as %s", std::string(KindNames[FData.index()]), std::string(AKindName)));
+    throw ERelationalValueError(Format("TRelationalValue: %s value read as %s", std::string(KindNames[AData.index()]),
+                                       std::string(KindNames[AKind])));
   return *value;
 }
+}  // namespace
 
 int32_t TRelationalValue::AsInt32() const {
   KOVA_TRACK("TRelationalValue.AsInt32");
-  return Get<int32_t>(KindNames[rvkInt32]);
+  return Read<int32_t>(FData, rvkInt32);
 }
 
 int64_t TRelationalValue::AsInt64() const {
   KOVA_TRACK("TRelationalValue.AsInt64");
-  return Get<int64_t>(KindNames[rvkInt64]);
+  return Read<int64_t>(FData, rvkInt64);
 }
 
 double TRelationalValue::AsDouble() const {
   KOVA_TRACK("TRelationalValue.AsDouble");
-  return Get<double>(KindNames[rvkDouble]);
+  return Read<double>(FData, rvkDouble);
 }
 
 bool TRelationalValue::AsBoolean() const {
   KOVA_TRACK("TRelationalValue.AsBoolean");
-  return Get<bool>(KindNames[rvkBoolean]);
+  return Read<bool>(FData, rvkBoolean);
 }
 
 const std::string& TRelationalValue::AsText() const {
   KOVA_TRACK("TRelationalValue.AsText");
-  return Get<std::string>(KindNames[rvkText]);
+  return Read<std::string>(FData, rvkText);
 }
 
 const TRelationalValueList& TRelationalValue::AsList() const {
   KOVA_TRACK("TRelationalValue.AsList");
-  return Get<TRelationalValueList>(KindNames[rvkList]);
+  return Read<TRelationalValueList>(FData, rvkList);
 }
 
 }  // namespace Kova

@@ -48,9 +48,6 @@ public:
   bool operator==(const TRelationalValue&) const = default;
 
 private:
-  template <class T>
-  const T& Get(const char* AKindName) const;
-
   // Alternatives in the order of TRelationalValueKind.
   std::variant<std::monostate, int32_t, int64_t, double, bool, std::string, TRelationalValueList> FData;
 };
