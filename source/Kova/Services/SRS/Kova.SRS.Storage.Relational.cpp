@@ -18,6 +18,14 @@ const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
 const char* const DeckAlias = "deck";
 
+bool HoldsKey(const TRelationalRecord& ARow, const std::vector<std::pair<std::string, TRelationalValue>>& AKey) {
+  for (const auto& [column, value] : AKey) {
+    const auto found = ARow.find(column);
+    if (found == ARow.end() || !(found->second == value)) return false;
+  }
+  return !ARow.empty();
+}
+
 }  // namespace
 
 TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
@@ -86,7 +94,7 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
   KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
   FEventLog->AppendLine(line);
-  IngestAnswerEventLine(line);
+  IngestAnswerEvent(*AEvent, line);
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
@@ -102,9 +110,9 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
   IngestOverrideEventLine(line);
 }
 
-void TSRSRelationalStorageAdapter::IngestAnswerEventLine(const std::string& ALine) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEventLine");
-  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(ALine);
+void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEvent");
+  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
   UserTable(AnswerEventsTable).Insert(record);
 }
 
@@ -180,6 +188,14 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
 
 TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
+  // The row last found or written under this key, read by its uuid without a
+  // query to build. Keys are unique, so a row there that still holds the key
+  // is the one; one rolled back, removed or changed meanwhile is looked up anew.
+  const auto known = FKnownRows.find(ATable);
+  if (known != FKnownRows.end() && known->second.Key == AKey) {
+    TRelationalRecord row = UserTable(ATable).Get(known->second.Uuid);
+    if (HoldsKey(row, AKey)) return row;
+  }
   TRelationalQueryPtr query = UserTable(ATable).Query();
   for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
   TRelationalRecord row = query->First();
@@ -244,15 +260,14 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   KOVA_ASSERT(!ACardId.empty(), "WriteCardState: CardId is empty");
   KOVA_ASSERT(!AState.CardId.empty(), "WriteCardState: State.CardId is empty");
   KOVA_ASSERT(SameText(AState.CardId, ACardId), "WriteCardState: CardId mismatch");
-  TRelationalRecord record;
-  Rows::SetField(record, "stage", AState.Stage);
-  Rows::SetField(record, "interval_days", AState.IntervalDays);
-  Rows::SetField(record, "due_date", AState.DueDate);
-  Rows::SetField(record, "last_shown_date", AState.LastShownDate);
-  Rows::SetField(record, "lapse_count", AState.LapseCount);
-  Rows::SetField(record, "is_leech", AState.IsLeech);
-  Rows::SetField(record, "total_exposures", AState.TotalExposures);
-  Rows::SetField(record, "total_srs_exposures", AState.TotalSRSExposures);
+  TRelationalRecord record{{"stage", AState.Stage},
+                           {"interval_days", AState.IntervalDays},
+                           {"due_date", AState.DueDate},
+                           {"last_shown_date", AState.LastShownDate},
+                           {"lapse_count", AState.LapseCount},
+                           {"is_leech", AState.IsLeech},
+                           {"total_exposures", AState.TotalExposures},
+                           {"total_srs_exposures", AState.TotalSRSExposures}};
   WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
 }
 

@@ -94,7 +94,7 @@ public:
 private:
   void DefineDeckSchema();
   void DefineUserSchema();
-  void IngestAnswerEventLine(const std::string& ALine);
+  void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
   // The rows of a query on "srs_answer_events" in time order, as events.
   using TAnswerEventBuilder = TSRSAnswerEvent* (*)(TKovaObject*, const TRelationalRecord&);
