@@ -97,6 +97,38 @@ int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const s
   return statement.RowsAffected();
 }
 
+std::string TRelationalTable::WriteSQL(bool AUpdate, const TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.WriteSQL");
+  // The names alone make the text; no name holds a NUL.
+  std::string key(AUpdate ? "U" : "I");
+  for (const auto& entry : ARecord) key.append(1, '\0').append(entry.first);
+  {
+    const std::lock_guard<std::mutex> lock(FWriteSQLLock);
+    const auto found = FWriteSQL.find(key);
+    if (found != FWriteSQL.end()) return found->second;
+  }
+  std::vector<std::string> columns, params;
+  for (const auto& entry : ARecord) {
+    columns.push_back(FProvider->QuoteIdentifier(entry.first));
+    params.push_back(Parameter(params.size() + 1));
+  }
+  std::string sql;
+  if (AUpdate) {
+    std::vector<std::string> assignments;
+    for (size_t i = 0; i < columns.size(); ++i) assignments.push_back(columns[i] + " = " + params[i]);
+    // A parameter of its own, so that a "uuid" entry (which renames the row) does not clash.
+    sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " + JoinText(assignments, ", ") + " WHERE " +
+          FProvider->QuoteIdentifier("uuid") + " = " + Parameter(params.size() + 1);
+  } else {
+    sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") + ") VALUES (" +
+          JoinText(params, ", ") + ")";
+  }
+  const std::lock_guard<std::mutex> lock(FWriteSQLLock);
+  if (FWriteSQL.size() >= kWriteSQLKept) FWriteSQL.clear();
+  FWriteSQL.emplace(std::move(key), sql);
+  return sql;
+}
+
 TRelationalQueryPtr TRelationalTable::Query() {
   KOVA_TRACK("TRelationalTable.Query");
   AssertReady("Query");
@@ -129,14 +161,7 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
   AssertRecordMatches(tableDef, "Insert", ARecord);
-  std::vector<std::string> columns, params;
-  for (const auto& entry : ARecord) {
-    columns.push_back(FProvider->QuoteIdentifier(entry.first));
-    params.push_back(Parameter(params.size() + 1));
-  }
-  const std::string sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") +
-                          ") VALUES (" + JoinText(params, ", ") + ")";
-  ExecuteWrite(*connection, sql, ARecord, {});
+  ExecuteWrite(*connection, WriteSQL(false, ARecord), ARecord, {});
   return uuid;
 }
 
@@ -152,14 +177,7 @@ bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& AReco
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
   AssertRecordMatches(tableDef, "Update", ARecord);
-  std::vector<std::string> assignments;
-  for (const auto& entry : ARecord)
-    assignments.push_back(FProvider->QuoteIdentifier(entry.first) + " = " + Parameter(assignments.size() + 1));
-  // A parameter of its own, so that a "uuid" entry (which renames the row) does not clash.
-  const std::string sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " +
-                          JoinText(assignments, ", ") + " WHERE " + FProvider->QuoteIdentifier("uuid") + " = " +
-                          Parameter(ARecord.size() + 1);
-  return ExecuteWrite(*connection, sql, ARecord, {AUuid}) > 0;
+  return ExecuteWrite(*connection, WriteSQL(true, ARecord), ARecord, {AUuid}) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {

@@ -60,6 +60,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -740,6 +741,10 @@ private:
   // Raises at the first entry with no name, of another kind than its column
   // or in no column of the table.
   static void AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord);
+  // The INSERT (or UPDATE by uuid) of the columns of ARecord, numbered
+  // parameters in record order; built once per column list, as the table and
+  // the names alone make it.
+  std::string WriteSQL(bool AUpdate, const TRelationalRecord& ARecord);
   // Runs ASQL with the values of ARecord, then AAfter, bound as parameters 1, 2, ...; the rows changed.
   int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
                        std::initializer_list<TRelationalValue> AAfter);
@@ -748,6 +753,10 @@ private:
   TRelationalProvider* FProvider;
   std::string FTableName;
   ITableDefinition* FTableDef;
+  // Write texts by kind and column list; callers on other threads share them.
+  static constexpr size_t kWriteSQLKept = 64;
+  std::mutex FWriteSQLLock;
+  std::unordered_map<std::string, std::string> FWriteSQL;
   bool FSoftDelete;
 };
 
