@@ -100,14 +100,9 @@ void ReadDistractorCandidates(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadDistractorCandidates("user-1", "bench", filter));
 }
 
-// A session start's read: the outlines of a learner's 3000 events of 30 days,
-// built and freed.
+// A session start's read: the outlines of a learner's 3000 events of 30 days.
 void ReadEventOutlines(benchmark::State& state) {
-  for (auto _ : state) {
-    Kova::TSRSAnswerEvents events = gAdapter->ReadEventOutlines("user-2", 46000, 46030);
-    benchmark::DoNotOptimize(events.data());
-    Kova::FreeAnswerEvents(events);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(gAdapter->ReadEventOutlines("user-2", 46000, 46030));
 }
 
 void CountCardsDue(benchmark::State& state) {

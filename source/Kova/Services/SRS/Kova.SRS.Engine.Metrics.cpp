@@ -28,6 +28,37 @@ std::vector<double> Quotients(const std::vector<double>& numerators, const std::
   return result;
 }
 
+// Whole events and outlines alike: a list of pointers to events with the
+// outline's fields.
+template <class TEvents>
+TSRSRateMetric RetentionRate(const TEvents& Events, int32_t Days) {
+  const double firstDay = Today() + 1 - Days;
+  struct TTally {
+    int64_t Total = 0;
+    int64_t Correct = 0;
+  };
+  std::map<std::string, TTally> byUser;  // keyed by the lowered user id
+  // Events come in runs of one learner: the tally of the run's id is kept.
+  const std::string* runId = nullptr;
+  TTally* runTally = nullptr;
+  for (const auto* event : Events) {
+    if (!event->IsFirstShowingToday || event->UserId.empty() || DateOf(event->TimestampUTC) < firstDay) continue;
+    if (!runId || *runId != event->UserId) {
+      runId = &event->UserId;
+      runTally = &byUser[LowerCase(event->UserId)];
+    }
+    ++runTally->Total;
+    if (event->Correct) ++runTally->Correct;
+  }
+  TSRSRateMetric result;
+  if (byUser.empty()) return result;
+  double sum = 0;
+  for (const auto& [user, tally] : byUser) sum += static_cast<double>(tally.Correct) / static_cast<double>(tally.Total);
+  result.Value = sum / static_cast<double>(byUser.size());
+  result.SampleSize = static_cast<int32_t>(byUser.size());
+  return result;
+}
+
 }  // namespace
 
 TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Snapshot,
@@ -61,25 +92,12 @@ TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Sna
 
 TSRSRateMetric TSRSMetrics::CalculateRetentionRate(const TSRSAnswerEvents& Events, int32_t Days) {
   KOVA_TRACK("TSRSMetrics.CalculateRetentionRate");
-  const double firstDay = Today() + 1 - Days;
-  struct TTally {
-    int64_t Total = 0;
-    int64_t Correct = 0;
-  };
-  std::map<std::string, TTally> byUser;  // keyed by the lowered user id
-  for (const TSRSAnswerEvent* event : Events) {
-    if (!event->IsFirstShowingToday || event->UserId.empty() || DateOf(event->TimestampUTC) < firstDay) continue;
-    TTally& tally = byUser[LowerCase(event->UserId)];
-    ++tally.Total;
-    if (event->Correct) ++tally.Correct;
-  }
-  TSRSRateMetric result;
-  if (byUser.empty()) return result;
-  double sum = 0;
-  for (const auto& [user, tally] : byUser) sum += static_cast<double>(tally.Correct) / static_cast<double>(tally.Total);
-  result.Value = sum / static_cast<double>(byUser.size());
-  result.SampleSize = static_cast<int32_t>(byUser.size());
-  return result;
+  return RetentionRate(Events, Days);
+}
+
+TSRSRateMetric TSRSMetrics::CalculateRetentionRate(const TSRSEventOutlineRefs& Events, int32_t Days) {
+  KOVA_TRACK("TSRSMetrics.CalculateRetentionRate");
+  return RetentionRate(Events, Days);
 }
 
 std::vector<int32_t> TSRSMetrics::CalculateStageDistribution(const TSRSConfigSnapshot& Snapshot,

@@ -22,6 +22,7 @@ public:
   // Mean over learners of their share of correct counted answers in the Days
   // ending today (local); the sample size is the number of learners.
   static TSRSRateMetric CalculateRetentionRate(const TSRSAnswerEvents& Events, int32_t Days);
+  static TSRSRateMetric CalculateRetentionRate(const TSRSEventOutlineRefs& Events, int32_t Days);
   // Cards per stage 0 .. MaxStage; other stages are not counted.
   static std::vector<int32_t> CalculateStageDistribution(const TSRSConfigSnapshot& Snapshot,
                                                          const std::vector<TSRSCardCandidate>& Cards);

@@ -220,6 +220,11 @@ TSRSRateMetric TSRSEngine::CalculateRetentionRate(const TSRSAnswerEvents& AEvent
   return TSRSMetrics::CalculateRetentionRate(AEvents, ADays);
 }
 
+TSRSRateMetric TSRSEngine::CalculateRetentionRate(const TSRSEventOutlineRefs& AEvents, int32_t ADays) {
+  KOVA_TRACK("TSRSEngine.CalculateRetentionRate");
+  return TSRSMetrics::CalculateRetentionRate(AEvents, ADays);
+}
+
 std::vector<int32_t> TSRSEngine::CalculateStageDistribution(const TSRSConfigSnapshot& AConfig,
                                                             const std::vector<TSRSCardCandidate>& ACardStates) {
   KOVA_TRACK("TSRSEngine.CalculateStageDistribution");

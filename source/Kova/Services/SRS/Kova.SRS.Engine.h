@@ -53,6 +53,7 @@ public:
   TSRSKeepGoingResult GetKeepGoingScore(const TSRSConfigSnapshot& AConfig,
                                         const TSRSKeepGoingFactors& AFactors) override;
   TSRSRateMetric CalculateRetentionRate(const TSRSAnswerEvents& AEvents, int32_t ADays) override;
+  TSRSRateMetric CalculateRetentionRate(const TSRSEventOutlineRefs& AEvents, int32_t ADays) override;
   std::vector<int32_t> CalculateStageDistribution(const TSRSConfigSnapshot& AConfig,
                                                   const std::vector<TSRSCardCandidate>& ACardStates) override;
   std::vector<double> CalculateStageVelocity(const TSRSConfigSnapshot& AConfig,

@@ -37,6 +37,7 @@ public:
   virtual TSRSKeepGoingResult GetKeepGoingScore(const TSRSConfigSnapshot& AConfig,
                                                 const TSRSKeepGoingFactors& AFactors) = 0;
   virtual TSRSRateMetric CalculateRetentionRate(const TSRSAnswerEvents& AEvents, int32_t ADays) = 0;
+  virtual TSRSRateMetric CalculateRetentionRate(const TSRSEventOutlineRefs& AEvents, int32_t ADays) = 0;
   virtual std::vector<int32_t> CalculateStageDistribution(const TSRSConfigSnapshot& AConfig,
                                                           const std::vector<TSRSCardCandidate>& ACardStates) = 0;
   virtual std::vector<double> CalculateStageVelocity(const TSRSConfigSnapshot& AConfig,
@@ -69,10 +70,18 @@ public:
   // The caller keeps the event.
   virtual void AppendEvent(const TSRSAnswerEvent* AEvent) = 0;
   virtual TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
-  // The same events, of which only the outline's fields are read
-  // (TSRSEventLines::BuildAnswerEventOutline); a repository may give them whole.
-  virtual TSRSAnswerEvents GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-    return GetEvents(AUserId, AFromDate, AToDate);
+  // The outlines of the same events.
+  virtual TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
+    TSRSAnswerEvents events = GetEvents(AUserId, AFromDate, AToDate);
+    TSRSEventOutlines outlines;
+    try {
+      for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    } catch (...) {
+      FreeAnswerEvents(events);
+      throw;
+    }
+    FreeAnswerEvents(events);
+    return outlines;
   }
   virtual TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual void AppendOverrideEvent(const TSRSOverrideEvent* AEvent) = 0;

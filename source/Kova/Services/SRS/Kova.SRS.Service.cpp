@@ -19,12 +19,12 @@ constexpr int32_t kRecentSessionDays = 7;
 constexpr int32_t kSeedHistoryDays = 90;
 constexpr size_t kSeededResponseTimes = 100;
 
-// The events of days AFrom to ATo among events of a wider span, in their order.
-TSRSAnswerEvents EventsOfDays(const TSRSAnswerEvents& AEvents, TDate AFrom, TDate ATo) {
-  TSRSAnswerEvents days;
-  for (TSRSAnswerEvent* event : AEvents) {
-    const TDate day = DateOf(event->TimestampUTC);
-    if (day >= AFrom && day <= ATo) days.push_back(event);
+// The outlines of days AFrom to ATo among outlines of a wider span, in their order.
+TSRSEventOutlineRefs OutlinesOfDays(const TSRSEventOutlines& AOutlines, TDate AFrom, TDate ATo) {
+  TSRSEventOutlineRefs days;
+  for (const TSRSEventOutline& outline : AOutlines) {
+    const TDate day = DateOf(outline.TimestampUTC);
+    if (day >= AFrom && day <= ATo) days.push_back(&outline);
   }
   return days;
 }
@@ -48,26 +48,20 @@ class TSRSService::TEventHistory {
 public:
   TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate AFrom, TDate ATo)
       : FRepository(ARepository), FUserId(AUserId), FFrom(AFrom), FTo(ATo) {}
-  ~TEventHistory() {
-    FreeAnswerEvents(FSpan);
-    for (TSRSAnswerEvents& events : FOthers) FreeAnswerEvents(events);
-  }
-  TEventHistory(const TEventHistory&) = delete;
-  TEventHistory& operator=(const TEventHistory&) = delete;
 
-  // What the repository's GetEventOutlines gives for the learner and days;
-  // the history keeps the events.
-  TSRSAnswerEvents Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
+  // What the repository's GetEventOutlines gives for the learner and days,
+  // held by the history.
+  TSRSEventOutlineRefs Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
     KOVA_TRACK("TSRSService.TEventHistory.Between");
     if (AUserId != FUserId || AFrom < FFrom || ATo > FTo) {
       FOthers.push_back(FRepository->GetEventOutlines(AUserId, AFrom, ATo));
-      return FOthers.back();
+      return OutlinesOfDays(FOthers.back(), AFrom, ATo);
     }
     if (!FRead) {
       FSpan = FRepository->GetEventOutlines(FUserId, FFrom, FTo);
       FRead = true;
     }
-    return EventsOfDays(FSpan, AFrom, ATo);
+    return OutlinesOfDays(FSpan, AFrom, ATo);
   }
 
 private:
@@ -76,8 +70,9 @@ private:
   TDate FFrom;
   TDate FTo;
   bool FRead = false;
-  TSRSAnswerEvents FSpan;
-  std::vector<TSRSAnswerEvents> FOthers;
+  TSRSEventOutlines FSpan;
+  // A deque: the outlines handed out stay where they are.
+  std::deque<TSRSEventOutlines> FOthers;
 };
 
 TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository)
@@ -199,8 +194,8 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
   TSRSRateMetric retention;
   {
     const TDate today = Today();
-    TSRSAnswerEvents own;
-    for (TSRSAnswerEvent* event : AHistory.Between(AUserId, today - kRetentionDays, today))
+    TSRSEventOutlineRefs own;
+    for (const TSRSEventOutline* event : AHistory.Between(AUserId, today - kRetentionDays, today))
       if (SameText(event->UserId, AUserId)) own.push_back(event);
     retention = FEngine->CalculateRetentionRate(own, kRetentionDays);
   }
@@ -211,7 +206,7 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
     const TDate last = DateOf(AEndTime);
     const TDate first = last - kRecentSessionDays;
     std::set<std::string> sessions;
-    for (const TSRSAnswerEvent* event : AHistory.Between(AUserId, first, last))
+    for (const TSRSEventOutline* event : AHistory.Between(AUserId, first, last))
       if (!event->SessionId.empty() && DateOf(event->TimestampUTC) >= first) sessions.insert(event->SessionId);
     userState.SessionsLast7d = static_cast<int32_t>(sessions.size());
   }
@@ -232,7 +227,7 @@ void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std:
   const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
   const TDate today = Today();
   std::deque<int32_t> times;
-  for (const TSRSAnswerEvent* event : AHistory.Between(AUserId, today - kSeedHistoryDays, today)) {
+  for (const TSRSEventOutline* event : AHistory.Between(AUserId, today - kSeedHistoryDays, today)) {
     // Only first showings of a card already seen before tell the learner's pace.
     if (!SameText(event->DeckId, ADeckId) || !event->IsFirstShowingToday || event->IsDopamineCard ||
         event->TotalExposuresBefore == 0)

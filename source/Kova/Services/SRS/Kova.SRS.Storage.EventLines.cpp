@@ -216,8 +216,17 @@ TRelationalRecord TSRSEventLines::OverrideEventRecord(const std::string& ALine) 
 TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
   KOVA_TRACK("TSRSEventLines.BuildAnswerEvent");
   // Freed again when a column is missing.
-  TOwnedPtr<TSRSAnswerEvent> e(BuildAnswerEventOutline(AOwner, ARow));
+  TOwnedPtr<TSRSAnswerEvent> e(New<TSRSAnswerEvent>(AOwner));
   e->EventId = Rows::GetStringValue(ARow, "uuid");
+  e->UserId = Rows::GetStringValue(ARow, "user_uuid");
+  e->DeckId = Rows::GetStringValue(ARow, "deck_uuid");
+  e->SessionId = Rows::GetStringValue(ARow, "session_uuid");
+  e->TimestampUTC = Rows::GetDoubleValue(ARow, "timestamp_utc");
+  e->ResponseTimeMs = Rows::GetIntegerValue(ARow, "response_time_ms");
+  e->Correct = Rows::GetBooleanValue(ARow, "correct");
+  e->IsFirstShowingToday = Rows::GetBooleanValue(ARow, "is_first_showing_today");
+  e->IsDopamineCard = Rows::GetBooleanValue(ARow, "is_dopamine_card");
+  e->TotalExposuresBefore = Rows::GetIntegerValue(ARow, "total_exposures_before");
   e->CardId = Rows::GetStringValue(ARow, "card_uuid");
   e->AlgoVersion = Rows::GetStringValue(ARow, "algo_version");
   e->CardType = static_cast<TSRSQueryType>(Rows::GetIntegerValue(ARow, "card_type"));
@@ -238,36 +247,6 @@ TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRe
   e->DeviceType = Rows::GetStringValue(ARow, "device_type");
   e->DeviceOS = Rows::GetStringValue(ARow, "device_os");
   e->TimeOfDayLocal = Rows::GetStringValue(ARow, "time_of_day_local");
-  return e.release();
-}
-
-const std::vector<std::string>& TSRSEventLines::AnswerOutlineColumns() {
-  KOVA_TRACK("TSRSEventLines.AnswerOutlineColumns");
-  static const std::vector<std::string> columns{"user_uuid",
-                                                "deck_uuid",
-                                                "session_uuid",
-                                                "timestamp_utc",
-                                                "response_time_ms",
-                                                "correct",
-                                                "is_first_showing_today",
-                                                "is_dopamine_card",
-                                                "total_exposures_before"};
-  return columns;
-}
-
-TSRSAnswerEvent* TSRSEventLines::BuildAnswerEventOutline(TKovaObject* AOwner, const TRelationalRecord& ARow) {
-  KOVA_TRACK("TSRSEventLines.BuildAnswerEventOutline");
-  // Freed again when a column is missing.
-  TOwnedPtr<TSRSAnswerEvent> e(New<TSRSAnswerEvent>(AOwner));
-  e->UserId = Rows::GetStringValue(ARow, "user_uuid");
-  e->DeckId = Rows::GetStringValue(ARow, "deck_uuid");
-  e->SessionId = Rows::GetStringValue(ARow, "session_uuid");
-  e->TimestampUTC = Rows::GetDoubleValue(ARow, "timestamp_utc");
-  e->ResponseTimeMs = Rows::GetIntegerValue(ARow, "response_time_ms");
-  e->Correct = Rows::GetBooleanValue(ARow, "correct");
-  e->IsFirstShowingToday = Rows::GetBooleanValue(ARow, "is_first_showing_today");
-  e->IsDopamineCard = Rows::GetBooleanValue(ARow, "is_dopamine_card");
-  e->TotalExposuresBefore = Rows::GetIntegerValue(ARow, "total_exposures_before");
   return e.release();
 }
 

@@ -36,12 +36,6 @@ public:
   static TRelationalRecord OverrideEventRecord(const std::string& ALine);
   // New events owned by AOwner.
   static TSRSAnswerEvent* BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow);
-  // The columns of an event's outline and a new outline from a row that has
-  // at least those: learner, deck and session ids, time, response time,
-  // correct, first showing today, dopamine card and exposures before; every
-  // other field empty.
-  static const std::vector<std::string>& AnswerOutlineColumns();
-  static TSRSAnswerEvent* BuildAnswerEventOutline(TKovaObject* AOwner, const TRelationalRecord& ARow);
   static TSRSOverrideEvent* BuildOverrideEvent(TKovaObject* AOwner, const TRelationalRecord& ARow);
 
   static std::string JsonGetString(const nlohmann::json* AObject, const std::string& AKey);

@@ -124,15 +124,19 @@ void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& AL
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEvents");
-  return ReadAnswerEvents(*EventsBetween(AUserId, AFromDate, AToDate), TSRSEventLines::BuildAnswerEvent);
+  return ReadAnswerEvents(*EventsBetween(AUserId, AFromDate, AToDate));
 }
 
-TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
-                                                                TDate AToDate) {
+TSRSEventOutlines TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
+                                                                 TDate AToDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventOutlines");
   TRelationalQueryPtr query = EventsBetween(AUserId, AFromDate, AToDate);
-  query->Select(TSRSEventLines::AnswerOutlineColumns());
-  return ReadAnswerEvents(*query, TSRSEventLines::BuildAnswerEventOutline);
+  query->Select(Rows::EventOutlineColumns()).OrderBy("timestamp_utc", rodAscending);
+  TSRSEventOutlines outlines;
+  query->Each([&](const TRelationalValueList& AValues) {
+    outlines.push_back(Rows::BuildEventOutline(AValues));
+  });
+  return outlines;
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,
@@ -151,7 +155,7 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::strin
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventsByCard");
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
-  return ReadAnswerEvents(*query, TSRSEventLines::BuildAnswerEvent);
+  return ReadAnswerEvents(*query);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
@@ -159,12 +163,12 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& 
   return ReadEvents(AUserId, 0, 0);
 }
 
-TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery, TAnswerEventBuilder ABuild) {
+TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAnswerEvents");
   TSRSAnswerEvents events;
   try {
     for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
-      events.push_back(ABuild(this, row));
+      events.push_back(TSRSEventLines::BuildAnswerEvent(this, row));
   } catch (...) {
     FreeAnswerEvents(events);
     throw;

@@ -51,7 +51,7 @@ public:
 
   void WriteEvent(const TSRSAnswerEvent* AEvent) override;
   TSRSAnswerEvents ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
-  TSRSAnswerEvents ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
+  TSRSEventOutlines ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
   TSRSAnswerEvents ReadEventsByCard(const std::string& AUserId, const std::string& ACardId) override;
   TSRSAnswerEvents ReadAllEvents(const std::string& AUserId) override;
   void WriteOverrideEvent(const TSRSOverrideEvent* AEvent) override;
@@ -96,11 +96,10 @@ private:
   void DefineUserSchema();
   void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
-  // The rows of a query on "srs_answer_events" in time order, as events.
-  using TAnswerEventBuilder = TSRSAnswerEvent* (*)(TKovaObject*, const TRelationalRecord&);
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
-  TSRSAnswerEvents ReadAnswerEvents(IRelationalQuery& AQuery, TAnswerEventBuilder ABuild);
+  // The rows of a query on "srs_answer_events" in time order, as events.
+  TSRSAnswerEvents ReadAnswerEvents(IRelationalQuery& AQuery);
   // Key columns with their values, in lookup order.
   using TRowKey = std::vector<std::pair<std::string, TRelationalValue>>;
   // The first row of a learner table whose key columns equal AKey; empty when there is none.

@@ -22,6 +22,29 @@ const TRelationalValue& ColumnValue(const TRelationalRecord& ARow, const std::st
   return found->second;
 }
 
+// How the typed getters read a value.
+std::string StringOf(const TRelationalValue& AValue) { return AValue.IsEmpty() ? std::string() : AValue.AsText(); }
+
+int32_t IntegerOf(const TRelationalValue& AValue) {
+  if (AValue.IsEmpty()) return 0;
+  if (AValue.Kind() == rvkBoolean) return AValue.AsBoolean() ? 1 : 0;
+  return AValue.AsInt32();
+}
+
+bool BooleanOf(const TRelationalValue& AValue) {
+  if (AValue.IsEmpty()) return false;
+  if (AValue.Kind() == rvkInt32) return AValue.AsInt32() != 0;
+  if (AValue.Kind() == rvkInt64) return AValue.AsInt64() != 0;
+  return AValue.AsBoolean();
+}
+
+double DoubleOf(const TRelationalValue& AValue) {
+  if (AValue.IsEmpty()) return 0;
+  if (AValue.Kind() == rvkInt32) return AValue.AsInt32();
+  if (AValue.Kind() == rvkInt64) return static_cast<double>(AValue.AsInt64());
+  return AValue.AsDouble();
+}
+
 // The whole text as a decimal integer of type T; 0 when it is none.
 template <class T>
 T ParseInteger(const std::string& AText) {
@@ -93,16 +116,12 @@ void AppendAscii(std::string& AOut, unsigned AChar) {
 
 std::string TSRSStorageRows::GetStringValue(const TRelationalRecord& ARow, const std::string& AColumn) {
   KOVA_TRACK("TSRSStorageRows.GetStringValue");
-  const TRelationalValue& value = ColumnValue(ARow, AColumn);
-  return value.IsEmpty() ? std::string() : value.AsText();
+  return StringOf(ColumnValue(ARow, AColumn));
 }
 
 int32_t TSRSStorageRows::GetIntegerValue(const TRelationalRecord& ARow, const std::string& AColumn) {
   KOVA_TRACK("TSRSStorageRows.GetIntegerValue");
-  const TRelationalValue& value = ColumnValue(ARow, AColumn);
-  if (value.IsEmpty()) return 0;
-  if (value.Kind() == rvkBoolean) return value.AsBoolean() ? 1 : 0;
-  return value.AsInt32();
+  return IntegerOf(ColumnValue(ARow, AColumn));
 }
 
 int64_t TSRSStorageRows::GetInt64Value(const TRelationalRecord& ARow, const std::string& AColumn) {
@@ -116,20 +135,12 @@ int64_t TSRSStorageRows::GetInt64Value(const TRelationalRecord& ARow, const std:
 
 bool TSRSStorageRows::GetBooleanValue(const TRelationalRecord& ARow, const std::string& AColumn) {
   KOVA_TRACK("TSRSStorageRows.GetBooleanValue");
-  const TRelationalValue& value = ColumnValue(ARow, AColumn);
-  if (value.IsEmpty()) return false;
-  if (value.Kind() == rvkInt32) return value.AsInt32() != 0;
-  if (value.Kind() == rvkInt64) return value.AsInt64() != 0;
-  return value.AsBoolean();
+  return BooleanOf(ColumnValue(ARow, AColumn));
 }
 
 double TSRSStorageRows::GetDoubleValue(const TRelationalRecord& ARow, const std::string& AColumn) {
   KOVA_TRACK("TSRSStorageRows.GetDoubleValue");
-  const TRelationalValue& value = ColumnValue(ARow, AColumn);
-  if (value.IsEmpty()) return 0;
-  if (value.Kind() == rvkInt32) return value.AsInt32();
-  if (value.Kind() == rvkInt64) return static_cast<double>(value.AsInt64());
-  return value.AsDouble();
+  return DoubleOf(ColumnValue(ARow, AColumn));
 }
 
 void TSRSStorageRows::SetField(TRelationalRecord& ARecord, const std::string& AColumn, const TRelationalValue& AValue) {
@@ -260,6 +271,38 @@ TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord&
   entry.ConfusedWithId = GetStringValue(ARow, "confused_with_uuid");
   entry.Count = GetIntegerValue(ARow, "count");
   return entry;
+}
+
+const std::vector<std::string>& TSRSStorageRows::EventOutlineColumns() {
+  KOVA_TRACK("TSRSStorageRows.EventOutlineColumns");
+  static const std::vector<std::string> columns{"user_uuid",
+                                                "deck_uuid",
+                                                "session_uuid",
+                                                "timestamp_utc",
+                                                "response_time_ms",
+                                                "correct",
+                                                "is_first_showing_today",
+                                                "is_dopamine_card",
+                                                "total_exposures_before"};
+  return columns;
+}
+
+TSRSEventOutline TSRSStorageRows::BuildEventOutline(const TRelationalValueList& AValues) {
+  KOVA_TRACK("TSRSStorageRows.BuildEventOutline");
+  KOVA_ASSERT(AValues.size() == EventOutlineColumns().size(),
+              Format("An event outline needs %d values, not %d", static_cast<int>(EventOutlineColumns().size()),
+                     static_cast<int>(AValues.size())));
+  TSRSEventOutline outline;
+  outline.UserId = StringOf(AValues[0]);
+  outline.DeckId = StringOf(AValues[1]);
+  outline.SessionId = StringOf(AValues[2]);
+  outline.TimestampUTC = DoubleOf(AValues[3]);
+  outline.ResponseTimeMs = IntegerOf(AValues[4]);
+  outline.Correct = BooleanOf(AValues[5]);
+  outline.IsFirstShowingToday = BooleanOf(AValues[6]);
+  outline.IsDopamineCard = BooleanOf(AValues[7]);
+  outline.TotalExposuresBefore = IntegerOf(AValues[8]);
+  return outline;
 }
 
 TSRSCard* TSRSStorageRows::BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow) {

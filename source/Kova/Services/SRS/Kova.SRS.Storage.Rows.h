@@ -64,6 +64,10 @@ public:
   static TSRSDeckState BuildDeckState(const TRelationalRecord& ARow);
   static TSRSSessionState BuildSessionState(const TRelationalRecord& ARow);
   static TSRSConfusionEntry BuildConfusionEntry(const TRelationalRecord& ARow);
+  // The columns of "srs_answer_events" an outline holds, and an outline from
+  // their values in that order, read as the typed getters read them.
+  static const std::vector<std::string>& EventOutlineColumns();
+  static TSRSEventOutline BuildEventOutline(const TRelationalValueList& AValues);
 
   static TSRSCard* BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow);
   static void ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows);

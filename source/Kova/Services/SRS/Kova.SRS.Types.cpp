@@ -94,4 +94,11 @@ void FreeOverrideEvents(TSRSOverrideEvents& AEvents) {
   FreeEvents(AEvents);
 }
 
+TSRSEventOutline AnswerEventOutline(const TSRSAnswerEvent& AEvent) {
+  KOVA_TRACK("AnswerEventOutline");
+  return {AEvent.UserId,         AEvent.DeckId,  AEvent.SessionId,           AEvent.TimestampUTC,
+          AEvent.ResponseTimeMs, AEvent.Correct, AEvent.IsFirstShowingToday, AEvent.IsDopamineCard,
+          AEvent.TotalExposuresBefore};
+}
+
 }  // namespace Kova

@@ -413,6 +413,24 @@ public:
 using TSRSAnswerEvents = std::vector<TSRSAnswerEvent*>;
 using TSRSOverrideEvents = std::vector<TSRSOverrideEvent*>;
 
+// The fields of an answer event that a session start reads, for thousands of
+// events at a time: a plain value, not an owned object.
+struct TSRSEventOutline {
+  std::string UserId;
+  std::string DeckId;
+  std::string SessionId;
+  TDateTime TimestampUTC = 0;
+  int32_t ResponseTimeMs = 0;
+  bool Correct = false;
+  bool IsFirstShowingToday = false;
+  bool IsDopamineCard = false;
+  int32_t TotalExposuresBefore = 0;
+  bool operator==(const TSRSEventOutline&) const = default;
+};
+using TSRSEventOutlines = std::vector<TSRSEventOutline>;
+// Outlines held elsewhere, in their order.
+using TSRSEventOutlineRefs = std::vector<const TSRSEventOutline*>;
+
 // The engine's exceptions; they carry only a message.
 class ESRSConfigError : public Exception {
 public:
@@ -450,5 +468,6 @@ bool IsFirstShowingOn(const TSRSCardState& ACard, TDate ADate);
 // Free every event of the array and empty it.
 void FreeAnswerEvents(TSRSAnswerEvents& AEvents);
 void FreeOverrideEvents(TSRSOverrideEvents& AEvents);
+TSRSEventOutline AnswerEventOutline(const TSRSAnswerEvent& AEvent);
 
 }  // namespace Kova

@@ -17,6 +17,8 @@ constexpr int DeadlineCheckSteps = 1000;
 
 // The log pages after which a commit asks for a checkpoint: the engine's own default.
 constexpr int CheckpointPages = 1000;
+// The log pages after which a commit copies what the thread left over.
+constexpr int CatchUpPages = 2 * CheckpointPages;
 
 // Relaxed: tallies that order nothing else.
 std::atomic<uint64_t> GStatements{0};
@@ -260,17 +262,19 @@ void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
     if (APages < CheckpointPages) {
       // The log started anew: what the thread copied is done with.
       FCheckpointDone = false;
-    } else if (FCheckpointDone) {
+    } else if (FCheckpointDone && APages >= CatchUpPages) {
       FCheckpointDone = false;
       catchUp = true;
     } else if (!FCheckpointWanted) {
+      FCheckpointDone = false;
       FCheckpointWanted = true;
       FCheckpointSignal.notify_one();
     }
   }
-  // The thread copied the log's bulk; the pages committed meanwhile are few.
-  // Once all are copied, the next write starts the log anew, which a thread
-  // racing the commits would never see.
+  // Commits outpaced the thread: it copied the log's bulk, and the pages
+  // committed meanwhile are few. Once all are copied, the next write starts
+  // the log anew, which a thread racing the commits would never see. The copy
+  // waits for the disk, so it is left to the thread while the log is short.
   if (catchUp) sqlite3_wal_checkpoint_v2(AEngine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
@@ -400,6 +404,14 @@ TRelationalRecord TDatabaseQuery::Row() const {
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i);
   return record;
+}
+
+void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
+  KOVA_TRACK("TDatabaseQuery.ReadValues");
+  const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
+  if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+  AValues.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) AValues[static_cast<size_t>(i)] = ColumnValue(FStatement, i);
 }
 
 TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {

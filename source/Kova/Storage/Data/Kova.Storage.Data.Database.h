@@ -166,6 +166,8 @@ public:
   TRelationalValue Value(const std::string& AColumn) const;
   // The current row, keyed by the column names the statement reports.
   TRelationalRecord Row() const;
+  // The current row's values in column order, into AValues.
+  void ReadValues(TRelationalValueList& AValues) const;
 
 private:
   TDatabaseConnection& FConnection;

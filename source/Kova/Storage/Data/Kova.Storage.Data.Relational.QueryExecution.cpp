@@ -118,6 +118,19 @@ std::vector<TRelationalRecord> TRelationalQuery::All() {
   return rows;
 }
 
+void TRelationalQuery::Each(const std::function<void(const TRelationalValueList&)>& AOnRow) {
+  KOVA_TRACK("TRelationalQuery.Each");
+  TRelationalValueList values;
+  ExecuteBatched([&] {
+    RunStatement(rqmNormal, [&](TDatabaseQuery& ARow) {
+      ARow.ReadValues(values);
+      AOnRow(values);
+      return true;
+    });
+    return true;
+  });
+}
+
 TRelationalRecord TRelationalQuery::First() {
   KOVA_TRACK("TRelationalQuery.First");
   const bool unlimited = FLimit == 0;

@@ -602,6 +602,10 @@ public:
                                               const std::string& AOtherField) = 0;
   // Without a provider or connection: no rows, an empty record, 0, false.
   virtual std::vector<TRelationalRecord> All() = 0;
+  // The rows of All, each as its values in the order of the select list and
+  // without a record: for reads of thousands of rows. The list is the
+  // query's own and changes with the next row.
+  virtual void Each(const std::function<void(const TRelationalValueList&)>& AOnRow) = 0;
   // The first row (at most Limit rows are asked for, 1 when none is set); empty without one.
   virtual TRelationalRecord First() = 0;
   virtual int32_t Count() = 0;
@@ -633,6 +637,7 @@ public:
   IRelationalQuery& WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
                                       const std::string& AOtherField) override;
   std::vector<TRelationalRecord> All() override;
+  void Each(const std::function<void(const TRelationalValueList&)>& AOnRow) override;
   TRelationalRecord First() override;
   int32_t Count() override;
   bool Exists() override;

@@ -6,9 +6,10 @@
 namespace Kova {
 
 namespace {
+
 const char* const KindNames[] = {"empty", "32-bit integer", "64-bit integer", "double", "Boolean", "text", "list"};
 
-// Not a tracked call of its own: every value read passes here.
+// The alternative AKind of a value's data; any other raises.
 template <class T, class TData>
 const T& Read(const TData& AData, TRelationalValueKind AKind) {
   const T* value = std::get_if<T>(&AData);
@@ -17,6 +18,7 @@ const T& Read(const TData& AData, TRelationalValueKind AKind) {
                                        std::string(KindNames[AKind])));
   return *value;
 }
+
 }  // namespace
 
 int32_t TRelationalValue::AsInt32() const {

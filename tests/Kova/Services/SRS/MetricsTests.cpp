@@ -95,14 +95,26 @@ protected:
 TEST_F(SRSMetricsEvents, RetentionCountsFirstShowingsInTheWindowPerLearner) {
   const TDate today = EncodeDateTime({2026, 3, 1});
   const Testing::TLocalDayClock clock(today);
-  EXPECT_EQ(TSRSMetrics::CalculateRetentionRate(Events, 30).SampleSize, 0);
+  // The events' outlines give the same rate.
+  const auto retention = [&](int32_t days) {
+    TSRSEventOutlines outlines;
+    for (const TSRSAnswerEvent* event : Events) outlines.push_back(AnswerEventOutline(*event));
+    TSRSEventOutlineRefs refs;
+    for (const TSRSEventOutline& outline : outlines) refs.push_back(&outline);
+    const TSRSRateMetric r = TSRSMetrics::CalculateRetentionRate(Events, days);
+    const TSRSRateMetric o = TSRSMetrics::CalculateRetentionRate(refs, days);
+    EXPECT_EQ(o.Value, r.Value);
+    EXPECT_EQ(o.SampleSize, r.SampleSize);
+    return r;
+  };
+  EXPECT_EQ(retention(30).SampleSize, 0);
 
   Add("ana", "c1", today - 30 + 0.9, false);  // 30 days ago: outside
   Add("ana", "c1", today - 29 + 0.1, true);   // 29 days ago: inside
   Add("ANA", "c2", today + 0.4, false);       // the same learner
   Add("ana", "c3", today, false, 0, false);   // not a first showing
   Add("", "c4", today, false);                // no learner
-  TSRSRateMetric r = TSRSMetrics::CalculateRetentionRate(Events, 30);
+  TSRSRateMetric r = retention(30);
   EXPECT_DOUBLE_EQ(r.Value, 0.5);
   EXPECT_EQ(r.SampleSize, 1);
   EXPECT_EQ(r.CILow, 0);
@@ -110,12 +122,12 @@ TEST_F(SRSMetricsEvents, RetentionCountsFirstShowingsInTheWindowPerLearner) {
 
   // A second learner: the mean of the two shares.
   Add("ben", "c1", today, true);
-  r = TSRSMetrics::CalculateRetentionRate(Events, 30);
+  r = retention(30);
   EXPECT_DOUBLE_EQ(r.Value, 0.75);
   EXPECT_EQ(r.SampleSize, 2);
 
   // A one-day window holds today's events only.
-  r = TSRSMetrics::CalculateRetentionRate(Events, 1);
+  r = retention(1);
   EXPECT_DOUBLE_EQ(r.Value, 0.5);
   EXPECT_EQ(r.SampleSize, 2);
 }

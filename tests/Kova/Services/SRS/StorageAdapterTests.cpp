@@ -259,20 +259,10 @@ TEST_F(SRSStorageAdapter, AnEventIsLoggedThenStoredFromItsOwnLine) {
   Testing::ExpectSameEvent(*events[0], *written);
   // Freed early by the caller, it leaves the adapter's list.
   events[0]->Free();
-  // An outline has the event's own values in its fields and nothing in the others.
-  const TSRSAnswerEvents outlines = Adapter->ReadEventOutlines("user-1", 0, 0);
+  // An outline has the event's own values.
+  const TSRSEventOutlines outlines = Adapter->ReadEventOutlines("user-1", 0, 0);
   ASSERT_EQ(outlines.size(), 1u);
-  TSRSAnswerEvent* outline = New<TSRSAnswerEvent>(Root.get());
-  outline->UserId = written->UserId;
-  outline->DeckId = written->DeckId;
-  outline->SessionId = written->SessionId;
-  outline->TimestampUTC = written->TimestampUTC;
-  outline->ResponseTimeMs = written->ResponseTimeMs;
-  outline->Correct = written->Correct;
-  outline->IsFirstShowingToday = written->IsFirstShowingToday;
-  outline->IsDopamineCard = written->IsDopamineCard;
-  outline->TotalExposuresBefore = written->TotalExposuresBefore;
-  Testing::ExpectSameEvent(*outlines[0], *outline);
+  EXPECT_EQ(outlines[0], AnswerEventOutline(*written));
 
   TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
   Adapter->WriteOverrideEvent(override);  // needs no session
@@ -300,15 +290,12 @@ TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays
       {0, 0, "e2,e1,e3,e4"}, {46001, 46002, "e1,e3"}, {46002, 0, "e3,e4"},
       {0, 46000, "e2"},      {-5, -1, "e2,e1,e3,e4"}, {46004, 0, ""},
   };
-  const auto times = [](const TSRSAnswerEvents& AEvents) {
-    std::vector<double> result;
-    for (const TSRSAnswerEvent* event : AEvents) result.push_back(event->TimestampUTC);
-    return result;
-  };
   for (const auto& r : ranges) {
     const TSRSAnswerEvents events = Adapter->ReadEvents("user-1", r.from, r.to);
     EXPECT_EQ(Ids(events), r.ids) << r.from << ".." << r.to;
-    EXPECT_EQ(times(Adapter->ReadEventOutlines("user-1", r.from, r.to)), times(events)) << r.from << ".." << r.to;
+    TSRSEventOutlines outlines;
+    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", r.from, r.to), outlines) << r.from << ".." << r.to;
   }
 }
 

@@ -1,6 +1,7 @@
-// Running relational queries on a real SQLite file: rows, first row, count
-// and existence, and long IN lists split into statements of 500 values with
-// the other parameters bound again in each, the query left as it was.
+// Running relational queries on a real SQLite file: rows (as records and as
+// value lists), first row, count and existence, and long IN lists split into
+// statements of 500 values with the other parameters bound again in each, the
+// query left as it was.
 #include <gtest/gtest.h>
 
 #include "Kova.Platform.Strings.h"
@@ -90,6 +91,16 @@ TEST_F(QueryExecutionTest, LongInListsRunInBatchesOf500) {
     Statements.clear();
     EXPECT_TRUE(query->Exists());
     EXPECT_EQ(InListSizes(), Sizes{500});  // the first batch already finds a row
+
+    // Each gives the same rows as values in the order of the select list.
+    Statements.clear();
+    query->Select({"n", "uuid"});
+    std::vector<TRelationalValueList> values;
+    query->Each([&](const TRelationalValueList& ARow) { values.push_back(ARow); });
+    EXPECT_EQ(InListSizes(), c.Batches);
+    ASSERT_EQ(values.size(), size_t(expected));
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(values[i], (TRelationalValueList{int32_t(i) * 2, Key(int(i) * 2)}));
 
     // The query holds its whole list again.
     EXPECT_EQ(BoundParams(query), size_t(c.Values) + 1);
@@ -196,6 +207,10 @@ TEST_F(QueryExecutionTest, RowsKeepTheirValueKinds) {
                                               {"t", "x"},
                                               {"b", "hi"},
                                               {"z", TRelationalValue()}}));
+  std::vector<TRelationalValueList> rows;
+  query->Each([&](const TRelationalValueList& ARow) { rows.push_back(ARow); });
+  EXPECT_EQ(rows, (std::vector<TRelationalValueList>{
+                      {7, int64_t(5000000000), 1.5, "x", "hi", TRelationalValue()}}));
 }
 
 TEST_F(QueryExecutionTest, NothingRunsWhileTheProviderShutsDown) {
@@ -210,7 +225,10 @@ TEST_F(QueryExecutionTest, NothingRunsWhileTheProviderShutsDown) {
     TCheck(TKovaObject* AOwner, TRelationalQuery* AQuery, bool& AChecked)
         : TKovaObject(AOwner), FQuery(AQuery), FChecked(AChecked) {}
     void BeforeDestruction() override {
-      FChecked = FQuery->All().empty() && FQuery->First().empty() && FQuery->Count() == 0 && !FQuery->Exists();
+      bool visited = false;
+      FQuery->Each([&](const TRelationalValueList&) { visited = true; });
+      FChecked = FQuery->All().empty() && FQuery->First().empty() && FQuery->Count() == 0 && !FQuery->Exists() &&
+                 !visited;
       TKovaObject::BeforeDestruction();
     }
     TRelationalQuery* FQuery;
