@@ -213,18 +213,6 @@ void TDatabaseConnection::RaiseEngineError(int AResult) const {
   throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
 }
 
-void TDatabaseConnection::StartCommand() {
-  KOVA_TRACK("TDatabaseConnection.StartCommand");
-  if (Params.CommandTimeout <= 0) return;
-  FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Params.CommandTimeout);
-  FTiming = true;
-}
-
-void TDatabaseConnection::EndCommand() {
-  KOVA_TRACK("TDatabaseConnection.EndCommand");
-  FTiming = false;
-}
-
 // The engine's progress callback: a result other than 0 interrupts the statement.
 int TDatabaseConnection::CheckDeadline(void* AConnection) {
   KOVA_TRACK("TDatabaseConnection.CheckDeadline");
@@ -361,10 +349,15 @@ bool TDatabaseQuery::Next() {
   // The engine's running total, not its last-statement count, which DDL leaves stale.
   sqlite3* engine = sqlite3_db_handle(FStatement);
   const int64_t changedBefore = FWrites ? sqlite3_total_changes64(engine) : 0;
-  // The time-out counts for each step, so a nested query on the same connection keeps its own.
-  FConnection.StartCommand();
+  // The time-out counts for each step, so a nested query on the same connection
+  // keeps its own; set here, as every row of every query steps through.
+  if (FConnection.Params.CommandTimeout > 0) {
+    FConnection.FDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FConnection.Params.CommandTimeout);
+    FConnection.FTiming = true;
+  }
   const int result = sqlite3_step(FStatement);
-  FConnection.EndCommand();
+  FConnection.FTiming = false;
   if (FWrites)
     GRowsWritten.fetch_add(static_cast<uint64_t>(sqlite3_total_changes64(engine) - changedBefore),
                            std::memory_order_relaxed);

@@ -113,8 +113,6 @@ private:
   sqlite3_stmt* Acquire(const std::string& ASQL);
   void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
   [[noreturn]] void RaiseEngineError(int AResult) const;
-  void StartCommand();
-  void EndCommand();
   static int CheckDeadline(void* AConnection);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
