@@ -111,7 +111,7 @@ TEST_F(SRSEventLines, AnEventsRowIsTheRowOfItsLine) {
   const struct { const char* name; std::string input; std::string distractor; double time; } cases[] = {
       {"ascii", "la casa", "card-1", 46000.375},
       {"escapes and controls", std::string("\"q\"/\\\t\x01") + '\0' + "\x7F", "c/\"1\"", 46000.0},
-      {"accented", "\xC3\x91and\xC3\xBA", "card-\xC3\xBA", 0.1},
+      {"accented", "\xC3\x91" "and\xC3\xBA", "card-\xC3\xBA", 0.1},
       {"surrogate pair", "\xF0\x9F\x98\x80", "card-1", 1e20},
       {"cut-off UTF-8", "ab\xC3", "card-1", -0.0},
       {"encoded surrogate", "\xED\xA0\x80", "\xFF", 46000.0 + 13.0 / 24 + 0.123 / 86400},
