@@ -1,6 +1,8 @@
 #include "Kova.SRS.Storage.EventLines.h"
 
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -136,6 +138,45 @@ TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperatio
   return record;
 }
 
+// Whether a line's value reads back as the very value: a text of ASCII
+// alone (other bytes pass through UTF-16 on the way) and a finite number.
+bool ReadsBackExactly(const TRelationalValue& AValue, TKeyKind AKind) {
+  const auto ascii = [](const std::string& AText) {
+    for (const char c : AText)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  switch (AKind) {
+    case kkText: return ascii(AValue.AsText());
+    case kkReal: return std::isfinite(AValue.AsDouble());
+    case kkStrings:
+      for (const TRelationalValue& item : AValue.AsList())
+        if (!ascii(item.AsText())) return false;
+      return true;
+    default: return true;
+  }
+}
+
+// The row of a line straight from the values the line was built from; nothing
+// when one of them would not read back from the line as it is.
+std::optional<TRelationalRecord> RecordFromValues(std::span<const TLineKey> AKeys,
+                                                  const std::vector<TRelationalValue>& AValues) {
+  TRelationalRecord record;
+  for (size_t i = 0; i < AKeys.size(); ++i) {
+    const TRelationalValue& value = AValues[i];
+    if (!ReadsBackExactly(value, AKeys[i].Kind)) return std::nullopt;
+    const std::string column = AKeys[i].Key == std::string_view("event_id") ? "uuid" : AKeys[i].Key;
+    if (AKeys[i].Kind != kkStrings) {
+      record.emplace(column, value);
+      continue;
+    }
+    TStringArray items;
+    for (const TRelationalValue& item : value.AsList()) items.push_back(item.AsText());
+    record.emplace(column, Rows::StringsToJsonArray(items));
+  }
+  return record;
+}
+
 // The member under AKey, nil when the object is nil or lacks it.
 const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& AKey) {
   if (!AObject || !AObject->is_object()) return nullptr;
@@ -158,6 +199,13 @@ std::string TSRSEventLines::BuildOverrideEventLine(const TSRSOverrideEvent& AEve
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
   return RecordFromLine(ALine, "IngestAnswerEventLine", AnswerKeys);
+}
+
+TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
+  KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
+  // Parsing the line back costs more than the insert it feeds.
+  if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerKeys, AnswerValues(AEvent))) return *record;
+  return AnswerEventRecord(ALine);
 }
 
 TRelationalRecord TSRSEventLines::OverrideEventRecord(const std::string& ALine) {

@@ -31,6 +31,8 @@ public:
   static std::string BuildAnswerEventLine(const TSRSAnswerEvent& AEvent);
   static std::string BuildOverrideEventLine(const TSRSOverrideEvent& AEvent);
   static TRelationalRecord AnswerEventRecord(const std::string& ALine);
+  // The row of AEvent, whose line is ALine: the same row as from the line.
+  static TRelationalRecord AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   static TRelationalRecord OverrideEventRecord(const std::string& ALine);
   // New events owned by AOwner.
   static TSRSAnswerEvent* BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow);

@@ -31,12 +31,11 @@ void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, co
   KOVA_ASSERT(!AUserId.empty(), "WriteUserState: UserId is empty");
   KOVA_ASSERT(!AState.UserId.empty(), "WriteUserState: State.UserId is empty");
   KOVA_ASSERT(SameText(AState.UserId, AUserId), "WriteUserState: UserId mismatch");
-  TRelationalRecord record;
-  Rows::SetField(record, "retention_rate_30d_value", AState.RetentionRate30d.Value);
-  Rows::SetField(record, "retention_rate_30d_ci_low", AState.RetentionRate30d.CILow);
-  Rows::SetField(record, "retention_rate_30d_ci_high", AState.RetentionRate30d.CIHigh);
-  Rows::SetField(record, "retention_rate_30d_sample_size", AState.RetentionRate30d.SampleSize);
-  Rows::SetField(record, "sessions_last_7d", AState.SessionsLast7d);
+  TRelationalRecord record{{"retention_rate_30d_value", AState.RetentionRate30d.Value},
+                           {"retention_rate_30d_ci_low", AState.RetentionRate30d.CILow},
+                           {"retention_rate_30d_ci_high", AState.RetentionRate30d.CIHigh},
+                           {"retention_rate_30d_sample_size", AState.RetentionRate30d.SampleSize},
+                           {"sessions_last_7d", AState.SessionsLast7d}};
   WriteRow(UserStateTable, {{"user_uuid", AUserId}}, record);
 }
 
@@ -57,16 +56,15 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
   KOVA_ASSERT(!ADeckId.empty(), "WriteDeckState: DeckId is empty");
   KOVA_ASSERT(!AState.DeckId.empty(), "WriteDeckState: State.DeckId is empty");
   KOVA_ASSERT(SameText(AState.DeckId, ADeckId), "WriteDeckState: DeckId mismatch");
-  TRelationalRecord record;
-  Rows::SetField(record, "placement_status", static_cast<int32_t>(AState.PlacementStatus));
-  Rows::SetField(record, "current_band", AState.CurrentBand);
-  Rows::SetField(record, "frontier_band", AState.FrontierBand);
-  Rows::SetField(record, "known_bands", Rows::IntegersToJsonArray(AState.KnownBands));
-  Rows::SetField(record, "band_samples_done", AState.BandSamplesDone);
-  Rows::SetField(record, "band_correct_count", AState.BandCorrectCount);
-  Rows::SetField(record, "failed_bands_in_row", AState.FailedBandsInRow);
-  Rows::SetField(record, "rolling_median_rt_ms", AState.RollingMedianResponseTimeMs);
-  Rows::SetField(record, "rt_ceiling_ms", AState.RTCeilingMs);
+  TRelationalRecord record{{"placement_status", static_cast<int32_t>(AState.PlacementStatus)},
+                           {"current_band", AState.CurrentBand},
+                           {"frontier_band", AState.FrontierBand},
+                           {"known_bands", Rows::IntegersToJsonArray(AState.KnownBands)},
+                           {"band_samples_done", AState.BandSamplesDone},
+                           {"band_correct_count", AState.BandCorrectCount},
+                           {"failed_bands_in_row", AState.FailedBandsInRow},
+                           {"rolling_median_rt_ms", AState.RollingMedianResponseTimeMs},
+                           {"rt_ceiling_ms", AState.RTCeilingMs}};
   WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
 }
 
@@ -86,24 +84,23 @@ void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId,
   KOVA_ASSERT(!AState.DeckId.empty(), "WriteSessionState: State.DeckId is empty");
   KOVA_ASSERT(SameText(AState.UserId, AUserId), "WriteSessionState: UserId mismatch");
   KOVA_ASSERT(SameText(AState.DeckId, ADeckId), "WriteSessionState: DeckId mismatch");
-  TRelationalRecord record;
-  Rows::SetField(record, "session_uuid", AState.SessionId);
-  Rows::SetField(record, "started_at", AState.StartedAt);
-  Rows::SetField(record, "end_timestamp", AState.EndTimestamp);
-  Rows::SetField(record, "last_activity_timestamp", AState.LastActivityTimestamp);
-  Rows::SetField(record, "cards_done", AState.CardsDone);
-  Rows::SetField(record, "correct_count", AState.CorrectCount);
-  Rows::SetField(record, "wrong_count", AState.WrongCount);
-  Rows::SetField(record, "new_cards_introduced", AState.NewCardsIntroduced);
-  Rows::SetField(record, "due_cards_reviewed", AState.DueCardsReviewed);
-  Rows::SetField(record, "total_response_time_ms", AState.TotalResponseTimeMs);
-  Rows::SetField(record, "consecutive_misses", AState.ConsecutiveMisses);
-  Rows::SetField(record, "dopamine_threshold", AState.DopamineThreshold);
-  Rows::SetField(record, "last_category", AState.LastCategory);
-  Rows::SetField(record, "consecutive_same_category", AState.ConsecutiveSameCategory);
-  Rows::SetField(record, "correct_by_card_type", Rows::IntegersToJsonArray(AState.CorrectByCardType));
-  Rows::SetField(record, "total_by_card_type", Rows::IntegersToJsonArray(AState.TotalByCardType));
-  Rows::SetField(record, "rt_sum_by_card_type", Rows::Int64sToJsonArray(AState.RTSumByCardType));
+  TRelationalRecord record{{"session_uuid", AState.SessionId},
+                           {"started_at", AState.StartedAt},
+                           {"end_timestamp", AState.EndTimestamp},
+                           {"last_activity_timestamp", AState.LastActivityTimestamp},
+                           {"cards_done", AState.CardsDone},
+                           {"correct_count", AState.CorrectCount},
+                           {"wrong_count", AState.WrongCount},
+                           {"new_cards_introduced", AState.NewCardsIntroduced},
+                           {"due_cards_reviewed", AState.DueCardsReviewed},
+                           {"total_response_time_ms", AState.TotalResponseTimeMs},
+                           {"consecutive_misses", AState.ConsecutiveMisses},
+                           {"dopamine_threshold", AState.DopamineThreshold},
+                           {"last_category", AState.LastCategory},
+                           {"consecutive_same_category", AState.ConsecutiveSameCategory},
+                           {"correct_by_card_type", Rows::IntegersToJsonArray(AState.CorrectByCardType)},
+                           {"total_by_card_type", Rows::IntegersToJsonArray(AState.TotalByCardType)},
+                           {"rt_sum_by_card_type", Rows::Int64sToJsonArray(AState.RTSumByCardType)}};
   WriteRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
 }
 
@@ -131,8 +128,7 @@ void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry&
   KOVA_ASSERT(!AEntry.UserId.empty(), "WriteConfusionEntry: UserId is empty");
   KOVA_ASSERT(!AEntry.CardId.empty(), "WriteConfusionEntry: CardId is empty");
   KOVA_ASSERT(!AEntry.ConfusedWithId.empty(), "WriteConfusionEntry: ConfusedWithId is empty");
-  TRelationalRecord record;
-  Rows::SetField(record, "count", AEntry.Count);
+  TRelationalRecord record{{"count", AEntry.Count}};
   WriteRow(ConfusionTable,
            {{"user_uuid", AEntry.UserId}, {"card_uuid", AEntry.CardId}, {"confused_with_uuid", AEntry.ConfusedWithId}},
            record);

@@ -86,7 +86,7 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
   KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
   FEventLog->AppendLine(line);
-  IngestAnswerEventLine(line);
+  IngestAnswerEvent(*AEvent, line);
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
@@ -102,9 +102,9 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
   IngestOverrideEventLine(line);
 }
 
-void TSRSRelationalStorageAdapter::IngestAnswerEventLine(const std::string& ALine) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEventLine");
-  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(ALine);
+void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEvent");
+  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
   UserTable(AnswerEventsTable).Insert(record);
 }
 
@@ -184,9 +184,22 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
 
 TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
-  TRelationalQueryPtr query = UserTable(ATable).Query();
-  for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
-  TRelationalRecord row = query->First();
+  TRelationalProvider* provider = FUserSchema->GetProvider();
+  TDatabaseConnection* connection = provider->GetConnection();
+  if (!connection) return TRelationalRecord();
+  // One statement on the key's index, with no query object to build: every
+  // answer looks rows up so.
+  std::string sql = "SELECT * FROM " + provider->QuoteIdentifier(ATable) + " WHERE ";
+  std::vector<const TRelationalValue*> values;
+  for (const auto& [column, value] : AKey) {
+    if (!values.empty()) sql += " AND ";
+    sql += provider->QuoteIdentifier(column) + " = ?" + std::to_string(values.size() + 1);
+    values.push_back(&value);
+  }
+  TDatabaseQuery statement(*connection, sql + " LIMIT 1");
+  statement.BindAll(values);
+  TRelationalRecord row;
+  if (statement.Next()) row = statement.Row();
   const std::string uuid = Rows::RowUuid(row);
   if (!uuid.empty()) FKnownRows[ATable] = {AKey, uuid};
   return row;
@@ -248,15 +261,14 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   KOVA_ASSERT(!ACardId.empty(), "WriteCardState: CardId is empty");
   KOVA_ASSERT(!AState.CardId.empty(), "WriteCardState: State.CardId is empty");
   KOVA_ASSERT(SameText(AState.CardId, ACardId), "WriteCardState: CardId mismatch");
-  TRelationalRecord record;
-  Rows::SetField(record, "stage", AState.Stage);
-  Rows::SetField(record, "interval_days", AState.IntervalDays);
-  Rows::SetField(record, "due_date", AState.DueDate);
-  Rows::SetField(record, "last_shown_date", AState.LastShownDate);
-  Rows::SetField(record, "lapse_count", AState.LapseCount);
-  Rows::SetField(record, "is_leech", AState.IsLeech);
-  Rows::SetField(record, "total_exposures", AState.TotalExposures);
-  Rows::SetField(record, "total_srs_exposures", AState.TotalSRSExposures);
+  TRelationalRecord record{{"stage", AState.Stage},
+                           {"interval_days", AState.IntervalDays},
+                           {"due_date", AState.DueDate},
+                           {"last_shown_date", AState.LastShownDate},
+                           {"lapse_count", AState.LapseCount},
+                           {"is_leech", AState.IsLeech},
+                           {"total_exposures", AState.TotalExposures},
+                           {"total_srs_exposures", AState.TotalSRSExposures}};
   WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
 }
 

@@ -94,7 +94,7 @@ public:
 private:
   void DefineDeckSchema();
   void DefineUserSchema();
-  void IngestAnswerEventLine(const std::string& ALine);
+  void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);

@@ -51,6 +51,21 @@ TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex) {
   }
 }
 
+int BindValue(sqlite3_stmt* AStatement, int AIndex, const TRelationalValue& AValue) {
+  switch (AValue.Kind()) {
+    case rvkEmpty: return sqlite3_bind_null(AStatement, AIndex);
+    case rvkInt32: return sqlite3_bind_int(AStatement, AIndex, AValue.AsInt32());
+    case rvkInt64: return sqlite3_bind_int64(AStatement, AIndex, AValue.AsInt64());
+    case rvkDouble: return sqlite3_bind_double(AStatement, AIndex, AValue.AsDouble());
+    case rvkBoolean: return sqlite3_bind_int(AStatement, AIndex, AValue.AsBoolean() ? 1 : 0);
+    default: {
+      // Text; a list has no parameter form and raises here.
+      const std::string& text = AValue.AsText();
+      return sqlite3_bind_text64(AStatement, AIndex, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
 // The statements of a text, each with its ";". The engine's own scanner tells
 // a ";" that ends a statement from one inside a literal, a comment or a
 // trigger body, without preparing anything: a later statement may need what
@@ -200,18 +215,6 @@ void TDatabaseConnection::RaiseEngineError(int AResult) const {
   throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
 }
 
-void TDatabaseConnection::StartCommand() {
-  KOVA_TRACK("TDatabaseConnection.StartCommand");
-  if (Params.CommandTimeout <= 0) return;
-  FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Params.CommandTimeout);
-  FTiming = true;
-}
-
-void TDatabaseConnection::EndCommand() {
-  KOVA_TRACK("TDatabaseConnection.EndCommand");
-  FTiming = false;
-}
-
 // The engine's progress callback: a result other than 0 interrupts the statement.
 int TDatabaseConnection::CheckDeadline(void* AConnection) {
   KOVA_TRACK("TDatabaseConnection.CheckDeadline");
@@ -319,21 +322,19 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
   KOVA_TRACK("TDatabaseQuery.Bind");
   const int index = FStatement ? sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str()) : 0;
   if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
-  int result = SQLITE_OK;
-  switch (AValue.Kind()) {
-    case rvkEmpty: result = sqlite3_bind_null(FStatement, index); break;
-    case rvkInt32: result = sqlite3_bind_int(FStatement, index, AValue.AsInt32()); break;
-    case rvkInt64: result = sqlite3_bind_int64(FStatement, index, AValue.AsInt64()); break;
-    case rvkDouble: result = sqlite3_bind_double(FStatement, index, AValue.AsDouble()); break;
-    case rvkBoolean: result = sqlite3_bind_int(FStatement, index, AValue.AsBoolean() ? 1 : 0); break;
-    default: {
-      // Text; a list has no parameter form and raises here.
-      const std::string& text = AValue.AsText();
-      result = sqlite3_bind_text64(FStatement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      break;
-    }
-  }
+  const int result = BindValue(FStatement, index, AValue);
   if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
+}
+
+void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues) {
+  KOVA_TRACK("TDatabaseQuery.BindAll");
+  // One call for all: a write binds every column it sets.
+  const int count = FStatement ? sqlite3_bind_parameter_count(FStatement) : 0;
+  for (int index = 1; index <= static_cast<int>(AValues.size()); ++index) {
+    if (index > count) throw EDatabaseError(Format("Parameter not found: %d", index), SQLITE_RANGE);
+    const int result = BindValue(FStatement, index, *AValues[index - 1]);
+    if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
+  }
 }
 
 void TDatabaseQuery::Execute() {
@@ -356,10 +357,15 @@ bool TDatabaseQuery::Next() {
   // The engine's running total, not its last-statement count, which DDL leaves stale.
   sqlite3* engine = sqlite3_db_handle(FStatement);
   const int64_t changedBefore = FWrites ? sqlite3_total_changes64(engine) : 0;
-  // The time-out counts for each step, so a nested query on the same connection keeps its own.
-  FConnection.StartCommand();
+  // The time-out counts for each step, so a nested query on the same connection
+  // keeps its own; set here, as every row of every query steps through.
+  if (FConnection.Params.CommandTimeout > 0) {
+    FConnection.FDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FConnection.Params.CommandTimeout);
+    FConnection.FTiming = true;
+  }
   const int result = sqlite3_step(FStatement);
-  FConnection.EndCommand();
+  FConnection.FTiming = false;
   if (FWrites)
     GRowsWritten.fetch_add(static_cast<uint64_t>(sqlite3_total_changes64(engine) - changedBefore),
                            std::memory_order_relaxed);

@@ -9,9 +9,10 @@
 // hands each to the next query of the same text reset and without bindings;
 // of those not in use it keeps the kKeptStatements released last.
 // TDatabaseQuery: one run of one SQL statement on an open connection, with
-// named parameters (":name" in the SQL, bound as "name") and typed columns:
-// an INTEGER comes back as a 32-bit value when it fits, else as a 64-bit
-// one; REAL as a double; TEXT and BLOB as text; NULL as the empty value. A
+// named parameters (":name" in the SQL, bound as "name") or numbered ones
+// ("?1", bound in turn) and typed columns: an INTEGER comes back as a 32-bit
+// value when it fits, else as a 64-bit one; REAL as a double; TEXT and BLOB
+// as text; NULL as the empty value. A
 // Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
 // query must not outlive its connection; it may outlive the connection's Close.
 // Engine errors raise EDatabaseError carrying the engine's own message.
@@ -112,8 +113,6 @@ private:
   sqlite3_stmt* Acquire(const std::string& ASQL);
   void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
   [[noreturn]] void RaiseEngineError(int AResult) const;
-  void StartCommand();
-  void EndCommand();
   static int CheckDeadline(void* AConnection);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
@@ -152,6 +151,8 @@ public:
 
   // Raises when the statement has no parameter ":AName".
   void Bind(const std::string& AName, const TRelationalValue& AValue);
+  // AValues as the parameters 1, 2, ... in turn; raises at the first beyond the last parameter.
+  void BindAll(const std::vector<const TRelationalValue*>& AValues);
   // Runs the statement to its end; rows it yields are skipped.
   void Execute();
   // The rows the last Execute inserted, changed or deleted.

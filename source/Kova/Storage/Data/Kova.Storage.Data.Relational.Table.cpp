@@ -23,6 +23,21 @@ bool KindMatches(TRelationalFieldType AType, TRelationalValueKind AKind) {
   }
 }
 
+bool IsDefaultColumn(const std::string& AName) {
+  for (const char* name : {"uuid", "created_at_utc", "modified_at_utc", "deleted_at_utc", "id"})
+    if (SameText(AName, name)) return true;
+  return false;
+}
+
+// Numbered: bound by position, with no lookup by name.
+std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
+
+const TFieldDef* FindField(const TTableDef& ATableDef, const std::string& AName) {
+  for (const TFieldDef& field : ATableDef.Fields())
+    if (SameText(field.Name, AName)) return &field;
+  return nullptr;
+}
+
 }  // namespace
 
 TRelationalTable::TRelationalTable(TKovaObject* AOwner, TDatabaseConnection* AConnection,
@@ -50,46 +65,68 @@ int64_t TRelationalTable::GetNowUtc() {
   return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
 }
 
-bool TRelationalTable::IsDefaultColumn(const std::string& AName) {
-  KOVA_TRACK("TRelationalTable.IsDefaultColumn");
-  for (const char* name : {"uuid", "created_at_utc", "modified_at_utc", "deleted_at_utc", "id"})
-    if (SameText(AName, name)) return true;
-  return false;
-}
-
-bool TRelationalTable::TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField) {
-  KOVA_TRACK("TRelationalTable.TryGetFieldDef");
-  for (const TFieldDef& field : ATableDef.Fields()) {
-    if (!SameText(field.Name, AName)) continue;
-    AField = field;
-    return true;
+// One pass over the record, no call per column: every write runs it.
+void TRelationalTable::AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation,
+                                           const TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.AssertRecordMatches");
+  for (const auto& [name, value] : ARecord) {
+    KOVA_ASSERT(!name.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
+    if (value.IsEmpty()) continue;  // NULL; a NOT NULL column is the database's to refuse
+    if (const TFieldDef* field = FindField(ATableDef, name)) {
+      KOVA_ASSERT(KindMatches(field->FieldType, value.Kind()),
+                  Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name,
+                         ExpectedKinds[field->FieldType]));
+      continue;
+    }
+    KOVA_ASSERT(IsDefaultColumn(name),
+                Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, name));
   }
-  return false;
-}
-
-void TRelationalTable::AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation,
-                                               const std::string& AName, const TRelationalValue& AValue) {
-  KOVA_TRACK("TRelationalTable.AssertValueMatchesField");
-  if (AValue.IsEmpty()) return;  // NULL; a NOT NULL column is the database's to refuse
-  TFieldDef field;
-  if (TryGetFieldDef(ATableDef, AName, field)) {
-    KOVA_ASSERT(KindMatches(field.FieldType, AValue.Kind()),
-                Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, AName,
-                       ExpectedKinds[field.FieldType]));
-    return;
-  }
-  KOVA_ASSERT(IsDefaultColumn(AName),
-              Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, AName));
 }
 
 int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
-                                       const TRelationalRecord& ARecord, const TRelationalRecord& AExtraParams) {
+                                       const TRelationalRecord& ARecord,
+                                       std::initializer_list<TRelationalValue> AAfter) {
   KOVA_TRACK("TRelationalTable.ExecuteWrite");
+  std::vector<const TRelationalValue*> values;
+  values.reserve(ARecord.size() + AAfter.size());
+  for (const auto& entry : ARecord) values.push_back(&entry.second);
+  for (const TRelationalValue& value : AAfter) values.push_back(&value);
   TDatabaseQuery statement(AConnection, ASQL);
-  for (const auto& [name, value] : ARecord) FProvider->AssignParam(statement, name, value);
-  for (const auto& [name, value] : AExtraParams) FProvider->AssignParam(statement, name, value);
+  statement.BindAll(values);
   statement.Execute();
   return statement.RowsAffected();
+}
+
+std::string TRelationalTable::WriteSQL(bool AUpdate, const TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.WriteSQL");
+  // The names alone make the text; no name holds a NUL.
+  std::string key(AUpdate ? "U" : "I");
+  for (const auto& entry : ARecord) key.append(1, '\0').append(entry.first);
+  {
+    const std::lock_guard<std::mutex> lock(FWriteSQLLock);
+    const auto found = FWriteSQL.find(key);
+    if (found != FWriteSQL.end()) return found->second;
+  }
+  std::vector<std::string> columns, params;
+  for (const auto& entry : ARecord) {
+    columns.push_back(FProvider->QuoteIdentifier(entry.first));
+    params.push_back(Parameter(params.size() + 1));
+  }
+  std::string sql;
+  if (AUpdate) {
+    std::vector<std::string> assignments;
+    for (size_t i = 0; i < columns.size(); ++i) assignments.push_back(columns[i] + " = " + params[i]);
+    // A parameter of its own, so that a "uuid" entry (which renames the row) does not clash.
+    sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " + JoinText(assignments, ", ") + " WHERE " +
+          FProvider->QuoteIdentifier("uuid") + " = " + Parameter(params.size() + 1);
+  } else {
+    sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") + ") VALUES (" +
+          JoinText(params, ", ") + ")";
+  }
+  const std::lock_guard<std::mutex> lock(FWriteSQLLock);
+  if (FWriteSQL.size() >= kWriteSQLKept) FWriteSQL.clear();
+  FWriteSQL.emplace(std::move(key), sql);
+  return sql;
 }
 
 TRelationalQueryPtr TRelationalTable::Query() {
@@ -123,16 +160,8 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
-  std::vector<std::string> columns, params;
-  for (const auto& [name, value] : ARecord) {
-    KOVA_ASSERT(!name.empty(), "TRelationalTable.Insert: Field name is empty");
-    AssertValueMatchesField(tableDef, "Insert", name, value);
-    columns.push_back(FProvider->QuoteIdentifier(name));
-    params.push_back(":" + name);
-  }
-  const std::string sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") +
-                          ") VALUES (" + JoinText(params, ", ") + ")";
-  ExecuteWrite(*connection, sql, ARecord, {});
+  AssertRecordMatches(tableDef, "Insert", ARecord);
+  ExecuteWrite(*connection, WriteSQL(false, ARecord), ARecord, {});
   return uuid;
 }
 
@@ -147,17 +176,8 @@ bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& AReco
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
-  std::vector<std::string> assignments;
-  for (const auto& [name, value] : ARecord) {
-    KOVA_ASSERT(!name.empty(), "TRelationalTable.Update: Field name is empty");
-    AssertValueMatchesField(tableDef, "Update", name, value);
-    assignments.push_back(FProvider->QuoteIdentifier(name) + " = :" + name);
-  }
-  // Its own parameter name, so that a "uuid" entry (which renames the row) does not clash.
-  const std::string sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " +
-                          JoinText(assignments, ", ") + " WHERE " + FProvider->QuoteIdentifier("uuid") +
-                          " = :uuid_where";
-  return ExecuteWrite(*connection, sql, ARecord, {{"uuid_where", AUuid}}) > 0;
+  AssertRecordMatches(tableDef, "Update", ARecord);
+  return ExecuteWrite(*connection, WriteSQL(true, ARecord), ARecord, {AUuid}) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {
@@ -172,13 +192,13 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
   const std::string table = FProvider->QuoteIdentifier(FTableName);
   const std::string uuid = FProvider->QuoteIdentifier("uuid");
   if (hardDelete)
-    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = :uuid", {}, {{"uuid", AUuid}}) > 0;
+    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = ?1", {}, {AUuid}) > 0;
   // A row already marked keeps its first mark; "modified_at_utc" stays.
   const std::string deletedAt = FProvider->QuoteIdentifier("deleted_at_utc");
   return ExecuteWrite(*connection,
-                      "UPDATE " + table + " SET " + deletedAt + " = :deleted_at_utc WHERE " + uuid + " = :uuid AND " +
-                          deletedAt + " IS NULL",
-                      {}, {{"deleted_at_utc", GetNowUtc()}, {"uuid", AUuid}}) > 0;
+                      "UPDATE " + table + " SET " + deletedAt + " = ?1 WHERE " + uuid + " = ?2 AND " + deletedAt +
+                          " IS NULL",
+                      {}, {GetNowUtc(), AUuid}) > 0;
 }
 
 TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {

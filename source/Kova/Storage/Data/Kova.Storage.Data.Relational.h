@@ -55,10 +55,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -741,18 +743,25 @@ public:
 private:
   // The connection, provider and table name every operation needs.
   void AssertReady(const char* AOperation) const;
-  static bool IsDefaultColumn(const std::string& AName);
-  static bool TryGetFieldDef(const TTableDef& ATableDef, const std::string& AName, TFieldDef& AField);
-  static void AssertValueMatchesField(const TTableDef& ATableDef, const char* AOperation, const std::string& AName,
-                                      const TRelationalValue& AValue);
-  // Runs ASQL with the entries of both records bound; the rows changed.
+  // Raises at the first entry with no name, of another kind than its column
+  // or in no column of the table.
+  static void AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord);
+  // The INSERT (or UPDATE by uuid) of the columns of ARecord, numbered
+  // parameters in record order; built once per column list, as the table and
+  // the names alone make it.
+  std::string WriteSQL(bool AUpdate, const TRelationalRecord& ARecord);
+  // Runs ASQL with the values of ARecord, then AAfter, bound as parameters 1, 2, ...; the rows changed.
   int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
-                       const TRelationalRecord& AExtraParams);
+                       std::initializer_list<TRelationalValue> AAfter);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
   std::string FTableName;
   ITableDefinition* FTableDef;
+  // Write texts by kind and column list; callers on other threads share them.
+  static constexpr size_t kWriteSQLKept = 64;
+  std::mutex FWriteSQLLock;
+  std::unordered_map<std::string, std::string> FWriteSQL;
   bool FSoftDelete;
 };
 

@@ -3,6 +3,7 @@
 // tolerant JSON readers and the event built back from a row.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "Kova.Platform.Strings.h"
@@ -103,6 +104,34 @@ TEST_F(SRSEventLines, ALineBecomesARowUnderTheEventId) {
     EXPECT_EQ(RaisedMessage([&] { Lines::AnswerEventRecord(bad); }), "IngestAnswerEventLine: Invalid JSON line") << bad;
     EXPECT_EQ(RaisedMessage([&] { Lines::OverrideEventRecord(bad); }), "IngestOverrideEventLine: Invalid JSON line");
   }
+}
+
+// The row of an event is the row its line gives, whatever the texts and numbers hold.
+TEST_F(SRSEventLines, AnEventsRowIsTheRowOfItsLine) {
+  const struct { const char* name; std::string input; std::string distractor; double time; } cases[] = {
+      {"ascii", "la casa", "card-1", 46000.375},
+      {"escapes and controls", std::string("\"q\"/\\\t\x01") + '\0' + "\x7F", "c/\"1\"", 46000.0},
+      {"accented", "\xC3\x91" "and\xC3\xBA", "card-\xC3\xBA", 0.1},
+      {"surrogate pair", "\xF0\x9F\x98\x80", "card-1", 1e20},
+      {"cut-off UTF-8", "ab\xC3", "card-1", -0.0},
+      {"encoded surrogate", "\xED\xA0\x80", "\xFF", 46000.0 + 13.0 / 24 + 0.123 / 86400},
+  };
+  for (const auto& c : cases) {
+    TSRSAnswerEvent* e = FullAnswerEvent(Root.get(), c.input);
+    e->DistractorIds = {c.distractor, "card-3"};
+    e->TimestampUTC = c.time;
+    const std::string line = Lines::BuildAnswerEventLine(*e);
+    EXPECT_EQ(Lines::AnswerEventRecord(*e, line), Lines::AnswerEventRecord(line)) << c.name;
+  }
+  TSRSAnswerEvent* empty = New<TSRSAnswerEvent>(Root.get());
+  EXPECT_EQ(Lines::AnswerEventRecord(*empty, Lines::BuildAnswerEventLine(*empty)),
+            Lines::AnswerEventRecord(Lines::BuildAnswerEventLine(*empty)));
+
+  // A number no line can hold fails as its line does.
+  TSRSAnswerEvent* broken = FullAnswerEvent(Root.get());
+  broken->DueDateBefore = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(RaisedMessage([&] { Lines::AnswerEventRecord(*broken, Lines::BuildAnswerEventLine(*broken)); }),
+            "IngestAnswerEventLine: Invalid JSON line");
 }
 
 TEST_F(SRSEventLines, TheJsonReadersConvertWhatTheyFind) {

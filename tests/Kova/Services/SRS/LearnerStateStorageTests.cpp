@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "QueryText.h"
 #include "RaisedMessage.h"
@@ -128,6 +129,48 @@ TEST_F(SRSLearnerStateStorage, EachRecordIsOneRowPerKeyRewrittenInPlace) {
   EXPECT_EQ(QueryText(UserConnection(), "SELECT known_bands FROM srs_deck_state"), "[1,2,5]");
   EXPECT_EQ(QueryText(UserConnection(), "SELECT rt_sum_by_card_type FROM srs_session_state"),
             "[4999999999,1,0,0,0,0]");
+}
+
+// A record is read again through the row it was last found or written in;
+// that row changed, removed or rolled back meanwhile must not be taken for it.
+TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdapter) {
+  Open();
+  TSRSDeckState noDeck;
+  noDeck.UserId = "user-1";
+  noDeck.DeckId = "es-nl";
+  const std::map<std::string, std::function<bool()>> readsNothing{
+      {"srs_user_state", [&] { return Adapter->ReadUserState("user-1") == TSRSUserState(); }},
+      {"srs_deck_state", [&] { return Adapter->ReadDeckState("user-1", "es-nl") == noDeck; }},
+      {"srs_session_state", [&] { return Adapter->ReadSessionState("user-1", "es-nl") == TSRSSessionState(); }}};
+  for (const TRecordKind& kind : RecordKinds()) {
+    const std::string table = kind.Table;
+    if (!readsNothing.contains(table)) continue;  // confusions are read as a list, never by one key
+    kind.Write(1);
+    ASSERT_TRUE(kind.ReadsAs(1)) << table;
+
+    // Another learner's row now, under the same uuid.
+    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
+    EXPECT_TRUE(readsNothing.at(table)()) << table;
+    // Its own again, under another uuid.
+    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-1', uuid = 'moved'", table));
+    EXPECT_TRUE(kind.ReadsAs(1)) << table;
+    kind.Write(2);
+    EXPECT_TRUE(kind.ReadsAs(2)) << table;
+    UserConnection().Execute(Format("DELETE FROM %s", table));
+    EXPECT_TRUE(readsNothing.at(table)()) << table;
+
+    // A row inserted, then rolled back with the rest of its transaction.
+    EXPECT_THROW(Adapter->WriteAtomically([&] {
+      kind.Write(1);
+      throw EDatabaseError("refused", 1);
+    }),
+                 EDatabaseError);
+    EXPECT_EQ(Rows(table), 0) << table;
+    EXPECT_TRUE(readsNothing.at(table)()) << table;
+    kind.Write(2);
+    EXPECT_TRUE(kind.ReadsAs(2)) << table;
+    EXPECT_EQ(Rows(table), 1) << table;
+  }
 }
 
 TEST_F(SRSLearnerStateStorage, ConfusionsAreListedByLearnerAndCard) {

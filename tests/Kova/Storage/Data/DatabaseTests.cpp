@@ -77,6 +77,20 @@ TEST_F(DatabaseTest, NamedParametersAndColumnsByName) {
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.Value(0); }), "The query has no current row");
 }
 
+TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
+  const TRelationalValue a(int32_t(40)), b("two"), c(true), extra(1.5);
+  TDatabaseQuery query(*Connection, "SELECT ?1 AS a, ?2 AS b, ?3 AS c");
+  query.BindAll({&a, &b, &c});
+  ASSERT_TRUE(query.Next());
+  EXPECT_EQ(query.Row(), (TRelationalRecord{{"a", int32_t(40)}, {"b", "two"}, {"c", int32_t(1)}}));
+
+  // One value too many raises at it; the ones before it are bound.
+  TDatabaseQuery shorter(*Connection, "SELECT ?1 AS a, ?2 AS b");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { shorter.BindAll({&b, &a, &extra}); }), "Parameter not found: 3");
+  ASSERT_TRUE(shorter.Next());
+  EXPECT_EQ(shorter.Row(), (TRelationalRecord{{"a", "two"}, {"b", int32_t(40)}}));
+}
+
 TEST_F(DatabaseTest, ReusedStatementsStartFreshAndNestedRunsStayApart) {
   const std::string select = "SELECT :v";
   {

@@ -3,7 +3,10 @@
 // and queries that belong to their caller.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "DataTestSupport.h"
+#include "Kova.Platform.Strings.h"
 #include "RaisedMessage.h"
 
 namespace Kova {
@@ -105,6 +108,32 @@ TEST_F(TableTest, UpdateStampsTheRowAndMayRenameIt) {
 
   TRelationalRecord nobody{{"total_answers", 1}};
   EXPECT_FALSE(Table().Update("no-such-row", nobody));
+}
+
+// Each column list writes its own columns, whichever list came before it,
+// also with two threads writing the same table at once.
+TEST_F(TableTest, WritesOfDifferentColumnListsEachWriteTheirOwnColumns) {
+  const auto write = [this](int32_t AFrom) {
+    for (int32_t i = AFrom; i < AFrom + 40; ++i) {
+      TRelationalRecord record = i % 2 ? TRelationalRecord{{"total_answers", i}}
+                                       : TRelationalRecord{{"total_answers", i}, {"user_name", Format("n%d", i)}};
+      const std::string uuid = Table().Insert(record);
+      TRelationalRecord change = i % 3 ? TRelationalRecord{{"accuracy", i / 2.0}}
+                                       : TRelationalRecord{{"accuracy", i / 2.0}, {"is_active", true}};
+      EXPECT_TRUE(Table().Update(uuid, change)) << i;
+    }
+  };
+  std::thread other([&] { EXPECT_NO_THROW(write(1000)); });
+  EXPECT_NO_THROW(write(0));
+  other.join();
+
+  ASSERT_EQ(Rows("srs_user_state"), 80);
+  for (const TRelationalRecord& row : Table().Query()->All()) {
+    const int32_t i = row.at("total_answers").AsInt32();
+    EXPECT_EQ(row.at("user_name"), TRelationalValue(i % 2 ? std::string() : Format("n%d", i))) << i;
+    EXPECT_EQ(row.at("accuracy"), TRelationalValue(i / 2.0)) << i;
+    EXPECT_EQ(row.at("is_active"), i % 3 ? TRelationalValue() : TRelationalValue(int32_t(1))) << i;
+  }
 }
 
 TEST_F(TableTest, SoftDeleteMarksOnceAndHardDeleteRemoves) {
