@@ -18,6 +18,14 @@ const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
 const char* const DeckAlias = "deck";
 
+bool HoldsKey(const TRelationalRecord& ARow, const std::vector<std::pair<std::string, TRelationalValue>>& AKey) {
+  for (const auto& [column, value] : AKey) {
+    const auto found = ARow.find(column);
+    if (found == ARow.end() || !(found->second == value)) return false;
+  }
+  return !ARow.empty();
+}
+
 }  // namespace
 
 TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
@@ -184,22 +192,17 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
 
 TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
-  TRelationalProvider* provider = FUserSchema->GetProvider();
-  TDatabaseConnection* connection = provider->GetConnection();
-  if (!connection) return TRelationalRecord();
-  // One statement on the key's index, with no query object to build: every
-  // answer looks rows up so.
-  std::string sql = "SELECT * FROM " + provider->QuoteIdentifier(ATable) + " WHERE ";
-  std::vector<const TRelationalValue*> values;
-  for (const auto& [column, value] : AKey) {
-    if (!values.empty()) sql += " AND ";
-    sql += provider->QuoteIdentifier(column) + " = ?" + std::to_string(values.size() + 1);
-    values.push_back(&value);
+  // The row last found or written under this key, read by its uuid without a
+  // query to build. Keys are unique, so a row there that still holds the key
+  // is the one; one rolled back, removed or changed meanwhile is looked up anew.
+  const auto known = FKnownRows.find(ATable);
+  if (known != FKnownRows.end() && known->second.Key == AKey) {
+    TRelationalRecord row = UserTable(ATable).Get(known->second.Uuid);
+    if (HoldsKey(row, AKey)) return row;
   }
-  TDatabaseQuery statement(*connection, sql + " LIMIT 1");
-  statement.BindAll(values);
-  TRelationalRecord row;
-  if (statement.Next()) row = statement.Row();
+  TRelationalQueryPtr query = UserTable(ATable).Query();
+  for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
+  TRelationalRecord row = query->First();
   const std::string uuid = Rows::RowUuid(row);
   if (!uuid.empty()) FKnownRows[ATable] = {AKey, uuid};
   return row;

@@ -12,16 +12,18 @@
 // named parameters (":name" in the SQL, bound as "name") or numbered ones
 // ("?1", bound in turn) and typed columns: an INTEGER comes back as a 32-bit
 // value when it fits, else as a 64-bit one; REAL as a double; TEXT and BLOB
-// as text; NULL as the empty value. A
-// Boolean is bound as the integer 1 or 0; a list value cannot be bound. A
-// query must not outlive its connection; it may outlive the connection's Close.
-// Engine errors raise EDatabaseError carrying the engine's own message.
+// as text; NULL as the empty value. A Boolean is bound as the integer 1 or 0;
+// a list value cannot be bound. A query must not outlive its connection; it
+// may outlive the connection's Close. Engine errors raise EDatabaseError
+// carrying the engine's own message.
 // A connection in write-ahead-log mode whose Params ask for background
 // checkpoints copies the log into the database on a thread of its own, over
 // an engine connection of that thread's, once a commit leaves 1000 pages or
-// more in the log; the first commit after that thread is done copies the few
-// pages committed meanwhile, so that the log starts anew. A commit thus waits
-// for a small checkpoint at most. Close stops that thread first.
+// more in the log, and again after every further 250 while commits outpace
+// it; once the log holds 2000 pages, the first commit after that thread is
+// done copies the few pages committed meanwhile, so that the log starts anew.
+// A commit thus waits for a small checkpoint at most. Close stops that thread
+// first.
 // StatementCounts tallies what the statements of every connection of the
 // process did: a query counts once, at its first step, whether it then yields
 // rows, ends or fails (a query never stepped does not count); with it the
