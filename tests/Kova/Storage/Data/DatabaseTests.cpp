@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -248,14 +249,22 @@ TEST_F(DatabaseTest, OnlyTheStatementsReleasedLastAreKept) {
   EXPECT_EQ(Scalar(*Connection, "SELECT 1").AsInt32(), 1);
 }
 
+// A connection in write-ahead-log mode with background checkpoints, on a new
+// file with a table b (n, payload).
+std::unique_ptr<TDatabaseConnection> LoggedWriter(const std::string& APath) {
+  auto writer = std::make_unique<TDatabaseConnection>();
+  writer->Params.Database = APath;
+  writer->Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
+  writer->Params.BackgroundCheckpoints = true;
+  writer->Open();
+  writer->Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  return writer;
+}
+
 TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
   const std::string path = Folder / "logged.db";
-  TDatabaseConnection writer;
-  writer.Params.Database = path;
-  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
-  writer.Params.BackgroundCheckpoints = true;
-  writer.Open();
-  writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  std::unique_ptr<TDatabaseConnection> logged = LoggedWriter(path);
+  TDatabaseConnection& writer = *logged;
   // Commits of a page each, back to back: the log passes a thousand pages
   // many times while the thread copies it.
   constexpr int kCommits = 12000;
@@ -269,12 +278,8 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
 
 TEST_F(DatabaseTest, TheCheckpointThreadCopiesTheLogWithoutFurtherCommits) {
   const std::string path = Folder / "copied.db";
-  TDatabaseConnection writer;
-  writer.Params.Database = path;
-  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
-  writer.Params.BackgroundCheckpoints = true;
-  writer.Open();
-  writer.Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
+  std::unique_ptr<TDatabaseConnection> logged = LoggedWriter(path);
+  TDatabaseConnection& writer = *logged;
   // Up to the commit whose log passes the thousand pages that ask the thread
   // for a copy, then no commit that could copy anything itself.
   const uintmax_t thousandFrames = 32 + 1000 * (4096 + 24);
