@@ -71,18 +71,7 @@ public:
   virtual void AppendEvent(const TSRSAnswerEvent* AEvent) = 0;
   virtual TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   // The outlines of the same events.
-  virtual TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-    TSRSAnswerEvents events = GetEvents(AUserId, AFromDate, AToDate);
-    TSRSEventOutlines outlines;
-    try {
-      for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
-    } catch (...) {
-      FreeAnswerEvents(events);
-      throw;
-    }
-    FreeAnswerEvents(events);
-    return outlines;
-  }
+  virtual TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   virtual TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual void AppendOverrideEvent(const TSRSOverrideEvent* AEvent) = 0;
   virtual TSRSOverrideEvents GetAllOverrideEvents(const std::string& AUserId) = 0;

@@ -118,13 +118,18 @@ std::string BuildLine(std::span<const TLineKey> AKeys, const std::vector<TRelati
   return line + "}";
 }
 
+// The row's column of a line's key: the event's id is the row's "uuid".
+std::string ColumnOf(const TLineKey& AKey) {
+  return AKey.Key == std::string_view("event_id") ? "uuid" : AKey.Key;
+}
+
 TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
   const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw Exception(Format("%s: Invalid JSON line", AOperation));
   TRelationalRecord record;
   for (const TLineKey& lineKey : AKeys) {
     const std::string key = lineKey.Key;
-    const std::string column = key == "event_id" ? "uuid" : key;
+    const std::string column = ColumnOf(lineKey);
     switch (lineKey.Kind) {
       case kkText: Rows::SetField(record, column, TSRSEventLines::JsonGetString(&parsed, key)); break;
       case kkReal: Rows::SetField(record, column, TSRSEventLines::JsonGetDouble(&parsed, key)); break;
@@ -165,7 +170,7 @@ std::optional<TRelationalRecord> RecordFromValues(std::span<const TLineKey> AKey
   for (size_t i = 0; i < AKeys.size(); ++i) {
     const TRelationalValue& value = AValues[i];
     if (!ReadsBackExactly(value, AKeys[i].Kind)) return std::nullopt;
-    const std::string column = AKeys[i].Key == std::string_view("event_id") ? "uuid" : AKeys[i].Key;
+    const std::string column = ColumnOf(AKeys[i]);
     if (AKeys[i].Kind != kkStrings) {
       record.emplace(column, value);
       continue;

@@ -21,7 +21,7 @@ const char* const DeckAlias = "deck";
 bool HoldsKey(const TRelationalRecord& ARow, const std::vector<std::pair<std::string, TRelationalValue>>& AKey) {
   for (const auto& [column, value] : AKey) {
     const auto found = ARow.find(column);
-    if (found == ARow.end() || !(found->second == value)) return false;
+    if (found == ARow.end() || found->second != value) return false;
   }
   return !ARow.empty();
 }

@@ -17,8 +17,10 @@
 //   row's uuid (keeping its uuid and creation time) or inserted: one row per
 //   key. The adapter remembers, per table, the key and uuid of the row it
 //   last found or inserted; a write of that key updates by the uuid at once,
-//   and only when no row has it (undone, removed) looks the key up. A failing
-//   write passes on and leaves the stored row as it was.
+//   and only when no row has it (undone, removed) looks the key up; a read of
+//   that key reads the row by its uuid and looks the key up only when that
+//   row no longer holds it. A failing write passes on and leaves the stored
+//   row as it was.
 // - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
 //   query (ignored and important cards, the due count) skips marked rows, and
 //   setting the flag again finds the marked row and clears the mark.

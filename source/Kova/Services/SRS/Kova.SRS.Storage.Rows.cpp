@@ -1,6 +1,7 @@
 #include "Kova.SRS.Storage.Rows.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,17 @@ const TRelationalValue& ColumnValue(const TRelationalRecord& ARow, const std::st
                      AColumn));
   return found->second;
 }
+
+// The columns of an event outline, in the order BuildEventOutline reads them.
+constexpr std::array<const char*, 9> kOutlineColumns{"user_uuid",
+                                                     "deck_uuid",
+                                                     "session_uuid",
+                                                     "timestamp_utc",
+                                                     "response_time_ms",
+                                                     "correct",
+                                                     "is_first_showing_today",
+                                                     "is_dopamine_card",
+                                                     "total_exposures_before"};
 
 // How the typed getters read a value.
 std::string StringOf(const TRelationalValue& AValue) { return AValue.IsEmpty() ? std::string() : AValue.AsText(); }
@@ -275,22 +287,14 @@ TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord&
 
 const std::vector<std::string>& TSRSStorageRows::EventOutlineColumns() {
   KOVA_TRACK("TSRSStorageRows.EventOutlineColumns");
-  static const std::vector<std::string> columns{"user_uuid",
-                                                "deck_uuid",
-                                                "session_uuid",
-                                                "timestamp_utc",
-                                                "response_time_ms",
-                                                "correct",
-                                                "is_first_showing_today",
-                                                "is_dopamine_card",
-                                                "total_exposures_before"};
+  static const std::vector<std::string> columns(kOutlineColumns.begin(), kOutlineColumns.end());
   return columns;
 }
 
 TSRSEventOutline TSRSStorageRows::BuildEventOutline(const TRelationalValueList& AValues) {
   KOVA_TRACK("TSRSStorageRows.BuildEventOutline");
-  KOVA_ASSERT(AValues.size() == EventOutlineColumns().size(),
-              Format("An event outline needs %d values, not %d", static_cast<int>(EventOutlineColumns().size()),
+  KOVA_ASSERT(AValues.size() == kOutlineColumns.size(),
+              Format("An event outline needs %d values, not %d", static_cast<int>(kOutlineColumns.size()),
                      static_cast<int>(AValues.size())));
   TSRSEventOutline outline;
   outline.UserId = StringOf(AValues[0]);

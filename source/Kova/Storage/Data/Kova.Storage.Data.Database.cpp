@@ -401,7 +401,7 @@ TRelationalRecord TDatabaseQuery::Row() const {
   KOVA_TRACK("TDatabaseQuery.Row");
   // Straight from the statement: a row is read for every result row of every query.
   TRelationalRecord record;
-  const int count = ColumnCount();
+  const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i);
   return record;

@@ -141,6 +141,14 @@ public:
     }
     return events;
   }
+  // Read through GetEvents, so that its count holds every read.
+  TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override {
+    TSRSAnswerEvents events = GetEvents(AUserId, AFromDate, AToDate);
+    TSRSEventOutlines outlines;
+    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    FreeAnswerEvents(events);
+    return outlines;
+  }
   TSRSAnswerEvents GetEventsByCard(const std::string&, const std::string&) override {
     Call("GetEventsByCard");
     return {};
