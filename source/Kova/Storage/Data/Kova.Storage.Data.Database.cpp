@@ -293,9 +293,12 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     // A connection for each checkpoint: between them the thread holds no file
     // and no cache. A passive checkpoint never waits for a lock. A connection
     // finds the log only when it first reads, and a checkpoint before that
-    // copies nothing.
+    // copies nothing. Closed, it must not take the database file for itself
+    // to copy and remove the log, as the last connection of a file does: the
+    // commits go on meanwhile.
     sqlite3* engine = nullptr;
     if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(engine, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
         sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
       sqlite3_wal_checkpoint_v2(engine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_close_v2(engine);

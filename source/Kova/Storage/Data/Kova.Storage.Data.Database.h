@@ -22,8 +22,9 @@
 // more in the log, and again after every further 250 while commits outpace
 // it; once the log holds 2000 pages, the first commit after that thread is
 // done copies the few pages committed meanwhile, so that the log starts anew.
-// A commit thus waits for a small checkpoint at most. Close stops that thread
-// first.
+// A commit thus waits for a small checkpoint at most. The thread's reads may
+// hold a lock of the log for a moment, so such a connection needs a busy
+// time-out. Close stops that thread first.
 // StatementCounts tallies what the statements of every connection of the
 // process did: a query counts once, at its first step, whether it then yields
 // rows, ends or fails (a query never stepped does not count); with it the

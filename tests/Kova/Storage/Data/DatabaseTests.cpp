@@ -250,11 +250,12 @@ TEST_F(DatabaseTest, OnlyTheStatementsReleasedLastAreKept) {
 }
 
 // A connection in write-ahead-log mode with background checkpoints, on a new
-// file with a table b (n, payload).
+// file with a table b (n, payload). It waits for locks as the provider's
+// connections do.
 std::unique_ptr<TDatabaseConnection> LoggedWriter(const std::string& APath) {
   auto writer = std::make_unique<TDatabaseConnection>();
   writer->Params.Database = APath;
-  writer->Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
+  writer->Params.Pragmas = {{"busy_timeout", "5000"}, {"journal_mode", "WAL"}, {"synchronous", "NORMAL"}};
   writer->Params.BackgroundCheckpoints = true;
   writer->Open();
   writer->Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
