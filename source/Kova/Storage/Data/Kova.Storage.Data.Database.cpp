@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.LogBatching.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -96,7 +97,7 @@ void TDatabaseConnection::Open() {
   const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_EXRESCODE;
   sqlite3* handle = nullptr;
-  const int result = sqlite3_open_v2(Params.Database.c_str(), &handle, flags, nullptr);
+  const int result = sqlite3_open_v2(Params.Database.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
     const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
     sqlite3_close_v2(handle);

@@ -1,10 +1,11 @@
 #pragma once
 // Our thin layer over the SQLite C API.
-// TDatabaseConnection: one SQLite connection. Its Params are read when it
-// opens: the file (a UTF-8 path), read-only or read-write (a missing file is
-// then created, in UTF-8), the pragmas to run right after opening, in order,
-// the seconds the opening steps may wait for a lock, and the milliseconds one
-// step of a statement may run before it is interrupted. A connection is used by one
+// TDatabaseConnection: one SQLite connection, opened through the file layer
+// of TLogBatching. Its Params are read when it opens: the file (a UTF-8
+// path), read-only or read-write (a missing file is then created, in UTF-8),
+// the pragmas to run right after opening, in order, the seconds the opening
+// steps may wait for a lock, and the milliseconds one step of a statement may
+// run before it is interrupted. A connection is used by one
 // thread at a time. It keeps the statements it prepared, by SQL text, and
 // hands each to the next query of the same text reset and without bindings;
 // of those not in use it keeps the kKeptStatements released last.
