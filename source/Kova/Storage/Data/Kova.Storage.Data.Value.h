@@ -4,6 +4,9 @@
 // integer, double, Boolean, text; a query condition's value may also be a
 // list of values (for IN and NOT IN). Kinds are told apart exactly: a 32-bit 5
 // is not a 64-bit 5. Reading the value as another kind raises.
+// The value stands for the general value of the engine's interface, whose
+// reads are no calls of the framework: like Kind and IsEmpty, the readers are
+// inline and report to no tracking hook. Rows are read by the thousand.
 // TRelationalRecord: column name -> value, names compared exactly.
 #include <cstdint>
 #include <map>
@@ -38,16 +41,26 @@ public:
 
   TRelationalValueKind Kind() const { return static_cast<TRelationalValueKind>(FData.index()); }
   bool IsEmpty() const { return Kind() == rvkEmpty; }
-  int32_t AsInt32() const;
-  int64_t AsInt64() const;
-  double AsDouble() const;
-  bool AsBoolean() const;
-  const std::string& AsText() const;
-  const TRelationalValueList& AsList() const;
+  int32_t AsInt32() const { return Read<int32_t>(rvkInt32); }
+  int64_t AsInt64() const { return Read<int64_t>(rvkInt64); }
+  double AsDouble() const { return Read<double>(rvkDouble); }
+  bool AsBoolean() const { return Read<bool>(rvkBoolean); }
+  const std::string& AsText() const { return Read<std::string>(rvkText); }
+  const TRelationalValueList& AsList() const { return Read<TRelationalValueList>(rvkList); }
 
   bool operator==(const TRelationalValue&) const = default;
 
 private:
+  // Raises ERelationalValueError for a value of AHeld read as AAsked.
+  [[noreturn]] static void RaiseKindError(TRelationalValueKind AHeld, TRelationalValueKind AAsked);
+
+  template <class T>
+  const T& Read(TRelationalValueKind AKind) const {
+    const T* value = std::get_if<T>(&FData);
+    if (!value) RaiseKindError(Kind(), AKind);
+    return *value;
+  }
+
   // Alternatives in the order of TRelationalValueKind.
   std::variant<std::monostate, int32_t, int64_t, double, bool, std::string, TRelationalValueList> FData;
 };
