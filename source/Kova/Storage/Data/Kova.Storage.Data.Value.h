@@ -4,9 +4,9 @@
 // integer, double, Boolean, text; a query condition's value may also be a
 // list of values (for IN and NOT IN). Kinds are told apart exactly: a 32-bit 5
 // is not a 64-bit 5. Reading the value as another kind raises.
-// The value stands for the general value of the engine's interface, whose
-// reads are no calls of the framework: like Kind and IsEmpty, the readers are
-// inline and report to no tracking hook. Rows are read by the thousand.
+// The readers, like Kind and IsEmpty, are inline and report to no tracking
+// hook: the value stands in for a built-in general value, read without a call
+// of its own, and rows are read by the thousand.
 // TRelationalRecord: column name -> value, names compared exactly.
 #include <cstdint>
 #include <map>
