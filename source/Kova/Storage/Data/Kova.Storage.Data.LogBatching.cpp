@@ -181,48 +181,27 @@ int DeviceCharacteristics(sqlite3_file* AFile) {
   return real->pMethods->xDeviceCharacteristics(real);
 }
 
-// The shared-memory and mapping calls belong to database files; a log gets
-// them only should the engine ever ask, and then from the base layer.
-int ShmMap(sqlite3_file* AFile, int ARegion, int ASize, int AExtend, void volatile** AMemory) {
-  sqlite3_file* real = Of(AFile)->Real;
-  if (real->pMethods->iVersion < 2) return SQLITE_IOERR_SHMMAP;
-  return real->pMethods->xShmMap(real, ARegion, ASize, AExtend, AMemory);
-}
-
-int ShmLock(sqlite3_file* AFile, int AOffset, int ACount, int AFlags) {
-  sqlite3_file* real = Of(AFile)->Real;
-  if (real->pMethods->iVersion < 2) return SQLITE_IOERR_SHMLOCK;
-  return real->pMethods->xShmLock(real, AOffset, ACount, AFlags);
-}
-
-void ShmBarrier(sqlite3_file* AFile) {
-  sqlite3_file* real = Of(AFile)->Real;
-  if (real->pMethods->iVersion >= 2) real->pMethods->xShmBarrier(real);
-}
-
-int ShmUnmap(sqlite3_file* AFile, int ADelete) {
-  sqlite3_file* real = Of(AFile)->Real;
-  return real->pMethods->iVersion < 2 ? SQLITE_OK : real->pMethods->xShmUnmap(real, ADelete);
-}
-
-int Fetch(sqlite3_file* AFile, sqlite3_int64 AOffset, int AAmount, void** AMemory) {
-  TLogFile* F = Of(AFile);
-  *AMemory = nullptr;
-  if (F->Real->pMethods->iVersion < 3) return SQLITE_OK;
-  if (const int result = WriteBatch(F); result != SQLITE_OK) return result;
-  return F->Real->pMethods->xFetch(F->Real, AOffset, AAmount, AMemory);
-}
-
-int Unfetch(sqlite3_file* AFile, sqlite3_int64 AOffset, void* AMemory) {
-  sqlite3_file* real = Of(AFile)->Real;
-  return real->pMethods->iVersion < 3 ? SQLITE_OK : real->pMethods->xUnfetch(real, AOffset, AMemory);
-}
-
-const sqlite3_io_methods LogMethods = {
-    3,           Close,      Read,       Write,     Truncate, Sync,          FileSize,
-    Lock,        Unlock,     CheckReservedLock,     FileControl, SectorSize, DeviceCharacteristics,
-    ShmMap,      ShmLock,    ShmBarrier, ShmUnmap,  Fetch,    Unfetch,
-};
+// Version 1: the shared-memory and mapping calls belong to database files,
+// and the engine makes none on a log.
+const sqlite3_io_methods LogMethods = {.iVersion = 1,
+                                       .xClose = Close,
+                                       .xRead = Read,
+                                       .xWrite = Write,
+                                       .xTruncate = Truncate,
+                                       .xSync = Sync,
+                                       .xFileSize = FileSize,
+                                       .xLock = Lock,
+                                       .xUnlock = Unlock,
+                                       .xCheckReservedLock = CheckReservedLock,
+                                       .xFileControl = FileControl,
+                                       .xSectorSize = SectorSize,
+                                       .xDeviceCharacteristics = DeviceCharacteristics,
+                                       .xShmMap = nullptr,
+                                       .xShmLock = nullptr,
+                                       .xShmBarrier = nullptr,
+                                       .xShmUnmap = nullptr,
+                                       .xFetch = nullptr,
+                                       .xUnfetch = nullptr};
 
 int Open(sqlite3_vfs* AVfs, sqlite3_filename AName, sqlite3_file* AFile, int AFlags, int* AOutFlags) {
   sqlite3_vfs* base = BaseOf(AVfs);

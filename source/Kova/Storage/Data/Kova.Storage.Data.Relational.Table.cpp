@@ -192,12 +192,12 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
   const std::string table = FProvider->QuoteIdentifier(FTableName);
   const std::string uuid = FProvider->QuoteIdentifier("uuid");
   if (hardDelete)
-    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = ?1", {}, {AUuid}) > 0;
+    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = " + Parameter(1), {}, {AUuid}) > 0;
   // A row already marked keeps its first mark; "modified_at_utc" stays.
   const std::string deletedAt = FProvider->QuoteIdentifier("deleted_at_utc");
   return ExecuteWrite(*connection,
-                      "UPDATE " + table + " SET " + deletedAt + " = ?1 WHERE " + uuid + " = ?2 AND " + deletedAt +
-                          " IS NULL",
+                      "UPDATE " + table + " SET " + deletedAt + " = " + Parameter(1) + " WHERE " + uuid + " = " +
+                          Parameter(2) + " AND " + deletedAt + " IS NULL",
                       {}, {GetNowUtc(), AUuid}) > 0;
 }
 
