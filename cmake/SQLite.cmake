@@ -18,6 +18,8 @@
 #   SQLITE_OMIT_LOAD_EXTENSION    no run-time extension loading.
 #   SQLITE_OMIT_DEPRECATED        no deprecated interfaces.
 #   SQLITE_USE_URI=0              file names are plain paths, never URIs.
+#   HAVE_USLEEP=1 (POSIX)         a connection waiting for a lock retries after
+#                                 milliseconds; without it the engine sleeps whole seconds.
 # Relied on and on by default in 3.50: the JSON functions (json_extract and the
 # rest; SQLITE_OMIT_JSON stays undefined), the write-ahead log, VACUUM INTO,
 # and the catalogue pragmas with their table-valued forms (pragma_table_info).
@@ -36,7 +38,8 @@ target_compile_definitions(kova_sqlite PRIVATE
   SQLITE_DQS=0
   SQLITE_OMIT_LOAD_EXTENSION
   SQLITE_OMIT_DEPRECATED
-  SQLITE_USE_URI=0)
+  SQLITE_USE_URI=0
+  $<$<NOT:$<BOOL:${WIN32}>>:HAVE_USLEEP=1>)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(kova_sqlite PRIVATE -w)
 target_link_libraries(kova_sqlite PUBLIC Threads::Threads)

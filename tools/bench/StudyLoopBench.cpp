@@ -94,7 +94,8 @@ TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t A
   const TBenchStudyResult study = TBenchStudy::Load((AFolder / "study.txt").string());
   const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
   return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
-                               TBenchFloor::Run(learner, deckPath.string(), study.Answers));
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers),
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers, false));
 }
 
 int RunParent(const TOptions& AOptions) {
@@ -109,7 +110,8 @@ int RunParent(const TOptions& AOptions) {
         return TBenchReport::Fixed(A.MedianMs) + "/" + TBenchReport::Fixed(A.P99Ms) + "/" + TBenchReport::Fixed(A.MaxMs);
       };
       std::cout << f.Cards << " cards: next " << ms(f.NextCard) << " ms, answer " << ms(f.RecordAnswer)
-                << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << "), first card "
+                << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << ", NORMAL "
+                << TBenchReport::Fixed(f.FloorAnswerNormalMs) << "), first card "
                 << TBenchReport::Fixed(f.FirstCardMs, 1) << " ms, peak " << TBenchReport::Fixed(f.PeakMiB, 1)
                 << " MiB" << std::endl;
       figures.push_back(f);

@@ -45,7 +45,7 @@ void RunToEnd(sqlite3* AEngine, sqlite3_stmt* AStatement) {
 }  // namespace
 
 std::vector<double> TBenchFloor::Run(const std::string& ALearnerPath, const std::string& ADeckPath,
-                                     const std::vector<TBenchOperation>& AOperations) {
+                                     const std::vector<TBenchOperation>& AOperations, bool AFullSync) {
   KOVA_TRACK("TBenchFloor.Run");
   sqlite3* engine = nullptr;
   if (sqlite3_open_v2(ALearnerPath.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -56,7 +56,7 @@ std::vector<double> TBenchFloor::Run(const std::string& ALearnerPath, const std:
   std::vector<sqlite3_stmt*> statements;
   try {
     Exec(engine, "PRAGMA journal_mode=WAL");
-    Exec(engine, "PRAGMA synchronous=NORMAL");
+    Exec(engine, AFullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     sqlite3_stmt* attach = Prepare(engine, "ATTACH DATABASE ?1 AS deck");
     statements.push_back(attach);
     sqlite3_bind_text(attach, 1, ADeckPath.c_str(), -1, SQLITE_TRANSIENT);

@@ -2,8 +2,9 @@
 // The floor under the study loop: for each measured operation, the same
 // number of queries, rows read and rows written done with plain prepared
 // SQLite statements in one transaction, on the learner file the study left
-// (write-ahead log, synchronous NORMAL, as the product opens it) with the
-// deck attached. Reads are row ranges of the deck's cards by key, one range
+// (write-ahead log, as the product opens it) with the deck attached, each
+// commit synchronous FULL (as the learner store commits) or NORMAL (the
+// cost of the sync beside it). Reads are row ranges of the deck's cards by key, one range
 // per query; writes are single-row updates of the learner's card states by key.
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ public:
 
   // The milliseconds of each operation's floor transaction, in order.
   static std::vector<double> Run(const std::string& ALearnerPath, const std::string& ADeckPath,
-                                 const std::vector<TBenchOperation>& AOperations);
+                                 const std::vector<TBenchOperation>& AOperations, bool AFullSync = true);
 };
 
 }  // namespace Kova

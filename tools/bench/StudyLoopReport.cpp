@@ -58,7 +58,8 @@ TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOpera
 }
 
 TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                        const std::vector<double>& AFloorAnswerMs) {
+                                        const std::vector<double>& AFloorAnswerMs,
+                                        const std::vector<double>& AFloorAnswerNormalMs) {
   KOVA_TRACK("TBenchReport.Figures");
   TBenchSizeFigures figures;
   figures.Cards = AStudy.Cards;
@@ -66,6 +67,7 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const s
   figures.RecordAnswer = Summarise(AStudy.Answers);
   figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
   figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
+  figures.FloorAnswerNormalMs = Rank(AFloorAnswerNormalMs, 0.5);
   figures.FirstCardMs = AStudy.FirstCardMs;
   figures.PeakMiB = AStudy.PeakMiB;
   return figures;
@@ -78,7 +80,7 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
     const TBenchSizeFigures& f = AFigures[i];
     json += (i ? ", \"" : "\"") + std::to_string(f.Cards) + "\": {\"next_card\": " + LatencyJson(f.NextCard) +
             ", \"record_answer\": " + LatencyJson(f.RecordAnswer) + ", \"floor_answer_ms\": " + Fixed(f.FloorAnswerMs) +
-            ", \"floor_next_ms\": " + Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
+            ", \"floor_answer_normal_ms\": " + Fixed(f.FloorAnswerNormalMs) + ", \"floor_next_ms\": " + Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
             ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
   }
   return json + "}}";
@@ -88,16 +90,17 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
   KOVA_TRACK("TBenchReport.Markdown");
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
                    " Times in milliseconds; statements are the mean per call; the floor is the median of plain "
-                   "SQLite statements doing the same reads and writes in one transaction.\n\n";
+                   "SQLite statements doing the same reads and writes in one transaction, committed with synchronous "
+                   "FULL as the learner store commits (NORMAL beside it).\n\n";
   md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
-        "statements/answer | floor next | floor answer | answer/floor | first card | peak MiB |\n";
-  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "statements/answer | floor next | floor answer | floor answer NORMAL | answer/floor | first card | peak MiB |\n";
+  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const TBenchSizeFigures& f : AFigures)
     md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.MedianMs) + " | " + Fixed(f.NextCard.P99Ms) +
           " | " + Fixed(f.NextCard.MaxMs) + " | " + Fixed(f.NextCard.Statements, 1) + " | " +
           Fixed(f.RecordAnswer.MedianMs) + " | " + Fixed(f.RecordAnswer.P99Ms) + " | " + Fixed(f.RecordAnswer.MaxMs) +
           " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) +
-          " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
+          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
           " | " + Fixed(f.PeakMiB, 1) + " |\n";
   if (AFigures.empty()) return md;
   const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };
@@ -107,7 +110,7 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
   const double growth = Ratio(big.NextCard.P99Ms, small.NextCard.P99Ms);
   md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
   md += Row("GetNextCard median <= 1 ms" + at, Fixed(big.NextCard.MedianMs), big.NextCard.MedianMs <= 1);
-  md += Row("GetNextCard p99 <= 5 ms" + at, Fixed(big.NextCard.P99Ms), big.NextCard.P99Ms <= 5);
+  md += Row("GetNextCard p99 <= 2 ms" + at, Fixed(big.NextCard.P99Ms), big.NextCard.P99Ms <= 2);
   md += Row("GetNextCard max <= 20 ms" + at, Fixed(big.NextCard.MaxMs), big.NextCard.MaxMs <= 20);
   md += Row("GetNextCard p99 growth from " + std::to_string(small.Cards) + " cards <= 3x", Fixed(growth, 1) + "x",
             growth <= 3);
@@ -116,7 +119,7 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
     const double ratio = Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs);
     md += Row("RecordAnswer median <= 1 ms" + here, Fixed(f.RecordAnswer.MedianMs), f.RecordAnswer.MedianMs <= 1);
     md += Row("RecordAnswer p99 <= 5 ms" + here, Fixed(f.RecordAnswer.P99Ms), f.RecordAnswer.P99Ms <= 5);
-    md += Row("RecordAnswer <= 3x the floor" + here, Fixed(ratio, 1) + "x", ratio <= 3);
+    md += Row("RecordAnswer median <= 1.5x the FULL floor" + here, Fixed(ratio, 1) + "x", ratio <= 1.5);
   }
   md += Row("stores opened to first card <= 150 ms" + at, Fixed(big.FirstCardMs, 1), big.FirstCardMs <= 150);
   md += Row("peak memory <= 27 MiB" + at, Fixed(big.PeakMiB, 1), big.PeakMiB <= 27);

@@ -24,6 +24,8 @@ struct TBenchSizeFigures {
   TBenchLatency RecordAnswer;
   double FloorNextMs = 0;
   double FloorAnswerMs = 0;
+  // The answers' floor with synchronous NORMAL commits.
+  double FloorAnswerNormalMs = 0;
   double FirstCardMs = 0;
   double PeakMiB = 0;
 };
@@ -35,10 +37,13 @@ public:
   // The value at fraction AAt of the values in order (nearest rank); 0 for none.
   static double Rank(std::vector<double> AValues, double AAt);
   static TBenchLatency Summarise(const std::vector<TBenchOperation>& AOperations);
-  // The figures of a study, with the floor times of its next cards and answers.
+  // The figures of a study, with the floor times of its next cards and
+  // answers (synchronous FULL) and of its answers with synchronous NORMAL.
   static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                   const std::vector<double>& AFloorAnswerMs);
-  // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ..., ...}, ...}}
+                                   const std::vector<double>& AFloorAnswerMs,
+                                   const std::vector<double>& AFloorAnswerNormalMs);
+  // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ...,
+  // "floor_answer_normal_ms": ..., ...}, ...}}
   static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
   static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
   // AValue with APlaces decimals and a dot.

@@ -1,7 +1,9 @@
-// The study loop program killed with SIGKILL at random moments on one
-// learner folder, twenty times; after each kill the folder must hold every
-// answer whose recording had returned, in the database and in the log, with
-// no line broken, lost or doubled, and the next run goes on from there.
+// The study loop program killed with SIGKILL on one learner folder, during
+// start-up, during the event log's rotation and mid-study; after each kill
+// the folder must hold every answer whose recording had returned, in the
+// database and in the log, with each card's state agreeing with its answers
+// and no line broken or doubled, and the next run goes on from there. And two
+// study loops on one folder at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -58,6 +62,13 @@ public:
     ALine.pop_back();
     return true;
   }
+  // Waits for the child to end by itself; answers how it ended.
+  int Wait() {
+    if (FPid <= 0) return FStatus;
+    waitpid(FPid, &FStatus, 0);
+    FPid = -1;
+    return FStatus;
+  }
   // SIGKILL, then the child reaped; answers how it ended.
   int Kill() {
     if (FPid <= 0) return FStatus;
@@ -78,63 +89,160 @@ private:
 constexpr int64_t kStart = 1777879800000LL;
 constexpr int64_t kRunSpacingMs = 3 * 86400000LL;
 
-TEST(StudyLoopCrash, KilledTwentyTimesKeepsEveryReturnedAnswerInTheDatabaseAndTheLog) {
+// Small sessions and days, so that the runs rotate sessions and log files.
+std::vector<std::string> StudyArgs(const std::string& AUsers, int AAnswers, int64_t AStartMs, int ASeed) {
+  return {KOVA_STUDY_LOOP,          ShippedDeckFolder(),
+          ShippedDeckId,            AUsers,
+          "answers=" + std::to_string(AAnswers), "seed=" + std::to_string(ASeed),
+          "start=" + std::to_string(AStartMs),   "per-session=6",
+          "sessions-per-day=3"};
+}
+
+// What the study loop prints of an answer, without its right-or-wrong word.
+std::string AnswerKey(const std::string& ALine) { return ALine.substr(0, ALine.rfind(' ')); }
+
+// The files of the folder whose names end with ASuffix.
+std::vector<std::string> NamesEndingWith(const std::string& AFolder, const std::string& ASuffix) {
+  if (!TTempFolder::Exists(AFolder)) return {};
+  std::vector<std::string> names = TTempFolder::Names(AFolder);
+  std::erase_if(names, [&](const std::string& AName) { return !AName.ends_with(ASuffix); });
+  return names;
+}
+
+// Where a run is killed: during start-up, just after an answer that fills
+// the log's current file (its rotation then runs), or after some answers
+// and a moment more. Which moment a kill hits varies with the machine's
+// load; no check below depends on it.
+enum TKillAt { kaStartUp, kaRotation, kaAnswers };
+
+TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateTogether) {
   TTempFolder folder;
   const std::string users = folder / "users";
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("kill timing seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::set<std::string> printed;  // "<card> <timestamp>" of every answer that had returned
-  for (int run = 0; run < 20; ++run) {
+  std::set<std::string> printed;  // keys of every answer that had returned
+  size_t kills = 0;
+  for (int run = 0; run < 24; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
+    const TKillAt at = run == 0 ? kaAnswers : static_cast<TKillAt>(run % 3);
+    const std::vector<std::string> leftovers = NamesEndingWith(users, ".tmp");
+    const std::string current = TTempFolder::ReadBytes(users + "/" + TStudyStores::EventLogName);
+    const size_t currentLines = static_cast<size_t>(std::count(current.begin(), current.end(), '\n'));
     {
-      // Small sessions and days, so that the runs rotate sessions and log files.
-      TStudyChild child({KOVA_STUDY_LOOP, ShippedDeckFolder(), ShippedDeckId, users, "answers=100000",
-                         "seed=" + std::to_string(run + 1), "start=" + std::to_string(kStart + run * kRunSpacingMs),
-                         "per-session=6", "sessions-per-day=3"});
+      TStudyChild child(StudyArgs(users, 100000, kStart + run * kRunSpacingMs, run + 1));
       ASSERT_TRUE(child.Started());
-      // After a random count of answers and a random moment more.
-      const int lines = std::uniform_int_distribution<int>(1, 30)(random);
       std::string line;
-      for (int i = 0; i < lines; ++i) {
-        ASSERT_TRUE(child.ReadLine(line)) << "the program ended by itself after " << i << " answers";
-        printed.insert(line.substr(0, line.rfind(' ')));
+      if (at == kaStartUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
+      } else {
+        // The answers up to the one whose line starts a new log file, or a random count of them.
+        const size_t full = TStudyStores::EventLogMaxLines;
+        const size_t lines = at == kaRotation ? full - std::min(currentLines, full) + 1
+                                              : std::uniform_int_distribution<size_t>(1, 30)(random);
+        for (size_t i = 0; i < lines; ++i) {
+          ASSERT_TRUE(child.ReadLine(line)) << "the program ended by itself after " << i << " answers";
+          printed.insert(AnswerKey(line));
+          // The start removed what earlier kills left behind.
+          if (i == 0)
+            for (const std::string& name : leftovers) EXPECT_FALSE(TTempFolder::Exists(users + "/" + name)) << name;
+        }
+        if (at == kaAnswers)
+          std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
       const int status = child.Kill();
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-      while (child.ReadLine(line)) printed.insert(line.substr(0, line.rfind(' ')));
+      ++kills;
+      while (child.ReadLine(line)) printed.insert(AnswerKey(line));
     }
+    if (!TTempFolder::Exists(users + "/" + TStudyStores::LearnerStoreName + ".db")) continue;  // killed before it made one
 
     std::vector<std::string> broken;
     const std::vector<TStoredAnswer> logged = LoggedAnswers(users, broken);
     EXPECT_EQ(broken, std::vector<std::string>{});
     auto database = OpenLearnerDatabase(users);
     EXPECT_EQ(QueryText(*database, "PRAGMA integrity_check"), "ok");
+    // An answer is one transaction: every card's exposures are its answer rows.
+    EXPECT_EQ(QueryText(*database,
+                        "SELECT count(*) FROM srs_card_state s WHERE s.total_exposures <> (SELECT count(*) FROM "
+                        "srs_answer_events e WHERE e.user_uuid = s.user_uuid AND e.card_uuid = s.card_uuid)"),
+              "0");
     const std::vector<TStoredAnswer> rows = StoredAnswers(*database);
 
-    std::map<std::string, int> lineCount;
-    std::set<std::string> loggedKeys;
-    for (const TStoredAnswer& answer : logged) {
-      ++lineCount[answer.EventId];
-      loggedKeys.insert(answer.Key());
-    }
-    for (const auto& [id, count] : lineCount) EXPECT_EQ(count, 1) << "line of " << id;
-    std::set<std::string> rowIds;
+    std::map<std::string, int> rowCount;
     std::set<std::string> rowKeys;
     for (const TStoredAnswer& row : rows) {
-      EXPECT_TRUE(rowIds.insert(row.EventId).second) << "row of " << row.EventId << " twice";
-      EXPECT_EQ(lineCount.count(row.EventId), 1u) << "row of " << row.EventId << " without its line";
+      EXPECT_EQ(++rowCount[row.EventId], 1) << "row of " << row.EventId << " twice";
       rowKeys.insert(row.Key());
+    }
+    std::set<std::string> lineIds;
+    std::set<std::string> loggedKeys;
+    for (const TStoredAnswer& answer : logged) {
+      EXPECT_TRUE(lineIds.insert(answer.EventId).second) << "line of " << answer.EventId << " twice";
+      EXPECT_EQ(rowCount.count(answer.EventId), 1u) << "line of " << answer.EventId << " without its row";
+      loggedKeys.insert(answer.Key());
     }
     for (const std::string& answer : printed) {
       EXPECT_EQ(rowKeys.count(answer), 1u) << answer << " returned but has no row";
       EXPECT_EQ(loggedKeys.count(answer), 1u) << answer << " returned but has no line";
     }
-    // A kill between the line and its row leaves that line alone; at most one per kill.
-    EXPECT_LE(logged.size() - rows.size(), static_cast<size_t>(run + 1));
+    // The line follows its committed row: a kill in between leaves that row
+    // without a line, at most one per kill.
+    EXPECT_LE(rows.size(), logged.size() + kills);
     if (HasFailure()) break;
   }
+
+  // A last run that ends by itself leaves no temporary file and no segment
+  // uncompressed, and every compressed one is whole.
+  {
+    TStudyChild child(StudyArgs(users, 3, kStart + 30 * kRunSpacingMs, 99));
+    ASSERT_TRUE(child.Started());
+    std::string line;
+    while (child.ReadLine(line)) printed.insert(AnswerKey(line));
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(NamesEndingWith(users, ".tmp"), std::vector<std::string>{});
+  const std::vector<std::string> segments = NamesEndingWith(users, ".jsonl.gz");
+  EXPECT_GE(segments.size(), 2u);
+  for (const std::string& segment : segments) {
+    const std::string test = "gzip -t '" + users + "/" + segment + "'";
+    EXPECT_EQ(std::system(test.c_str()), 0) << segment;
+  }
+  std::vector<std::string> plain = NamesEndingWith(users, ".jsonl");
+  std::erase(plain, std::string(TStudyStores::EventLogName));
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+// Two study loops on one learner folder at once: the second waits for the
+// first's write lock instead of failing, both finish, and every answer each
+// of them recorded is stored once.
+TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
+  TTempFolder folder;
+  const std::string users = folder / "users";
+  constexpr int kAnswers = 60;
+  std::multiset<std::string> printed;
+  {
+    TStudyChild first(StudyArgs(users, kAnswers, kStart, 1));
+    TStudyChild second(StudyArgs(users, kAnswers, kStart + 7919, 2));
+    ASSERT_TRUE(first.Started() && second.Started());
+    for (TStudyChild* child : {&first, &second}) {
+      std::string line;
+      while (child->ReadLine(line)) printed.insert(AnswerKey(line));
+      const int status = child->Wait();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+  }
+  EXPECT_EQ(printed.size(), 2u * kAnswers);
+  auto database = OpenLearnerDatabase(users);
+  EXPECT_EQ(QueryText(*database, "PRAGMA integrity_check"), "ok");
+  std::multiset<std::string> stored;
+  std::set<std::string> ids;
+  for (const TStoredAnswer& row : StoredAnswers(*database)) {
+    stored.insert(row.Key());
+    EXPECT_TRUE(ids.insert(row.EventId).second) << row.EventId << " twice";
+  }
+  EXPECT_EQ(stored, printed);
 }
 
 }  // namespace

@@ -74,12 +74,12 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
       result.TotalExposuresBefore = card.TotalExposures;
     }
 
-    FRepository->AppendEvent(BuildAnswerEvent(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs, correct, firstToday,
-                                              encouragement, card, today, AInputMode, AUserInput)
-                                 .get());
-
-    // One transaction after the event: card, deck and session state never disagree.
+    // One transaction: the event and the card, deck and session state it
+    // changes are stored together or not at all.
     FRepository->WriteAtomically([&] {
+      FRepository->AppendEvent(BuildAnswerEvent(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs, correct,
+                                                firstToday, encouragement, card, today, AInputMode, AUserInput)
+                                   .get());
       UpdateCardStateAfterAnswer(AUserId, ACardId, result, correct, scored, AChosenAnswerId, today);
       AdvancePlacementIfNeeded(AUserId, deckId, update.DeckState, correct, scored);
       if (correct && !encouragement) AppendCapped(update.RecentlyCorrect, FPendingCard, kRecentlyCorrectMax);

@@ -44,10 +44,10 @@ public:
   // session, ESRSInsufficientCards when the card has fewer than two wrong options.
   TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId,
                                  TSRSInputMode AInputMode = imMC);
-  // Records the answer to the pending card: the event first, then card state,
-  // confusion count, placement band, session counters, the learner's baseline
-  // and the deck and session states, written together. When those writes fail
-  // the event stays written and the card stays pending. Raises
+  // Records the answer to the pending card: the event, card state, confusion
+  // count, placement band, session counters, the learner's baseline and the
+  // deck and session states, in one transaction. When a write fails nothing
+  // of the answer is stored and the card stays pending. Raises
   // ESRSNoActiveSession, ESRSNoPendingCard, ESRSCardMismatch or, for any input
   // mode but imMC, ENotImplemented before anything is written.
   TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,

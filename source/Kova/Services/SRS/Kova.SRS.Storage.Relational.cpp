@@ -1,5 +1,6 @@
 #include "Kova.SRS.Storage.Relational.h"
 
+#include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
@@ -36,6 +37,9 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   KOVA_ASSERT(AUserStore, "TSRSRelationalStorageAdapter.Create: AUserStore is nil");
   FDeckSchema = &FDeckStore->GetSchema();
   FUserSchema = &FUserStore->GetSchema();
+  // An answer the learner was shown as recorded must survive a power cut:
+  // each commit waits until its log frames are on the disk.
+  if (TSQLiteSettings* settings = FUserStore->GetSQLite()) settings->Synchronous(ssFull);
   if (FUserStore->GetBackend() == dbSQLite && FDeckStore->GetBackend() == dbSQLite) {
     try {
       FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), DeckAlias);
@@ -75,7 +79,22 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
   // The learner tables' gateways write on this same connection of the calling thread.
   TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  connection->RunInSavepoint("srs_atomic_write", AWrites);
+  const size_t linesBefore = FPendingLines.size();
+  const bool outermost = FAtomicDepth == 0;
+  ++FAtomicDepth;
+  try {
+    connection->RunInSavepoint("srs_atomic_write", AWrites);
+  } catch (...) {
+    --FAtomicDepth;
+    // The rows of those lines were undone with the rest.
+    FPendingLines.resize(linesBefore);
+    throw;
+  }
+  --FAtomicDepth;
+  if (!outermost) return;
+  std::vector<std::string> lines;
+  lines.swap(FPendingLines);
+  for (const std::string& line : lines) JournalLine(line);
 }
 
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
@@ -93,8 +112,8 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
   KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
   KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
-  FEventLog->AppendLine(line);
   IngestAnswerEvent(*AEvent, line);
+  LineAfterCommit(line);
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
@@ -106,8 +125,27 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
   KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
   KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
-  FEventLog->AppendLine(line);
   IngestOverrideEventLine(line);
+  LineAfterCommit(line);
+}
+
+void TSRSRelationalStorageAdapter::LineAfterCommit(const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.LineAfterCommit");
+  if (FAtomicDepth > 0)
+    FPendingLines.push_back(ALine);
+  else
+    JournalLine(ALine);
+}
+
+void TSRSRelationalStorageAdapter::JournalLine(const std::string& ALine) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.JournalLine");
+  // The event's row is committed: the answer is recorded, and a log that
+  // cannot take its line must not make the caller think otherwise.
+  try {
+    FEventLog->AppendLine(ALine);
+  } catch (const std::exception& e) {
+    TKovaExceptionHandler::LogException("TSRSRelationalStorageAdapter.JournalLine", e);
+  }
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {

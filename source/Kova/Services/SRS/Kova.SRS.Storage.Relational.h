@@ -4,13 +4,17 @@
 // - The deck store (read-only) holds the deck's tables; they are declared,
 //   never applied. The user store holds the learner tables, declared and
 //   applied at construction (made when missing, nothing dropped).
+// - A user store on SQLite is switched to synchronous FULL: a committed
+//   answer is on the disk when the commit returns.
 // - With both stores on SQLite the deck database is attached to the user
 //   store under "deck", so every connection of the user store, also those
 //   opened later by other threads, can read deck.<table>. An attachment that
 //   fails is dropped silently: DeckRef then gives the bare table name.
-// - Events are written log first, then row: the line is appended (a failure
-//   passes on and nothing is inserted), then that same line is loaded as the
-//   row (a failure passes on and leaves the line in the log). A nil log makes
+// - Events are written row first, then line: the row is inserted (a failure
+//   passes on), and once it is committed its line is appended to the event
+//   log, a journal beside the database that a failure to append only leaves
+//   short (the failure is logged, not raised). Inside WriteAtomically the
+//   lines wait for the commit and are dropped with a rollback. A nil log makes
 //   every event write fail its assertion; reads need no log.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are looked up by their key columns, then updated in place by the
@@ -82,7 +86,8 @@ public:
   TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) override;
   int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) override;
   int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
-  // Inside one savepoint on the calling thread's learner-database connection.
+  // Inside one savepoint on the calling thread's learner-database connection:
+  // outermost, one transaction that takes the write lock at its start.
   void WriteAtomically(const std::function<void()>& AWrites) override;
 
   // Gateways of the deck store's and the user store's tables.
@@ -98,6 +103,9 @@ private:
   void DefineUserSchema();
   void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
+  // Appends ALine to the event log once its row is committed.
+  void LineAfterCommit(const std::string& ALine);
+  void JournalLine(const std::string& ALine);
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // The rows of a query on "srs_answer_events" in time order, as events.
@@ -154,6 +162,9 @@ private:
   ISchemaManager* FDeckSchema = nullptr;
   ISchemaManager* FUserSchema = nullptr;
   bool FDeckAttached = false;
+  // Nesting of WriteAtomically, and the lines of its events not yet committed.
+  int32_t FAtomicDepth = 0;
+  std::vector<std::string> FPendingLines;
 };
 
 }  // namespace Kova

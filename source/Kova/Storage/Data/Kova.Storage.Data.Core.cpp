@@ -162,7 +162,9 @@ void TDataStore::SwitchTransaction(bool AOpen, const char* ASQL) {
 
 void TDataStore::BeginTransaction() {
   KOVA_TRACK("TDataStore.BeginTransaction");
-  SwitchTransaction(true, "BEGIN");
+  // A writer takes the write lock at once, so that a second connection waits
+  // for it rather than failing when its read turns into a write.
+  SwitchTransaction(true, ReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 void TDataStore::CommitTransaction() {

@@ -22,6 +22,12 @@ constexpr int CheckpointPages = 1000;
 // pages, and a commit copies what the thread left over once the log is this long.
 constexpr int RecopyPages = CheckpointPages / 4;
 constexpr int CatchUpPages = 2 * CheckpointPages;
+// A log this long is copied whole, new commits waiting meanwhile: commits
+// that never pause would otherwise keep ahead of every copy and the log
+// would grow for as long as they go on.
+constexpr int WholeCopyPages = 4 * CheckpointPages;
+// How long that copy waits for the commit under way.
+constexpr int WholeCopyWaitMs = 2000;
 
 // Relaxed: tallies that order nothing else.
 std::atomic<uint64_t> GStatements{0};
@@ -154,19 +160,27 @@ void TDatabaseConnection::Execute(const std::string& ASQL) {
 
 void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody) {
   KOVA_TRACK("TDatabaseConnection.RunInSavepoint");
-  TDatabaseQuery(*this, "SAVEPOINT " + AName).Execute();
+  // Outside a transaction a savepoint would begin a deferred one, which takes
+  // the write lock only at its first write; when another connection holds it
+  // then, the engine fails at once instead of waiting out the busy time-out.
+  const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
+  TDatabaseQuery(*this, outermost ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + AName).Execute();
   try {
     ABody();
+    TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
   } catch (...) {
-    // The body's own error is the one to report, not a failed undo.
+    // The body's (or the commit's) own error is the one to report, not a failed undo.
     try {
-      TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
-      TDatabaseQuery(*this, "RELEASE " + AName).Execute();
+      if (outermost) {
+        if (!sqlite3_get_autocommit(FHandle)) TDatabaseQuery(*this, "ROLLBACK").Execute();
+      } else {
+        TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
+        TDatabaseQuery(*this, "RELEASE " + AName).Execute();
+      }
     } catch (...) {
     }
     throw;
   }
-  TDatabaseQuery(*this, "RELEASE " + AName).Execute();
 }
 
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
@@ -233,12 +247,12 @@ void TDatabaseConnection::StartCheckpoints() {
   // Replaces the engine's own checkpoints after commits.
   sqlite3_wal_hook(
       FHandle,
-      [](void* AConnection, sqlite3* AEngine, const char* ADatabase, int APages) {
+      [](void* AConnection, sqlite3*, const char* ADatabase, int APages) {
         // Nothing may unwind through the engine's C frames; a checkpoint
         // missed here is asked for again after the next commit.
         try {
           if (std::strcmp(ADatabase, "main") == 0)
-            static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(AEngine, APages);
+            static_cast<TDatabaseConnection*>(AConnection)->AfterLogCommit(APages);
         } catch (...) {
         }
         return SQLITE_OK;
@@ -246,30 +260,26 @@ void TDatabaseConnection::StartCheckpoints() {
       this);
 }
 
-void TDatabaseConnection::AfterLogCommit(sqlite3* AEngine, int APages) {
+void TDatabaseConnection::AfterLogCommit(int APages) {
   KOVA_TRACK("TDatabaseConnection.AfterLogCommit");
-  bool catchUp = false;
-  {
-    std::lock_guard<std::mutex> lock(FCheckpointLock);
-    if (APages < CheckpointPages) {
-      // The log started anew: what the thread copied is done with.
-      FCheckpointDone = false;
-      FNextCopyPages = CheckpointPages;
-    } else if (FCheckpointDone && APages >= CatchUpPages) {
-      FCheckpointDone = false;
-      catchUp = true;
-    } else if (!FCheckpointWanted && APages >= FNextCopyPages) {
-      FCheckpointDone = false;
-      FCheckpointWanted = true;
-      FNextCopyPages = APages + RecopyPages;
-      FCheckpointSignal.notify_one();
-    }
+  std::lock_guard<std::mutex> lock(FCheckpointLock);
+  if (APages < CheckpointPages) {
+    // The log started anew: what the thread copied is done with.
+    FCheckpointDone = false;
+    FNextCopyPages = CheckpointPages;
+    return;
   }
   // Commits outpaced the thread: it copied the log's bulk, and the pages
-  // committed meanwhile are few. Once all are copied, the next write starts
-  // the log anew, which a thread racing the commits would never see. The copy
-  // waits for the disk, so it is left to the thread while the log is short.
-  if (catchUp) sqlite3_wal_checkpoint_v2(AEngine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // committed meanwhile are few. It copies those too, and once all are
+  // copied the next write starts the log anew. The copy waits for the disk,
+  // so it never runs on the committing thread.
+  const bool catchUp = FCheckpointDone && APages >= CatchUpPages;
+  if (FCheckpointWanted || (!catchUp && APages < FNextCopyPages)) return;
+  FCheckpointDone = false;
+  FCheckpointWanted = true;
+  FCheckpointPages = APages;
+  FNextCopyPages = APages + RecopyPages;
+  FCheckpointSignal.notify_one();
 }
 
 void TDatabaseConnection::StopCheckpoints() {
@@ -286,10 +296,12 @@ void TDatabaseConnection::StopCheckpoints() {
 void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
   KOVA_TRACK("TDatabaseConnection.RunCheckpoints");
   for (;;) {
+    int pages;
     {
       std::unique_lock<std::mutex> lock(FCheckpointLock);
       FCheckpointSignal.wait(lock, [this] { return FCheckpointWanted || FCheckpointStop; });
       if (FCheckpointStop) return;
+      pages = FCheckpointPages;
     }
     // A connection for each checkpoint: between them the thread holds no file
     // and no cache. A passive checkpoint never waits for a lock. A connection
@@ -300,8 +312,12 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     sqlite3* engine = nullptr;
     if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_db_config(engine, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
-        sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
-      sqlite3_wal_checkpoint_v2(engine, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      const bool whole = pages >= WholeCopyPages;
+      if (whole) sqlite3_busy_timeout(engine, WholeCopyWaitMs);
+      sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                nullptr);
+    }
     sqlite3_close_v2(engine);
     std::lock_guard<std::mutex> lock(FCheckpointLock);
     FCheckpointWanted = false;

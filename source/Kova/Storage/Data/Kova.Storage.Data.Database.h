@@ -22,8 +22,10 @@
 // an engine connection of that thread's, once a commit leaves 1000 pages or
 // more in the log, and again after every further 250 while commits outpace
 // it; once the log holds 2000 pages, the first commit after that thread is
-// done copies the few pages committed meanwhile, so that the log starts anew.
-// A commit thus waits for a small checkpoint at most. The thread's reads may
+// done asks it to copy the few pages committed meanwhile, so that the log
+// starts anew once commits pause. A commit never runs a checkpoint; only
+// when commits never pause and the log reaches 4000 pages does the thread
+// copy it whole while new commits wait. The thread's reads may
 // hold a lock of the log for a moment, so such a connection needs a busy
 // time-out. Close stops that thread first.
 // StatementCounts tallies what the statements of every connection of the
@@ -103,6 +105,9 @@ public:
   void Execute(const std::string& ASQL);
   // Runs ABody inside the savepoint AName (nesting is allowed): kept when
   // ABody returns, undone when it raises, and ABody's exception passes on.
+  // Outside a transaction, on a read-write connection, it is a transaction
+  // that takes the write lock at its start (waiting up to the busy time-out
+  // while another connection holds it) and commits when ABody returns.
   void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
@@ -120,8 +125,8 @@ private:
   static int CheckDeadline(void* AConnection);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
-  // checkpoint, or copies what came after the one it made.
-  void AfterLogCommit(sqlite3* AEngine, int APages);
+  // checkpoint, or for a copy of what came after the one it made.
+  void AfterLogCommit(int APages);
   void StopCheckpoints();
   // The checkpoint thread's loop, on the database file ADatabase.
   void RunCheckpoints(const std::string& ADatabase);
@@ -141,8 +146,9 @@ private:
   std::condition_variable FCheckpointSignal;
   bool FCheckpointWanted = false;
   bool FCheckpointDone = false;
-  // The log pages at which the thread copies again.
+  // The log pages at which the thread copies again, and those of the last request.
   int FNextCopyPages = 0;
+  int FCheckpointPages = 0;
   bool FCheckpointStop = false;
 };
 

@@ -140,12 +140,17 @@ TEST_F(SRSServiceStorage, RefusedWritesLeaveTheStoredRows) {
   EXPECT_EQ(Rows("srs_user_state"), 0);
 }
 
-// The writes after an answer's event are one transaction: whichever of them
-// is refused, the card, confusion, deck and session rows stay as they were,
-// the event stays written and the card stays pending.
-TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryStateAsItWas) {
+// An answer is one transaction: whichever of its writes is refused, the
+// event, card, confusion, deck and session rows stay as they were, the event
+// log gets no line, and the card stays pending.
+TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryRowAsItWas) {
   Service->StartSession(kUser, kDeck);
-  for (const char* table : {"srs_card_state", "srs_confusion_matrix", "srs_deck_state", "srs_session_state"}) {
+  auto logLines = [&] {
+    const std::string text = PlatformFiles::FileExists(LogPath()) ? PlatformFiles::ReadFile(LogPath()) : "";
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const char* table :
+       {"srs_answer_events", "srs_card_state", "srs_confusion_matrix", "srs_deck_state", "srs_session_state"}) {
     SCOPED_TRACE(table);
     const TSRSNextCardResult r = Next();
     ASSERT_EQ(r.Status, ncsHasCard);
@@ -154,19 +159,23 @@ TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryStateAsItWas) {
     const TSRSSessionState session = Adapter->ReadSessionState(kUser, kDeck);
     const int32_t confusions = Rows("srs_confusion_matrix");
     const int32_t events = Rows("srs_answer_events");
+    const auto lines = logLines();
     RefuseWrites("INSERT", table);
     RefuseWrites("UPDATE", table);
     EXPECT_ANY_THROW(Service->RecordAnswer(kUser, r.CardId, r.DistractorIds[0], 1500));
     for (const char* write : {"INSERT", "UPDATE"})
       UserConnection().Execute(std::string("DROP TRIGGER refuse_") + write + "_" + table);
-    EXPECT_EQ(Rows("srs_answer_events"), events + 1);
+    EXPECT_EQ(Rows("srs_answer_events"), events);
+    EXPECT_EQ(logLines(), lines);
     EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId), card);
     EXPECT_EQ(Rows("srs_confusion_matrix"), confusions);
     EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck), deck);
     EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), session);
     EXPECT_EQ(Service->SessionState(), session);
-    // Still pending: the answer can be given again.
+    // Still pending: the answer can be given again, and is then stored once.
     Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500);
+    EXPECT_EQ(Rows("srs_answer_events"), events + 1);
+    EXPECT_EQ(logLines(), lines + 1);
     EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck).CardsDone, session.CardsDone + 1);
     EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId).TotalExposures, card.TotalExposures + 1);
   }

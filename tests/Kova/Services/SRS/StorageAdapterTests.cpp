@@ -1,6 +1,6 @@
 // The relational storage adapter on real files: the learner schema as the
 // catalogue reports it, a second adapter over the same database, the deck
-// attached (or not), events written log first and read back in order and
+// attached (or not), events stored first, then logged, and read back in order and
 // within dates, card states updated in place, and writes that fail without
 // losing what was stored before.
 #include <gtest/gtest.h>
@@ -226,7 +226,7 @@ TEST_F(SRSStorageAdapter, TheStoresAreRequiredAndTheLogOnlyForWritingEvents) {
   EXPECT_TRUE(Adapter->ReadAllEvents("user-1").empty());
 }
 
-TEST_F(SRSStorageAdapter, AnEventIsLoggedThenStoredFromItsOwnLine) {
+TEST_F(SRSStorageAdapter, AnEventIsStoredThenLoggedAsItsOwnLine) {
   Open();
   const struct { void (*clear)(TSRSAnswerEvent&); const char* message; } refused[] = {
       {[](TSRSAnswerEvent& e) { e.EventId.clear(); }, "WriteEvent: EventId is empty ("},
@@ -299,51 +299,61 @@ TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays
   }
 }
 
-TEST_F(SRSStorageAdapter, AFailedLogAppendStoresNothingAndRaises) {
+// The row is the record; the line follows it into the log once committed.
+TEST_F(SRSStorageAdapter, AFailedLogAppendKeepsTheCommittedRowAndDoesNotRaise) {
   TFailingLog log(OpenLog());
   Open(&log);
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
-  const std::string logBefore = LogText();
-
-  log.Fail = true;
-  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002)); }), "disk full");
-  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
-  EXPECT_EQ(LogText(), logBefore);
-}
-
-TEST_F(SRSStorageAdapter, AFailedInsertKeepsTheLoggedLineAndEarlierRowsAndRaises) {
-  Open();
-  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
-  RefuseWrites("INSERT", "srs_answer_events", "NEW.card_uuid = 'card-9'");
-  TSRSAnswerEvent* refused = Answer("e2", "user-1", "card-9", 46002);
-  EXPECT_THROW(Adapter->WriteEvent(refused), EDatabaseError);
-  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
-  const std::vector<std::string> lines = SplitLines(LogText());
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], TSRSEventLines::BuildAnswerEventLine(*refused));
-}
-
-TEST_F(SRSStorageAdapter, AFailedOverrideWriteKeepsWhatWasStoredAndRaises) {
-  TFailingLog log(OpenLog());
-  Open(&log);
   Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
   const std::string logBefore = LogText();
 
-  // The log refuses: no row, no line.
   log.Fail = true;
-  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")); }), "disk full");
+  EXPECT_NO_THROW(Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002)));
+  EXPECT_NO_THROW(Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")));
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1,o2");
+  EXPECT_EQ(LogText(), logBefore);
+}
+
+TEST_F(SRSStorageAdapter, AFailedInsertLogsNothingKeepsEarlierRowsAndRaises) {
+  Open();
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
+  const std::string logBefore = LogText();
+  RefuseWrites("INSERT", "srs_answer_events", "NEW.card_uuid = 'card-9'");
+  RefuseWrites("INSERT", "srs_override_events", "NEW.uuid = 'o3'");
+  EXPECT_THROW(Adapter->WriteEvent(Answer("e2", "user-1", "card-9", 46002)), EDatabaseError);
+  EXPECT_THROW(Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o3")), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
   EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
   EXPECT_EQ(LogText(), logBefore);
+}
 
-  // The table refuses: the line stays, the earlier row too.
-  log.Fail = false;
-  RefuseWrites("INSERT", "srs_override_events", "NEW.uuid = 'o3'");
-  TSRSOverrideEvent* refused = ResetOverrideEvent(Root.get(), "o3");
-  EXPECT_THROW(Adapter->WriteOverrideEvent(refused), EDatabaseError);
-  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
-  const std::vector<std::string> lines = SplitLines(LogText());
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], TSRSEventLines::BuildOverrideEventLine(*refused));
+// Inside an atomic write the lines wait for its commit, and go with a rollback.
+TEST_F(SRSStorageAdapter, LinesOfAnAtomicWriteFollowItsCommitAndGoWithItsRollback) {
+  Open();
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
+  const std::string logBefore = LogText();
+  EXPECT_THROW(Adapter->WriteAtomically([&] {
+    Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002));
+    throw EInOutError("later write failed");
+  }),
+               EInOutError);
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
+  EXPECT_EQ(LogText(), logBefore);
+
+  TSRSAnswerEvent* kept = Answer("e3", "user-1", "card-1", 46003);
+  Adapter->WriteAtomically([&] {
+    // A nested write that fails takes only its own line with it.
+    EXPECT_ANY_THROW(Adapter->WriteAtomically([&] {
+      Adapter->WriteEvent(Answer("e4", "user-1", "card-1", 46004));
+      throw EInOutError("nested write failed");
+    }));
+    Adapter->WriteEvent(kept);
+    EXPECT_EQ(LogText(), logBefore);
+  });
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e3");
+  EXPECT_EQ(LogText(), logBefore + TSRSEventLines::BuildAnswerEventLine(*kept) + "\r\n");
 }
 
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {

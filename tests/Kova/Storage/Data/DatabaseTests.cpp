@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <set>
@@ -260,6 +261,35 @@ std::unique_ptr<TDatabaseConnection> LoggedWriter(const std::string& APath) {
   writer->Open();
   writer->Execute("CREATE TABLE b (n INTEGER PRIMARY KEY, payload BLOB)");
   return writer;
+}
+
+// A savepoint outside a transaction takes the write lock at its start: a
+// second writer that reads before it writes waits for the first one's commit
+// instead of failing at its first write with a snapshot the commit made stale.
+TEST_F(DatabaseTest, ASecondWriterWaitsForTheFirstInsteadOfFailing) {
+  const std::string path = Folder / "shared.db";
+  std::unique_ptr<TDatabaseConnection> first = LoggedWriter(path);
+  auto second = std::make_unique<TDatabaseConnection>();
+  second->Params.Database = path;
+  second->Params.Pragmas = first->Params.Pragmas;
+  second->Open();
+  std::promise<void> holding;
+  std::thread writer([&] {
+    first->RunInSavepoint("first", [&] {
+      first->Execute("INSERT INTO b (payload) VALUES ('first')");
+      holding.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+  });
+  holding.get_future().wait();
+  std::string seen;
+  EXPECT_NO_THROW(second->RunInSavepoint("second", [&] {
+    seen = Scalar(*second, "SELECT group_concat(payload) FROM b").AsText();
+    second->Execute("INSERT INTO b (payload) VALUES ('second')");
+  }));
+  writer.join();
+  EXPECT_EQ(seen, "first");
+  EXPECT_EQ(Scalar(*second, "SELECT group_concat(payload) FROM b ORDER BY n").AsText(), "first,second");
 }
 
 TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {

@@ -1,0 +1,40 @@
+#pragma once
+// TPowerCutFiles: a file layer for the engine that plays a power cut. It is
+// the process's default layer (registered before any connection opens), so
+// the write-ahead-log layer and the checkpoint thread sit on top of it. For
+// files under the folder it watches it remembers, for every write and
+// truncation not yet followed by a sync of that file, the bytes and size it
+// replaced. Cut() (or the first write beyond a count given to Watch) then
+// drops every later write, sync and delete (the machine is off), and
+// Restore() puts back what the unsynced changes replaced, all of
+// them or all but the first AKept, newest first: the disk as a cut would have
+// left it. Outside a watched folder, and before Watch, it only passes calls on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Kova::Testing {
+
+class TPowerCutFiles {
+public:
+  TPowerCutFiles() = delete;
+
+  // Makes the layer the default one; idempotent.
+  static void Install();
+  // Starts remembering unsynced changes of files under AFolder, forgetting
+  // earlier ones; the power goes off by itself at the first write or
+  // truncation there beyond ACutAfterWrites.
+  static void Watch(const std::string& AFolder, size_t ACutAfterWrites = SIZE_MAX);
+  // The files under the watched folder opened since Watch.
+  static size_t Opened();
+  // The unsynced changes remembered so far.
+  static size_t Pending();
+  // From now on writes, syncs, truncations and deletes do nothing and report success.
+  static void Cut();
+  static bool IsCut();
+  // Undoes the unsynced changes after the first AKept (of Pending()), then
+  // passes calls on again and stops watching.
+  static void Restore(size_t AKept = 0);
+};
+
+}  // namespace Kova::Testing
