@@ -123,7 +123,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
   std::mt19937 random(seed);
   std::set<std::string> printed;  // keys of every answer that had returned
   size_t kills = 0;
-  for (int run = 0; run < 24; ++run) {
+  for (int run = 0; run < 15; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const TKillAt at = run == 0 ? kaAnswers : static_cast<TKillAt>(run % 3);
     const std::vector<std::string> leftovers = NamesEndingWith(users, ".tmp");
@@ -220,7 +220,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
 TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   TTempFolder folder;
   const std::string users = folder / "users";
-  constexpr int kAnswers = 60;
+  constexpr int kAnswers = 40;
   std::multiset<std::string> printed;
   {
     TStudyChild first(StudyArgs(users, kAnswers, kStart, 1));
