@@ -196,7 +196,7 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
       if (const size_t at = expected.find(mark); at != std::string::npos) expected.replace(at, mark.size(), text);
     EXPECT_EQ(RaisedMessage([&] { Open(); }), expected);
     if (damaged)
-      EXPECT_EQ(TTempFolder::ReadBytes(file), *damaged);
+      EXPECT_TRUE(TTempFolder::ReadBytes(file) == *damaged) << "the damaged file was written";
     else
       EXPECT_FALSE(TTempFolder::Exists(file));
 
@@ -228,7 +228,7 @@ TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
     EXPECT_EQ(RaisedMessage([&] { Open(); }),
               "Learner database " + Learner() + ": read-only folder (attempt to write a readonly database)");
   }
-  EXPECT_EQ(TTempFolder::ReadBytes(Learner()), before);
+  EXPECT_TRUE(TTempFolder::ReadBytes(Learner()) == before) << "the learner database was written";
 
   // A new learner in a folder that takes no new file.
   std::filesystem::remove_all(Users());
