@@ -98,14 +98,14 @@ protected:
   std::string Learner() const { return Folder.At({"users", "QuilloSRS.db"}); }
   std::string Backups() const { return Folder.At({"users", "Backups"}); }
 
-  // A learner with history: answers in the database and the event log, all
-  // copied into the database once the stores are closed.
-  void Study() {
+  // A learner with history: AAnswers answers in the database and the event
+  // log, all copied into the database once the stores are closed.
+  void Study(int32_t AAnswers = 8) {
     TStudyStores* stores = Open();
     {
       TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3);
       TStudyPlan plan;
-      plan.Answers = 8;
+      plan.Answers = AAnswers;
       ASSERT_EQ(loop.Run(plan), plan.Answers);
     }
     stores->Free();
@@ -208,14 +208,7 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
 TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
   // A first start killed before the schema was written leaves just this.
   TTempFolder::WriteBytes(Learner(), "");
-  TStudyStores* stores = Open();
-  {
-    TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 5);
-    TStudyPlan plan;
-    plan.Answers = 3;
-    EXPECT_EQ(loop.Run(plan), plan.Answers);
-  }
-  stores->Free();
+  Study(3);
   EXPECT_EQ(StoredAnswers(*OpenLearnerDatabase(Users())).size(), 3u);
 }
 
