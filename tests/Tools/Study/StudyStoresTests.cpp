@@ -50,7 +50,9 @@ std::string RandomBytes(size_t ACount) {
 class TReadOnlyFolder {
 public:
   explicit TReadOnlyFolder(const std::string& APath) : FPath(APath) {
-    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::remove);
+    // Where the system refuses, StillWritable tells.
+    std::error_code refused;
+    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::remove, refused);
 #ifndef _WIN32
     if (syscall(SYS_capget, &FHeader, FSaved) == 0) {
       __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
@@ -63,7 +65,8 @@ public:
 #ifndef _WIN32
     if (FDropped) syscall(SYS_capset, &FHeader, FSaved);
 #endif
-    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::add);
+    std::error_code refused;
+    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::add, refused);
   }
   bool StillWritable() const {
     const std::string probe = FPath + PlatformFiles::PathDelim + "probe";
