@@ -1,6 +1,7 @@
 #include "StudyStores.h"
 
 #include "Kova.Platform.Exception.h"
+#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.SRS.Subsystem.h"
@@ -18,12 +19,17 @@ TStudyStores::TStudyStores(TKovaObject* AOwner, const std::string& ADeckFolder, 
   KOVA_TRACK("TStudyStores.Create");
   TSmartFolder* decks = New<TSmartFolder>(this, nullptr, ADeckFolder);
   TSmartFolder* users = New<TSmartFolder>(this, nullptr, AUsersFolder);
-  TDataStoreOptions readOnly;
-  readOnly.ReadOnly = true;
-  FDeckStore = New<TDataStore>(this, ADeckId, dbSQLite, decks, readOnly);
-  FLearnerStore = New<TDataStore>(this, LearnerStoreName, dbSQLite, users);
+  TDataStoreOptions deck;
+  deck.ReadOnly = true;
+  deck.Label = DeckLabel;
+  FDeckStore = New<TDataStore>(this, ADeckId, dbSQLite, decks, deck);
   FEventLog = TStorageJSONL::CreateRotatingLineLog(this, users->GetFile(EventLogName), TStorageHelpers::DeviceId(),
                                                    EventLogMaxLines);
+  TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(users, LearnerStoreName), *FEventLog,
+                                  users->GetItem(BackupFolderName));
+  TDataStoreOptions learner;
+  learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
+  FLearnerStore = New<TDataStore>(this, LearnerStoreName, dbSQLite, users, learner);
   FAdapter = New<TSRSRelationalStorageAdapter>(this, FDeckStore, FLearnerStore, FEventLog);
   const TRelationalRecord info = FDeckStore->GetSchema().GetTable("deck_info").Query()->First();
   FDeckUuid = TSRSStorageRows::GetStringValue(info, "deck_uuid");

@@ -261,6 +261,8 @@ std::string FullPath(const std::string& path) {
   return result;
 }
 
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 }  // namespace PlatformFiles
 
 }  // namespace Kova

@@ -308,6 +308,8 @@ std::string FullPath(const std::string& path) {
   return FromWide(full);
 }
 
+bool IsDiskFull(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 }  // namespace PlatformFiles
 
 }  // namespace Kova

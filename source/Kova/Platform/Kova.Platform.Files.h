@@ -140,6 +140,9 @@ void RemoveTree(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories);
 // The absolute form, with "." and ".." segments resolved.
 std::string FullPath(const std::string& path);
+// A failed file call's system error code (errno; on Windows the last error)
+// says the disk, or the user's share of it, is full.
+bool IsDiskFull(int error);
 
 }  // namespace PlatformFiles
 

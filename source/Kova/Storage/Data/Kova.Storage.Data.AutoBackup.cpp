@@ -100,14 +100,20 @@ std::string TAutoBackupManager::ForceBackup() {
 
 std::vector<TBackupInfo> TAutoBackupManager::GetBackupList() {
   KOVA_TRACK("TAutoBackupManager.GetBackupList");
-  // The mask also lets through names whose prefix merely ends with ours (and,
-  // on Windows, other cases): those are another manager's files.
-  const std::string suffix = "-" + FPrefix + ".db";
+  return ListBackups(FBackupFolder, FPrefix);
+}
+
+std::vector<TBackupInfo> TAutoBackupManager::ListBackups(TKovaFolder* AFolder, const std::string& APrefix) {
+  KOVA_TRACK("TAutoBackupManager.ListBackups");
+  const std::string suffix = "-" + APrefix + ".db";
   std::vector<TBackupInfo> list;
-  for (TKovaFile* file : FBackupFolder->GetFiles("*" + suffix)) {
-    TBackupInfo info = TBackupInfo::FromFilename(file->GetName(), FPrefix);
-    if (info.BackupDate > 0 && info.Filename.size() > 10 && info.Filename.compare(10, std::string::npos, suffix) == 0)
-      list.push_back(info);
+  for (TKovaFile* file : AFolder->GetFiles(APrefix.empty() ? "*.db" : "*" + suffix)) {
+    TBackupInfo info = TBackupInfo::FromFilename(file->GetName(), APrefix);
+    // The date, "-", a prefix of one character at least and ".db".
+    if (info.BackupDate == 0 || info.Filename.size() < 15 || info.Filename[10] != '-') continue;
+    // The mask also lets through names whose prefix merely ends with ours (and,
+    // on Windows, other cases): those are another manager's files.
+    if (APrefix.empty() || info.Filename.compare(10, std::string::npos, suffix) == 0) list.push_back(info);
   }
   return list;
 }

@@ -21,6 +21,7 @@
 
 namespace Kova {
 
+class TKovaFolder;
 class TSmartFolder;
 
 struct TBackupInfo {
@@ -47,6 +48,9 @@ public:
   void CleanupOldBackups();
   // The files of this prefix with a valid date, in listing order.
   std::vector<TBackupInfo> GetBackupList();
+  // The backups in AFolder named as a manager names them: of APrefix, or of
+  // any prefix when it is empty; in listing order.
+  static std::vector<TBackupInfo> ListBackups(TKovaFolder* AFolder, const std::string& APrefix);
 
   int32_t RetentionDays() const { return FRetentionDays; }
   void RetentionDays(int32_t value) { FRetentionDays = value; }

@@ -45,14 +45,19 @@ TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBa
   KOVA_TRACK("TDataStore.Create");
   FFolder = AFolder ? AFolder : Storage().GetUserData()->GetItem("Data");
   if (!ReadOnly()) FFolder->CreateFolder();
-  // Built from the folder's path: asking the smart folder for a file would create it.
-  FDatabasePath = FFolder->GetPath() + PlatformFiles::PathDelim + FAppName + ".db";
+  FDatabasePath = DatabasePath(FFolder, FAppName);
   DevLogger->Log(Format("TDataStore.Create: %s backend=%d path=%s (ReadOnly=%s)", FAppName, static_cast<int>(FBackend),
                         FDatabasePath, std::string(ReadOnly() ? "True" : "False")),
                  LogDataStores);
   const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
-  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly());
+  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label);
   if (!ReadOnly()) CreateSystemTables();
+}
+
+std::string TDataStore::DatabasePath(TSmartFolder* AFolder, const std::string& AAppName) {
+  KOVA_TRACK("TDataStore.DatabasePath");
+  // Built from the folder's path: asking the smart folder for a file would create it.
+  return AFolder->GetPath() + PlatformFiles::PathDelim + AAppName + ".db";
 }
 
 void TDataStore::BeforeDestruction() {

@@ -36,6 +36,8 @@ public:
   // and no store is made.
   TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBackend ABackend, TSmartFolder* AFolder,
              const TDataStoreOptions& AOptions = TDataStoreOptions::Default());
+  // The file of the store AAppName in AFolder, without touching the disk.
+  static std::string DatabasePath(TSmartFolder* AFolder, const std::string& AAppName);
 
   IDataCollection& Collection(const std::string& AName) override;
   IDataCollection& CreateCollection(const std::string& AName) override;

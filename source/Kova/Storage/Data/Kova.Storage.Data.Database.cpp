@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.LogBatching.h"
 #include "zorit.tracking.h"
 
@@ -90,7 +92,38 @@ std::vector<std::string> SplitStatements(const std::string& ASQL) {
     statements.push_back(ASQL.substr(start));
   return statements;
 }
+
+// What an engine error tells of the file itself, in words; empty when it
+// tells nothing of it (a statement's own error, say).
+std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AParams) {
+  switch (AResult & 0xff) {
+    case SQLITE_NOTADB: return "not a database";
+    case SQLITE_CORRUPT: return "damaged";
+    case SQLITE_FULL: return "disk full";
+    // Some writes that find the disk full (growing the shared-memory index, a
+    // sync, a resize) come back as plain I/O errors; the system's code tells.
+    case SQLITE_IOERR: return PlatformFiles::IsDiskFull(ASystemError) ? "disk full" : "";
+    case SQLITE_READONLY: return AResult == SQLITE_READONLY_DIRECTORY ? "read-only folder" : "read-only";
+    case SQLITE_CANTOPEN:
+      // One text for every case, and for a file it could not create the
+      // system's code of its read-only retry: the file and its folder tell.
+      if (TDatabaseFiles::Exists(AParams.Database)) return "";
+      if (AParams.ReadOnly) return "missing";
+      return TDatabaseFiles::FolderExists(AParams.Database) ? "read-only folder" : "missing folder";
+    default: return "";
+  }
+}
 }  // namespace
+
+bool EDatabaseError::IsDamagedFile() const {
+  KOVA_TRACK("EDatabaseError.IsDamagedFile");
+  return (ResultCode & 0xff) == SQLITE_NOTADB || (ResultCode & 0xff) == SQLITE_CORRUPT;
+}
+
+std::string EDatabaseError::AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText) {
+  KOVA_TRACK("EDatabaseError.AboutFile");
+  return (ALabel.empty() ? std::string("Database") : ALabel) + " " + APath + ": " + AText;
+}
 
 TDatabaseConnection::~TDatabaseConnection() {
   KOVA_TRACK("TDatabaseConnection.Destroy");
@@ -105,13 +138,19 @@ void TDatabaseConnection::Open() {
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(Params.Database.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
-    const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
+    const std::string message = ErrorMessage(result, handle ? sqlite3_system_errno(handle) : 0,
+                                             handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));
     sqlite3_close_v2(handle);
     throw EDatabaseError(message, result);
   }
   FHandle = handle;
   ++FGeneration;
   try {
+    if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
+    // The engine opens any file; only a read finds one that is no database,
+    // or damaged. Before the pragmas: nothing runs on such a file.
+    const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) RaiseEngineError(read);
     if (OnTrace)
       sqlite3_trace_v2(
           FHandle, SQLITE_TRACE_STMT,
@@ -124,7 +163,6 @@ void TDatabaseConnection::Open() {
             return 0;
           },
           this);
-    if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
     if (Params.BackgroundCheckpoints) StartCheckpoints();
     for (const auto& [name, value] : Params.Pragmas) Execute("PRAGMA " + name + "=" + value);
@@ -227,7 +265,16 @@ TStatementCounts TDatabaseConnection::StatementCounts() {
 
 void TDatabaseConnection::RaiseEngineError(int AResult) const {
   KOVA_TRACK("TDatabaseConnection.RaiseEngineError");
-  throw EDatabaseError(FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult), AResult);
+  throw EDatabaseError(ErrorMessage(AResult, FHandle ? sqlite3_system_errno(FHandle) : 0,
+                                    FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult)),
+                       AResult);
+}
+
+std::string TDatabaseConnection::ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const {
+  KOVA_TRACK("TDatabaseConnection.ErrorMessage");
+  const std::string trouble = FileTrouble(AResult, ASystemError, Params);
+  return EDatabaseError::AboutFile(Params.Label, Params.Database,
+                                   trouble.empty() ? AEngineText : trouble + " (" + AEngineText + ")");
 }
 
 // The engine's progress callback: a result other than 0 interrupts the statement.

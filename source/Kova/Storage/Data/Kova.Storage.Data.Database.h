@@ -15,8 +15,12 @@
 // value when it fits, else as a 64-bit one; REAL as a double; TEXT and BLOB
 // as text; NULL as the empty value. A Boolean is bound as the integer 1 or 0;
 // a list value cannot be bound. A query must not outlive its connection; it
-// may outlive the connection's Close. Engine errors raise EDatabaseError
-// carrying the engine's own message.
+// may outlive the connection's Close.
+// Engine errors raise EDatabaseError naming the file by the Params' label and
+// path, saying in words what the engine's error tells of the file (not a
+// database, damaged, missing, read-only, disk full), then the engine's own
+// message. Open reads the file once, so that one which is no database, or a
+// damaged one, fails there and not at some later query.
 // A connection in write-ahead-log mode whose Params ask for background
 // checkpoints copies the log into the database on a thread of its own, over
 // an engine connection of that thread's, once a commit leaves 1000 pages or
@@ -55,12 +59,19 @@ namespace Kova {
 class EDatabaseError : public EKovaException {
 public:
   EDatabaseError(std::string AMessage, int AResultCode) : EKovaException(std::move(AMessage)), ResultCode(AResultCode) {}
+  // How the data layer names a database file in its errors: "<ALabel>
+  // <APath>: <AText>"; an empty label reads "Database".
+  static std::string AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText);
+  // The file is no database, or a damaged one.
+  bool IsDamagedFile() const;
   // The engine's extended result code.
   int ResultCode;
 };
 
 struct TDatabaseParams {
   std::string Database;
+  // What the file is to the user ("Deck", "Learner database"), for errors.
+  std::string Label;
   bool ReadOnly = false;
   // Run as "PRAGMA name=value" right after opening, in this order.
   std::vector<std::pair<std::string, std::string>> Pragmas;
@@ -122,6 +133,10 @@ private:
   sqlite3_stmt* Acquire(const std::string& ASQL);
   void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
   [[noreturn]] void RaiseEngineError(int AResult) const;
+  // The message of an engine error: the file named, what the error tells of
+  // it in words, the engine's text. ASystemError: the system's code of the
+  // failed file call, which tells a full disk from other I/O errors.
+  std::string ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const;
   static int CheckDeadline(void* AConnection);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a

@@ -18,6 +18,12 @@ bool TDatabaseFiles::Exists(const std::string& APath) {
   return std::filesystem::is_regular_file(PathOf(APath));
 }
 
+bool TDatabaseFiles::FolderExists(const std::string& APath) {
+  KOVA_TRACK("TDatabaseFiles.FolderExists");
+  const std::filesystem::path folder = PathOf(APath).parent_path();
+  return folder.empty() || std::filesystem::is_directory(folder);
+}
+
 void TDatabaseFiles::Remove(const std::string& APath) {
   KOVA_TRACK("TDatabaseFiles.Remove");
   std::filesystem::remove(PathOf(APath));

@@ -17,6 +17,8 @@ public:
   TDatabaseFiles() = delete;
 
   static bool Exists(const std::string& APath);
+  // The folder that holds, or would hold, the file APath is there.
+  static bool FolderExists(const std::string& APath);
   // Does nothing when there is no file.
   static void Remove(const std::string& APath);
   static std::string PartialName(const std::string& APath);

@@ -24,6 +24,9 @@ enum TDataBackend : uint8_t { dbSQLite, dbPostgreSQL, dbInterBase, dbMemory };
 
 struct TDataStoreOptions {
   bool ReadOnly = false;
+  // What the database is to the user ("Deck", "Learner database"): its
+  // errors name it so, with the file.
+  std::string Label;
 
   static TDataStoreOptions Default();
 };

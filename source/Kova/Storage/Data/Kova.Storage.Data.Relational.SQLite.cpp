@@ -73,6 +73,7 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
   const TSQLiteSettings& settings = *SQLite();
   TDatabaseParams params;
   params.Database = DatabaseName();
+  params.Label = Label();
   params.ReadOnly = ReadOnly();
   // The engine creates new files in UTF-8; normal locking lets other connections in.
   params.Pragmas = {{"locking_mode", "NORMAL"},

@@ -46,12 +46,13 @@ bool HasItemNamed(const TItems& AItems, const std::string& AName) {
 }  // namespace
 
 TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass,
-                               const std::string& ADatabasePath, bool AReadOnly)
+                               const std::string& ADatabasePath, bool AReadOnly, const std::string& ALabel)
     : TKovaObject(AOwner) {
   KOVA_TRACK("TSchemaManager.Create");
   FProvider = AProviderClass(this);
   FProvider->DatabaseName(ADatabasePath);
   FProvider->ReadOnly(AReadOnly);
+  FProvider->Label(ALabel);
   FProvider->Connect();
   FConnection = FProvider->Connection();
 }

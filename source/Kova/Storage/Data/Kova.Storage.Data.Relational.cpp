@@ -24,6 +24,7 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
   KOVA_TRACK("TRelationalProvider.Create");
   if (!AConnection) return;
   if (!AConnection->Params.Database.empty()) FDatabaseName = AConnection->Params.Database;
+  FLabel = AConnection->Params.Label;
   if (AConnection->Params.ReadOnly) FReadOnly = true;
 }
 

@@ -385,7 +385,7 @@ public:
   explicit TRelationalProvider(TKovaObject* AOwner);
   // Over a connection that the caller keeps owning (may be nil); only the
   // main connection is then used, by every thread. Takes the connection's
-  // file and read-only setting.
+  // file, label and read-only setting.
   TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection);
 
   // For the relational layer's own classes.
@@ -452,6 +452,9 @@ public:
   TDatabaseConnection* Connection() const { return FConnection; }
   const std::string& DatabaseName() const { return FDatabaseName; }
   void DatabaseName(const std::string& value) { FDatabaseName = value; }
+  // What the database is to the user, for the connections' errors (TDatabaseParams).
+  const std::string& Label() const { return FLabel; }
+  void Label(const std::string& value) { FLabel = value; }
   const std::string& Host() const { return FHost; }
   void Host(const std::string& value) { FHost = value; }
   int32_t Port() const { return FPort; }
@@ -503,6 +506,7 @@ private:
   TDatabaseConnection* FConnection;
   bool FOwnsConnection;
   std::string FDatabaseName;
+  std::string FLabel;
   std::string FHost = "localhost";
   int32_t FPort = 0;
   std::string FUsername;
@@ -813,9 +817,10 @@ public:
 
 class TSchemaManager : public TKovaObject, public ISchemaManager {
 public:
-  // Makes the provider, sets its file and mode and connects it; a failure raises.
+  // Makes the provider, sets its file, mode and label (for errors) and
+  // connects it; a failure raises.
   TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass, const std::string& ADatabasePath,
-                 bool AReadOnly);
+                 bool AReadOnly, const std::string& ALabel = "");
 
   ITableDefinition& DefineTable(const std::string& ATableName) override;
   void Apply() override;

@@ -119,19 +119,23 @@ TEST_F(DatabaseTest, ReusedStatementsStartFreshAndNestedRunsStayApart) {
 }
 
 TEST_F(DatabaseTest, EngineErrorsCarryTheEngineMessage) {
+  // Named with the file; without a label, as "Database".
+  const std::string layer = "Database " + (Folder / "layer.db") + ": ";
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Connection->Execute("SELECT * FROM nowhere"); }),
-            "no such table: nowhere");
+            layer + "no such table: nowhere");
   // A failed statement leaves the connection usable, its statement kept.
   Connection->Execute("CREATE TABLE u (k TEXT UNIQUE)");
   const std::string insert = "INSERT INTO u VALUES ('a')";
   Connection->Execute(insert);
-  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Connection->Execute(insert); }), "UNIQUE constraint failed: u.k");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Connection->Execute(insert); }), layer + "UNIQUE constraint failed: u.k");
   EXPECT_EQ(Scalar(*Connection, "SELECT count(*) FROM u").AsInt32(), 1);
 
   TDatabaseConnection missing;
   missing.Params.Database = (Folder / "absent.db");
   missing.Params.ReadOnly = true;
-  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Open(); }), "unable to open database file");
+  missing.Params.Label = "Deck";
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Open(); }),
+            "Deck " + (Folder / "absent.db") + ": missing (unable to open database file)");
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { missing.Execute("SELECT 1"); }), "Database connection is not open");
 }
@@ -144,7 +148,7 @@ TEST_F(DatabaseTest, ATextOfSeveralStatementsRunsAllOrNothing) {
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] {
               Connection->Execute("INSERT INTO w VALUES ('d'); INSERT INTO w VALUES ('c')");
             }),
-            "UNIQUE constraint failed: w.t");
+            "Database " + (Folder / "layer.db") + ": UNIQUE constraint failed: w.t");
   EXPECT_EQ(Scalar(*Connection, "SELECT group_concat(t, '|') FROM w").AsText(), "a;b|c");
   // Within a transaction of the caller's, only the failed text's part is undone.
   Connection->Execute("BEGIN");
@@ -179,7 +183,8 @@ TEST_F(DatabaseTest, StatementTimeOutInterruptsALongStep) {
   // Counting far enough to take minutes.
   const std::string endless =
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000000000) SELECT count(*) FROM c";
-  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(timed, endless); }), "interrupted");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(timed, endless); }),
+            "Database " + (Folder / "timed.db") + ": interrupted");
   // The next statement gets its own time.
   EXPECT_EQ(Scalar(timed, "SELECT 7").AsInt32(), 7);
 }
@@ -223,7 +228,8 @@ TEST_F(DatabaseTest, KeptStatementsFollowSchemaChanges) {
   EXPECT_EQ(columns(), 2);
   // The table gone, the kept statement fails like a new one; made again, it reads the new table.
   Connection->Execute("DROP TABLE s");
-  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(*Connection, all); }), "no such table: s");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(*Connection, all); }),
+            "Database " + (Folder / "layer.db") + ": no such table: s");
   Connection->Execute("CREATE TABLE s (p, q, r)");
   Connection->Execute("INSERT INTO s VALUES (7, 8, 9)");
   EXPECT_EQ(columns(), 3);

@@ -84,7 +84,7 @@ TEST_F(ProviderTest, AReadOnlyOpenRunsOnlyItsThreePragmas) {
   // The opening parameters also set the locking mode.
   EXPECT_EQ(pragmas, (std::set<std::string>{"busy_timeout", "cache_size", "foreign_keys", "locking_mode"}));
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { reader->ExecuteSQL("INSERT INTO t VALUES (1)"); }),
-            "attempt to write a readonly database");
+            "Database " + (Folder / "shared.db") + ": read-only (attempt to write a readonly database)");
 }
 
 TEST_F(ProviderTest, EachThreadGetsItsOwnConnectionWithTheDeckAttached) {
@@ -211,7 +211,7 @@ TEST_F(ProviderTest, AnAliasRegisteredWhileClosedIsAttachedAtConnect) {
   EXPECT_EQ(Scalar(*provider->Connection(), "SELECT count(*) FROM deck.cards").AsInt32(), 0);
   provider->SQLiteDetachDatabase("deck");
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(*provider->Connection(), "SELECT * FROM deck.cards"); }),
-            "no such table: deck.cards");
+            "Database " + (Folder / "later.db") + ": no such table: deck.cards");
 }
 
 TEST_F(ProviderTest, AConnectOnAWorkerThreadAttachesOnTheMainConnection) {

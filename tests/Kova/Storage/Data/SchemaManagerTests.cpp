@@ -290,7 +290,8 @@ TEST_F(SchemaManagerTest, AFailedLogRowTakesItsChangeBack) {
   EXPECT_EQ(message,
             "Exception executing SQL: INSERT INTO \"_schema_meta\" (\"table_name\", \"item_name\", \"change_type\", "
             "\"change_detail\", \"applied_at_utc\", \"schema_version\") VALUES (:table_name, :item_name, :change_type, "
-            ":change_detail, :applied_at_utc, :schema_version) | table _schema_meta has no column named table_name");
+            ":change_detail, :applied_at_utc, :schema_version) | Database " +
+                Path() + ": table _schema_meta has no column named table_name");
   EXPECT_EQ(Columns("srs_answer_events").size(), 7u);
   EXPECT_EQ(EventRows(), 2);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// TSRSLearnerDatabaseGuard: looks at a learner's database before anything
+// opens it for writing, so that a file that lost the learner's data is never
+// written over. A missing file is a new learner. An empty one (zero bytes) is
+// a first start cut short, unless the learner's history lies beside it: lines
+// in the event log, or backups in the backup folder. Any other file is opened
+// read-only and read once. An empty file with history, a file that is no
+// database and a damaged one are refused: ESRSLearnerDatabaseDamaged names
+// the file, says what is wrong and names the newest backup to restore it
+// from; every file stays as it was. Other errors of the read-only open pass
+// on as they are.
+#include <string>
+
+#include "Kova.Platform.Exception.h"
+
+namespace Kova {
+
+class IStorageLineLog;
+class TKovaFolder;
+
+class ESRSLearnerDatabaseDamaged : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class TSRSLearnerDatabaseGuard {
+public:
+  TSRSLearnerDatabaseGuard() = delete;
+
+  // What errors call the learner's database.
+  static constexpr const char* DatabaseLabel = "Learner database";
+
+  // ADatabase: the database file; AEventLog: the learner's event log;
+  // ABackups: the folder of its backups (named as TAutoBackupManager names
+  // them, of any prefix), which need not exist.
+  static void Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups);
+};
+
+}  // namespace Kova

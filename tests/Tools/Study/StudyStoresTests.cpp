@@ -1,0 +1,239 @@
+// A learner folder opened as the product opens it, over damaged files made on
+// disk: each fails at once with an error that names the file and says what is
+// wrong, and the damaged file is left byte for byte as it was. A learner
+// database that lost the learner's data is never started over while the
+// learner's history lies beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
+#include "Kova.Storage.Data.AutoBackup.h"
+#include "Kova.Storage.Data.Core.h"
+#include "RaisedMessage.h"
+#include "StudyLoop.h"
+#include "StudyRuntime.h"
+#include "StudyTestSupport.h"
+
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace Kova {
+namespace {
+
+using namespace Testing;
+
+// 2026-05-04 07:30 UTC.
+constexpr int64_t kStart = 1777879800000LL;
+constexpr const char* kBackupPrefix = "pellu-user-1";
+
+std::string RandomBytes(size_t ACount) {
+  std::mt19937 random(7);
+  std::string bytes(ACount, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+// Makes the folder unwritable while it lives, also for root: the calling
+// thread drops the capabilities that let root past the folder's mode (from
+// its effective set only, so they come back). Answers whether a file can
+// still be made there, as it can under Wine run as root.
+class TReadOnlyFolder {
+public:
+  explicit TReadOnlyFolder(const std::string& APath) : FPath(APath) {
+    // Where the system refuses, StillWritable tells.
+    std::error_code refused;
+    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::remove, refused);
+#ifndef _WIN32
+    if (syscall(SYS_capget, &FHeader, FSaved) == 0) {
+      __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
+      reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+      FDropped = syscall(SYS_capset, &FHeader, reduced) == 0;
+    }
+#endif
+  }
+  ~TReadOnlyFolder() {
+#ifndef _WIN32
+    if (FDropped) syscall(SYS_capset, &FHeader, FSaved);
+#endif
+    std::error_code refused;
+    std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::add, refused);
+  }
+  bool StillWritable() const {
+    const std::string probe = FPath + PlatformFiles::PathDelim + "probe";
+    const bool made = static_cast<bool>(std::ofstream(probe));
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return made;
+  }
+
+private:
+  static constexpr std::filesystem::perms kWrite = std::filesystem::perms::owner_write |
+                                                   std::filesystem::perms::group_write |
+                                                   std::filesystem::perms::others_write;
+  std::string FPath;
+#ifndef _WIN32
+  __user_cap_header_struct FHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct FSaved[2]{};
+  bool FDropped = false;
+#endif
+};
+
+class StudyStoresTest : public testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Folder / "decks");
+    std::filesystem::copy_file(ShippedDeckFolder() + PlatformFiles::PathDelim + ShippedDeckId + ".db", Deck());
+  }
+
+  TStudyStores* Open() { return New<TStudyStores>(Runtime.Runtime(), Folder / "decks", ShippedDeckId, Users()); }
+  std::string Users() const { return Folder / "users"; }
+  std::string Deck() const { return Folder.At({"decks", std::string(ShippedDeckId) + ".db"}); }
+  std::string Learner() const { return Folder.At({"users", "QuilloSRS.db"}); }
+  std::string Backups() const { return Folder.At({"users", "Backups"}); }
+
+  // A learner with history: AAnswers answers in the database and the event
+  // log, all copied into the database once the stores are closed.
+  void Study(int32_t AAnswers = 8) {
+    TStudyStores* stores = Open();
+    {
+      TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3);
+      TStudyPlan plan;
+      plan.Answers = AAnswers;
+      ASSERT_EQ(loop.Run(plan), plan.Answers);
+    }
+    stores->Free();
+    ASSERT_GT(PlatformFiles::FileSize(Learner()), 0);
+  }
+
+  // Today's backup of the learner database, made as the product makes it,
+  // and an older one; also a partial copy left by a failed backup. Answers
+  // the newest backup's path.
+  std::string MakeBackups() {
+    TStudyStores* stores = Open();
+    TSmartFolder* folder = New<TSmartFolder>(stores, nullptr, Backups());
+    const std::string today = New<TAutoBackupManager>(stores, stores->LearnerStore(), folder, kBackupPrefix)->ForceBackup();
+    stores->Free();
+    std::filesystem::copy_file(today, Folder.At({"users", "Backups", "2020-01-01-pellu-user-1.db"}));
+    TTempFolder::WriteBytes(Folder.At({"users", "Backups", "2099-12-31-pellu-user-1.db.partial"}), "half a copy");
+    return today;
+  }
+
+  void DropEventLog() {
+    for (const std::string& name : TTempFolder::Names(Users()))
+      if (name.find(TStudyStores::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
+  }
+
+  TTempFolder Folder;
+  TStudyRuntime Runtime{Folder / "support"};
+};
+
+// What a case does to a file, from its bytes; nullopt removes it.
+using TDamage = std::function<std::optional<std::string>(const std::string& ABytes)>;
+
+const TDamage Emptied = [](const std::string&) { return std::string(); };
+const TDamage Halved = [](const std::string& ABytes) { return ABytes.substr(0, ABytes.size() / 2); };
+const TDamage RandomFile = [](const std::string&) { return RandomBytes(8192); };
+const TDamage TextFile = [](const std::string&) { return std::string("QuilloSRS\r\nanswers: 8\r\n"); };
+const TDamage Removed = [](const std::string&) { return std::nullopt; };
+
+TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
+  enum TFile { fLearner, fDeck };
+  enum THistory { hNone, hLog, hBackups, hBoth };
+  struct TCase {
+    const char* Name;
+    TFile File;
+    THistory History;
+    TDamage Damage;
+    // "{file}" stands for the damaged file, "{restore}" for what follows a
+    // refused learner database.
+    std::string Expected;
+  };
+  const std::string restore = ". It was left as it is; the newest backup to restore it from is {backup}.";
+  const std::string noBackup = ". It was left as it is; there is no backup in {backups} to restore it from.";
+  const std::string empty = "Learner database {file}: empty, while the learner's history lies beside it";
+  const std::vector<TCase> cases = {
+      {"empty learner database beside log and backups", fLearner, hBoth, Emptied, empty + restore},
+      {"empty learner database beside log lines", fLearner, hLog, Emptied, empty + noBackup},
+      {"empty learner database beside backups", fLearner, hBackups, Emptied, empty + restore},
+      {"truncated learner database", fLearner, hBoth, Halved,
+       "Learner database {file}: damaged (database disk image is malformed)" + restore},
+      {"learner database of random bytes", fLearner, hLog, RandomFile,
+       "Learner database {file}: not a database (file is not a database)" + noBackup},
+      {"learner database that is a text file", fLearner, hBoth, TextFile,
+       "Learner database {file}: not a database (file is not a database)" + restore},
+      {"missing deck", fDeck, hNone, Removed, "Deck {file}: missing (unable to open database file)"},
+      {"deck of random bytes", fDeck, hNone, RandomFile, "Deck {file}: not a database (file is not a database)"},
+      {"truncated deck", fDeck, hNone, Halved, "Deck {file}: damaged (database disk image is malformed)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Users());
+    std::string backup;
+    if (c.History != hNone) {
+      Study();
+      if (c.History == hBoth || c.History == hBackups) backup = MakeBackups();
+      if (c.History == hBackups) DropEventLog();
+    }
+    const std::string file = c.File == fLearner ? Learner() : Deck();
+    const std::string original = TTempFolder::ReadBytes(file);
+    const std::optional<std::string> damaged = c.Damage(original);
+    if (damaged)
+      TTempFolder::WriteBytes(file, *damaged);
+    else
+      std::filesystem::remove(file);
+
+    std::string expected = c.Expected;
+    for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{file}", file},
+                                     {"{backup}", backup},
+                                     {"{backups}", Backups()}})
+      if (const size_t at = expected.find(mark); at != std::string::npos) expected.replace(at, mark.size(), text);
+    EXPECT_EQ(RaisedMessage([&] { Open(); }), expected);
+    if (damaged)
+      EXPECT_TRUE(TTempFolder::ReadBytes(file) == *damaged) << "the damaged file was written";
+    else
+      EXPECT_FALSE(TTempFolder::Exists(file));
+
+    // The deck put back for the next case.
+    if (c.File == fDeck) TTempFolder::WriteBytes(file, original);
+  }
+}
+
+TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
+  // A first start killed before the schema was written leaves just this.
+  TTempFolder::WriteBytes(Learner(), "");
+  Study(3);
+  EXPECT_EQ(StoredAnswers(*OpenLearnerDatabase(Users())).size(), 3u);
+}
+
+TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
+  Study();
+  const std::string before = TTempFolder::ReadBytes(Learner());
+  {
+    TReadOnlyFolder readOnly(Users());
+    if (readOnly.StillWritable()) GTEST_SKIP() << "the folder stays writable for this user (root under Wine)";
+    EXPECT_EQ(RaisedMessage([&] { Open(); }),
+              "Learner database " + Learner() + ": read-only folder (attempt to write a readonly database)");
+  }
+  EXPECT_TRUE(TTempFolder::ReadBytes(Learner()) == before) << "the learner database was written";
+
+  // A new learner in a folder that takes no new file.
+  std::filesystem::remove_all(Users());
+  std::filesystem::create_directories(Users());
+  TReadOnlyFolder readOnly(Users());
+  EXPECT_EQ(RaisedMessage([&] { Open(); }),
+            "Learner database " + Learner() + ": read-only folder (unable to open database file)");
+  EXPECT_EQ(TTempFolder::Names(Users()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace Kova
