@@ -43,6 +43,11 @@ TEST(ShippedDeckTest, EveryCardHasARankAnAnswerAndAPoolToDrawWrongOptionsFrom) {
                  " GROUP BY c.distractor_pool, m.value HAVING COUNT(*) > 1"),
             "");
   EXPECT_EQ(rows("SELECT c.distractor_pool FROM " + answers + " GROUP BY c.distractor_pool HAVING COUNT(*) < 3"), "");
+  // Two cards whose answers would be right for each other are kept apart both ways.
+  EXPECT_EQ(rows("SELECT a.card_uuid, a.excluded_for_card_uuid FROM card_exclude_distractor a WHERE NOT EXISTS "
+                 "(SELECT 1 FROM card_exclude_distractor b WHERE b.card_uuid = a.excluded_for_card_uuid "
+                 "AND b.excluded_for_card_uuid = a.card_uuid)"),
+            "");
 }
 
 }  // namespace
