@@ -33,7 +33,6 @@ public:
     SetSessionState(session);
   }
   void AddRecentlyCorrect(const TSRSCardCandidate& ACard) { RecentlyCorrect().push_back(ACard); }
-  void ClearRecentlyCorrect() { RecentlyCorrect().clear(); }
 };
 
 inline TSRSCardCandidate Candidate(const std::string& AId, int32_t ARank, int32_t AStage = 0, TDate ADue = 0) {
