@@ -1,5 +1,6 @@
-// The deck that ships with the program: its source builds, and every card can
-// be asked with three distinct answer buttons. The native tree alone builds
+// The deck that ships with the program: its source builds, every card can be
+// asked with three distinct answer buttons, and cards kept apart as wrong
+// options are kept apart both ways. The native tree alone builds
 // the shipped deck, so only its tests know where the source is.
 #include <gtest/gtest.h>
 

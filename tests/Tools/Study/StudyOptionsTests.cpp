@@ -54,7 +54,8 @@ TEST(StudyOptions, NoWrongOptionOfTheShippedDeckIsAnAnswerTheCardAccepts) {
   const TSRSCardCandidates cards = adapter->ReadCardCandidates(userId, deckId, {});
   ASSERT_EQ(cards.size(), static_cast<size_t>(deck->TotalCards));
   std::map<std::string, TOwnedPtr<TSRSCard>> definitions;
-  for (const TSRSCardCandidate& card : cards) definitions.emplace(card.CardId, repository->ReadCard(deckId, card.CardId));
+  for (const TSRSCardCandidate& card : cards)
+    definitions.emplace(card.CardId, repository->ReadCard(deckId, card.CardId));
   const TDate today = Today();
   adapter->WriteAtomically([&] {
     for (const TSRSCardCandidate& card : cards)

@@ -2,7 +2,9 @@
 // relational adapter over a deck file from the deck builder and a learner
 // database in a temporary folder. Placement cards and their options, the same
 // choices for the same session, a finished band that no longer blocks the
-// learner, and refused writes that leave the stored rows as they were.
+// learner, refused writes that leave the stored rows as they were, wrong
+// options that are never right as well, and a learner with one learned card
+// who is never locked out.
 #include <algorithm>
 
 #include "Kova.SRS.Config.h"
@@ -266,7 +268,8 @@ TEST_F(SRSServiceTwins, AWrongOptionIsNeverAnAnswerTheCardAccepts) {
     const TSRSNextCardResult r = Next();
     ASSERT_EQ(r.CardId, c.card);
     ASSERT_EQ(r.DistractorIds.size(), 2u);
-    for (const std::string& id : c.never) EXPECT_EQ(std::count(r.DistractorIds.begin(), r.DistractorIds.end(), id), 0) << id;
+    for (const std::string& id : c.never)
+      EXPECT_EQ(std::count(r.DistractorIds.begin(), r.DistractorIds.end(), id), 0) << id;
     learned(c.card, 1, kToday + 10);
   }
   // Only what the asked card accepts is left out: el marido's answer is no
