@@ -1,5 +1,6 @@
-// The deck that ships with the program: its source builds, and every card can
-// be asked with three distinct answer buttons. The native tree alone builds
+// The deck that ships with the program: its source builds, every card can be
+// asked with three distinct answer buttons, and cards kept apart as wrong
+// options are kept apart both ways. The native tree alone builds
 // the shipped deck, so only its tests know where the source is.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ TEST(ShippedDeckTest, EveryCardHasARankAnAnswerAndAPoolToDrawWrongOptionsFrom) {
                  " GROUP BY c.distractor_pool, m.value HAVING COUNT(*) > 1"),
             "");
   EXPECT_EQ(rows("SELECT c.distractor_pool FROM " + answers + " GROUP BY c.distractor_pool HAVING COUNT(*) < 3"), "");
+  // Two cards whose answers would be right for each other are kept apart both ways.
+  EXPECT_EQ(rows("SELECT a.card_uuid, a.excluded_for_card_uuid FROM card_exclude_distractor a WHERE NOT EXISTS "
+                 "(SELECT 1 FROM card_exclude_distractor b WHERE b.card_uuid = a.excluded_for_card_uuid "
+                 "AND b.excluded_for_card_uuid = a.card_uuid)"),
+            "");
 }
 
 }  // namespace

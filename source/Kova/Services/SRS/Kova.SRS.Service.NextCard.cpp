@@ -294,6 +294,8 @@ void TSRSService::ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t A
   AQuery.PreferConfused = confusedFirst && AAttempt == 0;
   AQuery.PreferConfusable = ATargetStage >= 5 && AAttempt == confusable;
   if (AAttempt >= poolAttempts) AQuery.DistractorPool.clear();
+  // A learner with too few active cards would otherwise never get past the card.
+  if (AAttempt == kDistractorAttempts - 1) AQuery.OnlyActiveCards = false;
 }
 
 TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSCardCandidate& ATarget,
@@ -306,6 +308,8 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     base.RankMax = BandToRankMax(frontier, ARequest.BandSize);
     base.OnlyActiveCards = ATarget.Stage >= 3;
   }
+  // A wrong option whose text is also right would mark a right choice wrong.
+  const TOwnedPtr<TSRSCard> target(FRepository->ReadCard(ARequest.DeckId, ATarget.CardId));
   TStringArray chosen;
   TStringArray excluded;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
@@ -313,11 +317,12 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     query.ExcludeCardIds = excluded;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      const bool known = std::any_of(chosen.begin(), chosen.end(),
+      const bool known = std::any_of(excluded.begin(), excluded.end(),
                                      [&](const std::string& id) { return SameText(id, candidate.CardId); });
       if (known) continue;
-      chosen.push_back(candidate.CardId);
       excluded.push_back(candidate.CardId);
+      if (target && target->Accepts(candidate.AnswerText)) continue;
+      chosen.push_back(candidate.CardId);
     }
   }
   if (chosen.size() < static_cast<size_t>(ACount)) throw ESRSInsufficientCards("Not enough distractors available");

@@ -1,8 +1,34 @@
 #include "Kova.SRS.Types.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
+
+namespace {
+
+// The articles of the decks' answer language, Dutch.
+constexpr std::string_view kArticles[] = {"de ", "het ", "een "};
+
+// An answer as answers compare: lower case, without a trailing note in
+// brackets, then without a leading article.
+std::string AnswerKey(std::string_view AText) {
+  std::string_view text = Trim(AText);
+  if (text.ends_with(')')) {
+    const size_t open = text.rfind('(');
+    if (open != std::string_view::npos) text = Trim(text.substr(0, open));
+  }
+  std::string key = LowerCase(text);
+  for (const std::string_view article : kArticles) {
+    if (key.size() > article.size() && key.starts_with(article)) return std::string(Trim(key.substr(article.size())));
+  }
+  return key;
+}
+
+}  // namespace
 
 int32_t TSRSConfigSnapshot::MaxStage() const {
   KOVA_TRACK("TSRSConfigSnapshot.MaxStage");
@@ -35,6 +61,15 @@ TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
   card->SoundsLike = ASource.SoundsLike;
   card->SimilarTo = ASource.SimilarTo;
   return card;
+}
+
+bool TSRSCard::Accepts(const std::string& AText) const {
+  KOVA_TRACK("TSRSCard.Accepts");
+  const std::string key = AnswerKey(AText);
+  if (key.empty()) return false;
+  if (AnswerKey(Answer.Text) == key) return true;
+  return std::any_of(AcceptableVariants.begin(), AcceptableVariants.end(),
+                     [&](const std::string& AVariant) { return AnswerKey(AVariant) == key; });
 }
 
 TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK("TSRSDeck.Create"); }

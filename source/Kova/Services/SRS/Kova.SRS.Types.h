@@ -321,6 +321,11 @@ public:
 
   // A new card owned by AOwner with every field of ASource; it shares no array with it.
   static TSRSCard* Clone(TKovaObject* AOwner, const TSRSCard& ASource);
+  // AText is a right answer to the card: its answer text or one of its
+  // accepted variants, both taken without ASCII case, a leading article and
+  // a trailing note in brackets ("De man" answers "man (echtgenoot)"). An
+  // empty text answers nothing.
+  bool Accepts(const std::string& AText) const;
 
   std::string Id;
   std::string ConceptId;  // several cards may teach one concept

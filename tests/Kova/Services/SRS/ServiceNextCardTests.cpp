@@ -332,7 +332,8 @@ TEST_F(SRSServiceNextCard, DistractorSearchWidensWithTheCardsStage) {
       EXPECT_EQ(q.TargetCardId, "target");
       EXPECT_EQ(q.RankMin, 1);
       EXPECT_EQ(q.RankMax, 200);  // up to the frontier band
-      EXPECT_EQ(q.OnlyActiveCards, c.stage >= 3);
+      // The last attempt also takes cards the learner has not started.
+      EXPECT_EQ(q.OnlyActiveCards, c.stage >= 3 && i + 1 < c.attempts.size()) << "attempt " << i;
       EXPECT_EQ(q.ExcludeCardIds, i == 0 ? TStringArray{} : TStringArray{"d1"}) << "attempt " << i;
     }
   }

@@ -2,7 +2,9 @@
 // relational adapter over a deck file from the deck builder and a learner
 // database in a temporary folder. Placement cards and their options, the same
 // choices for the same session, a finished band that no longer blocks the
-// learner, and refused writes that leave the stored rows as they were.
+// learner, refused writes that leave the stored rows as they were, wrong
+// options that are never right as well, and a learner with one learned card
+// who is never locked out.
 #include <algorithm>
 
 #include "Kova.SRS.Config.h"
@@ -220,6 +222,141 @@ TEST_F(SRSServiceStorage, AStudySessionThroughTheSubsystem) {
   EXPECT_EQ(events[0]->DeviceOS, "Windows");
   FreeAnswerEvents(events);
   EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck).CardsDone, 1);
+}
+
+// Three pools: in each of the first two a card whose answer another card of
+// the pool matches once case, article and bracket note are set aside, and
+// one card that matches nothing; a third pool of other answers, one of them
+// an accepted variant of estar.
+const char* const kTwinDeck =
+    "deck|es-nl|Spanish|Words|es|nl|1|20\n"
+    "card|estar|k1|forward|vocab|verbs|pool-1|1|estar|zijn (toestand, plaats)\n"
+    "variant|estar|zich bevinden\n"
+    "card|ser|k2|forward|vocab|verbs|pool-1|2|ser|Zijn\n"
+    "card|dar|k3|forward|vocab|verbs|pool-1|3|dar|geven\n"
+    "card|marido|k4|forward|vocab|nouns|pool-2|4|el marido|de echtgenoot\n"
+    "variant|marido|de man\n"
+    "card|hombre|k5|forward|vocab|nouns|pool-2|5|el hombre|man (volwassene)\n"
+    "card|mujer|k6|forward|vocab|nouns|pool-2|6|la mujer|de vrouw\n"
+    "card|hallarse|k7|forward|vocab|verbs|pool-3|7|hallarse|Zich bevinden\n"
+    "card|perro|k8|forward|vocab|nouns|pool-3|8|el perro|de hond\n"
+    "card|casa|k9|forward|vocab|nouns|pool-3|9|la casa|het huis\n"
+    "card|gato|k10|forward|vocab|nouns|pool-3|10|el gato|de kat\n";
+
+class SRSServiceTwins : public SRSServiceStorage {
+protected:
+  std::string DeckSource() const override { return kTwinDeck; }
+};
+
+TEST_F(SRSServiceTwins, AWrongOptionIsNeverAnAnswerTheCardAccepts) {
+  Repository->UpdateDeckState(kUser, kDeck, CompletedPlacement(kDeck, 1));
+  const TStringArray all = {"estar", "ser", "dar", "marido", "hombre", "mujer", "hallarse", "perro", "casa", "gato"};
+  // Every card started and due later, but the one asked.
+  const auto learned = [&](const std::string& AId, int32_t AStage, TDate ADue) {
+    Repository->UpdateCardState(kUser, AId, {AId, AStage, 1, ADue, kToday - 1, 0, false, 1, 1});
+  };
+  for (const std::string& id : all) learned(id, 1, kToday + 10);
+  // From stage 3 a card's own pool is asked first: a matching card there
+  // would be one of the two options every time.
+  const struct {
+    const char* card;
+    int32_t stage;
+    TStringArray never;
+  } cases[] = {
+      {"estar", 3, {"ser", "hallarse"}},  // the answer's case and note; a variant
+      {"estar", 9, {"ser", "hallarse"}},
+      {"estar", 0, {"ser", "hallarse"}},
+      {"ser", 3, {"estar"}},
+      {"marido", 3, {"hombre"}},  // a variant's article against an answer's note
+      {"marido", 5, {"hombre"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.card << " at stage " << c.stage);
+    learned(c.card, c.stage, kToday);
+    Service->StartSession(kUser, kDeck);
+    const TSRSNextCardResult r = Next();
+    ASSERT_EQ(r.CardId, c.card);
+    ASSERT_EQ(r.DistractorIds.size(), 2u);
+    for (const std::string& id : c.never)
+      EXPECT_EQ(std::count(r.DistractorIds.begin(), r.DistractorIds.end(), id), 0) << id;
+    learned(c.card, 1, kToday + 10);
+  }
+  // Only what the asked card accepts is left out: el marido's answer is no
+  // answer to el hombre, so his pool gives him both of its other cards.
+  learned("hombre", 3, kToday);
+  Service->StartSession(kUser, kDeck);
+  const TSRSNextCardResult r = Next();
+  ASSERT_EQ(r.CardId, "hombre");
+  TStringArray options = r.DistractorIds;
+  std::sort(options.begin(), options.end());
+  EXPECT_EQ(options, (TStringArray{"marido", "mujer"}));
+}
+
+// Two bands of twelve: the placement test samples a few cards of each, and
+// the rest stay new.
+std::string TwoBandDeck() {
+  std::string source = "deck|es-nl|Spanish|Words|es|nl|1|12\n";
+  for (int i = 1; i <= 24; ++i)
+    source += Format("card|c%02d|k%02d|forward|vocab|nouns|pool-%c|%d|palabra %d|woord %d\n", i, i, i % 2 ? 'a' : 'b',
+                     i, i, i);
+  return source;
+}
+
+class SRSServiceOneLearnedCard : public SRSServiceStorage {
+protected:
+  std::string DeckSource() const override { return TwoBandDeck(); }
+};
+
+// A learner who missed the placement test and learned one card: once that
+// card is due at stage 3 its wrong options are sought among started cards
+// first, and it has none beside it. It is asked all the same, every day.
+TEST_F(SRSServiceOneLearnedCard, IsAskedWhenDueAtStageThreeWithoutOtherStartedCards) {
+  TSRSSubsystem* srs = New<TSRSSubsystem>(Root.get(), Adapter);
+  TDate today = kToday;
+  const auto startDay = [&](TDate ADay) {
+    Clock.Advance(static_cast<int64_t>(ADay - today) * 24 * 3600 * 1000);
+    today = ADay;
+    srs->StartSession(kUser, kDeck);
+  };
+  const auto answer = [&](const TSRSNextCardResult& ACard, bool ARight) {
+    srs->RecordAnswer(kUser, ACard.CardId, ARight ? ACard.CardId : ACard.DistractorIds.at(0), 2000);
+  };
+
+  // Day 1: every placement card missed, the encouragement card after them
+  // answered, then one new card learned.
+  srs->StartSession(kUser, kDeck);
+  TSRSNextCardResult card = srs->GetNextCard(kUser, kDeck);
+  for (; card.CardType == qtPlacement; card = srs->GetNextCard(kUser, kDeck)) answer(card, false);
+  const TSRSDeckState placement = Adapter->ReadDeckState(kUser, kDeck);
+  EXPECT_EQ(placement.PlacementStatus, psComplete);
+  EXPECT_EQ(placement.FrontierBand, 2);
+  EXPECT_TRUE(card.IsDopamineCard);
+  answer(card, true);
+  card = srs->GetNextCard(kUser, kDeck);
+  ASSERT_EQ(card.CardType, qtNew);
+  answer(card, true);
+  const std::string learned = card.CardId;
+  // Days 2 and 3: that card alone, reviewed.
+  for (const TDate day : {kToday + 1, kToday + 2}) {
+    startDay(day);
+    card = srs->GetNextCard(kUser, kDeck);
+    ASSERT_EQ(card.CardId, learned);
+    answer(card, true);
+  }
+  const TSRSCardState reviewed = Adapter->ReadCardState(kUser, learned);
+  ASSERT_EQ(reviewed.Stage, 3);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT count(*) FROM srs_card_state WHERE stage > 0"), "1");
+
+  // The next two days of study: the day it is due and the day after.
+  for (const TDate day : {reviewed.DueDate, reviewed.DueDate + 1}) {
+    SCOPED_TRACE(testing::Message() << "day " << day - kToday + 1);
+    startDay(day);
+    EXPECT_EQ(srs->GetCardsDueToday(kUser, kDeck), 1);
+    ASSERT_NO_THROW(card = srs->GetNextCard(kUser, kDeck));
+    EXPECT_EQ(card.Status, ncsHasCard);
+    EXPECT_EQ(card.CardId, learned);
+    EXPECT_EQ(card.DistractorIds.size(), 2u);
+  }
 }
 
 }  // namespace

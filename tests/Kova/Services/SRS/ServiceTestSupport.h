@@ -44,6 +44,17 @@ inline TSRSCardCandidate Candidate(const std::string& AId, int32_t ARank, int32_
   return card;
 }
 
+// The deck state of kUser once the placement test in ADeckId ended at AFrontier.
+inline TSRSDeckState CompletedPlacement(const std::string& ADeckId, int32_t AFrontier) {
+  TSRSDeckState state;
+  state.UserId = kUser;
+  state.DeckId = ADeckId;
+  state.PlacementStatus = psComplete;
+  state.CurrentBand = AFrontier;
+  state.FrontierBand = AFrontier;
+  return state;
+}
+
 class TServiceTest : public ::testing::Test {
 protected:
   TLocalDayClock FClock{kToday, 10};
@@ -56,12 +67,7 @@ protected:
   // with enough wrong options for any card.
   void PlacedDeck(int32_t AFrontier = 2) {
     FRepo->AddDeck(kDeck, 300, 100);
-    TSRSDeckState& state = FRepo->DeckStates[{kUser, kDeck}];
-    state.UserId = kUser;
-    state.DeckId = kDeck;
-    state.PlacementStatus = psComplete;
-    state.CurrentBand = AFrontier;
-    state.FrontierBand = AFrontier;
+    FRepo->DeckStates[{kUser, kDeck}] = CompletedPlacement(kDeck, AFrontier);
     FRepo->Distractors = {{"d1", "", 0}, {"d2", "", 0}, {"d3", "", 0}};
   }
   // A new repository and service, the old ones left to the root.

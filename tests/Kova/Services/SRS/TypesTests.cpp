@@ -100,6 +100,46 @@ TEST(SRSTypes, CloneCopiesEveryFieldAndSharesNothing) {
   EXPECT_EQ(clone->Id, "c1");
 }
 
+TEST(SRSTypes, ACardAcceptsItsAnswerAndVariantsWithoutCaseArticleOrNote) {
+  TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+  TSRSCard* estar = New<TSRSCard>(root.get());
+  estar->Answer.Text = "zijn (toestand, plaats)";
+  estar->AcceptableVariants = {"zich bevinden", "het verblijf"};
+  TSRSCard* hombre = New<TSRSCard>(root.get());
+  hombre->Answer.Text = "de man";
+  const struct {
+    TSRSCard* card;
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {estar, "zijn", true},
+      {estar, "Zijn", true},
+      {estar, "  zijn (werkwoord) ", true},
+      {estar, "zijn (toestand, plaats)", true},
+      {estar, "ZICH bevinden", true},
+      {estar, "verblijf", true},        // a variant's article
+      {estar, "een verblijf", true},
+      {estar, "zijn toestand", false},  // the note only at the end, in brackets
+      {estar, "(zijn)", false},
+      {estar, "zij", false},
+      {estar, "bevinden", false},
+      {estar, "", false},
+      {hombre, "man", true},
+      {hombre, "De man", true},
+      {hombre, "het man", true},
+      {hombre, "de  man", true},
+      {hombre, "de", false},
+      {hombre, "de mannen", false},
+      {hombre, "deman", false},
+      {hombre, "man (echtgenoot)", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.card->Accepts(c.text), c.accepted) << c.text;
+  // A card without an answer text accepts nothing, not even an empty option.
+  TSRSCard* empty = New<TSRSCard>(root.get());
+  EXPECT_FALSE(empty->Accepts(""));
+  EXPECT_FALSE(empty->Accepts("()"));
+}
+
 TEST(SRSTypes, FreeingEventArraysFreesEveryEventAndEmptiesTheArray) {
   TOwnedPtr<TTestRoot> root(New<TTestRoot>());
   TSRSAnswerEvents answers{New<TSRSAnswerEvent>(root.get()), New<TSRSAnswerEvent>(root.get())};
