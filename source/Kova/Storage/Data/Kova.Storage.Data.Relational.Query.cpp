@@ -41,7 +41,6 @@ TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* ACo
 
 IRelationalQuery& TRelationalQuery::Select(const std::vector<std::string>& AFields) {
   KOVA_TRACK("TRelationalQuery.Select");
-  KOVA_ASSERT(!AFields.empty(), "TRelationalQuery.Select: No fields specified");
   for (const std::string& field : AFields) KOVA_ASSERT(!field.empty(), "TRelationalQuery.Select: Field is empty");
   FSelectFields = AFields;
   return *this;

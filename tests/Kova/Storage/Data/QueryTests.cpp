@@ -159,6 +159,13 @@ TEST_F(QueryTest, NamesAreQuotedUnlessTheyAreExpressions) {
   EXPECT_EQ(Run(json), (Rows{"c2"}));
 }
 
+TEST_F(QueryTest, AnEmptySelectListSelectsEveryColumnAgain) {
+  TRelationalQuery* query = Query("srs_cards");
+  query->Select({"word"}).Select({}).Where("card_uuid", rwoEquals, "c2");
+  EXPECT_EQ(Sql(query), "SELECT * FROM \"srs_cards\" WHERE \"card_uuid\" = :p1");
+  EXPECT_EQ(query->First(), (TRelationalRecord{{"card_uuid", "c2"}, {"deck_uuid", "d1"}, {"word", "perro"}}));
+}
+
 TEST_F(QueryTest, JoinsFieldComparisonsAndDistinct) {
   TRelationalQuery* query = Query();
   query->Select({"c.deck_uuid"})
@@ -242,7 +249,6 @@ TEST_F(QueryTest, BrokenCallsAndStatementsAreRefused) {
     std::function<void()> Call;
     const char* Message;
   } assertions[] = {
-      {[&] { query->Select({}); }, "TRelationalQuery.Select: No fields specified"},
       {[&] { query->Select({"a", ""}); }, "TRelationalQuery.Select: Field is empty"},
       {[&] { query->From("", "a"); }, "TRelationalQuery.From: TableName is empty"},
       {[&] { query->Join("t", "", rjtInner, {}); }, "TRelationalQuery.Join: No join conditions"},
