@@ -432,8 +432,11 @@ public:
   virtual bool TableExists(const std::string& ATableName) = 0;
   virtual TCurrentTableSchema GetTableSchema(const std::string& ATableName) = 0;
   virtual bool IndexExists(const std::string& ATableName, const std::string& AIndexName) = 0;
-  // The name between double quotes; nothing inside is escaped.
+  // The name between double quotes, each double quote inside doubled: any
+  // name, keywords and names with spaces or brackets included, stays one name.
   virtual std::string QuoteIdentifier(const std::string& AName);
+  // AText is one name exactly as QuoteIdentifier writes it.
+  bool IsQuotedIdentifier(const std::string& AText);
   // An SQL string literal: between single quotes, each single quote inside doubled.
   static std::string StringLiteral(const std::string& AText);
 
@@ -649,14 +652,24 @@ public:
   void AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue);
 
 private:
+  // A field: a wildcard, a number, an expression (with a space, a parenthesis
+  // or a comma) and a name quoted whole stay as they are; anything else is a
+  // name, quoted as QuoteQualifiedName does. A name with a space in it is
+  // given quoted.
   std::string QuoteIdentifierIfNeeded(const std::string& AName);
+  // A name, maybe qualified ("deck.cards", "c.card_uuid", "c.*"): each dotted
+  // part quoted, "*" and parts quoted already left as they are.
+  std::string QuoteQualifiedName(const std::string& AName);
+  // One name (a table's own, an alias), quoted unless quoted already.
+  std::string QuoteName(const std::string& AName);
   bool IsQualifiedField(const std::string& AField) const;
   std::string BuildFieldExpression(const std::string& AField);
   // "left op right" of two fields, for join conditions and field comparisons.
   std::string BuildFieldComparison(const std::string& ALeftField, TRelationalWhereOperator AOperator,
                                    const std::string& ARightField);
   std::string BuildSelectFields(TRelationalQueryMode AMode);
-  const std::string& EnsureFromTable() const;
+  // The quoted table of FROM: the one given (maybe qualified), else the default table.
+  std::string BuildFromTable();
   std::string BuildJoinsClause();
   std::string BuildWhereClause(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams);
   std::string BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,

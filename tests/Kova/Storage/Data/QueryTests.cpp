@@ -140,6 +140,10 @@ TEST_F(QueryTest, NamesAreQuotedUnlessTheyAreExpressions) {
       {"123", "123"},
       {"word AS w", "word AS w"},
       {"\"word\"", "\"word\""},
+      {"\"my \"\"col\"\"\"", "\"my \"\"col\"\"\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"c.x]", "\"c\".\"x]\""},
+      {"order", "\"order\""},
       {"json_data.meta.level", "json_extract(\"json_data\", '$.meta.level')"},
       {"JSON_DATA.meta", "json_extract(\"JSON_DATA\", '$.meta')"},
   };

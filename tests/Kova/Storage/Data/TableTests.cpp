@@ -231,6 +231,53 @@ TEST_F(TableTest, EveryRefusedCallHasItsMessageAndWritesNothing) {
   EXPECT_EQ(Table().Insert(nulls).size(), 22u);
 }
 
+// Names holding a quote, brackets, spaces or keywords, through every
+// statement the layer writes: the table, its index and a column added later,
+// the gateway's writes and reads, and a query with an alias.
+TEST_F(TableTest, AnyNameStaysOneName) {
+  const std::string table = "say \"hi\" [order]";
+  Manager->DefineTable(table)
+      .Field("select", ftText)
+      .Field("a\"b", ftInteger)
+      .Field("x]", ftText)
+      .Field("my \"col\"", ftText)
+      .Index("by \"a\"", {"a\"b"}, true);
+  Manager->Apply();
+  TRelationalRecord row{{"select", "s"}, {"a\"b", 1}, {"x]", "x"}, {"my \"col\"", "m"}};
+  const std::string uuid = Table(table).Insert(row);
+  EXPECT_THROW(Table(table).Insert(row), EDatabaseError);  // the unique index holds
+
+  // A second manager adds a unique column, and its index named after the table.
+  auto* later = New<TSchemaManager>(Root.get(), &NewProvider<TSQLiteRelationalProvider>, Folder / "table.db", false);
+  later->DefineTable(table)
+      .Field("select", ftText)
+      .Field("a\"b", ftInteger)
+      .Field("x]", ftText)
+      .Field("my \"col\"", ftText)
+      .Field("group", ftText)
+      .Unique()
+      .Index("by \"a\"", {"a\"b"}, true);
+  later->Apply();
+  EXPECT_TRUE(later->GetProvider()->IndexExists(table, "uq_" + table + "_group"));
+
+  TRelationalRecord change{{"a\"b", 2}, {"group", "g"}};
+  EXPECT_TRUE(later->GetTable(table).Update(uuid, change));
+  const TRelationalRecord stored = later->GetTable(table).Get(uuid);
+  EXPECT_EQ(stored.at("a\"b"), TRelationalValue(2));
+  EXPECT_EQ(stored.at("group"), TRelationalValue("g"));
+
+  TRelationalQueryPtr query = later->GetTable(table).Query();
+  const std::string spaced = later->GetProvider()->QuoteIdentifier("my \"col\"");
+  query->Select({"t\".select", "a\"b", spaced})
+      .From(table, "t\"")
+      .Where("x]", rwoEquals, "x")
+      .Where(spaced, rwoEquals, "m")
+      .OrderBy("t\".a\"b", rodAscending);
+  EXPECT_EQ(query->First(), (TRelationalRecord{{"select", "s"}, {"a\"b", 2}, {"my \"col\"", "m"}}));
+  EXPECT_TRUE(later->GetTable(table).Delete(uuid));
+  EXPECT_TRUE(later->GetTable(table).Get(uuid).empty());
+}
+
 TEST_F(TableTest, QueriesBelongToTheirCaller) {
   auto* table = dynamic_cast<TRelationalTable*>(&Table());
   ASSERT_NE(table, nullptr);
