@@ -30,8 +30,13 @@ std::string FirstPart(const std::string& AName) { return AName.substr(0, AName.f
 }  // namespace
 
 TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* AConnection,
-                                   TRelationalProvider* AProvider, const std::string& ADefaultTable)
-    : TKovaObject(AOwner), FConnection(AConnection), FProvider(AProvider), FDefaultTable(ADefaultTable) {
+                                   TRelationalProvider* AProvider, const std::string& ADefaultTable,
+                                   const TTableDef* ADeclared)
+    : TKovaObject(AOwner),
+      FConnection(AConnection),
+      FProvider(AProvider),
+      FDefaultTable(ADefaultTable),
+      FDeclared(ADeclared) {
   KOVA_TRACK("TRelationalQuery.Create");
   KOVA_ASSERT(AConnection, "TRelationalQuery.Create: Connection is nil");
   KOVA_ASSERT(AProvider, "TRelationalQuery.Create: Provider is nil");
