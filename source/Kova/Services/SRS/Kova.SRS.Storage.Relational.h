@@ -79,7 +79,7 @@ public:
   TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) override;
   TSRSCardSkillTypes ReadCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) override;
   TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) override;
-  int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) override;
+  int32_t CountCardsByMinStage(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) override;
   int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
   // Inside one savepoint on the calling thread's learner-database connection.
   void WriteAtomically(const std::function<void()>& AWrites) override;
