@@ -89,6 +89,8 @@ inline std::vector<TStoredAnswer> StoredAnswers(TDatabaseConnection& AConnection
   TDatabaseQuery query(AConnection,
                        "SELECT uuid, card_uuid, session_uuid, timestamp_utc, correct FROM srs_answer_events "
                        "ORDER BY timestamp_utc");
+  // As the learner schema declares it, which the adapter's own reads keep.
+  query.DeclareKinds({{"correct", rvkBoolean}});
   std::vector<TStoredAnswer> answers;
   while (query.Next()) {
     TRelationalRecord row;

@@ -57,9 +57,10 @@ TStringArray TSRSRepositoryQueries::GetLeeches(const std::string& AUserId, const
   return ids;
 }
 
-int32_t TSRSRepositoryQueries::GetMasteredCount(const std::string& AUserId, const std::string&, int32_t AMinStage) {
+int32_t TSRSRepositoryQueries::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId,
+                                                int32_t AMinStage) {
   KOVA_TRACK("TSRSRepositoryQueries.GetMasteredCount");
-  return FAdapter->CountCardsByMinStage(AUserId, AMinStage);
+  return FAdapter->CountCardsByMinStage(AUserId, ADeckId, AMinStage);
 }
 
 int32_t TSRSRepositoryQueries::GetCardsDueToday(const std::string& AUserId, const std::string&, TDate AToday) {

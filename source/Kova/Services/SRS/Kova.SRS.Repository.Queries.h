@@ -22,7 +22,7 @@ public:
                                             const TSRSDistractorQuery& AQuery);
   // The ids of the learner's leech cards in the deck, in storage order.
   TStringArray GetLeeches(const std::string& AUserId, const std::string& ADeckId);
-  // The learner's cards at AMinStage or above, in every deck.
+  // The learner's cards of the deck at AMinStage or above.
   int32_t GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage);
   // The learner's cards at stage 1 or above due by AToday, in every deck.
   int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId, TDate AToday);

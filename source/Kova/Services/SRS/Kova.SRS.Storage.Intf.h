@@ -109,10 +109,10 @@ public:
   // Ids the deck lacks are absent.
   virtual TSRSCardSkillTypes ReadCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) = 0;
   virtual TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) = 0;
-  // The learner's card states at AMinStage or above, in every deck.
-  virtual int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) = 0;
-  // The same, due on or before AMaxDueDate (a due date of 0 is, a missing one
-  // is not) and not ignored.
+  // The learner's states of the deck's cards at AMinStage or above.
+  virtual int32_t CountCardsByMinStage(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) = 0;
+  // The learner's card states at AMinStage or above, in every deck, due on or
+  // before AMaxDueDate (a due date of 0 is, a missing one is not) and not ignored.
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
   // Runs AWrites so that the learner data they write is stored whole or,
   // when they raise, not at all; the exception passes on.

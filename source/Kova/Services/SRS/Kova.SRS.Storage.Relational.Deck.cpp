@@ -81,10 +81,27 @@ TStringArray TSRSRelationalStorageAdapter::ReadCardIdsByConceptId(const std::str
   return cardIds;
 }
 
-int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) {
+int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AUserId, const std::string& ADeckId,
+                                                           int32_t AMinStage) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.CountCardsByMinStage");
-  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-  return query->Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterOrEqual, AMinStage).Count();
+  IRelationalTable& states = UserTable(CardStateTable);
+  TRelationalQueryPtr query = states.Query();
+  query->Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterOrEqual, AMinStage);
+  // The deck's cards: a sub-query on the attached deck, else the deck's ids,
+  // which a long list counts in batches.
+  if (FDeckAttached) {
+    TRelationalQueryPtr deckCards = states.Query();
+    deckCards->Select({"card_uuid"}).From(DeckRef(CardsTable), "").Where("deck_uuid", rwoEquals, ADeckId);
+    query->WhereIn("card_uuid", deckCards.get());
+  } else {
+    TRelationalQueryPtr deckCards = DeckTable(CardsTable).Query();
+    TRelationalValueList cardIds;
+    deckCards->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeckId).Each([&](const TRelationalValueList& ARow) {
+      cardIds.push_back(ARow[0]);
+    });
+    query->Where("card_uuid", rwoIn, cardIds);
+  }
+  return query->Count();
 }
 
 int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, TDate AMaxDueDate,

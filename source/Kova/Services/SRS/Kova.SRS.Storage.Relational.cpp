@@ -246,24 +246,13 @@ TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATabl
   return row;
 }
 
-bool TSRSRelationalStorageAdapter::UpdateKnownRow(const std::string& ATable, const TRowKey& AKey,
-                                                  const TRelationalRecord& ARecord) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.UpdateKnownRow");
-  const auto known = FKnownRows.find(ATable);
-  if (known == FKnownRows.end() || known->second.Key != AKey) return false;
-  // A copy: should the row be gone, the insert gets the record as given.
-  TRelationalRecord record = ARecord;
-  if (UserTable(ATable).Update(known->second.Uuid, record)) return true;
-  FKnownRows.erase(known);
-  return false;
-}
-
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
-  // An update leaves the key columns out: the row has those values already,
-  // and the key's index then stays as it is.
-  if (UpdateKnownRow(ATable, AKey, ARecord)) return;
+  // Found as a read finds it: a remembered row that no longer holds the key
+  // (another learner's or card's by now) is never written. An update leaves
+  // the key columns out: the row has those values already, and the key's
+  // index then stays as it is.
   const std::string uuid = Rows::RowUuid(FindRow(ATable, AKey));
   IRelationalTable& table = UserTable(ATable);
   if (!uuid.empty()) {

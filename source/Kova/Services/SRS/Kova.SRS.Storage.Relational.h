@@ -20,11 +20,10 @@
 //   entries) are looked up by their key columns, then updated in place by the
 //   row's uuid (keeping its uuid and creation time) or inserted: one row per
 //   key. The adapter remembers, per table, the key and uuid of the row it
-//   last found or inserted; a write of that key updates by the uuid at once,
-//   and only when no row has it (undone, removed) looks the key up; a read of
-//   that key reads the row by its uuid and looks the key up only when that
-//   row no longer holds it. A failing write passes on and leaves the stored
-//   row as it was.
+//   last found or inserted; a read or write of that key reads the row by its
+//   uuid and looks the key up only when that row is gone (undone, removed) or
+//   no longer holds the key, so a write never lands in another key's row. A
+//   failing write passes on and leaves the stored row as it was.
 // - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
 //   query (ignored and important cards, the due count) skips marked rows, and
 //   setting the flag again finds the marked row and clears the mark.
@@ -84,7 +83,7 @@ public:
   TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) override;
   TSRSCardSkillTypes ReadCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) override;
   TStringArray ReadCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) override;
-  int32_t CountCardsByMinStage(const std::string& AUserId, int32_t AMinStage) override;
+  int32_t CountCardsByMinStage(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) override;
   int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
@@ -116,8 +115,6 @@ private:
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
   // Updates the row of AKey by its uuid with ARecord, or inserts ARecord with the key columns added.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
-  // Updates the remembered row of ATable when it has AKey; false when no row was changed.
-  bool UpdateKnownRow(const std::string& ATable, const TRowKey& AKey, const TRelationalRecord& ARecord);
   // The key of the learner's flag AFlag on a card, in lookup order.
   static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
   // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.

@@ -43,19 +43,9 @@ int32_t IntegerOf(const TRelationalValue& AValue) {
   return AValue.AsInt32();
 }
 
-bool BooleanOf(const TRelationalValue& AValue) {
-  if (AValue.IsEmpty()) return false;
-  if (AValue.Kind() == rvkInt32) return AValue.AsInt32() != 0;
-  if (AValue.Kind() == rvkInt64) return AValue.AsInt64() != 0;
-  return AValue.AsBoolean();
-}
+bool BooleanOf(const TRelationalValue& AValue) { return !AValue.IsEmpty() && AValue.AsBoolean(); }
 
-double DoubleOf(const TRelationalValue& AValue) {
-  if (AValue.IsEmpty()) return 0;
-  if (AValue.Kind() == rvkInt32) return AValue.AsInt32();
-  if (AValue.Kind() == rvkInt64) return static_cast<double>(AValue.AsInt64());
-  return AValue.AsDouble();
-}
+double DoubleOf(const TRelationalValue& AValue) { return AValue.IsEmpty() ? 0 : AValue.AsDouble(); }
 
 // The whole text as a decimal integer of type T; 0 when it is none.
 template <class T>
@@ -139,10 +129,7 @@ int32_t TSRSStorageRows::GetIntegerValue(const TRelationalRecord& ARow, const st
 int64_t TSRSStorageRows::GetInt64Value(const TRelationalRecord& ARow, const std::string& AColumn) {
   KOVA_TRACK("TSRSStorageRows.GetInt64Value");
   const TRelationalValue& value = ColumnValue(ARow, AColumn);
-  if (value.IsEmpty()) return 0;
-  // The data layer reads a 64-bit column back as 32 bits whenever the value fits.
-  if (value.Kind() == rvkInt32) return value.AsInt32();
-  return value.AsInt64();
+  return value.IsEmpty() ? 0 : value.AsInt64();
 }
 
 bool TSRSStorageRows::GetBooleanValue(const TRelationalRecord& ARow, const std::string& AColumn) {

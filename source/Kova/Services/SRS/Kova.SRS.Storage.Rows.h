@@ -1,8 +1,8 @@
 #pragma once
 // TSRSStorageRows: the storage adapter's shared row routines.
 // - Typed column getters: a row is a relational record as the data layer
-//   reads it back (SQL NULL empty, booleans as integers, an integer as 32 bits
-//   whenever it fits). A column the row lacks fails the assertion "Column
+//   reads it back (SQL NULL empty, every other value in its column's declared
+//   kind). A column the row lacks fails the assertion "Column
 //   "<name>" not found in record. Schema mismatch -- check database vs code
 //   column names."; NULL reads as the kind's empty value; a stored kind the
 //   getter does not take raises the data layer's value error.
@@ -41,7 +41,6 @@ public:
   // Booleans as 1 or 0.
   static int32_t GetIntegerValue(const TRelationalRecord& ARow, const std::string& AColumn);
   static int64_t GetInt64Value(const TRelationalRecord& ARow, const std::string& AColumn);
-  // An integer is true when not 0.
   static bool GetBooleanValue(const TRelationalRecord& ARow, const std::string& AColumn);
   static double GetDoubleValue(const TRelationalRecord& ARow, const std::string& AColumn);
   // Replaces an earlier value of the column.

@@ -37,15 +37,22 @@ std::atomic<uint64_t> GQueries{0};
 std::atomic<uint64_t> GRowsRead{0};
 std::atomic<uint64_t> GRowsWritten{0};
 
-// A column of the statement's current row. A 64-bit integer that fits comes
-// back as 32 bits.
-TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex) {
+// A column of the statement's current row. The engine keeps every integer in
+// 64 bits: one comes back in the kind its column is declared with, and else
+// as 32 bits when it fits.
+TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex, TRelationalValueKind AKind) {
   switch (sqlite3_column_type(AStatement, AIndex)) {
     case SQLITE_INTEGER: {
       const int64_t value = sqlite3_column_int64(AStatement, AIndex);
-      if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
-        return TRelationalValue(static_cast<int32_t>(value));
-      return TRelationalValue(value);
+      switch (AKind) {
+        case rvkInt64: return TRelationalValue(value);
+        case rvkBoolean: return TRelationalValue(value != 0);
+        case rvkDouble: return TRelationalValue(static_cast<double>(value));
+        default:
+          if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+            return TRelationalValue(static_cast<int32_t>(value));
+          return TRelationalValue(value);
+      }
     }
     case SQLITE_FLOAT:
       return TRelationalValue(sqlite3_column_double(AStatement, AIndex));
@@ -58,6 +65,11 @@ TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex) {
       return TRelationalValue(std::string(bytes ? bytes : "", static_cast<size_t>(size)));
     }
   }
+}
+
+// The declared kind of a result column; rvkEmpty for none.
+TRelationalValueKind KindAt(const std::vector<TRelationalValueKind>& AKinds, int AIndex) {
+  return AKinds.empty() ? rvkEmpty : AKinds[static_cast<size_t>(AIndex)];
 }
 
 int BindValue(sqlite3_stmt* AStatement, int AIndex, const TRelationalValue& AValue) {
@@ -404,6 +416,18 @@ void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues
   }
 }
 
+void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {
+  KOVA_TRACK("TDatabaseQuery.DeclareKinds");
+  // The statement knows its result columns once prepared.
+  const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
+  FKinds.assign(static_cast<size_t>(count), rvkEmpty);
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(FStatement, i);
+    for (const auto& [column, kind] : AKinds)
+      if (SameText(column, name)) FKinds[static_cast<size_t>(i)] = kind;
+  }
+}
+
 void TDatabaseQuery::Execute() {
   KOVA_TRACK("TDatabaseQuery.Execute");
   while (Next()) {
@@ -461,7 +485,7 @@ TRelationalValue TDatabaseQuery::Value(int AIndex) const {
   KOVA_TRACK("TDatabaseQuery.Value");
   if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
-  return ColumnValue(FStatement, AIndex);
+  return ColumnValue(FStatement, AIndex, KindAt(FKinds, AIndex));
 }
 
 TRelationalRecord TDatabaseQuery::Row() const {
@@ -470,7 +494,7 @@ TRelationalRecord TDatabaseQuery::Row() const {
   TRelationalRecord record;
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
-  for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i);
+  for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i, KindAt(FKinds, i));
   return record;
 }
 
@@ -479,7 +503,7 @@ void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   AValues.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) AValues[static_cast<size_t>(i)] = ColumnValue(FStatement, i);
+  for (int i = 0; i < count; ++i) AValues[static_cast<size_t>(i)] = ColumnValue(FStatement, i, KindAt(FKinds, i));
 }
 
 TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {

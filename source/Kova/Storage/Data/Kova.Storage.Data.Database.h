@@ -12,8 +12,10 @@
 // TDatabaseQuery: one run of one SQL statement on an open connection, with
 // named parameters (":name" in the SQL, bound as "name") or numbered ones
 // ("?1", bound in turn) and typed columns: an INTEGER comes back as a 32-bit
-// value when it fits, else as a 64-bit one; REAL as a double; TEXT and BLOB
-// as text; NULL as the empty value. A Boolean is bound as the integer 1 or 0;
+// value when it fits, else as a 64-bit one, unless the query is told the kind
+// its column is declared with (64-bit, Boolean or double), which it then
+// keeps; REAL as a double; TEXT and BLOB as text; NULL as the empty value. A
+// Boolean is bound as the integer 1 or 0;
 // a list value cannot be bound. A query must not outlive its connection; it
 // may outlive the connection's Close.
 // Engine errors raise EDatabaseError naming the file by the Params' label and
@@ -89,6 +91,9 @@ struct TStatementCounts {
   uint64_t RowsRead = 0;
   uint64_t RowsWritten = 0;
 };
+
+// The kinds of values that columns are declared with, by column name (any case).
+using TColumnKinds = std::vector<std::pair<std::string, TRelationalValueKind>>;
 
 // Receives the text of each statement as it starts to run.
 using TStatementTrace = std::function<void(const std::string& ASQL)>;
@@ -178,6 +183,8 @@ public:
   void Bind(const std::string& AName, const TRelationalValue& AValue);
   // AValues as the parameters 1, 2, ... in turn; raises at the first beyond the last parameter.
   void BindAll(const std::vector<const TRelationalValue*>& AValues);
+  // The kinds of the result columns that carry these names, for the rows read after.
+  void DeclareKinds(const TColumnKinds& AKinds);
   // Runs the statement to its end; rows it yields are skipped.
   void Execute();
   // The rows the last Execute inserted, changed or deleted.
@@ -204,6 +211,8 @@ private:
   bool FWrites = false;
   bool FDone = false;
   int64_t FRowsAffected = 0;
+  // The declared kinds by result column; empty: none declared.
+  std::vector<TRelationalValueKind> FKinds;
 };
 
 }  // namespace Kova

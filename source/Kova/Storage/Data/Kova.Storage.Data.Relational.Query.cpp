@@ -30,8 +30,13 @@ std::string FirstPart(const std::string& AName) { return AName.substr(0, AName.f
 }  // namespace
 
 TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* AConnection,
-                                   TRelationalProvider* AProvider, const std::string& ADefaultTable)
-    : TKovaObject(AOwner), FConnection(AConnection), FProvider(AProvider), FDefaultTable(ADefaultTable) {
+                                   TRelationalProvider* AProvider, const std::string& ADefaultTable,
+                                   const TTableDef* ADeclared)
+    : TKovaObject(AOwner),
+      FConnection(AConnection),
+      FProvider(AProvider),
+      FDefaultTable(ADefaultTable),
+      FDeclared(ADeclared) {
   KOVA_TRACK("TRelationalQuery.Create");
   KOVA_ASSERT(AConnection, "TRelationalQuery.Create: Connection is nil");
   KOVA_ASSERT(AProvider, "TRelationalQuery.Create: Provider is nil");
@@ -41,7 +46,6 @@ TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* ACo
 
 IRelationalQuery& TRelationalQuery::Select(const std::vector<std::string>& AFields) {
   KOVA_TRACK("TRelationalQuery.Select");
-  KOVA_ASSERT(!AFields.empty(), "TRelationalQuery.Select: No fields specified");
   for (const std::string& field : AFields) KOVA_ASSERT(!field.empty(), "TRelationalQuery.Select: Field is empty");
   FSelectFields = AFields;
   return *this;
@@ -187,20 +191,30 @@ IRelationalQuery& TRelationalQuery::WhereFieldCompare(const std::string& AField,
 
 std::string TRelationalQuery::QuoteIdentifierIfNeeded(const std::string& AName) {
   KOVA_TRACK("TRelationalQuery.QuoteIdentifierIfNeeded");
-  // A wildcard, an expression, a name already quoted or a number stays as it is.
-  if (AName.empty() || !FProvider || AName == "*" || AName.find_first_of(" (),\"") != std::string::npos ||
-      AName.find_first_not_of("0123456789") == std::string::npos)
+  if (AName.empty() || AName == "*" || AName.find_first_not_of("0123456789") == std::string::npos ||
+      FProvider->IsQuotedIdentifier(AName) || AName.find_first_of(" \t\r\n(),") != std::string::npos)
     return AName;
+  return QuoteQualifiedName(AName);
+}
+
+std::string TRelationalQuery::QuoteQualifiedName(const std::string& AName) {
+  KOVA_TRACK("TRelationalQuery.QuoteQualifiedName");
+  if (FProvider->IsQuotedIdentifier(AName)) return AName;
   std::string quoted;
   size_t start = 0;
   for (;;) {
     const size_t dot = AName.find('.', start);
     const std::string part = AName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    quoted += part == "*" ? part : FProvider->QuoteIdentifier(part);
+    quoted += part == "*" ? part : QuoteName(part);
     if (dot == std::string::npos) return quoted;
     quoted += '.';
     start = dot + 1;
   }
+}
+
+std::string TRelationalQuery::QuoteName(const std::string& AName) {
+  KOVA_TRACK("TRelationalQuery.QuoteName");
+  return FProvider->IsQuotedIdentifier(AName) ? AName : FProvider->QuoteIdentifier(AName);
 }
 
 bool TRelationalQuery::IsQualifiedField(const std::string& AField) const {
@@ -242,10 +256,10 @@ std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
   return JoinText(expressions, ", ");
 }
 
-const std::string& TRelationalQuery::EnsureFromTable() const {
-  KOVA_TRACK("TRelationalQuery.EnsureFromTable");
-  if (!FFromTable.empty()) return FFromTable;
-  if (!FDefaultTable.empty()) return FDefaultTable;
+std::string TRelationalQuery::BuildFromTable() {
+  KOVA_TRACK("TRelationalQuery.BuildFromTable");
+  if (!FFromTable.empty()) return QuoteQualifiedName(FFromTable);
+  if (!FDefaultTable.empty()) return QuoteName(FDefaultTable);
   throw Exception("Relational query has no FROM table");
 }
 
@@ -254,8 +268,8 @@ std::string TRelationalQuery::BuildJoinsClause() {
   std::string text;
   for (const TRelationalQueryJoin& join : FJoins) {
     text += join.JoinType == rjtLeft ? " LEFT JOIN " : " INNER JOIN ";
-    text += QuoteIdentifierIfNeeded(join.TableName);
-    if (!join.Alias.empty()) text.append(" ").append(QuoteIdentifierIfNeeded(join.Alias));
+    text += QuoteQualifiedName(join.TableName);
+    if (!join.Alias.empty()) text.append(" ").append(QuoteName(join.Alias));
     std::vector<std::string> conditions;
     for (const TRelationalJoinCondition& condition : join.Conditions)
       conditions.push_back(BuildFieldComparison(condition.LeftField, condition.Operator, condition.RightField));
@@ -331,13 +345,13 @@ std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& A
   KOVA_TRACK("TRelationalQuery.BuildSubSQL");
   std::string selectList = BuildSelectFields(AMode);
   if (AMode == rqmNormal && FDistinct) selectList = "DISTINCT " + selectList;
-  const std::string& fromTable = EnsureFromTable();
+  const std::string fromTable = BuildFromTable();
   const int32_t limit = AMode == rqmNormal ? FLimit : AMode == rqmExists ? 1 : 0;
   const int32_t offset = AMode == rqmNormal ? FOffset : 0;
 
   std::string sql = FProvider->FormatSelectClause(selectList, limit, offset);
-  sql += " FROM " + QuoteIdentifierIfNeeded(fromTable);
-  if (!FFromAlias.empty()) sql.append(" ").append(QuoteIdentifierIfNeeded(FFromAlias));
+  sql += " FROM " + fromTable;
+  if (!FFromAlias.empty()) sql.append(" ").append(QuoteName(FFromAlias));
   sql += BuildJoinsClause();
   sql += BuildWhereClause(AParamCounter, AParams);
   if (AMode == rqmNormal) sql += BuildOrderByClause();

@@ -33,6 +33,7 @@ void TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::funct
   std::vector<TRelationalQueryParam> params;
   TDatabaseQuery statement(*connection, BuildSQL(AMode, params));
   for (const TRelationalQueryParam& param : params) AssignParamValue(statement, param.Name, param.Value);
+  if (FDeclared && AMode == rqmNormal) statement.DeclareKinds(FDeclared->ValueKinds());
   while (statement.Next())
     if (!AOnRow(statement)) break;
 }

@@ -1,5 +1,7 @@
 #include "Kova.Storage.Data.Relational.SQLite.h"
 
+#include <cmath>
+
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "zorit.tracking.h"
@@ -247,8 +249,14 @@ std::string TSQLiteRelationalProvider::ValueToSQL(const TRelationalValue& AValue
     case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
     case rvkInt32: return std::to_string(AValue.AsInt32());
     case rvkInt64: return std::to_string(AValue.AsInt64());
-    // Never the user's decimal comma: in SQL it would end the literal.
-    case rvkDouble: return FloatToStr(AValue.AsDouble(), ".");
+    case rvkDouble: {
+      // Never the user's decimal comma: in SQL it would end the literal.
+      const std::string text = FloatToStr(AValue.AsDouble(), ".");
+      // SQL has no literal for these; "nan" or "inf" would name a column.
+      if (!std::isfinite(AValue.AsDouble()))
+        throw ERelationalValueError(Format("The default %s is not a finite number", text));
+      return text;
+    }
     default: return TRelationalProvider::StringLiteral(AValue.AsText());
   }
 }
@@ -257,8 +265,12 @@ std::string TSQLiteRelationalProvider::ColumnDefinition(const TFieldDef& AField)
   KOVA_TRACK("TSQLiteRelationalProvider.ColumnDefinition");
   std::string text = QuoteIdentifier(AField.Name) + " " + FieldTypeToSQL(AField.FieldType);
   if (!AField.Nullable) text += " NOT NULL";
-  if (AField.HasDefault) text += " DEFAULT " + ValueToSQL(AField.DefaultValue);
-  return text;
+  if (!AField.HasDefault) return text;
+  try {
+    return text + " DEFAULT " + ValueToSQL(AField.DefaultValue);
+  } catch (const ERelationalValueError& e) {
+    throw ERelationalValueError(Format("Column \"%s\": %s", AField.Name, e.Message));
+  }
 }
 
 std::string TSQLiteRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
@@ -292,7 +304,10 @@ std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& A
     sql += LineBreak;
   }
   if (!primaryKey.empty()) {
-    sql += "  PRIMARY KEY (" + QuotedNames(primaryKey) + ")" + (foreignKeys.empty() ? "" : ",") + LineBreak;
+    // The engine takes one primary key, and the default "id" holds it.
+    const char* const keyKind = ATableDef.NoDefaultColumns() ? "PRIMARY KEY" : "UNIQUE";
+    sql += std::string("  ") + keyKind + " (" + QuotedNames(primaryKey) + ")" + (foreignKeys.empty() ? "" : ",") +
+           LineBreak;
   }
   return sql + foreignKeys + ")";
 }

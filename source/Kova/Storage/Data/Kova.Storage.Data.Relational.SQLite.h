@@ -15,9 +15,11 @@
 // same way, around a Disconnect and Connect when it was connected.
 // The catalogue queries read sqlite_master and the table-valued pragmas, with
 // every name bound as a parameter.
-// DDL: the default column "id" is the INTEGER PRIMARY KEY AUTOINCREMENT; 64-bit
+// DDL: the default column "id" is the INTEGER PRIMARY KEY AUTOINCREMENT, and a
+// table with it writes its own declared key as a UNIQUE constraint; 64-bit
 // and Boolean columns are INTEGER. A floating-point default is always written
-// with ".", whatever the user's locale. A unique column added to an existing
+// with ".", whatever the user's locale; one that is not a finite number has no
+// literal and raises ERelationalValueError. A unique column added to an existing
 // table (the engine refuses ADD COLUMN ... UNIQUE) comes as the ADD COLUMN
 // and a unique index "uq_<table>_<column>" over it, two statements that run
 // all or nothing.
@@ -64,7 +66,7 @@ public:
   std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) override;
   // The column type of a field type.
   std::string FieldTypeToSQL(TRelationalFieldType AFieldType);
-  // The SQL literal of a default value.
+  // The SQL literal of a default value; a double must be finite.
   std::string ValueToSQL(const TRelationalValue& AValue);
 
   // The tuning pragmas on the calling thread's connection, while the main

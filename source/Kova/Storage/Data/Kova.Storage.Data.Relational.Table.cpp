@@ -13,16 +13,6 @@ namespace {
 // By TRelationalFieldType: what a column of that type takes.
 const char* const ExpectedKinds[] = {"Integer", "Int64", "Double", "string", "string", "Boolean"};
 
-bool KindMatches(TRelationalFieldType AType, TRelationalValueKind AKind) {
-  switch (AType) {
-    case ftInteger: return AKind == rvkInt32;
-    case ftBigInt: return AKind == rvkInt64;
-    case ftReal: return AKind == rvkDouble;
-    case ftBoolean: return AKind == rvkBoolean;
-    default: return AKind == rvkText;
-  }
-}
-
 bool IsDefaultColumn(const std::string& AName) {
   for (const char* name : {"uuid", "created_at_utc", "modified_at_utc", "deleted_at_utc", "id"})
     if (SameText(AName, name)) return true;
@@ -73,7 +63,7 @@ void TRelationalTable::AssertRecordMatches(const TTableDef& ATableDef, const cha
     KOVA_ASSERT(!name.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
     if (value.IsEmpty()) continue;  // NULL; a NOT NULL column is the database's to refuse
     if (const TFieldDef* field = FindField(ATableDef, name)) {
-      KOVA_ASSERT(KindMatches(field->FieldType, value.Kind()),
+      KOVA_ASSERT(FieldValueKind(field->FieldType) == value.Kind(),
                   Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name,
                          ExpectedKinds[field->FieldType]));
       continue;
@@ -134,7 +124,7 @@ TRelationalQueryPtr TRelationalTable::Query() {
   AssertReady("Query");
   // Made under this table, so it is freed at the latest with it; the caller's
   // holder frees it as soon as the caller is done.
-  return TRelationalQueryPtr(New<TRelationalQuery>(this, FConnection, FProvider, FTableName));
+  return TRelationalQueryPtr(New<TRelationalQuery>(this, FConnection, FProvider, FTableName, FTableDef->GetTableDef()));
 }
 
 std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
@@ -213,6 +203,7 @@ TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
   if (FSoftDelete) sql += " AND " + FProvider->QuoteIdentifier("deleted_at_utc") + " IS NULL";
   TDatabaseQuery statement(*connection, sql);
   statement.Bind("uuid", AUuid);
+  statement.DeclareKinds(FTableDef->GetTableDef()->ValueKinds());
   if (statement.Next()) record = statement.Row();
   return record;
 }

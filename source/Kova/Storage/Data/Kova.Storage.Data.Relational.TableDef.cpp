@@ -37,6 +37,17 @@ TFieldDef DefaultColumn(const char* AName, TRelationalFieldType AType, bool ANul
 
 // --- TFieldDef, TTableDef ---
 
+TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
+  KOVA_TRACK("FieldValueKind");
+  switch (AFieldType) {
+    case ftInteger: return rvkInt32;
+    case ftBigInt: return rvkInt64;
+    case ftReal: return rvkDouble;
+    case ftBoolean: return rvkBoolean;
+    default: return rvkText;
+  }
+}
+
 TFieldDef TFieldDef::Empty() {
   KOVA_TRACK("TFieldDef.Empty");
   return TFieldDef();
@@ -58,6 +69,13 @@ std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
   }
   fields.insert(fields.end(), FFields.begin(), FFields.end());
   return fields;
+}
+
+TColumnKinds TTableDef::ValueKinds() const {
+  KOVA_TRACK("TTableDef.ValueKinds");
+  TColumnKinds kinds;
+  for (const TFieldDef& field : FieldsWithDefaults()) kinds.emplace_back(field.Name, FieldValueKind(field.FieldType));
+  return kinds;
 }
 
 std::string TTableDef::DefinitionText() const {

@@ -5,6 +5,21 @@
 
 namespace Kova {
 
+namespace {
+
+// AText between two AQuote characters, each AQuote inside doubled: SQL's one
+// escape inside quoted names and string literals alike.
+std::string Enclosed(const std::string& AText, char AQuote) {
+  std::string enclosed(1, AQuote);
+  for (const char c : AText) {
+    if (c == AQuote) enclosed += AQuote;
+    enclosed += c;
+  }
+  return enclosed + AQuote;
+}
+
+}  // namespace
+
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection)
     : TKovaObject(AOwner), FAllowThreadConnections(AOwnsConnection), FConnection(nullptr), FOwnsConnection(AOwnsConnection) {
   KOVA_TRACK("TRelationalProvider.Create");
@@ -116,17 +131,24 @@ std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const T
 
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
-  return "\"" + AName + "\"";
+  return Enclosed(AName, '"');
+}
+
+bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
+  KOVA_TRACK("TRelationalProvider.IsQuotedIdentifier");
+  if (AText.size() < 2) return false;
+  // The name inside, each doubled quote taken once; quoted again, it must give the text back.
+  std::string name;
+  for (size_t i = 1; i + 1 < AText.size(); ++i) {
+    name += AText[i];
+    if (AText[i] == '"') ++i;
+  }
+  return QuoteIdentifier(name) == AText;
 }
 
 std::string TRelationalProvider::StringLiteral(const std::string& AText) {
   KOVA_TRACK("TRelationalProvider.StringLiteral");
-  std::string literal = "'";
-  for (const char c : AText) {
-    if (c == '\'') literal += '\'';
-    literal += c;
-  }
-  return literal + "'";
+  return Enclosed(AText, '\'');
 }
 
 TDatabaseConnection& TRelationalProvider::MainConnection() const {

@@ -39,12 +39,14 @@
 // list of more than 500 values in an all-of group runs in statements of 500,
 // the other parameters bound again in each, and the results are merged. A
 // query made by a table belongs to the caller and must not outlive that
-// table; a sub-query is copied into the query that uses it, so it lives as
-// long as that query.
+// table; its rows give each value of a column named as one of the table's
+// in that column's declared kind. A sub-query is copied into the query that
+// uses it, so it lives as long as that query.
 //
 // TRelationalTable: the gateway to one declared table: insert, update, soft
 // or hard delete and read of single rows by "uuid", filling the default
 // columns and checking every written value against its declared type first.
+// A row read keeps the declared kinds, so it can be written back as it is.
 //
 // TSchemaManager: owns one database's provider, the declarations of its
 // tables and one gateway per table. A table is synced (created, or extended
@@ -107,6 +109,9 @@ struct TRelationalWhereCondition {
 // The ordinal is part of the fingerprint.
 enum TRelationalFieldType : uint8_t { ftInteger, ftBigInt, ftReal, ftText, ftBlob, ftBoolean };
 
+// The kind of value a column of the type holds: written, and read back.
+TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType);
+
 struct TForeignKeyRef {
   std::string TableName;
   std::string ColumnName;
@@ -157,6 +162,8 @@ public:
 
   // The default columns the two flags give, then the declared ones.
   std::vector<TFieldDef> FieldsWithDefaults() const;
+  // The value kind of each of those columns.
+  TColumnKinds ValueKinds() const;
   // The canonical text the fingerprint is taken over. A floating-point
   // default is written with the user's decimal separator, as stored
   // fingerprints were.
@@ -432,8 +439,11 @@ public:
   virtual bool TableExists(const std::string& ATableName) = 0;
   virtual TCurrentTableSchema GetTableSchema(const std::string& ATableName) = 0;
   virtual bool IndexExists(const std::string& ATableName, const std::string& AIndexName) = 0;
-  // The name between double quotes; nothing inside is escaped.
+  // The name between double quotes, each double quote inside doubled: any
+  // name, keywords and names with spaces or brackets included, stays one name.
   virtual std::string QuoteIdentifier(const std::string& AName);
+  // AText is one name exactly as QuoteIdentifier writes it.
+  bool IsQuotedIdentifier(const std::string& AText);
   // An SQL string literal: between single quotes, each single quote inside doubled.
   static std::string StringLiteral(const std::string& AText);
 
@@ -618,9 +628,10 @@ public:
 
 class TRelationalQuery : public TKovaObject, public IRelationalQuery {
 public:
-  // ADefaultTable is read while no From is given.
+  // ADefaultTable is read while no From is given. With ADeclared, the rows
+  // read give the integers of the columns it declares in their declared kinds.
   TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* AConnection, TRelationalProvider* AProvider,
-                   const std::string& ADefaultTable);
+                   const std::string& ADefaultTable, const TTableDef* ADeclared = nullptr);
 
   IRelationalQuery& Select(const std::vector<std::string>& AFields) override;
   IRelationalQuery& From(const std::string& ATableName, const std::string& AAlias) override;
@@ -653,14 +664,24 @@ public:
   void AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue);
 
 private:
+  // A field: a wildcard, a number, an expression (with a space, a parenthesis
+  // or a comma) and a name quoted whole stay as they are; anything else is a
+  // name, quoted as QuoteQualifiedName does. A name with a space in it is
+  // given quoted.
   std::string QuoteIdentifierIfNeeded(const std::string& AName);
+  // A name, maybe qualified ("deck.cards", "c.card_uuid", "c.*"): each dotted
+  // part quoted, "*" and parts quoted already left as they are.
+  std::string QuoteQualifiedName(const std::string& AName);
+  // One name (a table's own, an alias), quoted unless quoted already.
+  std::string QuoteName(const std::string& AName);
   bool IsQualifiedField(const std::string& AField) const;
   std::string BuildFieldExpression(const std::string& AField);
   // "left op right" of two fields, for join conditions and field comparisons.
   std::string BuildFieldComparison(const std::string& ALeftField, TRelationalWhereOperator AOperator,
                                    const std::string& ARightField);
   std::string BuildSelectFields(TRelationalQueryMode AMode);
-  const std::string& EnsureFromTable() const;
+  // The quoted table of FROM: the one given (maybe qualified), else the default table.
+  std::string BuildFromTable();
   std::string BuildJoinsClause();
   std::string BuildWhereClause(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams);
   std::string BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,
@@ -701,6 +722,7 @@ private:
   int32_t FLimit = 0;
   int32_t FOffset = 0;
   std::string FDefaultTable;
+  const TTableDef* FDeclared;
   bool FDistinct = false;
   std::vector<TRelationalSubQueryCondition> FSubQueryConditions;
   std::vector<TRelationalExistsCondition> FExistsConditions;

@@ -106,7 +106,7 @@ TEST_F(SRSDeckReads, SkillTypesAndConceptCardsAreLookedUpByIds) {
   EXPECT_TRUE(Adapter->ReadCardIdsByConceptId("es-nl", "concept-9").empty());
 }
 
-TEST_F(SRSDeckReads, CountsCoverTheLearnersStatesInEveryDeckAndSkipIgnoredCards) {
+TEST_F(SRSDeckReads, DueCountsCoverTheLearnersStatesInEveryDeckAndSkipIgnoredCards) {
   Open();
   const TDate today = 46000;
   const struct { const char* card; int32_t stage; TDate due; } states[] = {
@@ -124,9 +124,22 @@ TEST_F(SRSDeckReads, CountsCoverTheLearnersStatesInEveryDeckAndSkipIgnoredCards)
   EXPECT_EQ(Adapter->CountCardsDue("user-1", today, 0), 4);  // and stage-0
   EXPECT_EQ(Adapter->CountCardsDue("user-1", today + 1, 1), 4);
   EXPECT_EQ(Adapter->CountCardsDue("nobody", today, 1), 0);
-  EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", 0), 7);
-  EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", 3), 2);
-  EXPECT_EQ(Adapter->CountCardsByMinStage("user-2", 0), 1);
+}
+
+// Only the states of the deck's own cards count, the deck attached or not.
+TEST_F(SRSDeckReads, TheMasteredCountCoversTheDeckAskedFor) {
+  for (const bool attached : {true, false}) {
+    attached ? Open() : OpenDetached();
+    ASSERT_EQ(Adapter->DeckAttached(), attached);
+    Adapter->WriteCardState("user-1", "card-1", TSRSCardState{"card-1", 4});
+    Adapter->WriteCardState("user-1", "card-2", TSRSCardState{"card-2", 2});
+    Adapter->WriteCardState("user-1", "elsewhere", TSRSCardState{"elsewhere", 5});
+    Adapter->WriteCardState("user-2", "card-3", TSRSCardState{"card-3", 5});
+    EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", "es-nl", 0), 2) << attached;
+    EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", "es-nl", 3), 1) << attached;
+    EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", "es-de", 0), 0) << attached;
+    EXPECT_EQ(Adapter->CountCardsByMinStage("user-2", "es-nl", 5), 1) << attached;
+  }
 }
 
 }  // namespace

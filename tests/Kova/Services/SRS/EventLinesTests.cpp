@@ -181,8 +181,6 @@ TEST_F(SRSEventLines, UnderADecimalCommaALineKeepsItsPointAndATextReadsWithTheCo
 TEST_F(SRSEventLines, AnEventBuiltFromTheRowOfItsLineIsTheSameEvent) {
   TSRSAnswerEvent* original = FullAnswerEvent(Root.get(), "ma\xC3\xB1" "ana");
   TRelationalRecord row = Lines::AnswerEventRecord(Lines::BuildAnswerEventLine(*original));
-  // As the database gives booleans back.
-  row["correct"] = int32_t{1};
   TSRSAnswerEvent* copy = Lines::BuildAnswerEvent(Root.get(), row);
   EXPECT_EQ(copy->Owner(), Root.get());
   Testing::ExpectSameEvent(*copy, *original);

@@ -173,6 +173,32 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
   }
 }
 
+// A write goes through the row it last found or wrote only while that row
+// still holds the key: one that is now another learner's or card's keeps its values.
+TEST_F(SRSLearnerStateStorage, AWriteNeverLandsInARememberedRowThatNowHoldsAnotherKey) {
+  Open();
+  for (const TRecordKind& kind : RecordKinds()) {
+    const std::string table = kind.Table;
+    kind.Write(1);
+    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
+    const std::string othersRow = Format("SELECT * FROM %s WHERE user_uuid = 'user-2'", table);
+    const std::string others = QueryText(UserConnection(), othersRow);
+    kind.Write(2);
+    EXPECT_EQ(QueryText(UserConnection(), othersRow), others) << table;
+    EXPECT_TRUE(kind.ReadsAs(2)) << table;
+    EXPECT_EQ(Rows(table), 2) << table;
+  }
+  const TSRSCardState first{"card-1", 4, 9, 46009.0, 46000.0, 0, false, 6, 4};
+  const TSRSCardState second{"card-1", 5, 20, 46020.0, 46001.0, 0, false, 7, 5};
+  Adapter->WriteCardState("user-1", "card-1", first);
+  UserConnection().Execute("UPDATE srs_card_state SET card_uuid = 'card-2'");
+  Adapter->WriteCardState("user-1", "card-1", second);
+  TSRSCardState moved = first;
+  moved.CardId = "card-2";
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), moved);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), second);
+}
+
 TEST_F(SRSLearnerStateStorage, ConfusionsAreListedByLearnerAndCard) {
   Open();
   Adapter->WriteConfusionEntry({"user-1", "card-1", "card-2", 3});

@@ -105,8 +105,8 @@ TEST_F(SRSRepository, LeechesAndCountsAcrossDecks) {
   Adapter->WriteCardState("user-1", "elsewhere", {"elsewhere", 4, 9, Today});
   Adapter->WriteCardState("user-2", "card-2", {"card-2", 5, 9, Today, 0, 0, true});
   EXPECT_EQ(Repository->GetLeeches("user-1", "es-nl"), TStringArray{"card-1"});
-  // The deck id is not passed on: every deck of the learner counts.
-  EXPECT_EQ(Repository->GetMasteredCount("user-1", "es-nl", 3), 2);
+  // Mastered cards are the deck's own; due cards those of every deck of the learner.
+  EXPECT_EQ(Repository->GetMasteredCount("user-1", "es-nl", 3), 1);
   EXPECT_EQ(Repository->GetCardsDueToday("user-1", "es-nl", Today), 2);
 }
 

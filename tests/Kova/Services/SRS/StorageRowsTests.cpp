@@ -15,31 +15,30 @@ using Testing::RaisedMessage;
 TEST(SRSStorageRows, GettersReadEachStoredKindOfTheirColumns) {
   const TRelationalRecord row{{"null", TRelationalValue()}, {"text", "abc"},      {"small", int32_t{7}},
                               {"big", int64_t{5000000000}},   {"real", 46000.25}, {"flag", true},
-                              {"zero", int32_t{0}}};
+                              {"off", false}};
   EXPECT_EQ(Rows::GetStringValue(row, "text"), "abc");
   EXPECT_EQ(Rows::GetStringValue(row, "null"), "");
   EXPECT_EQ(Rows::GetIntegerValue(row, "small"), 7);
   EXPECT_EQ(Rows::GetIntegerValue(row, "flag"), 1);
   EXPECT_EQ(Rows::GetIntegerValue(row, "null"), 0);
-  // A 64-bit column comes back as 32 bits whenever its value fits.
   EXPECT_EQ(Rows::GetInt64Value(row, "big"), 5000000000);
-  EXPECT_EQ(Rows::GetInt64Value(row, "small"), 7);
   EXPECT_EQ(Rows::GetInt64Value(row, "null"), 0);
-  // Boolean columns come back as integers.
-  EXPECT_TRUE(Rows::GetBooleanValue(row, "small"));
-  EXPECT_FALSE(Rows::GetBooleanValue(row, "zero"));
   EXPECT_TRUE(Rows::GetBooleanValue(row, "flag"));
+  EXPECT_FALSE(Rows::GetBooleanValue(row, "off"));
   EXPECT_FALSE(Rows::GetBooleanValue(row, "null"));
   EXPECT_EQ(Rows::GetDoubleValue(row, "real"), 46000.25);
-  EXPECT_EQ(Rows::GetDoubleValue(row, "small"), 7.0);
   EXPECT_EQ(Rows::GetDoubleValue(row, "null"), 0.0);
 
   const std::string missing = RaisedMessage([&] { Rows::GetIntegerValue(row, "stage"); });
   EXPECT_TRUE(Testing::StartsWith(
       missing, "Column \"stage\" not found in record. Schema mismatch -- check database vs code column names. ("))
       << missing;
-  // A kind the getter does not take is no silent zero.
+  // A kind the getter does not take is no silent zero, nor a conversion: the
+  // data layer reads each column in its declared kind.
   EXPECT_THROW(Rows::GetIntegerValue(row, "text"), ERelationalValueError);
+  EXPECT_THROW(Rows::GetInt64Value(row, "small"), ERelationalValueError);
+  EXPECT_THROW(Rows::GetBooleanValue(row, "small"), ERelationalValueError);
+  EXPECT_THROW(Rows::GetDoubleValue(row, "small"), ERelationalValueError);
 }
 
 TEST(SRSStorageRows, JsonArrayTextsReadTolerantly) {
@@ -81,7 +80,7 @@ TEST(SRSStorageRows, JsonArrayTextsEscapeWhatWouldBreakThemAndReadBackUnchanged)
 TEST(SRSStorageRows, ACardStateRowBecomesItsRecord) {
   const TRelationalRecord row{{"card_uuid", "c1"},         {"stage", int32_t{4}},         {"interval_days", int32_t{9}},
                               {"due_date", 46010.0},       {"last_shown_date", 46001.0}, {"lapse_count", int32_t{2}},
-                              {"is_leech", int32_t{1}},    {"total_exposures", int32_t{11}},
+                              {"is_leech", true},         {"total_exposures", int32_t{11}},
                               {"total_srs_exposures", TRelationalValue()}};
   const TSRSCardState state = Rows::BuildCardState(row);
   EXPECT_EQ(state, (TSRSCardState{"c1", 4, 9, 46010.0, 46001.0, 2, true, 11, 0}));

@@ -2,14 +2,18 @@
 // real database file, and columns added to tables that already hold rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DataTestSupport.h"
 #include "Kova.Platform.Strings.h"
+#include "RaisedMessage.h"
 
 #include "UserDecimalSeparator.h"
 
 namespace Kova {
 namespace {
 
+using Testing::RaisedMessage;
 using Testing::Scalar;
 
 class DDLTest : public Testing::TDataTest {
@@ -73,6 +77,29 @@ TEST_F(DDLTest, ATableWithoutDefaultColumnsKeepsItsOwnKey) {
   // The engine numbers the rows itself.
   Db().Execute("INSERT INTO _schema_meta (table_name) VALUES ('a'); INSERT INTO _schema_meta (table_name) VALUES ('b')");
   EXPECT_EQ(Scalar(Db(), "SELECT id FROM _schema_meta WHERE table_name = 'b'"), TRelationalValue(2));
+}
+
+// The default "id" holds the engine's one primary key; the declared key still
+// keeps its rows apart.
+TEST_F(DDLTest, ADeclaredKeyBesideTheDefaultColumnsIsKept) {
+  TTableDefinition* table = Define("card_flags");
+  table->SetSoftDelete(false).Field("card_uuid", ftText).Field("flag", ftInteger).PrimaryKey({"card_uuid", "flag"});
+  const std::string sql = Provider->GenerateCreateTableSQL(*table->GetTableDef());
+  EXPECT_EQ(sql,
+            "CREATE TABLE IF NOT EXISTS \"card_flags\" (\r\n"
+            "  \"id\" INTEGER PRIMARY KEY AUTOINCREMENT,\r\n"
+            "  \"uuid\" TEXT NOT NULL DEFAULT '',\r\n"
+            "  \"created_at_utc\" INTEGER NOT NULL DEFAULT 0,\r\n"
+            "  \"modified_at_utc\" INTEGER NOT NULL DEFAULT 0,\r\n"
+            "  \"card_uuid\" TEXT,\r\n"
+            "  \"flag\" INTEGER,\r\n"
+            "  UNIQUE (\"card_uuid\", \"flag\")\r\n"
+            ")");
+  Provider->ExecuteSQL(sql);
+  Db().Execute("INSERT INTO card_flags (card_uuid, flag) VALUES ('c1', 1); "
+               "INSERT INTO card_flags (card_uuid, flag) VALUES ('c1', 2)");
+  EXPECT_EQ(Scalar(Db(), "SELECT max(id) FROM card_flags"), TRelationalValue(2));
+  EXPECT_THROW(Db().Execute("INSERT INTO card_flags (card_uuid, flag) VALUES ('c1', 2)"), EDatabaseError);
 }
 
 TEST_F(DDLTest, ForeignKeysFollowTheColumnsAndAreEnforced) {
@@ -206,6 +233,29 @@ TEST_F(DDLTest, TypesAndDefaultLiterals) {
                   {"O'Brien", "'O''Brien'"},          {0.1, "0.1"},       {-2.0, "-2"},
                   {1e-7, "1E-07"}};
   for (const auto& l : literals) EXPECT_EQ(Provider->ValueToSQL(l.Value), l.SQL) << l.SQL;
+}
+
+// SQL has no literal for them: written out, "nan" and "inf" would name columns.
+TEST_F(DDLTest, ADefaultThatIsNoFiniteNumberIsRefusedWithItsColumn) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {{std::nan(""), "nan"}, {HUGE_VAL, "inf"}, {-HUGE_VAL, "-inf"}};
+  for (const auto& c : cases) {
+    const std::string expected = Format("Column \"factor\": The default %s is not a finite number", std::string(c.Text));
+    TTableDefinition* table = Define("ease");
+    table->Field("factor", ftReal).Default(c.Value);
+    EXPECT_EQ(RaisedMessage<ERelationalValueError>([&] { Provider->GenerateCreateTableSQL(*table->GetTableDef()); }),
+              expected);
+    EXPECT_EQ(RaisedMessage<ERelationalValueError>(
+                  [&] { Provider->GenerateAddColumnSQL("ease", table->GetTableDef()->Fields().front()); }),
+              expected);
+  }
+  // Through the schema manager: the error passes on, and no table is made.
+  auto* manager = New<TSchemaManager>(Root.get(), &NewProvider<TSQLiteRelationalProvider>, Folder / "nan.db", false);
+  manager->DefineTable("ease").Field("factor", ftReal).Default(std::nan(""));
+  EXPECT_THROW(manager->Apply(), ERelationalValueError);
+  EXPECT_FALSE(manager->GetProvider()->TableExists("ease"));
 }
 
 #ifdef _WIN32

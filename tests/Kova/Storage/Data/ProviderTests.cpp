@@ -289,7 +289,19 @@ TEST_F(ProviderTest, DialectPieces) {
     EXPECT_EQ(sql, std::string("SELECT") + c.Clause) << c.Limit << "," << c.Offset;
   }
   EXPECT_EQ(provider->FormatSelectClause("a, b", 10, 5), "SELECT a, b");
-  EXPECT_EQ(provider->QuoteIdentifier("say \"hi\""), "\"say \"hi\"\"");
+  // Any name stays one name: keywords, spaces and brackets are inside the quotes, a quote is doubled.
+  const struct {
+    const char* Name;
+    const char* Quoted;
+  } names[] = {{"say \"hi\"", "\"say \"\"hi\"\"\""}, {"a]b", "\"a]b\""}, {"[x]", "\"[x]\""},
+               {"my col", "\"my col\""},         {"order", "\"order\""}, {"\"", "\"\"\"\""}};
+  for (const auto& n : names) {
+    EXPECT_EQ(provider->QuoteIdentifier(n.Name), n.Quoted) << n.Name;
+    EXPECT_TRUE(provider->IsQuotedIdentifier(n.Quoted)) << n.Quoted;
+    EXPECT_FALSE(provider->IsQuotedIdentifier(n.Name)) << n.Name;
+  }
+  for (const char* broken : {"\"a\"b\"", "\"ab", "a\"", "\"a\".\"b\""})
+    EXPECT_FALSE(provider->IsQuotedIdentifier(broken)) << broken;
   EXPECT_EQ(provider->GetDriverName(), "SQLite");
 
   // The JSON functions are built in, and the builder's expression reads a member.

@@ -140,6 +140,10 @@ TEST_F(QueryTest, NamesAreQuotedUnlessTheyAreExpressions) {
       {"123", "123"},
       {"word AS w", "word AS w"},
       {"\"word\"", "\"word\""},
+      {"\"my \"\"col\"\"\"", "\"my \"\"col\"\"\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"c.x]", "\"c\".\"x]\""},
+      {"order", "\"order\""},
       {"json_data.meta.level", "json_extract(\"json_data\", '$.meta.level')"},
       {"JSON_DATA.meta", "json_extract(\"JSON_DATA\", '$.meta')"},
   };
@@ -157,6 +161,13 @@ TEST_F(QueryTest, NamesAreQuotedUnlessTheyAreExpressions) {
   TRelationalQuery* json = Query();
   json->Select({"card_uuid"}).Where("json_data.meta.level", rwoGreaterThan, 3);
   EXPECT_EQ(Run(json), (Rows{"c2"}));
+}
+
+TEST_F(QueryTest, AnEmptySelectListSelectsEveryColumnAgain) {
+  TRelationalQuery* query = Query("srs_cards");
+  query->Select({"word"}).Select({}).Where("card_uuid", rwoEquals, "c2");
+  EXPECT_EQ(Sql(query), "SELECT * FROM \"srs_cards\" WHERE \"card_uuid\" = :p1");
+  EXPECT_EQ(query->First(), (TRelationalRecord{{"card_uuid", "c2"}, {"deck_uuid", "d1"}, {"word", "perro"}}));
 }
 
 TEST_F(QueryTest, JoinsFieldComparisonsAndDistinct) {
@@ -242,7 +253,6 @@ TEST_F(QueryTest, BrokenCallsAndStatementsAreRefused) {
     std::function<void()> Call;
     const char* Message;
   } assertions[] = {
-      {[&] { query->Select({}); }, "TRelationalQuery.Select: No fields specified"},
       {[&] { query->Select({"a", ""}); }, "TRelationalQuery.Select: Field is empty"},
       {[&] { query->From("", "a"); }, "TRelationalQuery.From: TableName is empty"},
       {[&] { query->Join("t", "", rjtInner, {}); }, "TRelationalQuery.Join: No join conditions"},

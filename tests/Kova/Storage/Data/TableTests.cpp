@@ -3,6 +3,7 @@
 // and queries that belong to their caller.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "DataTestSupport.h"
@@ -15,7 +16,7 @@ namespace {
 using Testing::RaisedMessage;
 using Testing::Scalar;
 
-// A timestamp as read back: 32-bit while it fits, 64-bit after.
+// A timestamp as a statement without declared kinds reads it: 32-bit while it fits, 64-bit after.
 int64_t Seconds(const TRelationalValue& AValue) {
   return AValue.Kind() == rvkInt32 ? AValue.AsInt32() : AValue.AsInt64();
 }
@@ -98,7 +99,7 @@ TEST_F(TableTest, UpdateStampsTheRowAndMayRenameIt) {
   EXPECT_GE(change.at("modified_at_utc").AsInt64(), TRelationalTable::GetNowUtc() - 2);
   TRelationalRecord row = Table().Get(uuid);
   EXPECT_EQ(row.at("total_answers"), TRelationalValue(7));
-  EXPECT_EQ(row.at("created_at_utc"), TRelationalValue(5));
+  EXPECT_EQ(row.at("created_at_utc"), TRelationalValue(int64_t(5)));
   EXPECT_EQ(Seconds(row.at("modified_at_utc")), change.at("modified_at_utc").AsInt64());
 
   TRelationalRecord rename{{"uuid", "renamed"}};
@@ -108,6 +109,58 @@ TEST_F(TableTest, UpdateStampsTheRowAndMayRenameIt) {
 
   TRelationalRecord nobody{{"total_answers", 1}};
   EXPECT_FALSE(Table().Update("no-such-row", nobody));
+}
+
+// Every read of the table gives each column's declared kind, however small
+// the value, so that a row read can be written back as it is.
+TEST_F(TableTest, ARowReadBackKeepsItsDeclaredKindsAndWritesBackUnchanged) {
+  TRelationalRecord record{{"total_answers", 3}, {"total_response_time_ms", int64_t(7)}, {"accuracy", 2.0},
+                           {"is_active", true}};
+  const std::string uuid = Table().Insert(record);
+  // Written by hand, as another program might: integers in the 64-bit, Boolean and real columns.
+  TRelationalRecord other{{"total_answers", 4}};
+  const std::string otherUuid = Table().Insert(other);
+  Db().Execute("UPDATE srs_user_state SET total_response_time_ms = 5000000000, accuracy = 1, is_active = 2 WHERE uuid = '" +
+               otherUuid + "'");
+
+  const std::map<std::string, TRelationalValueKind> kinds{
+      {"id", rvkInt32},      {"created_at_utc", rvkInt64}, {"modified_at_utc", rvkInt64},
+      {"total_answers", rvkInt32}, {"total_response_time_ms", rvkInt64}, {"accuracy", rvkDouble},
+      {"is_active", rvkBoolean}};
+  const auto expectKinds = [&](const TRelationalRecord& ARow) {
+    for (const auto& [column, kind] : kinds) EXPECT_EQ(ARow.at(column).Kind(), kind) << column;
+  };
+  TRelationalRecord row = Table().Get(uuid);
+  expectKinds(row);
+  EXPECT_EQ(row.at("total_response_time_ms"), TRelationalValue(int64_t(7)));
+  EXPECT_EQ(row.at("is_active"), TRelationalValue(true));
+  EXPECT_TRUE(Table().Update(uuid, row));
+  row.erase("modified_at_utc");
+  TRelationalRecord again = Table().Get(uuid);
+  again.erase("modified_at_utc");
+  EXPECT_EQ(again, row);
+
+  TRelationalRecord byHand = Table().Get(otherUuid);
+  expectKinds(byHand);
+  EXPECT_EQ(byHand.at("total_response_time_ms"), TRelationalValue(int64_t(5000000000)));
+  EXPECT_EQ(byHand.at("accuracy"), TRelationalValue(1.0));
+  EXPECT_EQ(byHand.at("is_active"), TRelationalValue(true));
+  EXPECT_TRUE(Table().Update(otherUuid, byHand));
+
+  // The table's queries read the same kinds, in records and in value lists.
+  TRelationalQueryPtr query = Table().Query();
+  query->OrderBy("id", rodAscending);
+  const std::vector<TRelationalRecord> rows = query->All();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const TRelationalRecord& each : rows) expectKinds(each);
+  expectKinds(Table().Query()->Where("uuid", rwoEquals, uuid).First());
+  query->Select({"total_response_time_ms", "is_active", "accuracy"});
+  std::vector<TRelationalValueList> lists;
+  query->Each([&](const TRelationalValueList& AValues) { lists.push_back(AValues); });
+  EXPECT_EQ(lists, (std::vector<TRelationalValueList>{{int64_t(7), true, 2.0}, {int64_t(5000000000), true, 1.0}}));
+  // A statement told nothing reads integers as the engine keeps them, 32 bits when they fit.
+  EXPECT_EQ(Scalar(Db(), "SELECT total_response_time_ms FROM srs_user_state WHERE uuid = '" + uuid + "'"),
+            TRelationalValue(7));
 }
 
 // Each column list writes its own columns, whichever list came before it,
@@ -132,7 +185,7 @@ TEST_F(TableTest, WritesOfDifferentColumnListsEachWriteTheirOwnColumns) {
     const int32_t i = row.at("total_answers").AsInt32();
     EXPECT_EQ(row.at("user_name"), TRelationalValue(i % 2 ? std::string() : Format("n%d", i))) << i;
     EXPECT_EQ(row.at("accuracy"), TRelationalValue(i / 2.0)) << i;
-    EXPECT_EQ(row.at("is_active"), i % 3 ? TRelationalValue() : TRelationalValue(int32_t(1))) << i;
+    EXPECT_EQ(row.at("is_active"), i % 3 ? TRelationalValue() : TRelationalValue(true)) << i;
   }
 }
 
@@ -229,6 +282,53 @@ TEST_F(TableTest, EveryRefusedCallHasItsMessageAndWritesNothing) {
   // Empty values pass every check.
   TRelationalRecord nulls{{"total_answers", TRelationalValue()}, {"is_active", TRelationalValue()}};
   EXPECT_EQ(Table().Insert(nulls).size(), 22u);
+}
+
+// Names holding a quote, brackets, spaces or keywords, through every
+// statement the layer writes: the table, its index and a column added later,
+// the gateway's writes and reads, and a query with an alias.
+TEST_F(TableTest, AnyNameStaysOneName) {
+  const std::string table = "say \"hi\" [order]";
+  Manager->DefineTable(table)
+      .Field("select", ftText)
+      .Field("a\"b", ftInteger)
+      .Field("x]", ftText)
+      .Field("my \"col\"", ftText)
+      .Index("by \"a\"", {"a\"b"}, true);
+  Manager->Apply();
+  TRelationalRecord row{{"select", "s"}, {"a\"b", 1}, {"x]", "x"}, {"my \"col\"", "m"}};
+  const std::string uuid = Table(table).Insert(row);
+  EXPECT_THROW(Table(table).Insert(row), EDatabaseError);  // the unique index holds
+
+  // A second manager adds a unique column, and its index named after the table.
+  auto* later = New<TSchemaManager>(Root.get(), &NewProvider<TSQLiteRelationalProvider>, Folder / "table.db", false);
+  later->DefineTable(table)
+      .Field("select", ftText)
+      .Field("a\"b", ftInteger)
+      .Field("x]", ftText)
+      .Field("my \"col\"", ftText)
+      .Field("group", ftText)
+      .Unique()
+      .Index("by \"a\"", {"a\"b"}, true);
+  later->Apply();
+  EXPECT_TRUE(later->GetProvider()->IndexExists(table, "uq_" + table + "_group"));
+
+  TRelationalRecord change{{"a\"b", 2}, {"group", "g"}};
+  EXPECT_TRUE(later->GetTable(table).Update(uuid, change));
+  const TRelationalRecord stored = later->GetTable(table).Get(uuid);
+  EXPECT_EQ(stored.at("a\"b"), TRelationalValue(2));
+  EXPECT_EQ(stored.at("group"), TRelationalValue("g"));
+
+  TRelationalQueryPtr query = later->GetTable(table).Query();
+  const std::string spaced = later->GetProvider()->QuoteIdentifier("my \"col\"");
+  query->Select({"t\".select", "a\"b", spaced})
+      .From(table, "t\"")
+      .Where("x]", rwoEquals, "x")
+      .Where(spaced, rwoEquals, "m")
+      .OrderBy("t\".a\"b", rodAscending);
+  EXPECT_EQ(query->First(), (TRelationalRecord{{"select", "s"}, {"a\"b", 2}, {"my \"col\"", "m"}}));
+  EXPECT_TRUE(later->GetTable(table).Delete(uuid));
+  EXPECT_TRUE(later->GetTable(table).Get(uuid).empty());
 }
 
 TEST_F(TableTest, QueriesBelongToTheirCaller) {
