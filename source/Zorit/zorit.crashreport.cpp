@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Files.h"
@@ -222,6 +223,11 @@ bool GetUniqueCrashReports() {
 
 void WriteCrashReport(const std::string& AExceptionClass, const std::string& AMessage, const std::string& AContext) {
   const TLock lock(gLock);
+  // The thread's texts come first: every framework routine called below
+  // reports to the tracking hooks, adding breadcrumbs and replacing the stack
+  // taken when the exception passed by its own.
+  std::string breadcrumbs = GetBreadcrumbsText();
+  std::string stackTrace = GetStackTraceText();
   if (!EnsureReportTarget()) return;
   Kova::TKovaFile* target = NextReportFile();
   if (!target) return;
@@ -236,8 +242,8 @@ void WriteCrashReport(const std::string& AExceptionClass, const std::string& AMe
                                 Kova::TPlatformInfo::OSVersion(),
                                 Kova::TPlatformInfo::DeviceName(),
                                 GetContextTagsText(),
-                                GetBreadcrumbsText(),
-                                GetStackTraceText()};
+                                std::move(breadcrumbs),
+                                std::move(stackTrace)};
   target->WriteText(BuildCrashReportJson(texts));
 }
 

@@ -12,9 +12,10 @@
 // report within the same millisecond gets "-2", "-3" ... before that name.
 // A path without a folder puts the reports in the application-support folder.
 // Writes are serialised by one lock; the texts of a report are those of the
-// writing thread. The folder and file objects belong to the storage's file
-// system: after the storage goes, InitCrashReport must run again before any
-// other operation.
+// writing thread, its stack and breadcrumbs as they stood when the write
+// began. The folder and file objects belong to the storage's file system:
+// after the storage goes, InitCrashReport must run again before any other
+// operation.
 #include <string>
 #include <vector>
 

@@ -1,9 +1,10 @@
 #pragma once
-// Runs cases of a test executable in a process of their own, for what a
-// process decides once (its DPI, a font loaded on first need). The child sees
-// the caller's environment; the caller sets what the case reads there.
-// Win32 only.
+// Runs a program in a process of its own and waits for it: a built tool, or
+// cases of a test executable, for what a process decides once (its DPI, a
+// font loaded on first need). The child sees the caller's environment; the
+// caller sets what the case reads there. Win32 only.
 #include <string>
+#include <vector>
 
 #include "Kova.Platform.Windows.h"
 #include "Kova.Platform.Strings.h"
@@ -17,13 +18,14 @@ inline std::string SelfPath() {
   return FromWide(self);
 }
 
-// Runs the cases AFilter selects (disabled ones too) in the executable at
-// APath and waits up to a minute; with AOutput set, the child's output goes
-// to that file. Answers the exit code, or -1 when the child did not start or
-// did not end in time.
-inline DWORD RunTestCases(const std::string& APath, const std::string& AFilter, const std::string& AOutput = {}) {
-  std::wstring command =
-      L"\"" + ToWide(APath) + L"\" --gtest_filter=" + ToWide(AFilter) + L" --gtest_also_run_disabled_tests";
+// Runs the program at APath with AArguments, each quoted (none may hold a
+// quote or end in a backslash), and waits up to a minute; with AOutput set,
+// the child's output goes to that file. Answers the exit code, or -1 when the
+// child did not start or did not end in time.
+inline DWORD RunProgram(const std::string& APath, const std::vector<std::string>& AArguments,
+                        const std::string& AOutput = {}) {
+  std::wstring command = L"\"" + ToWide(APath) + L"\"";
+  for (const std::string& argument : AArguments) command += L" \"" + ToWide(argument) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   HANDLE out = INVALID_HANDLE_VALUE;
@@ -46,6 +48,12 @@ inline DWORD RunTestCases(const std::string& APath, const std::string& AFilter, 
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return exitCode;
+}
+
+// Runs the cases AFilter selects (disabled ones too) in the test executable
+// at APath, as RunProgram.
+inline DWORD RunTestCases(const std::string& APath, const std::string& AFilter, const std::string& AOutput = {}) {
+  return RunProgram(APath, {"--gtest_filter=" + AFilter, "--gtest_also_run_disabled_tests"}, AOutput);
 }
 
 }  // namespace Kova::Testing

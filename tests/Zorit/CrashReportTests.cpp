@@ -157,6 +157,36 @@ TEST_F(CrashReport, AReportIsOneLineNamedByTheUtcTimeWithTheWritingThreadsTexts)
   EXPECT_EQ(TZorit::ReadPendingCrashReport(), bytes);
 }
 
+void InnerStep() {
+  KOVA_TRACK("TCrashReportExample.Inner");
+  throw std::runtime_error("inner failed");
+}
+
+void OuterStep() {
+  KOVA_TRACK("TCrashReportExample.Outer");
+  InnerStep();
+}
+
+// The kit's own steps (storage, time text, platform info) report to the same
+// hooks; the report shows the thread as the exception left it.
+TEST_F(CrashReport, AReportThroughTheFacadeShowsTheFailingStackAndTheThreadsOwnBreadcrumbs) {
+  const std::string path = Support + Kova::PlatformFiles::PathDelim + kReportName;
+  TZorit::InitCrashReport(path);
+  try {
+    OuterStep();
+  } catch (const std::exception& e) {
+    TZorit::ReportException("Study", &e);
+  }
+  const ordered_json report = ordered_json::parse(TTempFolder::ReadBytes(path));
+  EXPECT_EQ(report["message"], "inner failed");
+  EXPECT_EQ(report["stacktrace"].get<std::vector<std::string>>(),
+            (std::vector<std::string>{"TCrashReportExample.Outer", "TCrashReportExample.Inner"}));
+  const auto crumbs = report["breadcrumbs"].get<std::vector<std::string>>();
+  ASSERT_GE(crumbs.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(crumbs.end() - 2, crumbs.end()),
+            (std::vector<std::string>{"TCrashReportExample.Outer", "TCrashReportExample.Inner"}));
+}
+
 TEST_F(CrashReport, ReportsOfTheSameMillisecondKeepEachOther) {
   InitUnique(Support + Kova::PlatformFiles::PathDelim + kReportName);
   for (const char* message : {"first", "second", "third"}) Zorit::WriteCrashReport("E", message, "");

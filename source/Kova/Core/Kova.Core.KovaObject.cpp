@@ -101,6 +101,21 @@ void TKovaObject::BeforeDestruction() {
   TCoreObject::BeforeDestruction();
 }
 
+bool TKovaObject::MayFree() const {
+  KOVA_TRACK("TKovaObject.MayFree");
+  if (!FShared || !FOwner) return true;
+  // The owner's cascade takes an object off its list before freeing it.
+  std::lock_guard<std::recursive_mutex> lock(FOwner->FOwnershipLock);
+  return FListedBy != FOwner;
+}
+
+void TKovaObject::ShareOwned(TKovaObject* AObject) {
+  KOVA_TRACK("TKovaObject.ShareOwned");
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  if (!AObject || AObject->FListedBy != this) throw EKovaObjectError("Only an owned object can be shared");
+  AObject->FShared = true;
+}
+
 void TKovaObject::CleanUpOwnership() {
   KOVA_TRACK("TKovaObject.CleanUpOwnership");
   FDestroying = true;

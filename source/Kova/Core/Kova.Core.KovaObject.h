@@ -7,6 +7,8 @@
 // one: they alone can make the TOwnerlessKey that allows it.
 // A constructor that raises leaves nothing behind: what it already made and
 // its place in the owner's list go with it.
+// An owned object its owner hands out to share (ShareOwned) goes only when the
+// owner lets go of it: a holder's Free leaves it alone.
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +60,11 @@ protected:
 
   ~TKovaObject() override;
   void BeforeDestruction() override;
+  // False for a shared object its owner still holds.
+  bool MayFree() const override;
+  // Marks AObject, which this object owns, as handed out to share; raises for
+  // any other object.
+  void ShareOwned(TKovaObject* AObject);
   // Destroys the owned objects and leaves the owner; runs once, from
   // BeforeDestruction or, after a failed constructor, from a destructor.
   void CleanUpOwnership();
@@ -88,6 +95,8 @@ private:
   TKovaObject* FListedBy = nullptr;
   bool FDestroying = false;
   bool FOwnershipCleaned = false;
+  // Set under the owner's list lock, as is FListedBy.
+  bool FShared = false;
 };
 
 }  // namespace Kova

@@ -50,8 +50,14 @@ void TCoreObject::NotifyDestroyed() {
     callback(this);
 }
 
+bool TCoreObject::MayFree() const {
+  KOVA_TRACK("TCoreObject.MayFree");
+  return true;
+}
+
 void TCoreObject::Free() {
   KOVA_TRACK("TCoreObject.Free");
+  if (!MayFree()) return;
   BeforeDestruction();
   delete this;
 }

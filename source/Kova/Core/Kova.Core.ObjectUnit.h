@@ -3,7 +3,8 @@
 // and end them.
 //  - New<T>(args...) runs the constructor, then the virtual AfterConstruction();
 //    if that raises, the object is freed and the exception passes on.
-//  - Free() runs the virtual BeforeDestruction(), then deletes the object.
+//  - Free() runs the virtual BeforeDestruction(), then deletes the object;
+//    an object whose MayFree() answers false is left as it is.
 // Overrides of both call the base version (AfterConstruction first, then their
 // own work; BeforeDestruction their own work first, then the base).
 //
@@ -52,6 +53,8 @@ protected:
   // Runs after the whole constructor; empty here.
   virtual void AfterConstruction();
   virtual void BeforeDestruction();
+  // Asked first by Free; true here.
+  virtual bool MayFree() const;
 
 private:
   void NotifyDestroyed();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DeckBuilder.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.MD5.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -14,6 +15,9 @@
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
+#ifdef KOVA_DECK_BUILDER
+#include "ChildProcess.h"
+#endif
 
 namespace Kova {
 namespace {
@@ -121,6 +125,24 @@ TEST_F(DeckBuilderTest, AFailedBuildLeavesTheDeckThatWasThere) {
   EXPECT_EQ(TTempFolder::ReadBytes(Path), before);
   EXPECT_EQ(Rows(Path, "SELECT deck_uuid FROM deck_info"), "old");
 }
+
+#ifdef KOVA_DECK_BUILDER
+// The program itself on paths outside the ANSI code page: a Greek source name
+// and the deck at "décks/ñ.db".
+TEST(DeckBuilderProgram, TakesPathsOutsideTheCodePage) {
+  TTempFolder folder;
+  const std::string source = folder / "\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82.txt";
+  PlatformFiles::WriteFileFlushed(source, "deck|es-nl|Spanish|Words|es|nl|1|50\ncard|c1|k|f|v|n|p|1|a|b\n");
+  const std::string decks = folder / "d\xC3\xA9" "cks";
+  PlatformFiles::CreateDirectories(decks);
+  const std::string deck = decks + PlatformFiles::PathDelim + "\xC3\xB1.db";
+  const std::string output = folder / "output.txt";
+
+  ASSERT_EQ(Testing::RunProgram(KOVA_DECK_BUILDER, {source, deck}, output), 0u) << PlatformFiles::ReadFile(output);
+  EXPECT_EQ(PlatformFiles::ListFolder(decks, "*", false), std::vector<std::string>{"\xC3\xB1.db"});
+  EXPECT_EQ(Rows(deck, "SELECT deck_uuid, total_cards FROM deck_info"), "es-nl|1");
+}
+#endif
 
 }  // namespace
 }  // namespace Kova

@@ -67,8 +67,9 @@ TKovaFile* TKovaFolder::FileFor(const std::string& APath) {
   KOVA_TRACK("TKovaFolder.FileFor");
   if (TKovaFile* known = FindOwned<TKovaFile>(*this, [&](TKovaFile& file) { return file.GetPath() == APath; }))
     return known;
-  if (FFileSystem) return FFileSystem->CreateFile(this, APath);
-  return New<TKovaFile>(this, nullptr, APath, FFileOps);
+  TKovaFile* file = FFileSystem ? FFileSystem->CreateFile(this, APath) : New<TKovaFile>(this, nullptr, APath, FFileOps);
+  ShareOwned(file);
+  return file;
 }
 
 TSmartFolder::TSmartFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
@@ -89,6 +90,7 @@ TSmartFolder* TSmartFolder::Join(const std::string& ASubPath) {
   folder->FAutoCreate = FAutoCreate;
   folder->FDefaultFileExtension = FDefaultFileExtension;
   folder->FDefaultEncoding = FDefaultEncoding;
+  ShareOwned(folder);
   return folder;
 }
 

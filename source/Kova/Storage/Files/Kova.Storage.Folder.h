@@ -7,8 +7,8 @@
 // File and sub-folder objects belong to the folder that hands them out and go
 // with it. A folder keeps one object per path: asking again for the same name
 // (or, for sub-folders, the same path and settings) returns the object made
-// before, so repeated requests do not pile up objects. Callers must not free
-// what a folder hands out while someone else may still hold it.
+// before, so repeated requests do not pile up objects. Callers only borrow what
+// a folder hands out: their Free leaves it alone for the other holders.
 #include <memory>
 #include <string>
 #include <vector>

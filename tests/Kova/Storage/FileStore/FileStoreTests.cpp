@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
@@ -106,10 +107,41 @@ TEST_F(FileStore, RepeatedRequestsReuseTheirObjects) {
   EXPECT_NE(folder->GetFile("learners.json"), first);
   sub->SetDefaultFileExtension(".bak");
   EXPECT_NE(folder->Join("Backups"), sub);
-  // A caller may still free what it was given; the next request makes anew.
-  TKovaFile* again = folder->GetFile("fresh.txt");
-  again->Free();
-  EXPECT_EQ(folder->GetFile("fresh.txt")->GetPath(), Temp / "fresh.txt");
+}
+
+// The objects the destroyed callback reported.
+std::set<TCoreObject*>* gDestroyed = nullptr;
+
+// What a folder hands out is only borrowed: one holder's Free, direct or
+// through a holder of its own, leaves it to the others; the folder frees it.
+TEST_F(FileStore, AHoldersFreeLeavesTheFoldersObjectsToTheOthers) {
+  TSmartFolder* folder = Fs->CreateSmartFolder(Root.get(), Temp.Path());
+  TTempFolder::WriteBytes(Temp / "listed.json", "x");
+  TKovaFile* held = folder->GetFile("learners.json");
+  TKovaFile* listed = folder->GetFiles("listed.json").at(0);
+  TSmartFolder* sub = folder->Join("Backups");
+
+  folder->GetFile("learners.json")->Free();
+  FreeObject(folder->GetFiles("listed.json").at(0));
+  { TOwnedPtr<TSmartFolder> discarded(folder->Join("Backups")); }
+  { TOwnedPtr<TKovaFile> discarded(folder->GetFile("learners.json")); }
+
+  held->WriteText("kept");
+  EXPECT_EQ(held->ReadText(), "kept");
+  EXPECT_EQ(listed->ReadText(), "x");
+  TKovaFile* old = sub->GetFile("old");
+  EXPECT_EQ(old->GetPath(), Temp.At({"Backups", "old"}));
+  EXPECT_EQ(folder->GetFile("learners.json"), held);
+  EXPECT_EQ(folder->Join("Backups"), sub);
+  EXPECT_EQ(folder->OwnedObjectCount(), 3);
+
+  std::set<TCoreObject*> destroyed;
+  gDestroyed = &destroyed;
+  TCoreObject::ObjectDestroyedCallback = [](TCoreObject* object) { gDestroyed->insert(object); };
+  folder->Free();
+  TCoreObject::ObjectDestroyedCallback = nullptr;
+  gDestroyed = nullptr;
+  EXPECT_EQ(destroyed, (std::set<TCoreObject*>{folder, held, listed, sub, old}));
 }
 
 TEST_F(FileStore, ListedFilesCarryTheirFullPaths) {
