@@ -23,10 +23,35 @@ void WriteReplacing(const std::string& temporary, const std::string& target, con
   }
 }
 
+namespace {
+
+// Where the name begins: after the last separator.
+size_t NameStart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsPathDelimiter(path[i - 1])) return i;
+  return 0;
+}
+
+// "~kova.<FNV-1a of the target's name>.": what ties a temporary file to its
+// target in a few characters, whatever the target's name is.
+std::string TemporaryPrefix(const std::string& target) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = NameStart(target); i < target.size(); ++i)
+    hash = (hash ^ static_cast<uint8_t>(target[i])) * 16777619u;
+  return Format("~kova.%08x.", hash);
+}
+
+}  // namespace
+
 std::string TemporaryPathBeside(const std::string& target) {
   static const uint32_t processTag = std::random_device{}();
   static std::atomic<uint64_t> counter{0};
-  return Format("%s.%08x-%llu.tmp", target, processTag, static_cast<unsigned long long>(++counter));
+  return target.substr(0, NameStart(target)) + TemporaryPrefix(target) +
+         Format("%08x-%llu.tmp", processTag, static_cast<unsigned long long>(++counter));
+}
+
+std::string TemporaryNameMask(const std::string& target) {
+  return TemporaryPrefix(target) + std::string(8, '?') + "-*.tmp";
 }
 
 }  // namespace Kova::PlatformFiles

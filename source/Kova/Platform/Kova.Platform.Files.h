@@ -114,8 +114,13 @@ using TWriteProc = std::function<void(const std::string& temporary)>;
 using TReplaceProc = std::function<void(const std::string& source, const std::string& target)>;
 void WriteReplacing(const std::string& temporary, const std::string& target, const TWriteProc& write,
                     const TReplaceProc& replace = ReplaceFile);
-// A name beside target that no other write of this process uses.
+// A name beside target that no other write of this process uses:
+// "~kova.<8 hex of target's name>.<8 hex of the process>-<n>.tmp". It is short,
+// so a target name near the platform's limit still has one.
 std::string TemporaryPathBeside(const std::string& target);
+// The mask (* and ?) of every name TemporaryPathBeside gives for target, in
+// any process: how an owner finds what a killed write of its file left.
+std::string TemporaryNameMask(const std::string& target);
 void DeleteFile(const std::string& path);
 // Replaces an existing target.
 void CopyFile(const std::string& source, const std::string& target);

@@ -1,8 +1,12 @@
 #include "Kova.Storage.Helpers.h"
 
+#include <mutex>
+
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Core.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
@@ -12,7 +16,10 @@ namespace Kova {
 
 std::string TStorageHelpers::DeviceId() {
   KOVA_TRACK("TStorageHelpers.DeviceId");
+  static std::mutex turn;
+  const std::lock_guard<std::mutex> lock(turn);
   TKovaFile* file = Storage().GetAppSupport()->GetFile("device.id");
+  RemoveWriteLeftovers(*file->FileOps(), file->GetPath());
   if (file->Exists()) {
     const std::string stored(Trim(file->ReadText()));
     // Only a real id is kept: segment file names are built from it, and a
@@ -23,6 +30,23 @@ std::string TStorageHelpers::DeviceId() {
   KOVA_ASSERT(id.size() == 22, "DeviceId: NewCompactUuidv4 must be 22 chars");
   file->WriteText(id);
   return id;
+}
+
+void TStorageHelpers::RemoveWriteLeftovers(IFileOperations& AFileOps, const std::string& ATarget) {
+  KOVA_TRACK("TStorageHelpers.RemoveWriteLeftovers");
+  try {
+    const std::string folder = AFileOps.GetParentDirectory(ATarget);
+    if (!AFileOps.DirectoryExists(folder)) return;
+    for (const std::string& leftover : AFileOps.GetFiles(folder, PlatformFiles::TemporaryNameMask(ATarget))) {
+      try {
+        AFileOps.DeleteFile(leftover);
+      } catch (const Exception&) {
+        // Tried again next time; the others may still go.
+      }
+    }
+  } catch (const Exception&) {
+    // A folder that cannot be listed keeps its leftovers until the next time.
+  }
 }
 
 }  // namespace Kova

@@ -1,16 +1,21 @@
 #include "Kova.Storage.JSONL.h"
 
 #include <algorithm>
-#include <set>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <utility>
 
 #include "Kova.Core.UUIDv7.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Core.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
+#include "Kova.Storage.Helpers.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -36,7 +41,77 @@ std::vector<std::string> SplitSegmentText(std::string text) {
   return lines;
 }
 
+// Held while a worker changes a segment from plain to .gz and while a log
+// replays, so that a replay never lists a segment that then changes under it.
+// One for the process: two logs may share a folder.
+std::mutex& SegmentLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
+
+// Sweeps whenever asked, one sweep after another; asks that come during a
+// sweep make one more. Freeing it lets the sweep in hand see Terminated.
+class TStorageJSONLRotatingLineLog::TWorker : public TCoreThread {
+public:
+  using TSweepProc = std::function<void(const TCoreThread& AWorker)>;
+
+  explicit TWorker(TSweepProc ASweep) : TCoreThread(false, false), FSweep(std::move(ASweep)) {
+    KOVA_TRACK("TStorageJSONLRotatingLineLog.TWorker.Create");
+  }
+
+  void RequestSweep() {
+    KOVA_TRACK("TStorageJSONLRotatingLineLog.TWorker.RequestSweep");
+    std::lock_guard<std::mutex> lock(FLock);
+    FRequested = true;
+    FChanged.notify_all();
+  }
+
+  bool WaitUntilIdle(uint32_t ATimeoutMs) {
+    KOVA_TRACK("TStorageJSONLRotatingLineLog.TWorker.WaitUntilIdle");
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(ATimeoutMs),
+                             [this] { return !FRequested && !FSweeping; });
+  }
+
+  // Notified under the lock, so that a worker about to wait cannot miss it.
+  void RequestTermination() override {
+    KOVA_TRACK("TStorageJSONLRotatingLineLog.TWorker.RequestTermination");
+    TCoreThread::RequestTermination();
+    std::lock_guard<std::mutex> lock(FLock);
+    FChanged.notify_all();
+  }
+
+protected:
+  void DoExecute() override {
+    KOVA_TRACK("TStorageJSONLRotatingLineLog.TWorker.DoExecute");
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(FLock);
+        FSweeping = false;
+        FChanged.notify_all();
+        FChanged.wait(lock, [this] { return FRequested || Terminated(); });
+        if (Terminated()) return;
+        FRequested = false;
+        FSweeping = true;
+      }
+      try {
+        FSweep(*this);
+      } catch (const std::exception& E) {
+        // The next rotation sweeps again.
+        DevLogger->LogException("TStorageJSONLRotatingLineLog: sweep failed", &E, LogFileStore);
+      }
+    }
+  }
+
+private:
+  const TSweepProc FSweep;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FRequested = false;
+  bool FSweeping = false;
+};
 
 TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,
                                                            const std::string& ADeviceId, int32_t AMaxLines)
@@ -52,30 +127,28 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   FExtension = ops->GetFileExtension(FBasePath);
   if (FExtension.empty()) FExtension = ".jsonl";
   FDeviceId = ADeviceId;
+  FFolderPath = ops->GetParentDirectory(FBasePath);
+  FFileOps = ops;
   // Objects of the log's own, so that the caller's file may go first.
   FCurrentFile = New<TKovaFile>(this, AFile->FileSystem(), FBasePath, ops);
-  FFolder = New<TKovaFolder>(this, AFile->FileSystem(), ops->GetParentDirectory(FBasePath), ops);
-  EnsureInitialized();
-}
-
-void TStorageJSONLRotatingLineLog::EnsureInitialized() {
-  KOVA_TRACK("TStorageJSONLRotatingLineLog.EnsureInitialized");
-  if (!FFolder) throw Exception("TStorageJSONLRotatingLineLog: Folder is nil");
-  RemoveCompressedLeftovers();
+  FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
   LoadExistingState();
+  // The first sweep finishes what a kill left of the last run's rotations.
+  FWorker.reset(New<TWorker>([this](const TCoreThread& AWorker) { Sweep(AWorker); }));
+  FWorker->RequestSweep();
 }
 
-// A crash between writing a segment's .gz and deleting the plain segment
-// leaves both; the .gz was written whole, so the plain one goes.
-void TStorageJSONLRotatingLineLog::RemoveCompressedLeftovers() {
-  KOVA_TRACK("TStorageJSONLRotatingLineLog.RemoveCompressedLeftovers");
-  for (const auto& leftover : SegmentFiles(true)) {
-    try {
-      leftover.second->Delete();
-    } catch (const Exception&) {
-      // Still skipped by every replay; the next start tries again.
-    }
-  }
+TStorageJSONLRotatingLineLog::~TStorageJSONLRotatingLineLog() = default;
+
+void TStorageJSONLRotatingLineLog::BeforeDestruction() {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.Destroy");
+  FWorker.reset();
+  TKovaObject::BeforeDestruction();
+}
+
+bool TStorageJSONLRotatingLineLog::WaitForWorker(uint32_t ATimeoutMs) {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.WaitForWorker");
+  return FWorker->WaitUntilIdle(ATimeoutMs);
 }
 
 // A file that ends in CR LF counts its empty last element too, so a restart
@@ -95,37 +168,78 @@ std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
 void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.RotateIfNeeded");
   if (FLineCount < FMaxLines) return;
-  // The current file's object keeps its path; a second one follows the file
-  // to the segment's name and goes when the segment is done.
-  TOwnedPtr<TKovaFile> segment(New<TKovaFile>(this, FCurrentFile->FileSystem(), FBasePath, FCurrentFile->FileOps()));
-  // A failed move changes nothing, so the next append tries again.
-  segment->MoveTo(FCurrentFile->FileOps()->CombinePath(FFolder->GetPath(), BuildSegmentName()));
+  // A failed move changes nothing, so the next append tries again. The moved
+  // segment holds every line, compressed or not: the compression waits for
+  // the worker, and its failure costs no line.
+  FFileOps->MoveFile(FBasePath, FFileOps->CombinePath(FFolderPath, BuildSegmentName()));
   FLineCount = 0;
   FLineEndChecked = true;  // the next append creates the file
-  // The moved segment holds every line, compressed or not, so a failure here
-  // must not cost the line being appended.
-  try {
-    CompressAndDelete(segment.get());
-  } catch (const Exception&) {
+  FWorker->RequestSweep();
+}
+
+void TStorageJSONLRotatingLineLog::Sweep(const TCoreThread& AWorker) {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.Sweep");
+  if (!FFileOps->DirectoryExists(FFolderPath)) return;
+  for (const std::string& path : FFileOps->GetFiles(FFolderPath, "*." + FBaseName + FExtension)) {
+    if (AWorker.Terminated()) return;
+    if (!IsPlainSegmentName(FFileOps->GetFileName(path))) continue;
+    try {
+      SettleSegment(path);
+    } catch (const Exception&) {
+      // Stays plain and is still replayed; the next sweep tries again.
+    }
   }
 }
 
-void TStorageJSONLRotatingLineLog::CompressAndDelete(TKovaFile* ASource) {
-  KOVA_TRACK("TStorageJSONLRotatingLineLog.CompressAndDelete");
-  KOVA_ASSERT(ASource, "CompressAndDelete: Source file is nil");
-  const TBytes bytes = ASource->ReadBytes();
-  if (bytes.empty()) {
-    ASource->Delete();
+// A kill can stop a rotation after the move (a plain segment), while writing
+// the .gz (a temporary file beside it too) or before the plain one is deleted
+// (both, with the same lines).
+void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.SettleSegment");
+  std::lock_guard<std::mutex> lock(SegmentLock());
+  // Another log's worker may have been first.
+  if (!FFileOps->FileExists(APath)) return;
+  const std::string packedPath = APath + ".gz";
+  TStorageHelpers::RemoveWriteLeftovers(*FFileOps, packedPath);
+  const TBytes bytes = FFileOps->ReadBinaryFile(APath);
+  if (FFileOps->FileExists(packedPath)) {
+    // A .gz that holds other lines, or none that can be read, keeps its twin.
+    if (ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)) == bytes)
+      FFileOps->DeleteFile(APath);
     return;
   }
-  const TBytes packed = TCompressionUtils::Compress(bytes, caGZip, clFastest);
-  if (packed.empty()) return;  // kept as it is: replay reads plain segments too
-  // Written whole through a temporary file: a .gz is complete or absent.
-  ASource->FileOps()->WriteBinaryFile(ASource->GetPath() + ".gz", packed);
-  ASource->Delete();
+  if (!bytes.empty()) {
+    const TBytes packed = TCompressionUtils::Compress(bytes, caGZip, clFastest);
+    if (packed.empty()) return;  // kept as it is: replay reads plain segments too
+    // Written whole through a temporary file: a .gz is complete or absent.
+    FFileOps->WriteBinaryFile(packedPath, packed);
+  }
+  FFileOps->DeleteFile(APath);
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles(bool ALeftovers) {
+bool TStorageJSONLRotatingLineLog::IsPlainSegmentName(const std::string& AName) const {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.IsPlainSegmentName");
+  // Compact ids hold no dots, so the two ids end where the dots are.
+  const std::string_view name(AName);
+  return name.size() > 46 && IsCompactId(name.substr(0, 22)) && name[22] == '.' &&
+         IsCompactId(name.substr(23, 22)) && name[45] == '.' && SameText(name.substr(46), FBaseName + FExtension);
+}
+
+TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, const TBytes& APacked) {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.ReadCompressed");
+  TCompressionResult result;
+  TBytes bytes = TCompressionUtils::Decompress(APacked, result, caGZip);
+  if (result.Success) return bytes;
+  std::lock_guard<std::mutex> lock(FReportedLock);
+  if (FReported.insert(LowerCase(AName)).second)
+    DevLogger->Log(Format("TStorageJSONLRotatingLineLog: segment %s cannot be read (%s); it is kept, its lines are "
+                          "not replayed",
+                          AName, result.ErrorMessage.empty() ? std::string("empty file") : result.ErrorMessage),
+                   LogFileStore);
+  return {};
+}
+
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles() {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.SegmentFiles");
   if (!FFolder->Exists()) return {};
   const std::string plainEnd = "." + FBaseName + FExtension;
@@ -136,12 +250,10 @@ std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::Se
   std::vector<std::pair<std::string, TKovaFile*>> segments;
   for (TKovaFile* file : files) {
     std::string name = file->GetName();
-    // Anything else matching the pattern, such as the temporary file of a
-    // .gz write cut short, holds no lines of its own.
+    // Anything else matching the pattern holds no lines of the log.
     const bool gz = EndsWithText(name, plainEnd + ".gz");
     if (!gz && !EndsWithText(name, plainEnd)) continue;
-    const bool leftover = !gz && compressed.count(LowerCase(name + ".gz")) > 0;
-    if (leftover == ALeftovers) segments.emplace_back(std::move(name), file);
+    if (gz || compressed.count(LowerCase(name + ".gz")) == 0) segments.emplace_back(std::move(name), file);
   }
   return segments;
 }
@@ -172,18 +284,19 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
 
 void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.ProcessLines");
+  const std::lock_guard<std::mutex> lock(SegmentLock());
   int32_t number = 0;
   // Blank lines are neither passed on nor numbered.
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles(false);
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
   std::stable_sort(segments.begin(), segments.end(),
                    [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
   for (const auto& [name, segment] : segments) {
     if (EndsWithText(name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
-      const TBytes text = TCompressionUtils::Decompress(segment->ReadBytes(), caGZip);
+      const TBytes text = ReadCompressed(name, segment->ReadBytes());
       for (const std::string& line : SplitSegmentText(std::string(text.begin(), text.end()))) pass(line, 0);
     } else {
       segment->ProcessTextLines(pass, ABufferSize);

@@ -1,57 +1,93 @@
 #pragma once
 // TStorageJSONLRotatingLineLog: an append-only journal of text lines in one
-// folder. New lines go to the current file (UTF-8, each ended by CR LF); once
-// it holds MaxLines lines, the next append first moves it aside as a segment
-// named "<new v7 id>.<device id>.<base name><extension>" and gzips that into
-// the same name plus ".gz". ProcessLines replays the non-blank lines of every
-// segment (any device's) in name order, then of the current file.
+// folder. It is a best-effort journal beside the learner database: the
+// database is the record, and a line lost to a power cut or a full disk is a
+// gap in the journal, not in the learner's data.
+// New lines go to the current file (UTF-8, each ended by CR LF); once it holds
+// MaxLines lines, the next append first moves it aside as a segment named
+// "<new v7 id>.<device id>.<base name><extension>", and the log's worker thread
+// gzips that into the same name plus ".gz" and deletes the plain one.
+// ProcessLines replays the non-blank lines of every segment (any device's) in
+// name order, then of the current file.
 // - Every append opens, writes and closes the current file: a line is the
 //   system's when AppendLine returns and outlives a crash of the process. It
 //   is not forced to the disk, as the learner database's commits are not
 //   (write-ahead log, synchronous NORMAL). A last line left without its
 //   CR LF (a crash mid-write) is ended before the next line is written.
+// - The worker sweeps the folder when the log is created and after every
+//   rotation: it removes the temporary files of .gz writes that a kill cut
+//   short, gzips every plain segment (one a kill or a failed compression
+//   left), and deletes a plain segment whose .gz holds the same lines (a kill
+//   before the delete). It touches only names of the segments' own form. A
+//   .gz is written through a temporary file, so it is whole or absent; one
+//   that cannot be read is logged once with its name and never deleted.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
-//   are still replayed. A .gz is written through a temporary file, so it is
-//   whole or absent; a plain segment whose .gz exists (a crash before the plain
-//   one was deleted) is not replayed and is removed when a log is created.
+//   are still replayed. A plain segment whose .gz exists is not replayed.
+// - Freeing the log stops its worker: the segment in hand is finished, the
+//   others stay plain until the next start's sweep.
 // - The file handed to Create stays with its caller and keeps its path; the
 //   log works on objects of its own that share its file operations.
-// No lock: the caller serialises creation, appends and replays.
+// The caller serialises creation, appends and replays. A lock of the process
+// keeps replays and the workers' segment changes apart, also those of two
+// logs over one folder; a replay's handler must not wait for a worker.
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
+#include "Kova.Core.Threading.h"
 #include "Kova.Storage.Types.h"
 
 namespace Kova {
 
+class IFileOperations;
 class TKovaFile;
 class TKovaFolder;
 
 class TStorageJSONLRotatingLineLog : public TKovaObject, public IStorageLineLog {
 public:
   // Fails an assertion for a nil file, a device id that is not 22 characters
-  // or AMaxLines below 1. Counts the lines already in the current file.
+  // or AMaxLines below 1. Counts the lines already in the current file and
+  // starts the worker on its first sweep.
   TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId, int32_t AMaxLines);
 
   void AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
 
   int32_t LineCount() const { return FLineCount; }
+  // Waits until the worker has swept after the last rotation; false when the
+  // time-out passed first. For callers that must see the folder settled.
+  bool WaitForWorker(uint32_t ATimeoutMs);
+
+protected:
+  ~TStorageJSONLRotatingLineLog() override;
+  // Stops the worker before the objects it works beside go.
+  void BeforeDestruction() override;
 
 private:
-  void EnsureInitialized();
+  class TWorker;
+
   void LoadExistingState();
   // The plain segment name; compression appends ".gz" to it.
   std::string BuildSegmentName();
   void RotateIfNeeded();
-  void CompressAndDelete(TKovaFile* ASource);
-  void RemoveCompressedLeftovers();
+  // On the worker: settles every plain segment until the sweep is done or the
+  // worker is told to end.
+  void Sweep(const TCoreThread& AWorker);
+  // Gzips the plain segment at APath, or deletes it when its .gz holds the
+  // same lines; under the process's segment lock.
+  void SettleSegment(const std::string& APath);
+  // A segment name of the log's own form: "<id>.<id>.<base><ext>", plain.
+  bool IsPlainSegmentName(const std::string& AName) const;
+  // The bytes of a .gz segment; empty, and the name logged once, when they
+  // cannot be read.
+  TBytes ReadCompressed(const std::string& AName, const TBytes& APacked);
   // The segments to replay with their names: every "*.<base><ext>.gz" and
-  // every "*.<base><ext>" without its .gz; with ALeftovers the plain ones
-  // whose .gz is there instead.
-  std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles(bool ALeftovers);
+  // every "*.<base><ext>" without its .gz.
+  std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
   // The bytes that end a last line left open in the current file: CR LF, LF
   // after a lone CR, or nothing.
   std::string MissingLineEnd();
@@ -60,6 +96,9 @@ private:
   std::string FBaseName;
   std::string FExtension;
   std::string FDeviceId;
+  std::string FFolderPath;
+  // Stateless: the worker calls them too.
+  std::shared_ptr<IFileOperations> FFileOps;
   int32_t FMaxLines;
   int32_t FLineCount = 0;
   TKovaFile* FCurrentFile = nullptr;
@@ -67,6 +106,12 @@ private:
   // False until an append has found the current file's end intact, and again
   // after a write failed halfway.
   bool FLineEndChecked = false;
+  // Names of the .gz segments already logged as unreadable; the worker and
+  // replays both add to it.
+  std::mutex FReportedLock;
+  std::set<std::string> FReported;
+  // Last, so that a constructor that raises stops it first.
+  TOwnedPtr<TWorker> FWorker;
 };
 
 class TStorageJSONL {

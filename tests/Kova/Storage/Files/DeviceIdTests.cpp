@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Kova.Core.UUIDv7.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Storage.Helpers.h"
 #include "StartedRuntime.h"
 
@@ -41,6 +42,29 @@ TEST(DeviceId, KeepsAStoredIdAndReplacesAnythingElse) {
       EXPECT_EQ(TTempFolder::ReadBytes(path), id);  // the whole content, no line break
     }
     EXPECT_EQ(TStorageHelpers::DeviceId(), id);
+  }
+}
+
+// A kill during the first start's write leaves a temporary file beside
+// "device.id"; the next call removes it, and only it.
+TEST(DeviceId, RemovesWhatAKilledWriteOfTheFileLeft) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored);
+    TStartedRuntime runtime;
+    const std::string path = runtime.Support() / "device.id";
+    if (stored) TTempFolder::WriteBytes(path, "AZaz09-_AZaz09-_AZaz0w");
+    const std::string leftover = PlatformFiles::TemporaryPathBeside(path);
+    TTempFolder::WriteBytes(leftover, "AZaz09-_AZ");
+    const std::string others = PlatformFiles::TemporaryPathBeside(runtime.Support() / "settings.json");
+    TTempFolder::WriteBytes(others, "{");
+
+    const std::string id = TStorageHelpers::DeviceId();
+    EXPECT_FALSE(TTempFolder::Exists(leftover));
+    EXPECT_EQ(TTempFolder::ReadBytes(others), "{");
+    EXPECT_EQ(TTempFolder::ReadBytes(path), id);
+    std::vector<std::string> temporary = TTempFolder::Names(runtime.Support().Path());
+    std::erase_if(temporary, [](const std::string& name) { return !name.ends_with(".tmp"); });
+    EXPECT_EQ(temporary.size(), 1u);  // the other file's; the new id's write left none
   }
 }
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
+#include "Kova.Core.Threading.h"
 #include "Kova.Core.UUIDv7.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
@@ -26,29 +32,74 @@ using TReplayed = std::vector<std::pair<std::string, int32_t>>;
 
 // Standard operations that fail the moves, the .gz writes (cut short: with
 // half of the bytes left in a temporary file, as a crash while writing would
-// leave them) or the deletes on request.
+// leave them) or the deletes on request, or hold the .gz writes until
+// released. The log's worker reads the switches, the test thread sets them.
 class TFaultyFileOperations : public TStandardFileOperations {
 public:
-  bool FailMoves = false;
-  bool FailGzWrites = false;
-  bool CutGzWrites = false;
-  bool FailDeletes = false;
+  std::atomic<bool> FailMoves = false;
+  std::atomic<bool> FailGzWrites = false;
+  std::atomic<bool> CutGzWrites = false;
+  std::atomic<bool> FailDeletes = false;
+  std::atomic<bool> HoldGzWrites = false;
+  TManualEvent GzWriteHeld;
+  TManualEvent ReleaseGzWrites;
+  std::atomic<int> GzWritesDone = 0;
   void MoveFile(const std::string& ASource, const std::string& ADest) override {
     if (FailMoves) throw EInOutError("move refused");
     TStandardFileOperations::MoveFile(ASource, ADest);
   }
   void WriteBinaryFile(const std::string& APath, const TBytes& AContent) override {
-    if (CutGzWrites && APath.ends_with(".gz"))
+    if (!APath.ends_with(".gz")) return TStandardFileOperations::WriteBinaryFile(APath, AContent);
+    if (HoldGzWrites) {
+      GzWriteHeld.SetEvent();
+      ReleaseGzWrites.WaitFor(5000);
+    }
+    if (CutGzWrites)
       TTempFolder::WriteBytes(PlatformFiles::TemporaryPathBeside(APath),
                               std::string(AContent.begin(), AContent.begin() + AContent.size() / 2));
-    if ((FailGzWrites || CutGzWrites) && APath.ends_with(".gz")) throw EInOutError("disk full");
+    if (FailGzWrites || CutGzWrites) throw EInOutError("disk full");
     TStandardFileOperations::WriteBinaryFile(APath, AContent);
+    ++GzWritesDone;
   }
   void DeleteFile(const std::string& APath) override {
     if (FailDeletes) throw EInOutError("delete refused");
     TStandardFileOperations::DeleteFile(APath);
   }
 };
+
+// A gzip member's content as zlib itself reads it; nullopt when it is not one
+// whole member.
+std::optional<std::string> Gunzip(const std::string& APath) {
+  std::string packed = TTempFolder::ReadBytes(APath);
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_in = static_cast<uInt>(packed.size());
+  std::string plain;
+  int code = Z_OK;
+  while (code == Z_OK) {
+    char buffer[4096];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    code = inflate(&stream, Z_NO_FLUSH);
+    plain.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (code != Z_STREAM_END || stream.avail_in != 0) return std::nullopt;
+  return plain;
+}
+
+std::string GzipBytes(const std::string& AText) {
+  const TBytes packed = TCompressionUtils::Compress(TBytes(AText.begin(), AText.end()), caGZip, clFastest);
+  return std::string(packed.begin(), packed.end());
+}
+
+// A segment name of this log's form, with a fresh id.
+std::string SegmentName(const std::string& ADevice = kDevice) {
+  return NewCompactUuidv7() + "." + ADevice + ".srs.events.jsonl";
+}
+
+constexpr uint32_t kWorkerWait = 20000;
 
 class JSONLog : public testing::Test {
 protected:
@@ -73,11 +124,20 @@ protected:
     log->ProcessLines([&](const std::string& line, int32_t number) { lines.emplace_back(line, number); }, 4096);
     return lines;
   }
-  static std::string Gunzip(const std::string& path) {
-    const std::string bytes = TTempFolder::ReadBytes(path);
-    const TBytes packed(bytes.begin(), bytes.end());
-    const TBytes plain = TCompressionUtils::Decompress(packed, caGZip);
-    return std::string(plain.begin(), plain.end());
+  // The lines of a replay, sorted: segments come in the order of their
+  // random ids. They must be numbered 1 to n.
+  static std::vector<std::string> SortedLines(const TReplayed& AReplayed) {
+    std::vector<std::string> lines;
+    for (const auto& [line, number] : AReplayed) {
+      lines.push_back(line);
+      EXPECT_EQ(number, static_cast<int32_t>(lines.size())) << line;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  // Waits for the log's worker to finish its sweeps.
+  static void Settle(IStorageLineLog* log) {
+    ASSERT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog*>(log)->WaitForWorker(kWorkerWait));
   }
 };
 
@@ -90,6 +150,7 @@ TEST_F(JSONLog, RotatesAFullFileIntoAGzipSegmentBeforeTheNextLine) {
 
   log->AppendLine("{\"n\":4}");
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "{\"n\":4}\r\n");
+  Settle(log);
   const std::vector<std::string> segments = Segments();
   ASSERT_EQ(segments.size(), 1u);
   // "<segment id>.<device id>.srs.events.jsonl.gz"
@@ -137,6 +198,7 @@ TEST_F(JSONLog, AFullFileFoundAtStartIsRotatedBeforeTheFirstAppend) {
   TStorageJSONLRotatingLineLog* log = Log(3);
   log->AppendLine("c");
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c\r\n");
+  Settle(log);
   ASSERT_EQ(Segments().size(), 1u);
   EXPECT_EQ(Gunzip(Temp / Segments()[0]), "a\r\nb\r\n");
   EXPECT_EQ(log->LineCount(), 1);
@@ -147,6 +209,7 @@ TEST_F(JSONLog, AnEmptySegmentLeavesNoFile) {
   TStorageJSONLRotatingLineLog* log = Log(2);
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "");  // emptied behind the log's back
   log->AppendLine("b");
+  Settle(log);
   EXPECT_TRUE(Segments().empty());
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "b\r\n");
 }
@@ -156,6 +219,7 @@ TEST_F(JSONLog, AFileWithoutExtensionNamesItsSegmentsJsonl) {
   log->AppendLine("a");
   log->AppendLine("b");
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "events"), "b\r\n");
+  Settle(log);
   const std::vector<std::string> segments = Segments("events");
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_TRUE(segments[0].ends_with("." + kDevice + ".events.jsonl.gz")) << segments[0];
@@ -252,70 +316,196 @@ TEST_F(JSONLog, AFailedCompressionKeepsThePlainSegmentAndStillAppends) {
   log->AppendLine("b");
   Ops->FailGzWrites = true;
   log->AppendLine("c");
+  Settle(log);
   const std::vector<std::string> segments = Segments();
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_TRUE(segments[0].ends_with(".srs.events.jsonl")) << segments[0];
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / segments[0]), "a\r\nb\r\n");
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c\r\n");
 
-  // Later rotations compress again; the plain segment is still replayed.
+  // The plain segment is replayed; the next rotation compresses it too.
+  EXPECT_EQ(Replay(log), (TReplayed{{"a", 1}, {"b", 2}, {"c", 3}}));
   Ops->FailGzWrites = false;
   log->AppendLine("d");
   log->AppendLine("e");
-  EXPECT_EQ(Segments().size(), 2u);
-  // The two segments come in the order of their random ids.
-  std::vector<std::string> lines;
-  std::vector<int32_t> numbers;
-  for (const auto& [line, number] : Replay(log)) {
-    lines.push_back(line);
-    numbers.push_back(number);
-  }
-  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5}));
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines.back(), "e");
-  std::sort(lines.begin(), lines.end() - 1);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  Settle(log);
+  ASSERT_EQ(Segments().size(), 2u);
+  EXPECT_EQ(Gunzip(Temp / (segments[0] + ".gz")), "a\r\nb\r\n");
+  const TReplayed replayed = Replay(log);
+  ASSERT_EQ(replayed.size(), 5u);
+  EXPECT_EQ(replayed.back().first, "e");
+  EXPECT_EQ(SortedLines(replayed), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
 // Rotations cut short as a crash would cut them: after the .gz was written
 // but before the plain segment was deleted, and halfway through writing the
-// .gz. Every line is replayed once, and a restart removes the plain twin.
+// .gz. Every line is replayed once at every step; the next sweep removes the
+// plain twin, a restart's the temporary file, and it compresses the rest.
 TEST_F(JSONLog, AnInterruptedRotationReplaysEveryLineOnce) {
-  TStorageJSONLRotatingLineLog* log = Log(2);
-  log->AppendLine("a");
-  log->AppendLine("b");
-  Ops->FailDeletes = true;
-  log->AppendLine("c");  // a.gz and its plain twin
-  log->AppendLine("d");
-  Ops->FailDeletes = false;
-  Ops->CutGzWrites = true;
-  log->AppendLine("e");  // a plain segment and a half-written temporary file
-  Ops->CutGzWrites = false;
   const auto names = [&](const std::string& AEnd) {
     std::vector<std::string> found;
     for (const std::string& name : Segments())
       if (name.ends_with(AEnd)) found.push_back(name);
     return found;
   };
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  log->AppendLine("a");
+  log->AppendLine("b");
+  Ops->FailDeletes = true;
+  log->AppendLine("c");
+  Settle(log);
+  // a.gz and its plain twin
   ASSERT_EQ(names(".jsonl.gz").size(), 1u);
-  ASSERT_EQ(names(".jsonl").size(), 2u);
-  ASSERT_EQ(names(".tmp").size(), 1u);
-  // Segments come in the order of their random ids.
-  const auto sorted = [](const TReplayed& AReplayed) {
-    std::vector<std::string> lines;
-    for (const auto& entry : AReplayed) lines.push_back(entry.first);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  };
-  const std::vector<std::string> expected{"a", "b", "c", "d", "e"};
-  EXPECT_EQ(sorted(Replay(log)), expected);
+  ASSERT_EQ(names(".jsonl").size(), 1u);
+  EXPECT_EQ(Replay(log), (TReplayed{{"a", 1}, {"b", 2}, {"c", 3}}));
 
-  TStorageJSONLRotatingLineLog* restarted = Log(2);
-  EXPECT_EQ(names(".jsonl.gz").size(), 1u);
+  log->AppendLine("d");
+  Ops->FailDeletes = false;
+  Ops->CutGzWrites = true;
+  log->AppendLine("e");
+  Settle(log);
+  Ops->CutGzWrites = false;
+  // The twin is gone; the new segment is plain, with a half-written temporary file.
+  ASSERT_EQ(names(".jsonl.gz").size(), 1u);
   const std::vector<std::string> plain = names(".jsonl");
   ASSERT_EQ(plain.size(), 1u);
-  EXPECT_EQ(TTempFolder::ReadBytes(Temp / plain[0]), "c\r\nd\r\n");  // the one never compressed stays
-  EXPECT_EQ(sorted(Replay(restarted)), expected);
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / plain[0]), "c\r\nd\r\n");
+  ASSERT_EQ(names(".tmp").size(), 1u);
+  const std::vector<std::string> expected{"a", "b", "c", "d", "e"};
+  EXPECT_EQ(SortedLines(Replay(log)), expected);
+
+  TStorageJSONLRotatingLineLog* restarted = Log(2);
+  Settle(restarted);
+  EXPECT_EQ(names(".jsonl.gz").size(), 2u);
+  EXPECT_TRUE(names(".jsonl").empty());
+  EXPECT_TRUE(names(".tmp").empty());
+  EXPECT_EQ(Gunzip(Temp / (plain[0] + ".gz")), "c\r\nd\r\n");
+  EXPECT_EQ(SortedLines(Replay(restarted)), expected);
+}
+
+// What a kill leaves of rotations, and of nothing else, is settled when the
+// log is opened: temporary files of .gz writes go, plain segments (any
+// device's) are compressed, a plain twin of a .gz with its lines goes. A .gz
+// that cannot be read stays, with its plain twin, and is logged once.
+TEST_F(JSONLog, LeftoversOfKilledRotationsAreSettledAtTheNextOpen) {
+  const std::string cut = SegmentName(), moved = SegmentName(), twin = SegmentName(),
+                    foreignDevice = SegmentName("otherDEVICE0123456789_"), truncated = SegmentName(),
+                    damagedTwin = SegmentName();
+  TTempFolder::WriteBytes(Temp / cut, "c1\r\nc2\r\n");
+  const std::string cutTemporary = PlatformFiles::TemporaryPathBeside(Temp / (cut + ".gz"));
+  TTempFolder::WriteBytes(cutTemporary, GzipBytes("c1\r\nc2\r\n").substr(0, 10));
+  TTempFolder::WriteBytes(Temp / moved, "m1\r\n");
+  TTempFolder::WriteBytes(Temp / twin, "t1\r\n");
+  TTempFolder::WriteBytes(Temp / (twin + ".gz"), GzipBytes("t1\r\n"));
+  TTempFolder::WriteBytes(Temp / foreignDevice, "f1\r\n");
+  const std::string truncatedBytes = GzipBytes("x1\r\n").substr(0, 12);
+  TTempFolder::WriteBytes(Temp / (truncated + ".gz"), truncatedBytes);
+  TTempFolder::WriteBytes(Temp / damagedTwin, "d1\r\n");
+  TTempFolder::WriteBytes(Temp / (damagedTwin + ".gz"), truncatedBytes);
+  // Not the log's: names of another form, and another file's temporary file.
+  const std::vector<std::pair<std::string, std::string>> foreign{
+      {"notes.srs.events.jsonl", "n1\r\n"},
+      {cut + ".bak", "b"},
+      {cut + ".gz.0a1b2c3d-1.tmp", "o"},
+      {PlatformFiles::TemporaryPathBeside(Temp / "learner.json").substr(Temp.Path().size() + 1), "l"},
+  };
+  for (const auto& [name, bytes] : foreign) TTempFolder::WriteBytes(Temp / name, bytes);
+  TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "now\r\n");
+
+  TLogCapture logged;
+  TStorageJSONLRotatingLineLog* log = Log(100);
+  Settle(log);
+  for (const std::string& name : {cut, moved, twin, foreignDevice}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(TTempFolder::Exists(Temp / name));
+    EXPECT_TRUE(Gunzip(Temp / (name + ".gz")).has_value());
+  }
+  EXPECT_EQ(Gunzip(Temp / (cut + ".gz")), "c1\r\nc2\r\n");
+  EXPECT_EQ(Gunzip(Temp / (moved + ".gz")), "m1\r\n");
+  EXPECT_EQ(Gunzip(Temp / (twin + ".gz")), "t1\r\n");
+  EXPECT_FALSE(TTempFolder::Exists(cutTemporary));
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / (truncated + ".gz")), truncatedBytes);
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / (damagedTwin + ".gz")), truncatedBytes);
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / damagedTwin), "d1\r\n");
+  for (const auto& [name, bytes] : foreign) EXPECT_EQ(TTempFolder::ReadBytes(Temp / name), bytes) << name;
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "now\r\n");
+
+  // A plain twin is not replayed, its .gz is.
+  const std::vector<std::string> expected{"c1", "c2", "f1", "m1", "n1", "now", "t1"};
+  EXPECT_EQ(SortedLines(Replay(log)), expected);
+  EXPECT_EQ(SortedLines(Replay(log)), expected);
+  for (const std::string& damaged : {truncated, damagedTwin}) {
+    std::vector<std::string> reports;
+    for (const std::string& line : logged.Lines())
+      if (line.find(damaged) != std::string::npos) reports.push_back(line);
+    EXPECT_EQ(reports.size(), 1u) << damaged;
+  }
+}
+
+// The compression runs on the log's worker: an append returns while it is
+// held. Freeing the log waits for the segment in hand; one left over is
+// compressed at the next open.
+TEST_F(JSONLog, RotationsCompressOffTheCallersThreadAndFreeingFinishesTheWorker) {
+  TStorageJSONLRotatingLineLog* log = Log(1);
+  Ops->HoldGzWrites = true;
+  log->AppendLine("a");
+  log->AppendLine("b");
+  ASSERT_TRUE(Ops->GzWriteHeld.WaitFor(kWorkerWait));
+  log->AppendLine("c");
+  EXPECT_EQ(Ops->GzWritesDone, 0);
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c\r\n");
+  EXPECT_FALSE(log->WaitForWorker(0));
+
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Ops->ReleaseGzWrites.SetEvent();
+  });
+  log->Free();
+  releaser.join();
+  // The held write was finished, not cut off; the other segment may be
+  // either, whole.
+  EXPECT_GE(Ops->GzWritesDone, 1);
+  std::vector<std::string> contents;
+  bool heldOneWritten = false;
+  for (const std::string& name : Segments()) {
+    SCOPED_TRACE(name);
+    if (!name.ends_with(".gz")) {
+      contents.push_back(TTempFolder::ReadBytes(Temp / name));
+      continue;
+    }
+    const std::optional<std::string> text = Gunzip(Temp / name);
+    ASSERT_TRUE(text.has_value());
+    contents.push_back(*text);
+    heldOneWritten = heldOneWritten || *text == "a\r\n";
+  }
+  EXPECT_TRUE(heldOneWritten);
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"a\r\n", "b\r\n"}));
+
+  TStorageJSONLRotatingLineLog* reopened = Log(1);
+  Settle(reopened);
+  for (const std::string& name : Segments()) EXPECT_TRUE(name.ends_with(".gz")) << name;
+  const TReplayed replayed = Replay(reopened);
+  ASSERT_EQ(replayed.size(), 3u);
+  EXPECT_EQ(replayed.back().first, "c");
+  EXPECT_EQ(SortedLines(replayed), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Replays run while the worker turns segments into .gz files; each sees every
+// line once.
+TEST_F(JSONLog, ReplaysDuringCompressionSeeEveryLineOnce) {
+  TStorageJSONLRotatingLineLog* log = Log(1);
+  std::vector<std::string> expected;
+  for (int32_t n = 1; n <= 24; ++n) {
+    const std::string line = "{\"n\":" + std::to_string(n) + "}";
+    log->AppendLine(line);
+    expected.push_back(line);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(SortedLines(Replay(log)), expected);
+  }
+  Settle(log);
+  EXPECT_EQ(Segments().size(), 23u);
+  for (const std::string& name : Segments()) EXPECT_TRUE(name.ends_with(".gz")) << name;
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Kova.Platform.Files.h"
+#include "TempFolder.h"
+
+namespace Kova {
+namespace {
+
+using Testing::TTempFolder;
+
+// The folder as the platform takes long names in it.
+std::string Platform(const TTempFolder& temp) {
+#ifdef _WIN32
+  return "\\\\?\\" + temp.Path();
+#else
+  return temp.Path();
+#endif
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteWhole(const std::string& target, const std::string& bytes) {
+  PlatformFiles::WriteReplacing(PlatformFiles::TemporaryPathBeside(target), target,
+                                [&](const std::string& temporary) { PlatformFiles::WriteFileFlushed(temporary, bytes); });
+}
+
+// A temporary name built from the whole target name would pass the 255 the
+// platform takes for one name.
+TEST(WholeFileWrites, ATargetNameOf250BytesIsWrittenAndReplaced) {
+  TTempFolder temp;
+  const std::string name = std::string(246, 'n') + ".txt";
+  ASSERT_EQ(name.size(), 250u);
+  const std::string target = Platform(temp) + PlatformFiles::PathDelim + name;
+  for (const std::string bytes : {"first", "second, longer"}) {
+    SCOPED_TRACE(bytes);
+    WriteWhole(target, bytes);
+    EXPECT_EQ(PlatformFiles::ReadFile(target), bytes);
+    EXPECT_EQ(PlatformFiles::ListFolder(Platform(temp), "*", false), std::vector<std::string>{name});
+  }
+}
+
+// What a killed write leaves is found by its target's mask, and nothing else is.
+TEST(WholeFileWrites, ATargetsMaskFindsItsTemporaryFilesOnly) {
+  TTempFolder temp;
+  const std::string target = Platform(temp) + PlatformFiles::PathDelim + "device.id";
+  const std::string first = PlatformFiles::TemporaryPathBeside(target);
+  const std::string second = PlatformFiles::TemporaryPathBeside(target);
+  ASSERT_NE(first, second);
+  const std::string other = PlatformFiles::TemporaryPathBeside(target + "2");
+  for (const std::string& path : {first, second, other}) {
+    // Beside the target, under a name of its own.
+    ASSERT_EQ(path.rfind(Platform(temp) + PlatformFiles::PathDelim, 0), 0u) << path;
+    PlatformFiles::WriteFileFlushed(path, "half");
+  }
+  for (const char* foreign : {"device.id", "device.id.0a1b2c3d-1.tmp", "~kova.notes.tmp", "~kova.device.id.tmp"})
+    PlatformFiles::WriteFileFlushed(Platform(temp) + PlatformFiles::PathDelim + foreign, "theirs");
+
+  const auto nameOf = [&](const std::string& path) { return path.substr(Platform(temp).size() + 1); };
+  EXPECT_EQ(Sorted(PlatformFiles::ListFolder(Platform(temp), PlatformFiles::TemporaryNameMask(target), false)),
+            Sorted({nameOf(first), nameOf(second)}));
+  EXPECT_EQ(PlatformFiles::ListFolder(Platform(temp), PlatformFiles::TemporaryNameMask(target + "2"), false),
+            std::vector<std::string>{nameOf(other)});
+}
+
+}  // namespace
+}  // namespace Kova
