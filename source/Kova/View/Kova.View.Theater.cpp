@@ -94,9 +94,10 @@ void TTheater::SetVisible(bool Value) {
   KOVA_TRACK("TTheater.SetVisible");
   FVisible = Value;
   if (!Value) {
-    FStageVisibilityBeforeHide.clear();
+    // A stage saved already keeps its entry: hidden again, it would read as
+    // hidden, and the next show would restore nothing.
     for (TKovaStage* stage : FStages) {
-      FStageVisibilityBeforeHide[stage] = stage->GetVisible();
+      FStageVisibilityBeforeHide.try_emplace(stage, stage->GetVisible());
       stage->SetVisible(false);
     }
     return;

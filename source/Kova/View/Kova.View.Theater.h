@@ -9,7 +9,8 @@
 //    number from the listed stages + 1 upward, so names never collide with
 //    what the theater still owns.
 //  - Hiding saves each stage's visibility and hides it; the next show restores
-//    exactly those (a stage created meanwhile stays hidden).
+//    exactly those (a stage created meanwhile stays hidden). Hiding again
+//    before that show keeps what was saved.
 //  - Operations that need a real window raise ENotImplemented here, answer 0
 //    or do nothing; the platform theater overrides them.
 // Main thread only.

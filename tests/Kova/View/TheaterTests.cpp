@@ -106,6 +106,17 @@ TEST_F(Theaters, HidingAndShowingRestoreEachStagesVisibility) {
             (std::vector<bool>{false, true, false}));
 }
 
+TEST_F(Theaters, HidingTwiceKeepsWhatTheFirstHideSaved) {
+  theater->Show();
+  TKovaStage* shown = theater->CreateStage();
+  TKovaStage* hidden = theater->CreateStage();
+  hidden->SetVisible(false);
+  theater->Hide();
+  theater->Hide();
+  theater->Show();
+  EXPECT_EQ((std::vector<bool>{shown->Visible(), hidden->Visible()}), (std::vector<bool>{true, false}));
+}
+
 TEST_F(Theaters, HandlersAndChromePassThroughToTheActiveStage) {
   std::vector<uint16_t> keys;
   const TKeyEvent handler = [&](TCoreObject*, uint16_t& key, TShiftState) {
