@@ -234,8 +234,10 @@ public:
   // True when the stage above AControl consumed the key (Key is then 0). A
   // key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
-  // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves: those
-  // go to the top window (and the direct parent), the rest to DefWndProc.
+  // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves:
+  // Ctrl+Tab, Alt+F4, Alt with a letter and every system character go to the
+  // top window (and the direct parent), characters typed with Alt held are
+  // dropped, and other system keys (Alt+1) and the rest go to DefWndProc.
   static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                               WNDPROC ADefWndProc);
 
