@@ -460,6 +460,16 @@ void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldP
   }
 }
 
+void TWinControlHelper::CreateDescendantWindows(TKovaControl* AControl) {
+  KOVA_TRACK("TWinControlHelper.CreateDescendantWindows");
+  for (int i = 0; i < AControl->GetChildCount(); ++i) {
+    TKovaControl* child = AControl->GetChild(i);
+    // Does nothing for a control that has its window, or whose native parent has none.
+    child->CreateWnd();
+    CreateDescendantWindows(child);
+  }
+}
+
 void TWinControlHelper::AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild) {
   KOVA_TRACK("TWinControlHelper.AttachChildWindow");
   if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) AttachChild(AParent, child);
