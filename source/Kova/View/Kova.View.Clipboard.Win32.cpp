@@ -28,8 +28,8 @@ HGLOBAL CopyToGlobal(const void* ABytes, size_t ACount) {
 
 // What the open clipboard holds, copied, so that it can be put back after
 // EmptyClipboard. Formats whose data is a memory block are kept, and enhanced
-// metafiles; bitmaps and palettes come back through the DIB the system makes
-// beside them, and formats that hold handles of other kinds are left out.
+// metafiles; a bitmap comes back through the DIB the system offers beside it,
+// and palettes and formats that hold handles of other kinds are left out.
 class TClipboardContent {
 public:
   TClipboardContent() = default;
