@@ -136,6 +136,7 @@ void TKovaStage::AfterConstruction() {
 
 void TKovaStage::BeforeDestruction() {
   KOVA_TRACK("TKovaStage.Destroy");
+  if (FTheater) FTheater->ForgetStage(this);
   if (RuntimeStarted()) Runtime().UnregisterStage(this);
   OnSizeChanged = nullptr;
   OnMoved = nullptr;
@@ -146,6 +147,12 @@ void TKovaStage::BeforeDestruction() {
   FContentChrome.clear();
   FControlRegistry.clear();
   TKovaView::BeforeDestruction();
+}
+
+void TKovaStage::Notification(TKovaComponent* AComponent, TOperation operation) {
+  KOVA_TRACK("TKovaStage.Notification");
+  TKovaView::Notification(AComponent, operation);
+  if (operation == opRemove && AComponent == FContentView) FContentView = nullptr;
 }
 
 void TKovaStage::DoClick() {
@@ -176,8 +183,16 @@ void TKovaStage::SetTheater(TTheater* ATheater) {
 void TKovaStage::SetContentView(TKovaView* Value) {
   KOVA_TRACK("TKovaStage.SetContentView");
   if (Value == FContentView) return;
+  // Stage and view each hear of the other's end: the stage forgets a freed
+  // view, and a freed stage leaves the view's list.
+  if (FContentView) {
+    FContentView->RemoveFreeNotification(this);
+    RemoveFreeNotification(FContentView);
+  }
   FContentView = Value;
   if (!Value) return;
+  Value->FreeNotification(this);
+  FreeNotification(Value);
   // A client-aligned view is fitted into the padding by the alignment.
   if (Value->Align() == alClient) return;
   Value->SetAlign(alNone);

@@ -12,6 +12,7 @@
 //    runtime had started at its creation.
 //  - Closing its window starts the global shutdown only when it is the active
 //    stage of the process's only theater.
+//  - Freed, it leaves its theater's lists; its content view, freed, leaves it.
 // The settings objects only store values and tell the stage of a change; no
 // stage here reacts. Main thread only.
 #include <cstdint>
@@ -244,7 +245,7 @@ public:
   virtual void SetBorderStyle(TWindowBorderStyle Value);
   virtual void SetWindowState(TWindowState Value);
   // A view that is not client-aligned loses its align kind and is placed at
-  // once; nil only forgets the view.
+  // once; nil only forgets the view, and so does freeing it.
   virtual void SetContentView(TKovaView* Value);
   virtual void DoOrientationChanged(TScreenOrientation NewOrientation);
   virtual void DoKeyboardStateChanged(bool AKeyboardVisible, KovaPoints AKeyboardHeight);
@@ -279,6 +280,8 @@ public:
 protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Forgets the content view when it is freed.
+  void Notification(TKovaComponent* AComponent, TOperation operation) override;
 
   TKovaMonitor* FMonitor = nullptr;
 

@@ -64,7 +64,9 @@ TTheater::TTheater(TKovaObject* AOwner) : TKovaObject(AOwner) {
 
 void TTheater::BeforeDestruction() {
   KOVA_TRACK("TTheater.Destroy");
-  // The lists go first; the stages and views go with the owner tree.
+  // The lists go first; the stages and views go with the owner tree. A stage
+  // that outlives the theater has no theater to tell when it goes.
+  for (TKovaStage* stage : FStages) stage->SetTheater(nullptr);
   FStageVisibilityBeforeHide.clear();
   FStages.clear();
   FActiveStage = nullptr;
@@ -94,9 +96,10 @@ void TTheater::SetVisible(bool Value) {
   KOVA_TRACK("TTheater.SetVisible");
   FVisible = Value;
   if (!Value) {
-    FStageVisibilityBeforeHide.clear();
+    // A stage saved already keeps its entry: hidden again, it would read as
+    // hidden, and the next show would restore nothing.
     for (TKovaStage* stage : FStages) {
-      FStageVisibilityBeforeHide[stage] = stage->GetVisible();
+      FStageVisibilityBeforeHide.try_emplace(stage, stage->GetVisible());
       stage->SetVisible(false);
     }
     return;
@@ -142,16 +145,18 @@ std::string TTheater::FreeName(const std::string& AFirstName, const char* ANumbe
 
 TKovaStage* TTheater::CreateStage() {
   KOVA_TRACK("TTheater.CreateStage");
-  TKovaStage* stage = CreateStageInstance();
+  // Until the stage is listed and active, a failure frees what was made:
+  // the view first, then the stage.
+  TOwnedPtr<TKovaStage> stage(CreateStageInstance());
   stage->SetTheater(this);
   stage->AttachToTheater();
-  TKovaView* view = CreateContentViewInstance();
+  TOwnedPtr<TKovaView> view(CreateContentViewInstance());
 
   const int number = static_cast<int>(FStages.size()) + 1;
   stage->Name(FreeName("MainStage", "Stage%d", number));
   view->Name(FreeName("ContentView", "ContentView%d", number));
-  stage->SetContentView(view);
-  view->SetParent(stage);
+  stage->SetContentView(view.get());
+  view->SetParent(stage.get());
 
   stage->ActivateOnShow(FActivateOnShow);
   stage->SetCaption(FCaption);
@@ -160,18 +165,23 @@ TKovaStage* TTheater::CreateStage() {
   stage->KeyPreview(GetKeyPreview());
   stage->SetVisible(FVisible);
 
-  FStages.push_back(stage);
-  if (!FActiveStage) SetActiveStage(stage);
-  return stage;
+  FStages.push_back(stage.get());
+  if (!FActiveStage) SetActiveStage(stage.get());
+  view.release();
+  return stage.release();
 }
 
 void TTheater::ReleaseStage(TKovaStage* AStage) {
   KOVA_TRACK("TTheater.ReleaseStage");
-  if (!AStage) return;
+  // The stage leaves the lists as it goes (ForgetStage).
+  if (AStage) AStage->Free();
+}
+
+void TTheater::ForgetStage(TKovaStage* AStage) {
+  KOVA_TRACK("TTheater.ForgetStage");
   FStageVisibilityBeforeHide.erase(AStage);
   if (AStage == FActiveStage) FActiveStage = nullptr;
   FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());
-  AStage->Free();
 }
 
 void TTheater::Activate() { KOVA_TRACK("TTheater.Activate"); }

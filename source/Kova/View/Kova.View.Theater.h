@@ -1,7 +1,8 @@
 #pragma once
 // TTheater: the platform-neutral model of one top-level window. It lists its
 // stages in creation order (a platform creates them and their content views
-// with an owner of its choice; the list owns nothing), knows the active stage
+// with an owner of its choice; the list owns nothing, and a stage freed by
+// any road leaves it), knows the active stage
 // and hands every request about the content to it: key, size and
 // content-area handlers, app chrome, the content view. Without an active
 // stage handler reads answer nil and writes are dropped.
@@ -9,7 +10,8 @@
 //    number from the listed stages + 1 upward, so names never collide with
 //    what the theater still owns.
 //  - Hiding saves each stage's visibility and hides it; the next show restores
-//    exactly those (a stage created meanwhile stays hidden).
+//    exactly those (a stage created meanwhile stays hidden). Hiding again
+//    before that show keeps what was saved.
 //  - Operations that need a real window raise ENotImplemented here, answer 0
 //    or do nothing; the platform theater overrides them.
 // Main thread only.
@@ -138,11 +140,15 @@ public:
   virtual TKovaStage* CreateStageInstance();
   virtual TKovaView* CreateContentViewInstance();
   // A new stage attached to this theater, with its content view and this
-  // theater's settings, listed; the first one becomes active.
+  // theater's settings, listed; the first one becomes active. When a step
+  // raises, the stage and view made so far are freed and nothing is listed.
   virtual TKovaStage* CreateStage();
   // Frees the stage at once; nil does nothing. Releasing the active stage
   // leaves the theater without one.
   virtual void ReleaseStage(TKovaStage* AStage);
+  // Takes a stage off the lists (and from being active); a stage of this
+  // theater calls it as it is freed, however that comes about.
+  void ForgetStage(TKovaStage* AStage);
   virtual void Activate();
   virtual void Deactivate();
   virtual void Show();

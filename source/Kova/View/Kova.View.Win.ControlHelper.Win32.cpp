@@ -35,6 +35,11 @@ bool HasVisibleStyle(HWND AHandle) { return (GetWindowLongPtrW(AHandle, GWL_STYL
 
 bool KeyDown(int AVirtualKey) { return GetKeyState(AVirtualKey) < 0; }
 
+// The system keys the top window acts on: Alt+F4 and Alt with a letter.
+bool IsTopWindowSystemKey(WPARAM AVirtualKey) {
+  return AVirtualKey == VK_F4 || (AVirtualKey >= 'A' && AVirtualKey <= 'Z');
+}
+
 // The outermost ancestor reached from the window's parent; 0 without a parent.
 HWND TopWindow(HWND AHandle) {
   HWND top = GetParent(AHandle);
@@ -455,6 +460,16 @@ void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldP
   }
 }
 
+void TWinControlHelper::CreateDescendantWindows(TKovaControl* AControl) {
+  KOVA_TRACK("TWinControlHelper.CreateDescendantWindows");
+  for (int i = 0; i < AControl->GetChildCount(); ++i) {
+    TKovaControl* child = AControl->GetChild(i);
+    // Does nothing for a control that has its window, or whose native parent has none.
+    child->CreateWnd();
+    CreateDescendantWindows(child);
+  }
+}
+
 void TWinControlHelper::AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild) {
   KOVA_TRACK("TWinControlHelper.AttachChildWindow");
   if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) AttachChild(AParent, child);
@@ -570,7 +585,9 @@ LRESULT TWinControlHelper::HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg,
       break;
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR: {
-      // Alt+F4 and Alt+letter belong to the top window and its accelerators.
+      // Alt+F4 and Alt+letter belong to the top window and its accelerators;
+      // the window's default answer to any other system key would read as taken.
+      if (AMsg == WM_SYSKEYDOWN && !IsTopWindowSystemKey(wParam)) break;
       HWND top = TopWindow(AHandle);
       if (top && SendMessageW(top, AMsg, wParam, lParam) == 0) return 0;
       HWND parent = GetParent(AHandle);

@@ -22,8 +22,9 @@
 //  - Texts are read back whole, however long.
 //  - The framework's container windows (views, layouts, screens) share one
 //    class shape, one creation rule (a child of the nearest native ancestor,
-//    visible exactly when the control is) and one way of following the
-//    control tree and of answering their children's notifications.
+//    visible exactly when the control is, its descendants' windows made in
+//    it) and one way of following the control tree and of answering their
+//    children's notifications.
 // Main thread only.
 #include <cstdint>
 #include <functional>
@@ -234,8 +235,10 @@ public:
   // True when the stage above AControl consumed the key (Key is then 0). A
   // key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
-  // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves: those
-  // go to the top window (and the direct parent), the rest to DefWndProc.
+  // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves:
+  // Ctrl+Tab, Alt+F4, Alt with a letter and every system character go to the
+  // top window (and the direct parent), characters typed with Alt held are
+  // dropped, and other system keys (Alt+1) and the rest go to DefWndProc.
   static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                               WNDPROC ADefWndProc);
 
@@ -270,6 +273,12 @@ public:
   // After AControl's parent changed from AOldParent: a new parent makes the
   // missing window, no parent destroys it.
   static void FollowParent(TKovaControl* AControl, TKovaControl* AOldParent);
+  // For a container whose window has just come into being: every descendant
+  // makes its window, parents before children, each in its native parent's.
+  // One that has a window already, or no native parent (below a control that
+  // makes none), is passed over; its children are not. What a creation raises
+  // passes out; the windows made before it stay.
+  static void CreateDescendantWindows(TKovaControl* AControl);
   // A container's children that own windows move their windows with them.
   static void AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild);
   static void DetachChildWindow(TKovaControl* AChild);

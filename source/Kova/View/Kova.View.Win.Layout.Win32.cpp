@@ -92,6 +92,7 @@ void TWinLayout::CreateWnd() {
   UpdateBackgroundBrush();
   if (BorderRadius() > 0) UpdateBorderRadius();
   if (AlphaBlend()) ApplyAlphaBlend();
+  TWinControlHelper::CreateDescendantWindows(this);
 }
 
 void TWinLayout::DestroyWnd() {

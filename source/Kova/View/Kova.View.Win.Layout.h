@@ -1,7 +1,8 @@
 #pragma once
 // TWinLayout: the Windows layout, the container screens are built from. It
 // owns one native child window of the class "KovaLayout" (WS_CHILD, plus
-// WS_VISIBLE while the layout is visible) and adds to the view's rules:
+// WS_VISIBLE while the layout is visible), made, destroyed and filled with
+// its descendants' windows as the view's, and adds to the view's rules:
 //  - A border radius above 0 rounds the window's corners with a region whose
 //    corner ellipse is twice the radius in pixels, kept over the client area
 //    as the layout moves and resizes.

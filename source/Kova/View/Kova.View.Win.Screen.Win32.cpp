@@ -56,7 +56,7 @@ void TWinScreen::CreateWnd() {
   FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kScreenClass,
                                                      WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                                      "Failed to create screen window");
-  AttachExistingChildren();
+  if (FHandle) TWinControlHelper::CreateDescendantWindows(this);
 }
 
 void TWinScreen::DestroyWnd() {
@@ -80,19 +80,6 @@ TKovaControl* TWinScreen::GetNativeParentControl() const {
 uint64_t TWinScreen::GetNativeHandle() {
   KOVA_TRACK("TWinScreen.GetNativeHandle");
   return reinterpret_cast<uint64_t>(FHandle);
-}
-
-void TWinScreen::AttachExistingChildren() {
-  KOVA_TRACK("TWinScreen.AttachExistingChildren");
-  if (!FHandle) return;
-  for (int i = 0; i < GetChildCount(); ++i) AttachControlAndDescendants(GetChild(i));
-}
-
-void TWinScreen::AttachControlAndDescendants(TKovaControl* AControl) {
-  KOVA_TRACK("TWinScreen.AttachControlAndDescendants");
-  // Does nothing for a control that has its window, or whose parent has none.
-  AControl->CreateWnd();
-  for (int i = 0; i < AControl->GetChildCount(); ++i) AttachControlAndDescendants(AControl->GetChild(i));
 }
 
 void TWinScreen::RegisterScreenWindowClass() {

@@ -39,8 +39,6 @@ public:
   uint64_t GetNativeHandle() override;
   using TWinNativeWindow::GetNativeHandle;
 
-  void AttachExistingChildren();
-  static void AttachControlAndDescendants(TKovaControl* AControl);
   static void RegisterScreenWindowClass();
   static LRESULT CALLBACK ScreenWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 

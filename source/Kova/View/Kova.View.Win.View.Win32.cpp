@@ -72,7 +72,9 @@ void TWinView::CreateWnd() {
   RegisterViewWindowClass();
   FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kViewClass, WS_CHILD | WS_CLIPCHILDREN,
                                                      "Failed to create view window");
-  if (FHandle) UpdateBackgroundBrush();
+  if (!FHandle) return;
+  UpdateBackgroundBrush();
+  TWinControlHelper::CreateDescendantWindows(this);
 }
 
 void TWinView::DestroyWnd() {

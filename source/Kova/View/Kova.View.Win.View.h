@@ -3,7 +3,9 @@
 // window of the class "KovaView" (WS_CHILD | WS_CLIPCHILDREN, plus WS_VISIBLE
 // while the view is visible).
 //  - The window is made when the view gets a parent whose chain leads to a
-//    native window, and destroyed when the view loses its parent or is freed.
+//    native window, and destroyed when the view loses its parent or is freed;
+//    the descendants' windows go with it. Every new window of the view has
+//    its descendants make theirs in it, parents before children.
 //  - It paints a solid background of the view's colour unless the colour is 0,
 //    the view is transparent or shows its parent's background.
 //  - Its children's windows follow the control tree; their notifications go

@@ -106,6 +106,115 @@ TEST_F(Theaters, HidingAndShowingRestoreEachStagesVisibility) {
             (std::vector<bool>{false, true, false}));
 }
 
+TEST_F(Theaters, HidingTwiceKeepsWhatTheFirstHideSaved) {
+  theater->Show();
+  TKovaStage* shown = theater->CreateStage();
+  TKovaStage* hidden = theater->CreateStage();
+  hidden->SetVisible(false);
+  theater->Hide();
+  theater->Hide();
+  theater->Show();
+  EXPECT_EQ((std::vector<bool>{shown->Visible(), hidden->Visible()}), (std::vector<bool>{true, false}));
+}
+
+TEST_F(Theaters, AStageFreedDirectlyLeavesTheTheater) {
+  theater->Show();
+  TKovaStage* first = theater->CreateStage();
+  TKovaStage* second = theater->CreateStage();
+  theater->Hide();
+  first->Free();
+  EXPECT_EQ(theater->Stages(), (std::vector<TKovaStage*>{second}));
+  EXPECT_EQ(theater->ActiveStage(), nullptr);
+  // Nothing below reaches the freed stage.
+  theater->SetColor(0xFF102030);
+  theater->Show();
+  EXPECT_TRUE(second->Visible());
+  EXPECT_EQ(second->Color(), 0xFF102030u);
+
+  // A stage another owner keeps outlives its theater and, freed later, has
+  // no theater to tell.
+  class TLendingTheater : public TTheater {
+  public:
+    using TTheater::TTheater;
+    TKovaStage* CreateStageInstance() override { return New<TTestStage>(StageOwner); }
+    TKovaView* CreateContentViewInstance() override { return New<TKovaView>(this); }
+    TKovaObject* StageOwner = nullptr;
+  };
+  auto* lending = New<TLendingTheater>(root.get());
+  lending->StageOwner = root.get();
+  TKovaStage* survivor = lending->CreateStage();
+  lending->Free();
+  EXPECT_EQ(survivor->Theater(), nullptr);
+  survivor->Free();
+}
+
+TEST_F(Theaters, AContentViewFreedDirectlyLeavesItsStage) {
+  TKovaStage* stage = theater->CreateStage();
+  stage->ContentView()->Free();
+  EXPECT_EQ(stage->ContentView(), nullptr);
+  EXPECT_EQ(theater->GetContentView(), nullptr);
+
+  // A view replaced, then freed, leaves the new one in place.
+  auto* replaced = New<TKovaView>(root.get());
+  auto* current = New<TKovaView>(root.get());
+  stage->SetContentView(replaced);
+  stage->SetContentView(current);
+  replaced->Free();
+  EXPECT_EQ(stage->ContentView(), current);
+
+  // The stage freed first: the view goes later without reaching it.
+  theater->ReleaseStage(stage);
+  current->Free();
+}
+
+// Raises at the step named in FailAt: the stage's attachment, the content
+// view's creation or the first stage's activation.
+class TFailingTheater : public TTestTheater {
+public:
+  using TTestTheater::TTestTheater;
+
+  class TFailingStage : public TTestStage {
+  public:
+    using TTestStage::TTestStage;
+    void AttachToTheater() override { throw Exception("no window"); }
+  };
+
+  TKovaStage* CreateStageInstance() override {
+    if (FailAt == "attach") return New<TFailingStage>(this);
+    return TTestTheater::CreateStageInstance();
+  }
+  TKovaView* CreateContentViewInstance() override {
+    if (FailAt == "view") throw Exception("no view");
+    return TTestTheater::CreateContentViewInstance();
+  }
+  void SetActiveStage(TKovaStage* Value) override {
+    if (FailAt == "activate" && Value) throw Exception("not active");
+    TTestTheater::SetActiveStage(Value);
+  }
+
+  std::string FailAt;
+};
+
+TEST_F(Theaters, AFailedCreateStageLeavesNothingBehind) {
+  for (const char* step : {"attach", "view", "activate"}) {
+    SCOPED_TRACE(step);
+    auto* failing = New<TFailingTheater>(root.get());
+    const int owned = failing->OwnedObjectCount();
+    failing->FailAt = step;
+    EXPECT_THROW(failing->CreateStage(), Exception);
+    EXPECT_EQ(failing->OwnedObjectCount(), owned);
+    EXPECT_TRUE(failing->Stages().empty());
+    EXPECT_EQ(failing->ActiveStage(), nullptr);
+
+    // The names the failure took are free again.
+    failing->FailAt.clear();
+    TKovaStage* stage = failing->CreateStage();
+    EXPECT_EQ(stage->Name(), "MainStage");
+    EXPECT_EQ(stage->ContentView()->Name(), "ContentView");
+    failing->Free();
+  }
+}
+
 TEST_F(Theaters, HandlersAndChromePassThroughToTheActiveStage) {
   std::vector<uint16_t> keys;
   const TKeyEvent handler = [&](TCoreObject*, uint16_t& key, TShiftState) {

@@ -676,6 +676,9 @@ KovaPoints TKovaControl::GetClientHeight() const {
 void TKovaControl::ZoomFactorChanged() {
   KOVA_TRACK("TKovaControl.ZoomFactorChanged");
   for (TKovaControl* child : *FChildren) child->ZoomFactorChanged();
+  // The font's size is in points, so the zoom changes its pixels: the control
+  // hears it as a change of its font, which a back end applies to its window.
+  if (FFont) FontChanged(FFont);
 }
 
 void TKovaControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {

@@ -17,6 +17,8 @@
 //  - The layout tree never holds a loop: making a control its own parent or
 //    the parent of one of its ancestors raises and changes nothing.
 //  - EndUpdate paints when the outermost bracket closes and a paint is pending.
+//  - A zoom change passes down the tree; each control hears it as a change of
+//    its font, whose points now take other pixels.
 //  - The control owns its font; freeing a control detaches it from its parent
 //    and its children from it, so neither side keeps a link to freed memory,
 //    and takes its ID out of the registry of the stage above it.
@@ -317,7 +319,8 @@ public:
   virtual bool IsTopLevelWindow() const;
   virtual KovaPoints GetClientWidth() const;
   virtual KovaPoints GetClientHeight() const;
-  // Passed to every child; controls holding a native font re-apply it.
+  // Passed to every child; then FontChanged with the control's own font, so
+  // back ends holding a native font re-apply it at the new zoom.
   virtual void ZoomFactorChanged();
   virtual void DoKeyDown(uint16_t& Key, TShiftState Shift);
   virtual void DoKeyUp(uint16_t& Key, TShiftState Shift);

@@ -157,6 +157,12 @@ void TWinIcon::UpdateIcon() {
   UpdateWindow(FHandle);
 }
 
+void TWinIcon::FontChanged(TCoreObject* Sender) {
+  KOVA_TRACK("TWinIcon.FontChanged");
+  TKovaIcon::FontChanged(Sender);
+  UpdateFontSize();
+}
+
 void TWinIcon::UpdateFontSize() {
   KOVA_TRACK("TWinIcon.UpdateFontSize");
   if (!FHandle) return;

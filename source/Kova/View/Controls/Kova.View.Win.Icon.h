@@ -70,6 +70,9 @@ public:
   void DestroyWnd() override;
   // Without a window, nothing.
   void UpdateIcon() override;
+  // The glyph font is the icon's own, not the control's; a zoom change comes
+  // this way and makes it anew at the new height.
+  void FontChanged(TCoreObject* Sender) override;
 
   // The glyph font the window draws with; 0 while none.
   HFONT FontHandle() const { return FFontHandle; }

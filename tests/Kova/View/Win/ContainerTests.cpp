@@ -7,6 +7,7 @@
 #include "Kova.Platform.Fonts.h"
 #include "Kova.Runtime.h"
 #include "Kova.View.Win.ContentView.h"
+#include "Kova.View.Win.LabelUnit.h"
 #include "Kova.View.Win.Layout.h"
 #include "Kova.View.Win.Screen.h"
 #include "Kova.View.Win.View.h"
@@ -517,6 +518,40 @@ TEST_F(WinContainers, AScreenAdoptsTheTreeItBuiltWithoutWindows) {
     screen->SetParent(host);
     for (TKovaControl* control : screen->Tree())
       EXPECT_EQ(GetParent(WindowOf(control)), WindowOf(control->Parent()));
+  }
+}
+
+TEST_F(WinContainers, AViewOrLayoutGivenAWindowMakesItsDescendantsWindows) {
+  for (const char* kind : {"view", "layout"}) {
+    SCOPED_TRACE(kind);
+    // Built before it has a parent: a layout holding a view, and a label
+    // below a neutral layout, which makes no window and is passed over.
+    TKovaControl* container = MakeKind(kind, nullptr);
+    container->SetBounds(0, 0, 200, 100);
+    auto* layout = Make<TWinLayout>(container, 5, 5, 100, 50);
+    auto* view = Make<TWinView>(layout, 5, 5, 50, 20);
+    auto* neutral = Make<TKovaLayout>(container, 110, 5, 80, 50);
+    auto* label = Make<TWinLabel>(neutral, 0, 0, 40, 20);
+    const std::vector<TKovaControl*> tree{layout, view, label};
+    for (TKovaControl* control : tree) ASSERT_FALSE(control->IsHandleAllocated());
+
+    const auto expectAdopted = [&] {
+      ASSERT_NE(WindowOf(container), nullptr);
+      for (TKovaControl* control : tree) ASSERT_TRUE(control->IsHandleAllocated());
+      EXPECT_EQ(GetParent(WindowOf(layout)), WindowOf(container));
+      EXPECT_EQ(GetParent(WindowOf(view)), WindowOf(layout));
+      EXPECT_EQ(GetParent(WindowOf(label)), WindowOf(container));
+    };
+    container->SetParent(host);
+    expectAdopted();
+
+    // Without a parent every window goes; a new parent brings them all back.
+    const HWND inner = WindowOf(view);
+    container->SetParent(nullptr);
+    for (TKovaControl* control : tree) EXPECT_FALSE(control->IsHandleAllocated());
+    EXPECT_FALSE(IsWindow(inner));
+    container->SetParent(host);
+    expectAdopted();
   }
 }
 

@@ -406,5 +406,41 @@ TEST_F(CommonKeyboardMessages, CtrlTabAndAltCharactersNeverReachTheEdit) {
   }
 }
 
+// A child window whose own procedure records the system keys that reach it,
+// behind the helper's keyboard handling, under the recording top window.
+std::vector<TWinMessage> gChildMessages;
+LRESULT CALLBACK ChildRecordingProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  if (AMsg == WM_SYSKEYDOWN || AMsg == WM_SYSCHAR) gChildMessages.push_back({AMsg, wParam, lParam, 0});
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+
+TEST_F(CommonKeyboardMessages, OnlyAltF4AndAltLettersLeaveTheControlForTheTopWindow) {
+  Testing::RegisterTestClass(L"KovaTestChildRecorder", ChildRecordingProc);
+  HWND child = CreateWindowExW(0, L"KovaTestChildRecorder", L"", WS_CHILD, 0, 0, 50, 20, top, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  Testing::Subclass(child, KeyboardEditProc);
+  struct Case {
+    const char* Name;
+    WPARAM Key;
+    bool ToTop;  // else the control's own procedure gets it
+  };
+  const Case cases[] = {
+      {"Alt+F4", VK_F4, true}, {"Alt+F", 'F', true}, {"Alt+Z", 'Z', true},
+      {"Alt+1", '1', false},   {"Alt+F5", VK_F5, false}, {"Alt+Space", VK_SPACE, false},
+  };
+  const TKeysDown alt({VK_MENU});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gTopMessages.clear();
+    gChildMessages.clear();
+    SendMessageW(child, WM_SYSKEYDOWN, c.Key, 0x20000001);
+    const auto reached = [&](const std::vector<TWinMessage>& AMessages) {
+      return AMessages.size() == 1 && AMessages[0].Msg == WM_SYSKEYDOWN && AMessages[0].WParam == c.Key;
+    };
+    EXPECT_EQ(reached(gTopMessages), c.ToTop);
+    EXPECT_EQ(reached(gChildMessages), !c.ToTop);
+  }
+}
+
 }  // namespace
 }  // namespace Kova

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -442,6 +443,68 @@ TEST(WinClipboard, WhileAnotherThreadHoldsTheClipboardNothingChanges) {
   release = true;
   holder.join();
   EXPECT_EQ(ClipboardText(), "before");
+}
+
+// The clipboard's bytes in the format (the block may be longer than what was
+// put there); empty when it holds none.
+std::string ClipboardBytes(UINT AFormat) {
+  if (!OpenClipboard(nullptr)) return "(not opened)";
+  std::string bytes;
+  if (HANDLE data = GetClipboardData(AFormat)) {
+    bytes.assign(static_cast<const char*>(GlobalLock(data)), GlobalSize(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return bytes;
+}
+
+// Refuses the first data handed to the clipboard and lets the rest through;
+// puts the system call back when it goes.
+class TRefusedOnce {
+public:
+  TRefusedOnce() { SetClipboardDataCall = Refuse; }
+  ~TRefusedOnce() { SetClipboardDataCall = ::SetClipboardData; }
+  TRefusedOnce(const TRefusedOnce&) = delete;
+  TRefusedOnce& operator=(const TRefusedOnce&) = delete;
+
+  static inline int Refused = 0;
+
+private:
+  static HANDLE WINAPI Refuse(UINT AFormat, HANDLE AData) {
+    if (Refused++ == 0) return nullptr;
+    return ::SetClipboardData(AFormat, AData);
+  }
+};
+
+TEST(WinClipboard, TextTheSystemRefusesLeavesTheOldContent) {
+  // Text and a format of the program's own, as another program leaves them.
+  const UINT own = RegisterClipboardFormatW(L"Kova test bytes");
+  const std::string bytes("\x01\x00\xFFown", 6);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, sizeof(L"before"));
+  std::memcpy(GlobalLock(text), L"before", sizeof(L"before"));
+  GlobalUnlock(text);
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(data), bytes.data(), bytes.size());
+  GlobalUnlock(data);
+  EXPECT_NE(SetClipboardData(CF_UNICODETEXT, text), nullptr);
+  EXPECT_NE(SetClipboardData(own, data), nullptr);
+  CloseClipboard();
+
+  {
+    const TRefusedOnce refused;
+    TRefusedOnce::Refused = 0;
+    EXPECT_FALSE(TKovaViewClipboard::CopyToClipboard("after"));
+    EXPECT_GE(TRefusedOnce::Refused, 1);
+  }
+  EXPECT_EQ(ClipboardText(), "before");
+  EXPECT_EQ(ClipboardBytes(own).substr(0, bytes.size()), bytes);
+
+  // Let through, the text replaces all of it.
+  EXPECT_TRUE(TKovaViewClipboard::CopyToClipboard("after"));
+  EXPECT_EQ(ClipboardText(), "after");
+  EXPECT_EQ(ClipboardBytes(own), "");
 }
 
 }  // namespace

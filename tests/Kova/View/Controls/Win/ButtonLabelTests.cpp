@@ -59,6 +59,15 @@ protected:
   }
   TWinLabel* Label(TKovaControl* AParent) { return Make<TWinLabel>(AParent, 10, 60, 120, 30); }
 
+  // The height of the font the control's window draws with, in pixels: the
+  // character height (negative) of a button's or label's font, the cell
+  // height of an icon's glyph font.
+  static int WindowFontHeight(TKovaControl* AControl) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(WindowOf(AControl), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    return font.lfHeight;
+  }
+
   // The answer of the label's parent to a colour request, drawn into a
   // 200 x 50 white bitmap.
   struct TColourAnswer {
@@ -449,6 +458,37 @@ TEST_F(WinControls, ReplacedFontsAndBrushesAreDeleted) {
   // Its subclassing went with it: a new window for it is subclassed anew.
   inner->SetParent(View);
   EXPECT_TRUE(inner->IsHandleAllocated());
+}
+
+TEST_F(WinControls, ControlsMadeBeforeAZoomChangeShowTheirTextAtTheNewZoom) {
+  // The runtime tells its stages of a zoom change; the host window lies in one.
+  Host->SetParent(New<Testing::TTestStage>(runtime.Runtime()));
+  const std::vector<std::pair<const char*, std::function<TKovaControl*(TKovaControl*)>>> kinds = {
+      {"label", [&](TKovaControl* AParent) { return Label(AParent); }},
+      {"button", [&](TKovaControl* AParent) { return Button(AParent); }},
+      {"icon", [&](TKovaControl* AParent) {
+         auto* icon = Make<TWinIcon>(AParent, 150, 10, 40, 40);
+         icon->IconName("flame");
+         icon->IconSize(24);
+         return icon;
+       }},
+  };
+  std::vector<std::pair<TKovaControl*, int>> before;
+  for (const auto& [kind, make] : kinds) {
+    TKovaControl* control = make(View);
+    before.emplace_back(control, WindowFontHeight(control));
+  }
+  TZoomHelper::SetZoomFactor(1.5);
+  // What controls made at this zoom show, in a window of their own: a new
+  // child would realign the view, which refreshes an icon on its own.
+  auto* other = New<Testing::TTestNativeControl>(runtime.Runtime(), 0, 0, 400, 300);
+  other->CreateTopLevel(false);
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(kinds[i].first);
+    const int zoomed = WindowFontHeight(kinds[i].second(other));
+    EXPECT_NE(zoomed, before[i].second);
+    EXPECT_EQ(WindowFontHeight(before[i].first), zoomed);
+  }
 }
 
 }  // namespace
