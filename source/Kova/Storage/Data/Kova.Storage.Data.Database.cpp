@@ -494,7 +494,8 @@ TRelationalRecord TDatabaseQuery::Row() const {
   TRelationalRecord record;
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
-  for (int i = 0; i < count; ++i) record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i, KindAt(FKinds, i));
+  for (int i = 0; i < count; ++i)
+    record[sqlite3_column_name(FStatement, i)] = ColumnValue(FStatement, i, KindAt(FKinds, i));
   return record;
 }
 

@@ -124,7 +124,8 @@ TRelationalQueryPtr TRelationalTable::Query() {
   AssertReady("Query");
   // Made under this table, so it is freed at the latest with it; the caller's
   // holder frees it as soon as the caller is done.
-  return TRelationalQueryPtr(New<TRelationalQuery>(this, FConnection, FProvider, FTableName, FTableDef->GetTableDef()));
+  return TRelationalQueryPtr(
+      New<TRelationalQuery>(this, FConnection, FProvider, FTableName, FTableDef ? FTableDef->GetTableDef() : nullptr));
 }
 
 std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
@@ -203,7 +204,7 @@ TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
   if (FSoftDelete) sql += " AND " + FProvider->QuoteIdentifier("deleted_at_utc") + " IS NULL";
   TDatabaseQuery statement(*connection, sql);
   statement.Bind("uuid", AUuid);
-  statement.DeclareKinds(FTableDef->GetTableDef()->ValueKinds());
+  if (FTableDef) statement.DeclareKinds(FTableDef->GetTableDef()->ValueKinds());
   if (statement.Next()) record = statement.Row();
   return record;
 }

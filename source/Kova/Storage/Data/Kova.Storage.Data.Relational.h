@@ -32,9 +32,11 @@
 //
 // TRelationalQuery: the fluent builder of one parameterised SELECT (with its
 // count and exists forms) in its provider's dialect. Names are quoted by the
-// provider, every compared value becomes a parameter :p1, :p2, ... numbered
-// on through sub-queries, and json_data.path columns become the dialect's
-// JSON extraction. Nothing is built until the statement is asked for.
+// provider (a field with a space, a parenthesis or a comma is an expression,
+// written as given, so a name holding one is given already quoted by the
+// provider's QuoteIdentifier), every compared value becomes a parameter :p1,
+// :p2, ... numbered on through sub-queries, and json_data.path columns become
+// the dialect's JSON extraction. Nothing is built until the statement is asked for.
 // Running it (All, First, Count, Exists) leaves the query as it was; an IN
 // list of more than 500 values in an all-of group runs in statements of 500,
 // the other parameters bound again in each, and the results are merged. A
