@@ -308,8 +308,6 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     base.RankMax = BandToRankMax(frontier, ARequest.BandSize);
     base.OnlyActiveCards = ATarget.Stage >= 3;
   }
-  // A wrong option whose text is also right would mark a right choice wrong.
-  const TOwnedPtr<TSRSCard> target(FRepository->ReadCard(ARequest.DeckId, ATarget.CardId));
   TStringArray chosen;
   TStringArray excluded;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
@@ -317,12 +315,11 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     query.ExcludeCardIds = excluded;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      const bool known = std::any_of(excluded.begin(), excluded.end(),
+      const bool known = std::any_of(chosen.begin(), chosen.end(),
                                      [&](const std::string& id) { return SameText(id, candidate.CardId); });
       if (known) continue;
-      excluded.push_back(candidate.CardId);
-      if (target && target->Accepts(candidate.AnswerText)) continue;
       chosen.push_back(candidate.CardId);
+      excluded.push_back(candidate.CardId);
     }
   }
   if (chosen.size() < static_cast<size_t>(ACount)) throw ESRSInsufficientCards("Not enough distractors available");

@@ -155,8 +155,6 @@ private:
   // confusable and same-pool cards before it takes any card of the deck. The
   // last attempt also takes cards the learner has not reached yet.
   static void ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t ATargetStage, int32_t AAttempt);
-  // Skips every candidate whose answer the target accepts (TSRSCard::Accepts)
-  // and takes the next one.
   TStringArray BuildDistractors(const TRequest& ARequest, const TSRSCardCandidate& ATarget, int32_t ACount);
   TSRSNextCardResult BuildNoCardResult(const TRequest& ARequest);
   TDate QueryNextDueDate(const TRequest& ARequest);

@@ -85,7 +85,8 @@ public:
                                                 const TSRSStorageFilter& AFilter) = 0;
   // Eligible wrong answers with the learner's confusion count and the
   // card's answer text (empty when it has none); ordered by the filter's
-  // preferences, then by card id ignoring ASCII case, and cut.
+  // preferences, then by card id ignoring ASCII case, and cut. After the cut
+  // the cards whose answer the target accepts as its own are left out.
   virtual TSRSDistractorCandidates ReadDistractorCandidates(const std::string& AUserId, const std::string& ADeckId,
                                                             const TSRSDistractorFilter& AFilter) = 0;
   virtual TSRSUserState ReadUserState(const std::string& AUserId) = 0;

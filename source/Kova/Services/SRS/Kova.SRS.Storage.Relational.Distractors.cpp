@@ -1,6 +1,6 @@
 // The wrong-answer candidates of a target card: the eligible cards of the
 // deck, ordered by the learner's confusions and the target's relations, cut,
-// then given their answer texts.
+// then given their answer texts, without the ones the target accepts.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -157,9 +157,10 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   result.reserve(keyed.size());
   for (TKeyedDistractor& entry : keyed) result.push_back(std::move(entry.Candidate));
 
-  // Answer texts, read only for the cards that remain; a card's first row wins.
+  // Answer texts, read only for the cards that remain and the target; a card's first row wins.
   TRelationalValueList remainingIds;
   for (const TSRSDistractorCandidate& candidate : result) remainingIds.emplace_back(candidate.CardId);
+  if (!AFilter.TargetCardId.empty()) remainingIds.emplace_back(AFilter.TargetCardId);
   TRelationalQueryPtr media = DeckTable("card_media").Query();
   media->Select({"card_uuid", "value"})
       .Where("card_uuid", rwoIn, remainingIds)
@@ -174,7 +175,24 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     const auto text = answerTexts.find(candidate.CardId);
     if (text != answerTexts.end()) candidate.AnswerText = text->second;
   }
+  if (!AFilter.TargetCardId.empty()) DropAcceptedAnswers(AFilter.TargetCardId, answerTexts, result);
   return result;
+}
+
+void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,
+                                                       const std::map<std::string, std::string>& AAnswerTexts,
+                                                       TSRSDistractorCandidates& ACandidates) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DropAcceptedAnswers");
+  // The target's answers only: its other tables say nothing about them.
+  TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
+  const auto text = AAnswerTexts.find(ATargetCardId);
+  if (text != AAnswerTexts.end()) target->Answer.Text = text->second;
+  TRelationalQueryPtr variants = DeckTable("card_variants").Query();
+  variants->Select({"variant_text"}).Where("card_uuid", rwoEquals, ATargetCardId);
+  Rows::ApplyVariantsToCard(*target, variants->All());
+  std::erase_if(ACandidates, [&](const TSRSDistractorCandidate& ACandidate) {
+    return target->Accepts(ACandidate.AnswerText);
+  });
 }
 
 }  // namespace Kova

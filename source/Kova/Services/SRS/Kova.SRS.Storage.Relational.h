@@ -144,6 +144,10 @@ private:
   // AOtherCardId is among the card's false friends, sound-alikes or similar
   // words, ignoring ASCII case; false for a nil card.
   static bool IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId);
+  // Removes the candidates whose answer text the target accepts as its own
+  // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
+  void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
+                           TSRSDistractorCandidates& ACandidates);
   // Every prerequisite reached: it has a state at its minimum stage or above.
   static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 

@@ -1,6 +1,6 @@
 // Wrong-answer candidates with the deck attached to the learner database and
 // without it: which cards come back, in what order, how many, and with which
-// confusion counts and answer texts.
+// confusion counts and answer texts; never one whose answer the target accepts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -129,6 +129,25 @@ TEST_P(SRSDistractorCandidates, CandidatesCarryCountsAndAnswerTexts) {
       Adapter->ReadDistractorCandidates("user-1", "es-nl", Filter([](auto& f) { f.ExcludeCardIds = {"e4"}; }));
   const TSRSDistractorCandidates expected = {{"b1", "uno", 0}, {"C2", "dos", 0}, {"d3", "", 0}, {"f5", "cinco", 3}};
   EXPECT_EQ(candidates, expected);
+}
+
+TEST_P(SRSDistractorCandidates, AnswersTheTargetAcceptsAreLeftOut) {
+  // g6 answers as t0 does, once case and note are set aside; t0 accepts C2's "dos".
+  {
+    TDatabaseConnection deckFile;
+    deckFile.Params.Database = DeckPath();
+    deckFile.Open();
+    deckFile.Execute(
+        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('g6', 'es-nl', 'pool-a', 8);"
+        "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) VALUES "
+        "('g6-answer-1', 'g6', 'answer', 'text', 'Target (woord)');"
+        "INSERT INTO card_variants (card_uuid, variant_text) VALUES ('t0', 'het dos')");
+  }
+  EXPECT_EQ(Read(Filter([](auto&) {})), "b1,d3,e4,f5");
+  // Only the target's answers count: b1 accepts neither.
+  EXPECT_EQ(Read(Filter([](auto& f) { f.TargetCardId = "b1"; })), "C2,d3,e4,f5,g6,t0,x9");
+  // Left out after the cut, which they may shorten.
+  EXPECT_EQ(Read(Filter([](auto& f) { f.MaxResults = 2; })), "b1");
 }
 
 TEST_P(SRSDistractorCandidates, OnlyActiveCards) {
