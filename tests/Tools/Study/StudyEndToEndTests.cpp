@@ -8,6 +8,7 @@
 
 #include "Kova.Net.Compression.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.JSONL.h"
 #include "QueryText.h"
 #include "StudyLoop.h"
 #include "StudyRuntime.h"
@@ -74,7 +75,9 @@ TEST_F(StudyLoopTest, SeveralDaysOverTheShippedDeckKeepLogAndRowsAlike) {
   }
   EXPECT_EQ(ids.size(), recorded.size());
 
-  // 450 lines: four .gz segments of 100 lines, 50 in the current file.
+  // 450 lines: four .gz segments of 100 lines, 50 in the current file, once
+  // the log's worker has compressed the last full one.
+  ASSERT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog&>(*stores->EventLog()).WaitForWorker(60000));
   std::vector<std::string> segments = TTempFolder::Names(Folder / "users");
   std::erase_if(segments, [](const std::string& AName) { return !AName.ends_with(".srs.events.jsonl.gz"); });
   EXPECT_EQ(segments.size(), 4u);
