@@ -223,11 +223,15 @@ TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   constexpr int kAnswers = 40;
   std::multiset<std::string> printed;
   {
+    // The second starts once the first has made the folder and recorded an answer.
     TStudyChild first(StudyArgs(users, kAnswers, kStart, 1));
+    ASSERT_TRUE(first.Started());
+    std::string line;
+    ASSERT_TRUE(first.ReadLine(line));
+    printed.insert(AnswerKey(line));
     TStudyChild second(StudyArgs(users, kAnswers, kStart + 7919, 2));
-    ASSERT_TRUE(first.Started() && second.Started());
+    ASSERT_TRUE(second.Started());
     for (TStudyChild* child : {&first, &second}) {
-      std::string line;
       while (child->ReadLine(line)) printed.insert(AnswerKey(line));
       const int status = child->Wait();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
