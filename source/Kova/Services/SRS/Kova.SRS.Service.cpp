@@ -152,17 +152,6 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   // the new session's response times; a day ahead for end times in UTC.
   const TDate today = Today();
   TEventHistory history(FRepository, AUserId, today - kSeedHistoryDays, today + 1);
-  if (HasActiveSession()) {
-    const TDateTime last = FSessionState.LastActivityTimestamp;
-    EndSession(FSessionState.UserId, FSessionState.DeckId, FSessionState, last != 0 ? last : NowUTC(), history);
-  }
-  // Left open by an earlier run: it is closed on its own row, at its own last activity.
-  const TSRSSessionState stored = FRepository->GetSessionState(AUserId, ADeckId);
-  if (!stored.SessionId.empty() && stored.EndTimestamp == 0) {
-    const TDateTime last = stored.LastActivityTimestamp;
-    EndSession(AUserId, ADeckId, stored, last != 0 ? last : NowUTC(), history);
-  }
-
   TSRSSessionState session;
   session.SessionId = NewCompactUuidv7();
   session.UserId = AUserId;
@@ -171,16 +160,29 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   session.LastActivityTimestamp = session.StartedAt;
   session.DopamineThreshold = PickDopamineThreshold(session.SessionId);
   EnsureSessionArrays(session);
-  FRepository->UpdateSessionState(AUserId, ADeckId, session);
+  // The sessions ended here and the new one are stored together, with one
+  // sync to the disk; memory follows once they are.
+  FRepository->WriteAtomically([&] {
+    if (HasActiveSession()) {
+      const TDateTime last = FSessionState.LastActivityTimestamp;
+      EndSession(FSessionState.UserId, FSessionState.DeckId, FSessionState, last != 0 ? last : NowUTC(), history);
+    }
+    // Left open by an earlier run: it is closed on its own row, at its own last activity.
+    const TSRSSessionState stored = FRepository->GetSessionState(AUserId, ADeckId);
+    if (!stored.SessionId.empty() && stored.EndTimestamp == 0) {
+      const TDateTime last = stored.LastActivityTimestamp;
+      EndSession(AUserId, ADeckId, stored, last != 0 ? last : NowUTC(), history);
+    }
+    FRepository->UpdateSessionState(AUserId, ADeckId, session);
+    TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
+    if (deckState.PlacementStatus == psNotStarted) FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
+  });
   SetSessionState(session);
   FRequestIndex = 0;
   FSessionCorrectHistory.clear();
   FSessionRecentlyCorrect.clear();
   ClearPendingCard();
   FCandidateCache.clear();
-
-  TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
-  if (deckState.PlacementStatus == psNotStarted) FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
   SeedRecentResponseTimes(AUserId, ADeckId, history);
 }
 
@@ -189,7 +191,6 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
   KOVA_TRACK("TSRSService.EndSession");
   ASession.EndTimestamp = AEndTime;
   FRepository->UpdateSessionState(AUserId, ADeckId, ASession);
-  if (ASession.SessionId == FSessionState.SessionId) SetSessionState(ASession);
 
   TSRSRateMetric retention;
   {

@@ -19,14 +19,6 @@ const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
 const char* const DeckAlias = "deck";
 
-bool HoldsKey(const TRelationalRecord& ARow, const std::vector<std::pair<std::string, TRelationalValue>>& AKey) {
-  for (const auto& [column, value] : AKey) {
-    const auto found = ARow.find(column);
-    if (found == ARow.end() || found->second != value) return false;
-  }
-  return !ARow.empty();
-}
-
 }  // namespace
 
 TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
@@ -230,37 +222,22 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
 
 TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.FindRow");
-  // The row last found or written under this key, read by its uuid without a
-  // query to build. Keys are unique, so a row there that still holds the key
-  // is the one; one rolled back, removed or changed meanwhile is looked up anew.
-  const auto known = FKnownRows.find(ATable);
-  if (known != FKnownRows.end() && known->second.Key == AKey) {
-    TRelationalRecord row = UserTable(ATable).Get(known->second.Uuid);
-    if (HoldsKey(row, AKey)) return row;
-  }
+  // Every key has a unique index; the uuid has none.
   TRelationalQueryPtr query = UserTable(ATable).Query();
   for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
-  TRelationalRecord row = query->First();
-  const std::string uuid = Rows::RowUuid(row);
-  if (!uuid.empty()) FKnownRows[ATable] = {AKey, uuid};
-  return row;
+  return query->First();
 }
 
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteRow");
-  // Found as a read finds it: a remembered row that no longer holds the key
-  // (another learner's or card's by now) is never written. An update leaves
-  // the key columns out: the row has those values already, and the key's
-  // index then stays as it is.
-  const std::string uuid = Rows::RowUuid(FindRow(ATable, AKey));
+  // The update names the key, so it can only reach the row that holds it, and
+  // needs no read first; the key columns stay out of the SET, so the key's
+  // index stays as it is.
   IRelationalTable& table = UserTable(ATable);
-  if (!uuid.empty()) {
-    table.Update(uuid, ARecord);
-    return;
-  }
+  if (table.UpdateByKey(TRelationalRecord(AKey.begin(), AKey.end()), ARecord)) return;
   for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
-  FKnownRows[ATable] = {AKey, table.Insert(ARecord)};
+  table.Insert(ARecord);
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {

@@ -113,7 +113,7 @@ private:
   using TRowKey = std::vector<std::pair<std::string, TRelationalValue>>;
   // The first row of a learner table whose key columns equal AKey; empty when there is none.
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
-  // Updates the row of AKey by its uuid with ARecord, or inserts ARecord with the key columns added.
+  // Updates the row of AKey with ARecord, or inserts ARecord with the key columns added.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
   // The key of the learner's flag AFlag on a card, in lookup order.
   static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
@@ -151,12 +151,6 @@ private:
   // Every prerequisite reached: it has a state at its minimum stage or above.
   static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 
-  struct TKnownRow {
-    TRowKey Key;
-    std::string Uuid;
-  };
-  // By learner table: the row last found or inserted there.
-  std::map<std::string, TKnownRow> FKnownRows;
   IDataStore* FDeckStore;
   IDataStore* FUserStore;
   IStorageLineLog* FEventLog;

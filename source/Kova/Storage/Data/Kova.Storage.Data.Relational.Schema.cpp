@@ -168,7 +168,9 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
   connection->RunInSavepoint("kova_schema_sync", [&] {
     try {
-      ApplyTableChanges(tableDef, exists);
+      // Looked at again under the write lock: another process may have made
+      // the table since, and its changes are then in the log already.
+      ApplyTableChanges(tableDef, exists || FProvider->TableExists(ATableName));
     } catch (...) {
       FMetaTableCreated = metaTableCreated;
       FSchemaVersion = schemaVersion;
@@ -258,7 +260,8 @@ void TSchemaManager::EnsureFingerprintTableExists() {
   if (FFingerprintTableCreated || FProvider->ReadOnly()) return;
   if (!TableExistsNow(FingerprintTable)) {
     const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
-    FProvider->ExecuteSQL("CREATE TABLE " + q(FingerprintTable) + " (" + q("table_name") + " TEXT PRIMARY KEY, " +
+    // Another process may have made it since the look.
+    FProvider->ExecuteSQL("CREATE TABLE IF NOT EXISTS " + q(FingerprintTable) + " (" + q("table_name") + " TEXT PRIMARY KEY, " +
                           q("definition_hash") + " TEXT NOT NULL, " + q("app_name") + " TEXT, " + q("app_version") +
                           " TEXT, " + q("synced_at_utc") + " INTEGER NOT NULL)");
     FFingerprintMigrationChecked = true;

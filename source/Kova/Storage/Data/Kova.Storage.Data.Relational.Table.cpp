@@ -1,4 +1,4 @@
-// The table gateway: single-row writes and reads by uuid.
+// The table gateway: single-row writes and reads by uuid or by key.
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.DateTime.h"
@@ -74,24 +74,25 @@ void TRelationalTable::AssertRecordMatches(const TTableDef& ATableDef, const cha
 }
 
 int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
-                                       const TRelationalRecord& ARecord,
-                                       std::initializer_list<TRelationalValue> AAfter) {
+                                       const TRelationalRecord& ARecord, const TRelationalRecord& AWhere) {
   KOVA_TRACK("TRelationalTable.ExecuteWrite");
   std::vector<const TRelationalValue*> values;
-  values.reserve(ARecord.size() + AAfter.size());
+  values.reserve(ARecord.size() + AWhere.size());
   for (const auto& entry : ARecord) values.push_back(&entry.second);
-  for (const TRelationalValue& value : AAfter) values.push_back(&value);
+  for (const auto& entry : AWhere) values.push_back(&entry.second);
   TDatabaseQuery statement(AConnection, ASQL);
   statement.BindAll(values);
   statement.Execute();
   return statement.RowsAffected();
 }
 
-std::string TRelationalTable::WriteSQL(bool AUpdate, const TRelationalRecord& ARecord) {
+std::string TRelationalTable::WriteSQL(const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.WriteSQL");
-  // The names alone make the text; no name holds a NUL.
-  std::string key(AUpdate ? "U" : "I");
+  // The names alone make the text; no name holds a NUL or a byte 1.
+  std::string key(AKey ? "U" : "I");
   for (const auto& entry : ARecord) key.append(1, '\0').append(entry.first);
+  if (AKey)
+    for (const auto& entry : *AKey) key.append(1, '\1').append(entry.first);
   {
     const std::lock_guard<std::mutex> lock(FWriteSQLLock);
     const auto found = FWriteSQL.find(key);
@@ -103,12 +104,16 @@ std::string TRelationalTable::WriteSQL(bool AUpdate, const TRelationalRecord& AR
     params.push_back(Parameter(params.size() + 1));
   }
   std::string sql;
-  if (AUpdate) {
-    std::vector<std::string> assignments;
+  if (AKey) {
+    std::vector<std::string> assignments, conditions;
     for (size_t i = 0; i < columns.size(); ++i) assignments.push_back(columns[i] + " = " + params[i]);
-    // A parameter of its own, so that a "uuid" entry (which renames the row) does not clash.
+    // Parameters of their own, so that a key column in the record (a "uuid"
+    // entry renames the row) does not clash.
+    for (const auto& entry : *AKey)
+      conditions.push_back(FProvider->QuoteIdentifier(entry.first) + " = " +
+                           Parameter(columns.size() + conditions.size() + 1));
     sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " + JoinText(assignments, ", ") + " WHERE " +
-          FProvider->QuoteIdentifier("uuid") + " = " + Parameter(params.size() + 1);
+          JoinText(conditions, " AND ");
   } else {
     sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") + ") VALUES (" +
           JoinText(params, ", ") + ")";
@@ -152,23 +157,36 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
   AssertRecordMatches(tableDef, "Insert", ARecord);
-  ExecuteWrite(*connection, WriteSQL(false, ARecord), ARecord, {});
+  ExecuteWrite(*connection, WriteSQL(ARecord, nullptr), ARecord, {});
   return uuid;
 }
 
 bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& ARecord) {
   KOVA_TRACK("TRelationalTable.Update");
-  AssertReady("Update");
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Update: Uuid is empty");
-  KOVA_ASSERT(!ARecord.empty(), "TRelationalTable.Update: Record is empty");
+  return UpdateWhere("Update", {{"uuid", AUuid}}, ARecord);
+}
+
+bool TRelationalTable::UpdateByKey(const TRelationalRecord& AKey, TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.UpdateByKey");
+  KOVA_ASSERT(!AKey.empty(), "TRelationalTable.UpdateByKey: Key is empty");
+  return UpdateWhere("UpdateByKey", AKey, ARecord);
+}
+
+bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalRecord& AKey,
+                                   TRelationalRecord& ARecord) {
+  KOVA_TRACK("TRelationalTable.UpdateWhere");
+  AssertReady(AOperation);
+  KOVA_ASSERT(!ARecord.empty(), Format("TRelationalTable.%s: Record is empty", AOperation));
   if (const TBeforeUpdateEvent& hook = FTableDef->GetBeforeUpdateEvent()) hook(ARecord);
   const TTableDef& tableDef = *FTableDef->GetTableDef();
   if (!tableDef.NoDefaultColumns()) ARecord["modified_at_utc"] = GetNowUtc();
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
-  AssertRecordMatches(tableDef, "Update", ARecord);
-  return ExecuteWrite(*connection, WriteSQL(true, ARecord), ARecord, {AUuid}) > 0;
+  AssertRecordMatches(tableDef, AOperation, ARecord);
+  AssertRecordMatches(tableDef, AOperation, AKey);
+  return ExecuteWrite(*connection, WriteSQL(ARecord, &AKey), ARecord, AKey) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {
@@ -183,13 +201,14 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
   const std::string table = FProvider->QuoteIdentifier(FTableName);
   const std::string uuid = FProvider->QuoteIdentifier("uuid");
   if (hardDelete)
-    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = " + Parameter(1), {}, {AUuid}) > 0;
+    return ExecuteWrite(*connection, "DELETE FROM " + table + " WHERE " + uuid + " = " + Parameter(1), {},
+                        {{"uuid", AUuid}}) > 0;
   // A row already marked keeps its first mark; "modified_at_utc" stays.
   const std::string deletedAt = FProvider->QuoteIdentifier("deleted_at_utc");
   return ExecuteWrite(*connection,
                       "UPDATE " + table + " SET " + deletedAt + " = " + Parameter(1) + " WHERE " + uuid + " = " +
                           Parameter(2) + " AND " + deletedAt + " IS NULL",
-                      {}, {GetNowUtc(), AUuid}) > 0;
+                      {{"deleted_at_utc", GetNowUtc()}}, {{"uuid", AUuid}}) > 0;
 }
 
 TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {

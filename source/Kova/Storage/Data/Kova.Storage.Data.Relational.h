@@ -747,6 +747,9 @@ public:
   virtual std::string Insert(TRelationalRecord& ARecord) = 0;
   // Sets "modified_at_utc" in ARecord (with default columns); true when a row changed.
   virtual bool Update(const std::string& AUuid, TRelationalRecord& ARecord) = 0;
+  // Update of the rows whose columns hold every value of AKey (a unique key
+  // finds one row); true when a row changed, so a caller inserts on false.
+  virtual bool UpdateByKey(const TRelationalRecord& AKey, TRelationalRecord& ARecord) = 0;
   virtual bool Delete(const std::string& AUuid) = 0;
   // A live row; empty when there is none.
   virtual TRelationalRecord Get(const std::string& AUuid) = 0;
@@ -761,6 +764,7 @@ public:
   TRelationalQueryPtr Query() override;
   std::string Insert(TRelationalRecord& ARecord) override;
   bool Update(const std::string& AUuid, TRelationalRecord& ARecord) override;
+  bool UpdateByKey(const TRelationalRecord& AKey, TRelationalRecord& ARecord) override;
   bool Delete(const std::string& AUuid) override;
   TRelationalRecord Get(const std::string& AUuid) override;
   std::string TableName() override;
@@ -774,13 +778,15 @@ private:
   // Raises at the first entry with no name, of another kind than its column
   // or in no column of the table.
   static void AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord);
-  // The INSERT (or UPDATE by uuid) of the columns of ARecord, numbered
-  // parameters in record order; built once per column list, as the table and
-  // the names alone make it.
-  std::string WriteSQL(bool AUpdate, const TRelationalRecord& ARecord);
-  // Runs ASQL with the values of ARecord, then AAfter, bound as parameters 1, 2, ...; the rows changed.
+  // The update behind Update and UpdateByKey; AOperation names it in errors.
+  bool UpdateWhere(const char* AOperation, const TRelationalRecord& AKey, TRelationalRecord& ARecord);
+  // The INSERT of the columns of ARecord, or with AKey the UPDATE of the rows
+  // of that key; numbered parameters in record order, then key order. Built
+  // once per column list, as the table and the names alone make it.
+  std::string WriteSQL(const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
+  // Runs ASQL with the values of ARecord, then AWhere, bound as parameters 1, 2, ...; the rows changed.
   int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
-                       std::initializer_list<TRelationalValue> AAfter);
+                       const TRelationalRecord& AWhere);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;

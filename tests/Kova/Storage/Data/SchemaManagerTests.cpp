@@ -5,6 +5,8 @@
 // older fingerprint layout.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DataTestSupport.h"
 #include "Kova.Core.AppInfo.h"
 #include "RaisedMessage.h"
@@ -31,6 +33,20 @@ std::vector<std::string> Traced;
 TRelationalProvider* TracedProvider(TKovaObject* AOwner) {
   auto* provider = New<TSQLiteRelationalProvider>(AOwner);
   provider->Connection()->OnTrace = [](const std::string& ASQL) { Traced.push_back(ASQL); };
+  return provider;
+}
+
+// Run once, as the main connection of a RacedProvider starts its first CREATE TABLE.
+std::function<void()> RaceStep;
+
+TRelationalProvider* RacedProvider(TKovaObject* AOwner) {
+  auto* provider = New<TSQLiteRelationalProvider>(AOwner);
+  provider->Connection()->OnTrace = [](const std::string& ASQL) {
+    if (!RaceStep || ASQL.rfind("CREATE TABLE", 0) != 0) return;
+    std::function<void()> step;
+    step.swap(RaceStep);
+    step();
+  };
   return provider;
 }
 
@@ -377,6 +393,34 @@ TEST_F(SchemaManagerTest, ApplyLooksUpNeitherTablesNorFingerprintsOneByOne) {
   EXPECT_EQ(tableLists, 1u);
   // Only the changed table's columns are read, and reading them checks that table.
   EXPECT_EQ(tableLookups, 1u);
+}
+
+TEST_F(SchemaManagerTest, TwoFirstStartsAtOnceMakeEveryTableAndLogEveryChangeOnce) {
+  // Another process applies the same schema after this one found the file
+  // empty and before it made anything.
+  TSchemaManager* other = Manager();
+  DeclareEvents(other);
+  std::string otherError = "not run";
+  RaceStep = [&] {
+    try {
+      other->Apply();
+      otherError.clear();
+    } catch (const std::exception& e) {
+      otherError = e.what();
+    }
+  };
+  TSchemaManager* manager = New<TSchemaManager>(Root.get(), &RacedProvider, Path(), false);
+  DeclareEvents(manager);
+  EXPECT_NO_THROW(manager->Apply());
+  RaceStep = nullptr;
+  EXPECT_EQ(otherError, "");
+
+  const std::vector<TMetaRow> rows = MetaRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Type, "CREATE_TABLE");
+  EXPECT_EQ(StoredHash("srs_answer_events"), manager->GetTableDef("srs_answer_events")->ComputeDefinitionHash());
+  TRelationalRecord row{{"card_uuid", "c1"}, {"response_time_ms", 100}};
+  EXPECT_FALSE(manager->GetTable("srs_answer_events").Insert(row).empty());
 }
 
 TEST_F(SchemaManagerTest, DeclarationsByExactName) {

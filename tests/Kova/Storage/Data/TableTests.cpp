@@ -111,6 +111,33 @@ TEST_F(TableTest, UpdateStampsTheRowAndMayRenameIt) {
   EXPECT_FALSE(Table().Update("no-such-row", nobody));
 }
 
+// A write by key reaches the one row that holds every value of the key,
+// even when a key column is also set, and reports when there is none.
+TEST_F(TableTest, UpdateByKeyWritesOnlyTheRowOfItsKey) {
+  const auto insert = [&](const char* AName, int32_t AAnswers) {
+    TRelationalRecord record{{"user_name", AName}, {"total_answers", AAnswers}};
+    return Table().Insert(record);
+  };
+  const std::string ann = insert("ann", 1);
+  const std::string bob = insert("bob", 1);
+  insert("ann", 2);
+
+  TRelationalRecord change{{"total_answers", 5}};
+  EXPECT_TRUE(Table().UpdateByKey({{"user_name", "bob"}, {"total_answers", 1}}, change));
+  EXPECT_TRUE(change.contains("modified_at_utc"));
+  EXPECT_EQ(Table().Get(bob).at("total_answers"), TRelationalValue(5));
+  EXPECT_EQ(Table().Get(ann).at("total_answers"), TRelationalValue(1));
+
+  TRelationalRecord rename{{"user_name", "cid"}};
+  EXPECT_TRUE(Table().UpdateByKey({{"user_name", "ann"}, {"total_answers", 1}}, rename));
+  EXPECT_EQ(Table().Get(ann).at("user_name"), TRelationalValue("cid"));
+  EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM srs_user_state WHERE user_name = 'ann'"), TRelationalValue(1));
+
+  TRelationalRecord nobody{{"total_answers", 9}};
+  EXPECT_FALSE(Table().UpdateByKey({{"user_name", "dan"}}, nobody));
+  EXPECT_EQ(Scalar(Db(), "SELECT COUNT(*) FROM srs_user_state WHERE total_answers = 9"), TRelationalValue(0));
+}
+
 // Every read of the table gives each column's declared kind, however small
 // the value, so that a row read can be written back as it is.
 TEST_F(TableTest, ARowReadBackKeepsItsDeclaredKindsAndWritesBackUnchanged) {
@@ -263,6 +290,9 @@ TEST_F(TableTest, EveryRefusedCallHasItsMessageAndWritesNothing) {
       {[&] { update({{"", 1}}); }, "TRelationalTable.Update: Field name is empty"},
       {[&] { update({}); }, "TRelationalTable.Update: Record is empty"},
       {[&] { Table().Update("", some); }, "TRelationalTable.Update: Uuid is empty"},
+      {[&] { Table().UpdateByKey({}, some); }, "TRelationalTable.UpdateByKey: Key is empty"},
+      {[&] { Table().UpdateByKey({{"nickname", "x"}}, some); },
+       "TRelationalTable.UpdateByKey: Field \"nickname\" not declared in schema"},
       {[&] { Table().Delete(""); }, "TRelationalTable.Delete: Uuid is empty"},
       {[&] { Table().Get(""); }, "TRelationalTable.Get: Uuid is empty"},
       {[&] { noConnection->Query(); }, "TRelationalTable.Query: Connection is nil"},
