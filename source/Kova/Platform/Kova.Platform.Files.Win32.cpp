@@ -310,6 +310,18 @@ std::string FullPath(const std::string& path) {
 
 bool IsDiskFull(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessRuns(uint32_t id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  // One the caller may not open still runs.
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
 }  // namespace PlatformFiles
 
 }  // namespace Kova

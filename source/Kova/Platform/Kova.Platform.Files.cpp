@@ -2,7 +2,7 @@
 #include "Kova.Platform.Files.h"
 
 #include <atomic>
-#include <random>
+#include <charconv>
 
 #include "Kova.Platform.Strings.h"
 
@@ -44,10 +44,24 @@ std::string TemporaryPrefix(const std::string& target) {
 }  // namespace
 
 std::string TemporaryPathBeside(const std::string& target) {
-  static const uint32_t processTag = std::random_device{}();
+  // The process id: unique among running writers, and it tells a sweep
+  // whether the writer still runs.
+  static const uint32_t processTag = CurrentProcessId();
   static std::atomic<uint64_t> counter{0};
   return target.substr(0, NameStart(target)) + TemporaryPrefix(target) +
          Format("%08x-%llu.tmp", processTag, static_cast<unsigned long long>(++counter));
+}
+
+bool IsLeftover(const std::string& temporary) {
+  // "~kova.<8 hex>.<8 hex of the process>-<n>.tmp"
+  const std::string name = temporary.substr(NameStart(temporary));
+  constexpr size_t kTagAt = 15;
+  if (name.size() < kTagAt + 10 || name.compare(0, 6, "~kova.") != 0 || name[kTagAt + 8] != '-') return false;
+  uint32_t process = 0;
+  const char* end = name.data() + kTagAt + 8;
+  const auto [stop, error] = std::from_chars(name.data() + kTagAt, end, process, 16);
+  // This process's own: its caller knows that no write of it is under way.
+  return error == std::errc() && stop == end && (process == CurrentProcessId() || !ProcessRuns(process));
 }
 
 std::string TemporaryNameMask(const std::string& target) {

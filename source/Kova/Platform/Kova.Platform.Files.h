@@ -121,6 +121,13 @@ std::string TemporaryPathBeside(const std::string& target);
 // The mask (* and ?) of every name TemporaryPathBeside gives for target, in
 // any process: how an owner finds what a killed write of its file left.
 std::string TemporaryNameMask(const std::string& target);
+// True for a TemporaryPathBeside name of this process or of one that no
+// longer runs: no write of another process can still come to it. False for a
+// name of another form.
+bool IsLeftover(const std::string& temporary);
+// This process, and whether the process of an id runs.
+uint32_t CurrentProcessId();
+bool ProcessRuns(uint32_t id);
 void DeleteFile(const std::string& path);
 // Replaces an existing target.
 void CopyFile(const std::string& source, const std::string& target);

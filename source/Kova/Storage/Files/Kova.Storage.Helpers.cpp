@@ -38,6 +38,8 @@ void TStorageHelpers::RemoveWriteLeftovers(IFileOperations& AFileOps, const std:
     const std::string folder = AFileOps.GetParentDirectory(ATarget);
     if (!AFileOps.DirectoryExists(folder)) return;
     for (const std::string& leftover : AFileOps.GetFiles(folder, PlatformFiles::TemporaryNameMask(ATarget))) {
+      // A process that still runs may be writing it now.
+      if (!PlatformFiles::IsLeftover(leftover)) continue;
       try {
         AFileOps.DeleteFile(leftover);
       } catch (const Exception&) {

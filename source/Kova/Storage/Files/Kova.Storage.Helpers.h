@@ -8,9 +8,10 @@
 // this never meets a write of another call.
 // TStorageHelpers::RemoveWriteLeftovers: removes the temporary files that
 // whole-file writes of a target left beside it when they were cut short; only
-// those (PlatformFiles::TemporaryNameMask). Best effort: what cannot be listed
-// or removed now stays for the next time. The caller makes sure that no write
-// of the target is under way.
+// those (PlatformFiles::TemporaryNameMask) whose process no longer runs, so a
+// write under way in another process keeps its file. Best effort: what cannot
+// be listed or removed now stays for the next time. The caller makes sure that
+// no write of the target in this process is under way.
 #include <string>
 
 namespace Kova {
