@@ -144,8 +144,9 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
           ASSERT_TRUE(child.ReadLine(line)) << "the program ended by itself after " << i << " answers";
           printed.insert(AnswerKey(line));
           // The start removed what earlier kills left behind.
-          if (i == 0)
+          if (i == 0) {
             for (const std::string& name : leftovers) EXPECT_FALSE(TTempFolder::Exists(users + "/" + name)) << name;
+          }
         }
         if (at == kaAnswers)
           std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
@@ -214,8 +215,8 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
   EXPECT_EQ(plain, std::vector<std::string>{});
 }
 
-// Two study loops on one learner folder at once: the second waits for the
-// first's write lock instead of failing, both finish, and every answer each
+// Two study loops on one new learner folder at once: each waits for the
+// other's write lock instead of failing, both finish, and every answer each
 // of them recorded is stored once.
 TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   TTempFolder folder;
@@ -223,14 +224,13 @@ TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   constexpr int kAnswers = 40;
   std::multiset<std::string> printed;
   {
-    // The second starts once the first has made the folder and recorded an answer.
+    // Both start on a folder that does not exist yet: both make it, its
+    // device id, the database and its tables.
     TStudyChild first(StudyArgs(users, kAnswers, kStart, 1));
-    ASSERT_TRUE(first.Started());
-    std::string line;
-    ASSERT_TRUE(first.ReadLine(line));
-    printed.insert(AnswerKey(line));
     TStudyChild second(StudyArgs(users, kAnswers, kStart + 7919, 2));
+    ASSERT_TRUE(first.Started());
     ASSERT_TRUE(second.Started());
+    std::string line;
     for (TStudyChild* child : {&first, &second}) {
       while (child->ReadLine(line)) printed.insert(AnswerKey(line));
       const int status = child->Wait();

@@ -35,17 +35,7 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   KOVA_ASSERT(!ADeckId.empty(), "GetNextCard: DeckId is empty");
   if (AInputMode != imMC) throw ENotImplemented("Only MC input mode is supported in V1");
   EnsureActiveSession();
-  // A session rotated here stays stored whatever comes of the card.
   EnsureSessionFresh();
-  // One commit, so one sync to the disk, for every state serving the card changes.
-  TSRSNextCardResult result;
-  FRepository->WriteAtomically([&] { result = ServeNextCard(AUserId, ADeckId, AInputMode); });
-  return result;
-}
-
-TSRSNextCardResult TSRSService::ServeNextCard(const std::string& AUserId, const std::string& ADeckId,
-                                              TSRSInputMode AInputMode) {
-  KOVA_TRACK("TSRSService.ServeNextCard");
   KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
   KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
 

@@ -132,8 +132,6 @@ private:
                         TSRSInputMode AInputMode);
   void RemoveCardFromCaches(const std::string& ACardId);
 
-  // GetNextCard's choice and the states it changes, inside one transaction.
-  TSRSNextCardResult ServeNextCard(const std::string& AUserId, const std::string& ADeckId, TSRSInputMode AInputMode);
   bool TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard, TSRSNextCardResult& AResult);
   TSRSCardQuery BuildPlacementQuery(const TRequest& ARequest);
   // A band without a card left to sample is judged on the answers so far, or

@@ -14,6 +14,10 @@ namespace Kova {
 
 namespace {
 
+// Another process may be making the file a database at this moment; the
+// look waits for it, as the store's own connections do.
+constexpr int kLookWaitSeconds = 5;
+
 bool HasLines(IStorageLineLog& ALog) {
   bool found = false;
   ALog.ProcessLines([&](const std::string&, int32_t) { found = true; }, 4096);
@@ -52,6 +56,7 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
   connection.Params.Database = ADatabase;
   connection.Params.Label = DatabaseLabel;
   connection.Params.ReadOnly = true;
+  connection.Params.LoginTimeout = kLookWaitSeconds;
   try {
     connection.Open();
   } catch (const EDatabaseError& e) {

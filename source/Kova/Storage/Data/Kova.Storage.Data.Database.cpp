@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
@@ -161,8 +162,10 @@ void TDatabaseConnection::Open() {
     if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
     // The engine opens any file; only a read finds one that is no database,
     // or damaged. Before the pragmas: nothing runs on such a file.
-    const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (read != SQLITE_OK) RaiseEngineError(read);
+    RetryWhileBusy([this] {
+      const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      if (read != SQLITE_OK) RaiseEngineError(read);
+    });
     if (OnTrace)
       sqlite3_trace_v2(
           FHandle, SQLITE_TRACE_STMT,
@@ -177,10 +180,27 @@ void TDatabaseConnection::Open() {
           this);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
     if (Params.BackgroundCheckpoints) StartCheckpoints();
-    for (const auto& [name, value] : Params.Pragmas) Execute("PRAGMA " + name + "=" + value);
+    for (const auto& [name, value] : Params.Pragmas) RetryWhileBusy([&] { Execute("PRAGMA " + name + "=" + value); });
   } catch (...) {
     Close();
     throw;
+  }
+}
+
+void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
+  KOVA_TRACK("TDatabaseConnection.RetryWhileBusy");
+  // While another connection makes a new file a database and switches it to
+  // the write-ahead log, a connection opening it is refused for a moment, and
+  // the busy handler does not wait for that.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Params.LoginTimeout);
+  for (;;) {
+    try {
+      AStep();
+      return;
+    } catch (const EDatabaseError& e) {
+      if ((e.ResultCode & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

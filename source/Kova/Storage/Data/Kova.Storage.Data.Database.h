@@ -138,6 +138,8 @@ private:
   sqlite3_stmt* Acquire(const std::string& ASQL);
   void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
   [[noreturn]] void RaiseEngineError(int AResult) const;
+  // Runs AStep of the open again while the file is busy, for up to the login time-out.
+  void RetryWhileBusy(const std::function<void()>& AStep);
   // The message of an engine error: the file named, what the error tells of
   // it in words, the engine's text. ASystemError: the system's code of the
   // failed file call, which tells a full disk from other I/O errors.
