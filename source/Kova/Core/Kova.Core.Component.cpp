@@ -68,7 +68,7 @@ void TKovaComponent::ValidateInsert(TKovaObject* AObject) {
 }
 
 void TKovaComponent::ValidateInsert(TKovaComponent* AComponent) {
-  KOVA_TRACK("TKovaComponent.ValidateInsertComponent");
+  KOVA_TRACK("TKovaComponent.ValidateInsert");
   if (AComponent->Owner() && AComponent->Owner() != this)
     throw EComponentError(
         Format("Component %s is already owned by %s", AComponent->Name(), OwnerDisplayName(AComponent->Owner())));
@@ -111,7 +111,7 @@ void TKovaComponent::RemoveFreeNotifies() {
 }
 
 void TKovaComponent::BeforeDestruction() {
-  KOVA_TRACK("TKovaComponent.Destroy");
+  KOVA_TRACK("TKovaComponent.BeforeDestruction");
   if (FComponentState.Contains(csDestroying)) return;
   CleanUpComponent();
   TKovaObject::BeforeDestruction();

@@ -21,7 +21,7 @@ std::atomic<TExceptionDiagnosticProc> gDiagnosticHandler{nullptr};
 std::atomic<TThreadCleanupProc> gThreadCleanupHandler{nullptr};
 
 void WriteCriticalLines(const std::exception& failure, const std::exception& original) {
-  KOVA_TRACK("TKovaExceptionHandler.WriteCriticalLines");
+  KOVA_TRACK("WriteCriticalLines");
   try {
     std::fprintf(stdout, "CRITICAL: Failed to log exception: %s\n", ExceptionMessage(failure).c_str());
     std::fprintf(stdout, "Original exception: %s - %s\n", ExceptionClassName(original).c_str(),

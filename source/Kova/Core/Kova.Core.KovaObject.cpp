@@ -96,7 +96,7 @@ bool TKovaObject::HasAsOwner(const TKovaObject* AObject) const {
 }
 
 void TKovaObject::BeforeDestruction() {
-  KOVA_TRACK("TKovaObject.Destroy");
+  KOVA_TRACK("TKovaObject.BeforeDestruction");
   CleanUpOwnership();
   TCoreObject::BeforeDestruction();
 }

@@ -38,7 +38,7 @@ std::string TCoreObject::ClassName() const {
 void TCoreObject::AfterConstruction() { KOVA_TRACK("TCoreObject.AfterConstruction"); }
 
 void TCoreObject::BeforeDestruction() {
-  KOVA_TRACK("TCoreObject.Destroy");
+  KOVA_TRACK("TCoreObject.BeforeDestruction");
   NotifyDestroyed();
 }
 

@@ -137,7 +137,7 @@ const std::shared_ptr<TThreadPoolState>& TCoreThreadPool::State() const {
 }
 
 void TCoreThreadPool::BeforeDestruction() {
-  KOVA_TRACK("TCoreThreadPool.Destroy");
+  KOVA_TRACK("TCoreThreadPool.BeforeDestruction");
   if (!FState->IsShuttingDown()) Shutdown(DestroyShutdownTimeoutMs);
   for (auto it = FThreads.rbegin(); it != FThreads.rend(); ++it)
     if ((*it)->FreeOnTerminateIfRunning()) *it = nullptr;  // left to end and free itself

@@ -112,7 +112,7 @@ const TManualEvent& TCoreThreadedService::ShutdownEvent() const {
 }
 
 void TCoreThreadedService::BeforeDestruction() {
-  KOVA_TRACK("TCoreThreadedService.Destroy");
+  KOVA_TRACK("TCoreThreadedService.BeforeDestruction");
   const std::string name = ClassName();
   auto phaseStart = std::chrono::steady_clock::now();
   const auto logPhase = [&](const char* phase) {

@@ -20,7 +20,7 @@ TCoreThreadedTimer::TCoreThreadedTimer(TCoreThreadedService* AService, int32_t A
 
 std::shared_ptr<TCoreThreadedTimer> TCoreThreadedTimer::Create(TCoreThreadedService* AService, int32_t AInterval,
                                                                TWorkProc AOnTimer) {
-  KOVA_TRACK("TCoreThreadedTimer.CreateShared");
+  KOVA_TRACK("TCoreThreadedTimer.Create");
   return std::shared_ptr<TCoreThreadedTimer>(new TCoreThreadedTimer(AService, AInterval, std::move(AOnTimer)),
                                              &TCoreThreadedTimer::Release);
 }

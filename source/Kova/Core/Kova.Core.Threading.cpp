@@ -98,7 +98,7 @@ void TCoreThread::Execute() {
 }
 
 void TCoreThread::BeforeDestruction() {
-  KOVA_TRACK("TCoreThread.Destroy");
+  KOVA_TRACK("TCoreThread.BeforeDestruction");
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
       FThread.detach();  // freeing itself at its end

@@ -11,7 +11,7 @@ TKovaTimer::TKovaTimer(TKovaObject* AOwner) : TKovaComponent(AOwner), FTimer(std
 }
 
 void TKovaTimer::BeforeDestruction() {
-  KOVA_TRACK("TKovaTimer.Destroy");
+  KOVA_TRACK("TKovaTimer.BeforeDestruction");
   FTimer->SetEnabled(false);
   FTimer->SetOnTimer(nullptr);
   FTimer.reset();

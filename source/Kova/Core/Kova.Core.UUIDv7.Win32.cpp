@@ -15,7 +15,7 @@ constexpr ULONG kUseSystemPreferredRng = 2;
 // The library stays loaded for the life of the process once it is found;
 // loading and releasing it for every id would cost far more than the bytes.
 TBCryptGenRandom LoadGenRandom() {
-  KOVA_TRACK("OSRandom.Load");
+  KOVA_TRACK("LoadGenRandom");
   const HMODULE library = LoadLibraryW(L"bcrypt.dll");
   if (!library) throw Exception("bcrypt.dll not found");
   const FARPROC proc = GetProcAddress(library, "BCryptGenRandom");

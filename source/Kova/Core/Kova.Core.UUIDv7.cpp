@@ -30,7 +30,7 @@ bool gSeeded = false;
 // Caller holds gV7Lock. Both random draws come first, so a failing one leaves
 // the state as it was.
 void SeedV7(int64_t timestamp) {
-  KOVA_TRACK("NewCompactUuidv7.Seed");
+  KOVA_TRACK("SeedV7");
   uint16_t sequence = 0;
   uint64_t counter = 0;
   OSRandom(&sequence, sizeof sequence);

@@ -20,7 +20,7 @@ std::atomic<TKovaRuntime*> gRuntime{nullptr};
 TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK("TKovaRuntime.Create"); }
 
 void TKovaRuntime::EnsureNotStarted() {
-  KOVA_TRACK("TKovaRuntime.Start");
+  KOVA_TRACK("TKovaRuntime.EnsureNotStarted");
   if (gRuntime.load()) throw Exception("Runtime already started. Only one runtime instance is allowed.");
 }
 
@@ -30,7 +30,7 @@ void TKovaRuntime::SetInstance(TKovaRuntime* runtime) {
 }
 
 void TKovaRuntime::BeforeDestruction() {
-  KOVA_TRACK("TKovaRuntime.Destroy");
+  KOVA_TRACK("TKovaRuntime.BeforeDestruction");
   TKovaComponent::BeforeDestruction();
   TKovaRuntime* self = this;
   gRuntime.compare_exchange_strong(self, nullptr);

@@ -135,7 +135,7 @@ void TKovaStage::AfterConstruction() {
 }
 
 void TKovaStage::BeforeDestruction() {
-  KOVA_TRACK("TKovaStage.Destroy");
+  KOVA_TRACK("TKovaStage.BeforeDestruction");
   if (FTheater) FTheater->ForgetStage(this);
   if (RuntimeStarted()) Runtime().UnregisterStage(this);
   OnSizeChanged = nullptr;

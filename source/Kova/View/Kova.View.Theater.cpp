@@ -63,7 +63,7 @@ TTheater::TTheater(TKovaObject* AOwner) : TKovaObject(AOwner) {
 }
 
 void TTheater::BeforeDestruction() {
-  KOVA_TRACK("TTheater.Destroy");
+  KOVA_TRACK("TTheater.BeforeDestruction");
   // The lists go first; the stages and views go with the owner tree. A stage
   // that outlives the theater has no theater to tell when it goes.
   for (TKovaStage* stage : FStages) stage->SetTheater(nullptr);

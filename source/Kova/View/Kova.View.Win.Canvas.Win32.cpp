@@ -72,7 +72,7 @@ TWinCanvas::TWinCanvas(TKovaObject* AOwner, KovaPoints AX, KovaPoints AY, KovaPo
 }
 
 void TWinCanvas::BeforeDestruction() {
-  KOVA_TRACK("TWinCanvas.Destroy");
+  KOVA_TRACK("TWinCanvas.BeforeDestruction");
   ReleaseGraphics();
   if (FBackBuffer) GdipDisposeImage(FBackBuffer);
   FBackBuffer = nullptr;

@@ -45,7 +45,7 @@ private:
 }  // namespace
 
 void TWinFont::AfterConstruction() {
-  KOVA_TRACK("TWinFont.Create");
+  KOVA_TRACK("TWinFont.AfterConstruction");
   TKovaFont::AfterConstruction();
   // The virtual setter of the whole object, so not in the constructor.
   SetToSystemDefault();

@@ -104,7 +104,7 @@ void TWinLayout::DestroyWnd() {
 }
 
 void TWinLayout::BeforeDestruction() {
-  KOVA_TRACK("TWinLayout.Destroy");
+  KOVA_TRACK("TWinLayout.BeforeDestruction");
   ClearDrawnText();
   DestroyWnd();
   TKovaLayout::BeforeDestruction();

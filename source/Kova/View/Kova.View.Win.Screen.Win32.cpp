@@ -67,7 +67,7 @@ void TWinScreen::DestroyWnd() {
 }
 
 void TWinScreen::BeforeDestruction() {
-  KOVA_TRACK("TWinScreen.Destroy");
+  KOVA_TRACK("TWinScreen.BeforeDestruction");
   DestroyWnd();
   TKovaScreen::BeforeDestruction();
 }

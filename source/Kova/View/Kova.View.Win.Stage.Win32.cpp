@@ -19,7 +19,7 @@ TWinStage::TWinStage(TKovaObject* AOwner) : TKovaStage(AOwner) {
 }
 
 void TWinStage::BeforeDestruction() {
-  KOVA_TRACK("TWinStage.Destroy");
+  KOVA_TRACK("TWinStage.BeforeDestruction");
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
   TKovaStage::BeforeDestruction();

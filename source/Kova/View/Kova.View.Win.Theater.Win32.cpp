@@ -80,7 +80,7 @@ private:
 }  // namespace
 
 void TWinTheater::AfterConstruction() {
-  KOVA_TRACK("TWinTheater.Create");
+  KOVA_TRACK("TWinTheater.AfterConstruction");
   TTheater::AfterConstruction();
   RegisterWindowClass();
   const std::wstring className = ToWide(GetWindowClassName());
@@ -91,7 +91,7 @@ void TWinTheater::AfterConstruction() {
 }
 
 void TWinTheater::BeforeDestruction() {
-  KOVA_TRACK("TWinTheater.Destroy");
+  KOVA_TRACK("TWinTheater.BeforeDestruction");
   while (!FStages.empty()) ReleaseStage(FStages.back());
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;

@@ -86,7 +86,7 @@ void TWinView::DestroyWnd() {
 }
 
 void TWinView::BeforeDestruction() {
-  KOVA_TRACK("TWinView.Destroy");
+  KOVA_TRACK("TWinView.BeforeDestruction");
   DestroyWnd();
   TKovaView::BeforeDestruction();
 }

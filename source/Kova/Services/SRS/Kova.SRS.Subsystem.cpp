@@ -17,7 +17,7 @@ TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) 
 }
 
 void TSRSSubsystem::BeforeDestruction() {
-  KOVA_TRACK("TSRSSubsystem.Destroy");
+  KOVA_TRACK("TSRSSubsystem.BeforeDestruction");
   FreeObject(FService);
   FService = nullptr;
   TKovaObject::BeforeDestruction();

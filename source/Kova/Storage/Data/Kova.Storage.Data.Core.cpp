@@ -61,7 +61,7 @@ std::string TDataStore::DatabasePath(TSmartFolder* AFolder, const std::string& A
 }
 
 void TDataStore::BeforeDestruction() {
-  KOVA_TRACK("TDataStore.Destroy");
+  KOVA_TRACK("TDataStore.BeforeDestruction");
   Close();
   FSchema = nullptr;
   TKovaObject::BeforeDestruction();

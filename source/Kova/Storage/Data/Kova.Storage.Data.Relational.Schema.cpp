@@ -58,7 +58,7 @@ TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass APr
 }
 
 void TSchemaManager::BeforeDestruction() {
-  KOVA_TRACK("TSchemaManager.Destroy");
+  KOVA_TRACK("TSchemaManager.BeforeDestruction");
   ClearPreloadedInfo();
   FSyncedTables.clear();
   FTableHandles.clear();

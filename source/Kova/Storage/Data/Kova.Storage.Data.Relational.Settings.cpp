@@ -36,32 +36,32 @@ void TSQLiteSettings::SetValue(T& AField, const T& AValue) {
 }
 
 void TSQLiteSettings::WALMode(bool value) {
-  KOVA_TRACK("TSQLiteSettings.SetWALMode");
+  KOVA_TRACK("TSQLiteSettings.WALMode");
   SetValue(FWALMode, value);
 }
 
 void TSQLiteSettings::BusyTimeout(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.SetBusyTimeout");
+  KOVA_TRACK("TSQLiteSettings.BusyTimeout");
   SetValue(FBusyTimeout, value);
 }
 
 void TSQLiteSettings::Synchronous(TSQLiteSynchronous value) {
-  KOVA_TRACK("TSQLiteSettings.SetSynchronous");
+  KOVA_TRACK("TSQLiteSettings.Synchronous");
   SetValue(FSynchronous, value);
 }
 
 void TSQLiteSettings::CacheSize(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.SetCacheSize");
+  KOVA_TRACK("TSQLiteSettings.CacheSize");
   SetValue(FCacheSize, value);
 }
 
 void TSQLiteSettings::PageSize(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.SetPageSize");
+  KOVA_TRACK("TSQLiteSettings.PageSize");
   SetValue(FPageSize, value);
 }
 
 void TSQLiteSettings::JournalSizeLimit(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.SetJournalSizeLimit");
+  KOVA_TRACK("TSQLiteSettings.JournalSizeLimit");
   SetValue(FJournalSizeLimit, value);
 }
 
@@ -99,17 +99,17 @@ void TPostgreSQLSettings::SetValue(T& AField, const T& AValue) {
 }
 
 void TPostgreSQLSettings::SearchPath(const std::string& value) {
-  KOVA_TRACK("TPostgreSQLSettings.SetSearchPath");
+  KOVA_TRACK("TPostgreSQLSettings.SearchPath");
   SetValue(FSearchPath, value);
 }
 
 void TPostgreSQLSettings::StatementTimeout(int32_t value) {
-  KOVA_TRACK("TPostgreSQLSettings.SetStatementTimeout");
+  KOVA_TRACK("TPostgreSQLSettings.StatementTimeout");
   SetValue(FStatementTimeout, value);
 }
 
 void TPostgreSQLSettings::LockTimeout(int32_t value) {
-  KOVA_TRACK("TPostgreSQLSettings.SetLockTimeout");
+  KOVA_TRACK("TPostgreSQLSettings.LockTimeout");
   SetValue(FLockTimeout, value);
 }
 
@@ -131,37 +131,37 @@ void TInterBaseSettings::SetValue(T& AField, const T& AValue) {
 }
 
 void TInterBaseSettings::Dialect(TIBDialect value) {
-  KOVA_TRACK("TInterBaseSettings.SetDialect");
+  KOVA_TRACK("TInterBaseSettings.Dialect");
   SetValue(FDialect, value);
 }
 
 void TInterBaseSettings::PageSize(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.SetPageSize");
+  KOVA_TRACK("TInterBaseSettings.PageSize");
   SetValue(FPageSize, value);
 }
 
 void TInterBaseSettings::ForcedWrites(bool value) {
-  KOVA_TRACK("TInterBaseSettings.SetForcedWrites");
+  KOVA_TRACK("TInterBaseSettings.ForcedWrites");
   SetValue(FForcedWrites, value);
 }
 
 void TInterBaseSettings::SweepInterval(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.SetSweepInterval");
+  KOVA_TRACK("TInterBaseSettings.SweepInterval");
   SetValue(FSweepInterval, value);
 }
 
 void TInterBaseSettings::CachePages(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.SetCachePages");
+  KOVA_TRACK("TInterBaseSettings.CachePages");
   SetValue(FCachePages, value);
 }
 
 void TInterBaseSettings::Protocol(TIBProtocol value) {
-  KOVA_TRACK("TInterBaseSettings.SetProtocol");
+  KOVA_TRACK("TInterBaseSettings.Protocol");
   SetValue(FProtocol, value);
 }
 
 void TInterBaseSettings::VendorLib(const std::string& value) {
-  KOVA_TRACK("TInterBaseSettings.SetVendorLib");
+  KOVA_TRACK("TInterBaseSettings.VendorLib");
   SetValue(FVendorLib, value);
 }
 

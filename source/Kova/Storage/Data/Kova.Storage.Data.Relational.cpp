@@ -51,7 +51,7 @@ void TRelationalProvider::AfterConstruction() {
 }
 
 void TRelationalProvider::BeforeDestruction() {
-  KOVA_TRACK("TRelationalProvider.Destroy");
+  KOVA_TRACK("TRelationalProvider.BeforeDestruction");
   FShuttingDown = true;
   FQueryBuilder = nullptr;
   {

@@ -82,7 +82,7 @@ void ResetResult(TCompressionResult& result, const TBytes& data, TCompressionAlg
 // A failure of the streams ends the operation with an empty result; the
 // record keeps the sizes it started with.
 TBytes Failed(TCompressionResult& result, const std::exception& error, const char* operation) {
-  KOVA_TRACK("TCompressionUtils.Failed");
+  KOVA_TRACK("Failed");
   result.ErrorMessage = ExceptionMessage(error);
   DevLogger->Log(Format("Compression: Failed to %s - %s", operation, result.ErrorMessage), LogCompression);
   return {};

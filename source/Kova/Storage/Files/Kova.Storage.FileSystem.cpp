@@ -18,7 +18,7 @@ TKovaFileSystem::TKovaFileSystem(TKovaObject* AOwner, std::shared_ptr<IPathResol
 }
 
 void TKovaFileSystem::BeforeDestruction() {
-  KOVA_TRACK("TKovaFileSystem.Destroy");
+  KOVA_TRACK("TKovaFileSystem.BeforeDestruction");
   InvalidateCachedFolders();
   TKovaObject::BeforeDestruction();
 }

@@ -141,7 +141,7 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
 TStorageJSONLRotatingLineLog::~TStorageJSONLRotatingLineLog() = default;
 
 void TStorageJSONLRotatingLineLog::BeforeDestruction() {
-  KOVA_TRACK("TStorageJSONLRotatingLineLog.Destroy");
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.BeforeDestruction");
   FWorker.reset();
   TKovaObject::BeforeDestruction();
 }

@@ -124,7 +124,7 @@ void TStorage::SetUserDataPath(const std::string& APath, bool AUseAppFolder) {
 }
 
 void TStorage::BeforeDestruction() {
-  KOVA_TRACK("TStorage.Destroy");
+  KOVA_TRACK("TStorage.BeforeDestruction");
   {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     TSmartFolder* bundleRoot = FCachedAppBundleRoot;

@@ -117,7 +117,7 @@ void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, Ko
 }
 
 void TKovaControl::BeforeDestruction() {
-  KOVA_TRACK("TKovaControl.Destroy");
+  KOVA_TRACK("TKovaControl.BeforeDestruction");
   // Leaving the tree also takes this control's ID out of its stage's registry,
   // unless another control holds that ID by now.
   DetachFromTree();
