@@ -128,10 +128,10 @@ private:
   bool& FCreating;
 };
 
-// The window procedures that subclassing replaced, one map per kind of native
-// control. The previous procedure gets every message the control leaves, up
-// to the window's last (WM_NCDESTROY); then the entry goes, so a handle the
-// system hands out again can be subclassed anew.
+// The window procedures that subclassing replaced, one map per procedure put
+// in front of them. The previous procedure gets every message the control
+// leaves, up to the window's last (WM_NCDESTROY); then the entry goes, so a
+// handle the system hands out again can be subclassed anew.
 class TWinSubclasses {
 public:
   // Puts AProcedure in front of the window's own; raises when the window is

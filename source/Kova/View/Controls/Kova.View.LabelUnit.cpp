@@ -137,18 +137,13 @@ void TKovaLabel::UpdateAutoSize() {
   InvalidatePaint();
 }
 
-void TKovaLabel::HandleFontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TKovaLabel.HandleFontChanged");
+void TKovaLabel::FontChanged(TCoreObject* Sender) {
+  KOVA_TRACK("TKovaLabel.FontChanged");
   TKovaControl::FontChanged(Sender);
   if (FAutoSize)
     UpdateAutoSize();
   else
     InvalidatePaint();
-}
-
-void TKovaLabel::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TKovaLabel.FontChanged");
-  HandleFontChanged(Sender);
 }
 
 }  // namespace Kova

@@ -73,9 +73,8 @@ public:
   virtual void SetWordWrap(bool Value);
   virtual void UIKitSettingsChanged();
   virtual void UpdateAutoSize();
-  // Every change of the label's font comes here.
-  virtual void HandleFontChanged(TCoreObject* Sender);
 
+  // Every change of the label's font comes here.
   void FontChanged(TCoreObject* Sender) override;
 
 protected:

@@ -10,34 +10,18 @@
 //    reaches the native button.
 //  - Style: push or default push, multi-line with WordWrap, caption centred;
 //    every Style value gives the same native bits.
-//  - The window is visible exactly when the control is, as far as the window
-//    itself decides (a hidden parent still hides it).
 //  - Whatever a handler raises goes to the application's exception handling.
+// Built on TWinNativeControl, which holds the rest of the window's life.
 // Main thread only; Win32 only.
 #include "Kova.View.Button.h"
-#include "Kova.View.Win.ControlHelper.h"
+#include "Kova.View.Win.NativeControl.h"
 
 namespace Kova {
 
-class TWinButton : public TKovaButton, public IKovaChildable, public TWinNativeWindow {
+class TWinButton : public TWinNativeControl<TKovaButton> {
 public:
-  using TKovaButton::TKovaButton;
+  using TWinNativeControl::TWinNativeControl;
 
-  bool IsHandleAllocated() const override;
-  void SetVisible(bool Value) override;
-  void SetParent(TKovaControl* Value) override;
-  void SetEnabled(bool Value) override;
-  void SetTabOrder(int Value) override;
-  void SetTabStop(bool Value) override;
-  TKovaFont* CreatePlatformFont() override;
-  void SetFont(TKovaFont* Value) override;
-  void FontChanged(TCoreObject* Sender) override;
-  void UpdateBounds() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-  // Raises "Failed to create button window" when the system makes none.
-  void CreateWnd() override;
-  void DestroyWnd() override;
   void SetCaption(const std::string& Value) override;
   // The window's text while there is a window.
   std::string GetCaption() const override;
@@ -48,17 +32,18 @@ public:
   DWORD GetButtonStyle() const;
 
 protected:
-  void BeforeDestruction() override;
+  // "BUTTON"; "Failed to create button window" when the system makes none.
+  TWinWindowDeclaration DeclareWindow() const override;
+  void SyncPropertiesToNative() override;
+  // The caption survives the window.
+  void BeforeDestroyWnd() override;
+  bool HandleWindowMessage(TWinMessage& Message) override;
 
 private:
-  static LRESULT CALLBACK ButtonWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  static LRESULT ButtonBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
   // True when the stage consumed the key.
   bool OfferKey(WPARAM wParam, TKeyMessageType AType);
   // Click, with whatever it raises handed to the application.
   void GuardedClick();
-  void SyncPropertiesToNative();
-  void ApplyFont();
   void UpdateButtonStyle();
 
   bool FMouseInControl = false;

@@ -17,11 +17,6 @@ constexpr char kIconFontFile[] = "fonts/MaterialSymbols-Outlined.ttf";
 constexpr wchar_t kIconFace[] = L"Material Symbols Outlined";
 constexpr wchar_t kFallbackFace[] = L"Segoe UI Symbol";
 
-TWinSubclasses& Subclasses() {
-  static TWinSubclasses subclasses;
-  return subclasses;
-}
-
 // The one load of the process: whether it was tried and succeeded, the family
 // of the GDI+ collection that holds the file (the collection owns it and lives
 // as long as the process, like GDI+ itself), and the face GDI knows the file
@@ -77,72 +72,26 @@ Gdiplus::GpFontFamily* TWinIcon::GetFontFamily() {
   return IconFont().Family;
 }
 
-bool TWinIcon::IsHandleAllocated() const {
-  KOVA_TRACK("TWinIcon.IsHandleAllocated");
-  return FHandle != nullptr;
+TWinWindowDeclaration TWinIcon::DeclareWindow() const {
+  KOVA_TRACK("TWinIcon.DeclareWindow");
+  return {L"STATIC", "", SS_CENTERIMAGE | SS_CENTER, 0, "Failed to create icon window"};
 }
 
-void TWinIcon::SetVisible(bool Value) {
-  KOVA_TRACK("TWinIcon.SetVisible");
-  if (Value == GetVisible()) return;
-  TKovaIcon::SetVisible(Value);
-  // Also under a hidden parent, so the icon shows with it later.
-  TWinControlHelper::ApplyVisibility(FHandle, Value);
-}
-
-void TWinIcon::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinIcon.SetParent");
-  TKovaControl* oldParent = Parent();
-  TKovaIcon::SetParent(Value);
-  TWinControlHelper::FollowParent(this, oldParent);
-}
-
-void TWinIcon::UpdateBounds() {
-  KOVA_TRACK("TWinIcon.UpdateBounds");
-  TKovaIcon::UpdateBounds();
-  TWinControlHelper::Position(FHandle, CoordinatesHelper());
-}
-
-void TWinIcon::BeginUpdate() {
-  KOVA_TRACK("TWinIcon.BeginUpdate");
-  TKovaIcon::BeginUpdate();
-  TWinControlHelper::BeginUpdate(FHandle);
-}
-
-void TWinIcon::EndUpdate() {
-  KOVA_TRACK("TWinIcon.EndUpdate");
-  TKovaIcon::EndUpdate();
-  TWinControlHelper::EndUpdate(FHandle);
-}
-
-void TWinIcon::CreateWnd() {
-  KOVA_TRACK("TWinIcon.CreateWnd");
-  TKovaIcon::CreateWnd();
-  if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
+void TWinIcon::SyncPropertiesToNative() {
+  KOVA_TRACK("TWinIcon.SyncPropertiesToNative");
   EnsureFontLoaded();
-  {
-    const TWinCreating creating(FCreating);
-    FHandle = TWinControlHelper::CreateControlWindow(this, L"STATIC", "", WS_CHILD | SS_CENTERIMAGE | SS_CENTER, 0,
-                                                     "Failed to create icon window");
-    Subclasses().Subclass(FHandle, IconWndProc);
-  }
-  // Once the window paints for itself: a paint while it was being made went
-  // to the static control, and would leave the glyph out.
+  // The glyph shows at once, with no repaint asked for later.
   UpdateIcon();
 }
 
-void TWinIcon::DestroyWnd() {
-  KOVA_TRACK("TWinIcon.DestroyWnd");
-  DeleteFontHandle();
-  if (FHandle) DestroyWindow(FHandle);
-  FHandle = nullptr;
-  TKovaIcon::DestroyWnd();
+bool TWinIcon::TakesTabStops() const {
+  KOVA_TRACK("TWinIcon.TakesTabStops");
+  return false;
 }
 
-void TWinIcon::BeforeDestruction() {
-  KOVA_TRACK("TWinIcon.Destroy");
-  DestroyWnd();
-  TKovaIcon::BeforeDestruction();
+void TWinIcon::BeforeDestroyWnd() {
+  KOVA_TRACK("TWinIcon.BeforeDestroyWnd");
+  DeleteFontHandle();
 }
 
 void TWinIcon::UpdateIcon() {
@@ -151,20 +100,14 @@ void TWinIcon::UpdateIcon() {
   if (!GetMaterialCodepoint(IconName()) && !IconName().empty())
     DevLogger->Log("TWinIcon: Unknown icon name \"" + IconName() + "\", showing fallback", LogRender);
   FIconChar = GetIconText(IconName());
-  UpdateFontSize();
+  ApplyFont();
   ApplyColorToControl();
   ::InvalidateRect(FHandle, nullptr, TRUE);
   UpdateWindow(FHandle);
 }
 
-void TWinIcon::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TWinIcon.FontChanged");
-  TKovaIcon::FontChanged(Sender);
-  UpdateFontSize();
-}
-
-void TWinIcon::UpdateFontSize() {
-  KOVA_TRACK("TWinIcon.UpdateFontSize");
+void TWinIcon::ApplyFont() {
+  KOVA_TRACK("TWinIcon.ApplyFont");
   if (!FHandle) return;
   DeleteFontHandle();
   const bool loaded = IconFont().Loaded;
@@ -236,19 +179,11 @@ void TWinIcon::PaintIcon(HDC ADC) {
   if (FFontHandle) SelectObject(ADC, previousFont);
 }
 
-LRESULT CALLBACK TWinIcon::IconWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinIcon.IconWndProc");
-  return TWinControlHelper::CallGuarded(IconBody, AHandle, AMsg, wParam, lParam);
-}
-
-LRESULT TWinIcon::IconBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinIcon.IconBody");
-  auto* icon = dynamic_cast<TWinIcon*>(TWinControlHelper::ControlFromHandle(AHandle));
-  if (AMsg == WM_PAINT && icon && !icon->FCreating) {
-    TWinControlHelper::PaintWindow(AHandle, [icon](HDC ADC, const RECT&) { icon->PaintIcon(ADC); });
-    return 0;
-  }
-  return Subclasses().CallPrevious(AHandle, AMsg, wParam, lParam);
+bool TWinIcon::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinIcon.HandleWindowMessage");
+  if (Message.Msg != WM_PAINT) return false;
+  TWinControlHelper::PaintWindow(FHandle, [this](HDC ADC, const RECT&) { PaintIcon(ADC); });
+  return true;
 }
 
 }  // namespace Kova

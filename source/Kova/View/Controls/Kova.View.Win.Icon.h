@@ -24,13 +24,14 @@
 //    deletes the one before; the last goes with the window. It repaints at once.
 //  - The colour is not applied: the glyph takes the device context's default.
 //  - Mirroring flips the glyph about the window's vertical centre line.
+// Built on TWinNativeControl, which holds the rest of the window's life.
 // GetMaterialCodepoint, GetIconText and GetFontHeight are neutral; the rest
 // is Win32 only. Main thread only.
 #include <string>
 
 #ifdef _WIN32
 #include "Kova.View.Icon.h"
-#include "Kova.View.Win.ControlHelper.h"
+#include "Kova.View.Win.NativeControl.h"
 
 namespace Gdiplus {
 class GpFontFamily;
@@ -43,9 +44,7 @@ namespace Kova {
 
 class TWinIcon
 #ifdef _WIN32
-    : public TKovaIcon,
-      public IKovaChildable,
-      public TWinNativeWindow
+    : public TWinNativeControl<TKovaIcon>
 #endif
 {
 public:
@@ -54,37 +53,32 @@ public:
   static int GetFontHeight(KovaPoints AIconSize);
 
 #ifdef _WIN32
-  using TKovaIcon::TKovaIcon;
+  using TWinNativeControl::TWinNativeControl;
 
   static void EnsureFontLoaded();
   static Gdiplus::GpFontFamily* GetFontFamily();
 
-  bool IsHandleAllocated() const override;
-  void SetVisible(bool Value) override;
-  void SetParent(TKovaControl* Value) override;
-  void UpdateBounds() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-  // Raises "Failed to create icon window" when the system makes none.
-  void CreateWnd() override;
-  void DestroyWnd() override;
   // Without a window, nothing.
   void UpdateIcon() override;
-  // The glyph font is the icon's own, not the control's; a zoom change comes
-  // this way and makes it anew at the new height.
-  void FontChanged(TCoreObject* Sender) override;
 
   // The glyph font the window draws with; 0 while none.
   HFONT FontHandle() const { return FFontHandle; }
   const std::u16string& IconChar() const { return FIconChar; }
 
 protected:
-  void BeforeDestruction() override;
+  // "STATIC"; "Failed to create icon window" when the system makes none.
+  TWinWindowDeclaration DeclareWindow() const override;
+  // The first window loads the icon font.
+  void SyncPropertiesToNative() override;
+  // The glyph font anew: the icon's own, not the control's, so a zoom change
+  // makes it at the new height.
+  void ApplyFont() override;
+  bool TakesTabStops() const override;
+  void BeforeDestroyWnd() override;
+  // WM_PAINT: the glyph.
+  bool HandleWindowMessage(TWinMessage& Message) override;
 
 private:
-  static LRESULT CALLBACK IconWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  static LRESULT IconBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  void UpdateFontSize();
   void DeleteFontHandle();
   void ApplyColorToControl();
   void PaintIcon(HDC ADC);

@@ -1,8 +1,6 @@
 #include "Kova.View.Win.LabelUnit.h"
 
 #include "Kova.Platform.Host.h"
-#include "Kova.View.Win.Font.h"
-#include "Kova.View.Win.TabHelper.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -10,11 +8,6 @@ namespace Kova {
 namespace {
 // The bits GetLabelStyle decides: alignment, vertical centring, ellipsis.
 constexpr LONG_PTR kLabelStyleBits = SS_CENTER | SS_RIGHT | SS_CENTERIMAGE | SS_WORDELLIPSIS;
-
-TWinSubclasses& Subclasses() {
-  static TWinSubclasses subclasses;
-  return subclasses;
-}
 
 // Where (X, Y) of a mouse message lie: the two halves of lParam, unsigned.
 void RaiseMouseEvent(TKovaControl* AControl, const TMouseEvent& AEvent, LPARAM lParam) {
@@ -27,61 +20,27 @@ void RaiseMouseEvent(TKovaControl* AControl, const TMouseEvent& AEvent, LPARAM l
 }
 }  // namespace
 
-bool TWinLabel::IsHandleAllocated() const {
-  KOVA_TRACK("TWinLabel.IsHandleAllocated");
-  return FHandle != nullptr;
+TWinWindowDeclaration TWinLabel::DeclareWindow() const {
+  KOVA_TRACK("TWinLabel.DeclareWindow");
+  return {L"STATIC", FCaption, GetLabelStyle(), Transparent() ? static_cast<DWORD>(WS_EX_TRANSPARENT) : 0,
+          "Failed to create label window"};
 }
 
-void TWinLabel::SetVisible(bool Value) {
-  KOVA_TRACK("TWinLabel.SetVisible");
-  TKovaLabel::SetVisible(Value);
-  TWinControlHelper::ApplyVisibility(FHandle, Value);
+void TWinLabel::SyncPropertiesToNative() {
+  KOVA_TRACK("TWinLabel.SyncPropertiesToNative");
+  TWinNativeControl::SyncPropertiesToNative();
+  UpdateLabelStyle();
 }
 
-void TWinLabel::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinLabel.SetParent");
-  TKovaControl* oldParent = Parent();
-  TKovaLabel::SetParent(Value);
-  TWinControlHelper::FollowParent(this, oldParent);
-}
-
-void TWinLabel::SetTabOrder(int Value) {
-  KOVA_TRACK("TWinLabel.SetTabOrder");
-  if (Value == TabOrder()) return;
-  TKovaLabel::SetTabOrder(Value);
-  TWinTabHelper::UpdateTabOrder(FHandle, Value, Parent());
-}
-
-void TWinLabel::SetTabStop(bool Value) {
-  KOVA_TRACK("TWinLabel.SetTabStop");
-  if (Value == TabStop()) return;
-  TKovaLabel::SetTabStop(Value);
-  TWinTabHelper::UpdateTabStop(FHandle, Value);
-}
-
-TKovaFont* TWinLabel::CreatePlatformFont() {
-  KOVA_TRACK("TWinLabel.CreatePlatformFont");
-  return New<TWinFont>();
-}
-
-void TWinLabel::SetFont(TKovaFont* Value) {
-  KOVA_TRACK("TWinLabel.SetFont");
-  TKovaLabel::SetFont(Value);
-  ApplyFont();
-}
-
-void TWinLabel::HandleFontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TWinLabel.HandleFontChanged");
-  TKovaLabel::HandleFontChanged(Sender);
-  ApplyFont();
+void TWinLabel::BeforeDestroyWnd() {
+  KOVA_TRACK("TWinLabel.BeforeDestroyWnd");
+  if (FHandle) FCaption = TWinControlHelper::GetCaption(FHandle);
+  DeleteBackgroundBrush();
 }
 
 void TWinLabel::ApplyFont() {
   KOVA_TRACK("TWinLabel.ApplyFont");
-  auto* font = dynamic_cast<TWinFont*>(Font());
-  if (!font || !FHandle) return;
-  // The window keeps one font handle; applying deletes the one before.
-  font->ApplyToHandle(FHandle);
+  TWinNativeControl::ApplyFont();
   InvalidateWindow();
 }
 
@@ -108,67 +67,6 @@ void TWinLabel::DeleteBackgroundBrush() {
 void TWinLabel::InvalidateWindow() {
   KOVA_TRACK("TWinLabel.InvalidateWindow");
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
-}
-
-void TWinLabel::UpdateBounds() {
-  KOVA_TRACK("TWinLabel.UpdateBounds");
-  TKovaLabel::UpdateBounds();
-  TWinControlHelper::Position(FHandle, CoordinatesHelper());
-}
-
-void TWinLabel::BeginUpdate() {
-  KOVA_TRACK("TWinLabel.BeginUpdate");
-  TKovaLabel::BeginUpdate();
-  TWinControlHelper::BeginUpdate(FHandle);
-}
-
-void TWinLabel::EndUpdate() {
-  KOVA_TRACK("TWinLabel.EndUpdate");
-  TKovaLabel::EndUpdate();
-  TWinControlHelper::EndUpdate(FHandle);
-}
-
-void TWinLabel::CreateWnd() {
-  KOVA_TRACK("TWinLabel.CreateWnd");
-  TKovaLabel::CreateWnd();
-  if (FHandle) return;
-  const TWinCreating creating(FCreating);
-  const DWORD style = GetLabelStyle() | WS_CHILD | TWinTabHelper::GetTabStyle(TabStop());
-  HWND handle = TWinControlHelper::CreateControlWindow(this, L"STATIC", FCaption, style,
-                                                       Transparent() ? WS_EX_TRANSPARENT : 0,
-                                                       "Failed to create label window");
-  if (!handle) return;
-  FHandle = handle;
-  Subclasses().Subclass(FHandle, LabelWndProc);
-  SyncPropertiesToNative();
-}
-
-void TWinLabel::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinLabel.SyncPropertiesToNative");
-  if (!FHandle) return;
-  TWinControlHelper::SetCaption(FHandle, FCaption);
-  ApplyFont();
-  UpdateLabelStyle();
-  TWinTabHelper::UpdateTabStop(FHandle, TabStop());
-  TWinTabHelper::UpdateTabOrder(FHandle, TabOrder(), Parent());
-}
-
-void TWinLabel::DestroyWnd() {
-  KOVA_TRACK("TWinLabel.DestroyWnd");
-  if (FHandle) {
-    FCaption = TWinControlHelper::GetCaption(FHandle);
-    // The window's last message forgets it and deletes its font.
-    DestroyWindow(FHandle);
-    FHandle = nullptr;
-  }
-  DeleteBackgroundBrush();
-  TKovaLabel::DestroyWnd();
-}
-
-void TWinLabel::BeforeDestruction() {
-  KOVA_TRACK("TWinLabel.Destroy");
-  DestroyWnd();
-  TKovaLabel::BeforeDestruction();
 }
 
 void TWinLabel::SetCaption(const std::string& Value) {
@@ -290,34 +188,24 @@ void TWinLabel::CNCtlColorStatic(TWinMessage& Message) {
   Message.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
-LRESULT CALLBACK TWinLabel::LabelWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinLabel.LabelWndProc");
-  return TWinControlHelper::CallGuarded(LabelBody, AHandle, AMsg, wParam, lParam);
-}
-
-LRESULT TWinLabel::LabelBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinLabel.LabelBody");
-  auto* label = dynamic_cast<TWinLabel*>(TWinControlHelper::ControlFromHandle(AHandle));
-  if (label) {
-    switch (AMsg) {
-      case WM_MOUSEMOVE:
-      case WM_MOUSELEAVE:
-        TWinControlHelper::TrackMouse(label, label->FMouseInControl, AHandle, AMsg);
-        break;
-      case WM_LBUTTONDOWN:
-        if (!label->FCreating) RaiseMouseEvent(label, label->OnMouseDown, lParam);
-        break;
-      case WM_LBUTTONUP:
-        if (!label->FCreating) RaiseMouseEvent(label, label->OnMouseUp, lParam);
-        break;
-      case CN_CTLCOLORSTATIC: {
-        TWinMessage message{AMsg, wParam, lParam, 0};
-        label->Dispatch(message);
-        return message.Result;
-      }
-    }
+bool TWinLabel::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinLabel.HandleWindowMessage");
+  switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+      TWinControlHelper::TrackMouse(this, FMouseInControl, FHandle, Message.Msg);
+      return false;
+    case WM_LBUTTONDOWN:
+      if (!FCreating) RaiseMouseEvent(this, OnMouseDown, Message.LParam);
+      return false;
+    case WM_LBUTTONUP:
+      if (!FCreating) RaiseMouseEvent(this, OnMouseUp, Message.LParam);
+      return false;
+    case CN_CTLCOLORSTATIC:
+      Dispatch(Message);
+      return true;
   }
-  return Subclasses().CallPrevious(AHandle, AMsg, wParam, lParam);
+  return false;
 }
 
 }  // namespace Kova

@@ -10,37 +10,22 @@
 //  - Colours: the text in the font's colour on a transparent text background,
 //    over the label's own colour, else the nearest coloured ancestor's, else
 //    the system window colour.
-//  - The window shows every change of the font, also of a font handed over by
-//    SetFont. The background brush lives from a colour change to the next, to
-//    DestroyWnd or to the end of the label; a later window has none until the
-//    colour changes again.
-//  - The window is visible exactly when the control is, as far as the window
-//    itself decides (a hidden parent still hides it).
+//  - A font shown anew repaints the whole window. The background brush lives
+//    from a colour change to the next, to DestroyWnd or to the end of the
+//    label; a later window has none until the colour changes again.
 //  - Whatever a handler raises goes to the application's exception handling.
+// Built on TWinNativeControl, which holds the rest of the window's life.
 // Main thread only; Win32 only.
 #include "Kova.View.LabelUnit.h"
-#include "Kova.View.Win.ControlHelper.h"
+#include "Kova.View.Win.NativeControl.h"
 
 namespace Kova {
 
-class TWinLabel : public TKovaLabel, public IKovaChildable, public TWinNativeWindow {
+class TWinLabel : public TWinNativeControl<TKovaLabel> {
 public:
-  using TKovaLabel::TKovaLabel;
+  using TWinNativeControl::TWinNativeControl;
 
-  bool IsHandleAllocated() const override;
-  void SetVisible(bool Value) override;
-  void SetParent(TKovaControl* Value) override;
-  void SetTabOrder(int Value) override;
-  void SetTabStop(bool Value) override;
-  TKovaFont* CreatePlatformFont() override;
-  void SetFont(TKovaFont* Value) override;
   void SetColor(TAlphaColor Value) override;
-  void UpdateBounds() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-  // Raises "Failed to create label window" when the system makes none.
-  void CreateWnd() override;
-  void DestroyWnd() override;
   void SetCaption(const std::string& Value) override;
   // The window's text while there is a window.
   std::string GetCaption() const override;
@@ -50,21 +35,21 @@ public:
   void SetLayout(TTextLayout Value) override;
   void SetTransparent(bool Value) override;
   void SetWordWrap(bool Value) override;
-  void HandleFontChanged(TCoreObject* Sender) override;
 
   // CN_COMMAND and CN_CTLCOLORSTATIC.
   void Dispatch(TWinMessage& Message) override;
   DWORD GetLabelStyle() const;
 
 protected:
-  void BeforeDestruction() override;
+  // "STATIC"; "Failed to create label window" when the system makes none.
+  TWinWindowDeclaration DeclareWindow() const override;
+  void SyncPropertiesToNative() override;
+  void ApplyFont() override;
+  // The caption survives the window; the background brush goes.
+  void BeforeDestroyWnd() override;
+  bool HandleWindowMessage(TWinMessage& Message) override;
 
 private:
-  static LRESULT CALLBACK LabelWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  static LRESULT LabelBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  void SyncPropertiesToNative();
-  // Applies the font to the window and repaints it.
-  void ApplyFont();
   void UpdateLabelStyle();
   void UpdateBackgroundBrush();
   void DeleteBackgroundBrush();

@@ -58,6 +58,12 @@ protected:
     return button;
   }
   TWinLabel* Label(TKovaControl* AParent) { return Make<TWinLabel>(AParent, 10, 60, 120, 30); }
+  // A button, a label or an icon.
+  TKovaControl* Control(const std::string& AKind, TKovaControl* AParent) {
+    if (AKind == "button") return Button(AParent);
+    if (AKind == "label") return Label(AParent);
+    return Make<TWinIcon>(AParent, 0, 0, 30, 30);
+  }
 
   // The height of the font the control's window draws with, in pixels: the
   // character height (negative) of a button's or label's font, the cell
@@ -141,9 +147,7 @@ TEST_F(WinControls, StylesReadBackWhetherSetBeforeOrAfterTheWindow) {
   for (const Case& c : cases) {
     for (bool before : {true, false}) {
       SCOPED_TRACE(testing::Message() << c.Name << (before ? ", set before the window" : ", set on the window"));
-      TKovaControl* control = c.Kind == std::string("button")  ? static_cast<TKovaControl*>(Button(nullptr))
-                              : c.Kind == std::string("label") ? static_cast<TKovaControl*>(Label(nullptr))
-                                                               : Make<TWinIcon>(nullptr, 0, 0, 30, 30);
+      TKovaControl* control = Control(c.Kind, nullptr);
       if (before && c.Change) c.Change(control);
       control->SetParent(View);
       if (!before && c.Change) c.Change(control);
@@ -324,9 +328,7 @@ TEST_F(WinControls, AVisibleControlShowsWithAParentShownLater) {
   hidden->Visible(false);
   for (const char* kind : {"button", "label", "icon"}) {
     SCOPED_TRACE(kind);
-    TKovaControl* control = kind == std::string("button")  ? static_cast<TKovaControl*>(Button(nullptr))
-                            : kind == std::string("label") ? static_cast<TKovaControl*>(Label(nullptr))
-                                                           : Make<TWinIcon>(nullptr, 0, 0, 30, 30);
+    TKovaControl* control = Control(kind, nullptr);
     control->Visible(false);
     control->SetParent(hidden);
     EXPECT_EQ(StyleOf(control) & WS_VISIBLE, 0);  // a hidden control gets a hidden window
@@ -336,6 +338,44 @@ TEST_F(WinControls, AVisibleControlShowsWithAParentShownLater) {
   }
   hidden->Visible(true);
   for (int i = 0; i < hidden->GetChildCount(); ++i) EXPECT_TRUE(IsWindowVisible(WindowOf(hidden->GetChild(i)))) << i;
+}
+
+TEST_F(WinControls, OnlyAChangeOfVisibilityReachesTheWindow) {
+  for (const char* kind : {"button", "label", "icon"}) {
+    SCOPED_TRACE(kind);
+    TKovaControl* control = Control(kind, View);
+    const HWND window = WindowOf(control);
+    ASSERT_NE(window, nullptr);
+    control->Visible(false);
+    EXPECT_FALSE(IsWindowVisible(window));
+    control->Visible(true);
+    EXPECT_TRUE(IsWindowVisible(window));
+    // Shown or hidden behind the control's back, the window stays so while
+    // the control is told what it is already.
+    ShowWindow(window, SW_HIDE);
+    control->Visible(true);
+    EXPECT_FALSE(IsWindowVisible(window));
+    control->Visible(false);
+    ShowWindow(window, SW_SHOW);
+    control->Visible(false);
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
+}
+
+TEST_F(WinControls, AWindowIsEnabledExactlyWhenItsControlIs) {
+  for (const char* kind : {"button", "label", "icon"}) {
+    for (bool before : {true, false}) {
+      SCOPED_TRACE(testing::Message() << kind
+                                      << (before ? ", disabled before the window" : ", disabled on the window"));
+      TKovaControl* control = Control(kind, nullptr);
+      if (before) control->Enabled(false);
+      control->SetParent(View);
+      if (!before) control->Enabled(false);
+      EXPECT_FALSE(IsWindowEnabled(WindowOf(control)));
+      control->Enabled(true);
+      EXPECT_TRUE(IsWindowEnabled(WindowOf(control)));
+    }
+  }
 }
 
 TEST_F(WinControls, AWindowTheSystemRefusesRaisesAndLeavesNoWindow) {

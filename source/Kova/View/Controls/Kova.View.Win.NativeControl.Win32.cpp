@@ -1,0 +1,40 @@
+#include "Kova.View.Win.NativeControl.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+// The system controls' own procedures, behind the one of the native controls.
+TWinSubclasses& Subclasses() {
+  static TWinSubclasses subclasses;
+  return subclasses;
+}
+}  // namespace
+
+void TWinControlWindow::SubclassWindow() {
+  KOVA_TRACK("TWinControlWindow.SubclassWindow");
+  Subclasses().Subclass(FHandle, ControlWndProc);
+}
+
+bool TWinControlWindow::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinControlWindow.HandleWindowMessage");
+  (void)Message;
+  return false;
+}
+
+LRESULT CALLBACK TWinControlWindow::ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlWindow.ControlWndProc");
+  return TWinControlHelper::CallGuarded(ControlBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinControlWindow::ControlBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlWindow.ControlBody");
+  if (auto* window = dynamic_cast<TWinControlWindow*>(TWinControlHelper::ControlFromHandle(AHandle))) {
+    TWinMessage message{AMsg, wParam, lParam, 0};
+    if (window->HandleWindowMessage(message)) return message.Result;
+  }
+  return Subclasses().CallPrevious(AHandle, AMsg, wParam, lParam);
+}
+
+}  // namespace Kova

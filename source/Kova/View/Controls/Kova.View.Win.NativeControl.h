@@ -1,0 +1,243 @@
+#pragma once
+// TWinNativeControl: the Windows back end a native control shares with the
+// others, over its neutral class (TWinNativeControl<TKovaButton>). The control
+// declares its window (class, caption, its own style bits) and answers its
+// own messages; the base holds the window's life:
+//  - The window is made once the control has a parent whose chain leads to a
+//    window, as a child of the nearest native ancestor's, and destroyed when
+//    the control loses its parent or is freed. While it is made (FCreating),
+//    it gets the control's font, its own state (SyncPropertiesToNative), its
+//    tab order and whether it is enabled; input meanwhile is the control's to
+//    ignore.
+//  - The window is visible exactly when the control is, as far as the window
+//    itself decides (a hidden parent still hides it); setting the visibility
+//    the control has already does nothing.
+//  - Enabled reaches the window; TabStop and TabOrder do too, unless the
+//    control takes no tab stops, and then its window never is one.
+//  - The window shows the control's font (a TWinFont): the one handed over by
+//    SetFont and every change of it, a zoom change included. A control that
+//    draws with a font of its own makes that one in ApplyFont instead.
+//  - Bounds place the window in pixels; an update bracket suspends its drawing.
+//  - Every message of the window reaches HandleWindowMessage before the
+//    system's control; whatever a handler raises goes to the application's
+//    exception handling.
+// Main thread only; Win32 only.
+#include <string>
+
+#include "Kova.View.Control.h"
+#include "Kova.View.Win.ControlHelper.h"
+#include "Kova.View.Win.Font.h"
+#include "Kova.View.Win.TabHelper.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+// What a control declares of its window.
+struct TWinWindowDeclaration {
+  // A class of the system ("BUTTON", "STATIC") or one the program registered.
+  const wchar_t* ClassName = nullptr;
+  std::string Caption;
+  // The control's own style bits; WS_CHILD, WS_VISIBLE and WS_TABSTOP are the base's.
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  // Raised when the system makes no window.
+  const char* Failure = "";
+};
+
+// The part of the base that needs no neutral class: the window and the one
+// window procedure of every native control, in front of the system control's.
+class TWinControlWindow : public IKovaChildable, public TWinNativeWindow {
+protected:
+  // Puts the procedure in front of the window's own.
+  void SubclassWindow();
+  // A message of the window before the system's control sees it. True: it is
+  // answered with Message.Result; false (all, here): the system's control gets it.
+  virtual bool HandleWindowMessage(TWinMessage& Message);
+
+private:
+  static LRESULT CALLBACK ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT ControlBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+};
+
+template <class TControl>
+class TWinNativeControl : public TControl, public TWinControlWindow {
+public:
+  using TControl::TControl;
+
+  bool IsHandleAllocated() const override;
+  void SetVisible(bool Value) override;
+  void SetParent(TKovaControl* Value) override;
+  void SetEnabled(bool Value) override;
+  void SetTabOrder(int Value) override;
+  void SetTabStop(bool Value) override;
+  TKovaFont* CreatePlatformFont() override;
+  void SetFont(TKovaFont* Value) override;
+  void FontChanged(TCoreObject* Sender) override;
+  void UpdateBounds() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  // Raises the declared failure when the system makes no window.
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+protected:
+  void BeforeDestruction() override;
+
+  virtual TWinWindowDeclaration DeclareWindow() const = 0;
+  // The control's own state on the window just made; here its font.
+  virtual void SyncPropertiesToNative();
+  // The control's font on the window; nothing without one.
+  virtual void ApplyFont();
+  // False: the window is never a tab stop, nor moved for the tab order.
+  virtual bool TakesTabStops() const;
+  // First in DestroyWnd, window or not: what the control keeps of its window
+  // and frees of what it made for it.
+  virtual void BeforeDestroyWnd();
+};
+
+template <class TControl>
+bool TWinNativeControl<TControl>::IsHandleAllocated() const {
+  KOVA_TRACK("TWinNativeControl.IsHandleAllocated");
+  return FHandle != nullptr;
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetVisible(bool Value) {
+  KOVA_TRACK("TWinNativeControl.SetVisible");
+  if (Value == this->GetVisible()) return;
+  TControl::SetVisible(Value);
+  // Also under a hidden parent, so the window shows with it later.
+  TWinControlHelper::ApplyVisibility(FHandle, Value);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetParent(TKovaControl* Value) {
+  KOVA_TRACK("TWinNativeControl.SetParent");
+  TKovaControl* oldParent = this->Parent();
+  TControl::SetParent(Value);
+  TWinControlHelper::FollowParent(this, oldParent);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetEnabled(bool Value) {
+  KOVA_TRACK("TWinNativeControl.SetEnabled");
+  TControl::SetEnabled(Value);
+  if (FHandle) EnableWindow(FHandle, Value);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetTabOrder(int Value) {
+  KOVA_TRACK("TWinNativeControl.SetTabOrder");
+  if (Value == this->TabOrder()) return;
+  TControl::SetTabOrder(Value);
+  if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, Value, this->Parent());
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetTabStop(bool Value) {
+  KOVA_TRACK("TWinNativeControl.SetTabStop");
+  if (Value == this->TabStop()) return;
+  TControl::SetTabStop(Value);
+  if (TakesTabStops()) TWinTabHelper::UpdateTabStop(FHandle, Value);
+}
+
+template <class TControl>
+TKovaFont* TWinNativeControl<TControl>::CreatePlatformFont() {
+  KOVA_TRACK("TWinNativeControl.CreatePlatformFont");
+  return New<TWinFont>();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SetFont(TKovaFont* Value) {
+  KOVA_TRACK("TWinNativeControl.SetFont");
+  TControl::SetFont(Value);
+  ApplyFont();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::FontChanged(TCoreObject* Sender) {
+  KOVA_TRACK("TWinNativeControl.FontChanged");
+  TControl::FontChanged(Sender);
+  // A changed name, size or weight shows at once.
+  ApplyFont();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::UpdateBounds() {
+  KOVA_TRACK("TWinNativeControl.UpdateBounds");
+  TControl::UpdateBounds();
+  TWinControlHelper::Position(FHandle, this->CoordinatesHelper());
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::BeginUpdate() {
+  KOVA_TRACK("TWinNativeControl.BeginUpdate");
+  TControl::BeginUpdate();
+  TWinControlHelper::BeginUpdate(FHandle);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::EndUpdate() {
+  KOVA_TRACK("TWinNativeControl.EndUpdate");
+  TControl::EndUpdate();
+  TWinControlHelper::EndUpdate(FHandle);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::CreateWnd() {
+  KOVA_TRACK("TWinNativeControl.CreateWnd");
+  TControl::CreateWnd();
+  if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
+  const TWinWindowDeclaration window = DeclareWindow();
+  const DWORD tabStyle = TakesTabStops() ? TWinTabHelper::GetTabStyle(this->TabStop()) : 0;
+  const TWinCreating creating(this->FCreating);
+  FHandle = TWinControlHelper::CreateControlWindow(this, window.ClassName, window.Caption,
+                                                   window.Style | WS_CHILD | tabStyle, window.ExStyle, window.Failure);
+  SubclassWindow();
+  SyncPropertiesToNative();
+  if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, this->TabOrder(), this->Parent());
+  if (!this->Enabled()) EnableWindow(FHandle, FALSE);
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::DestroyWnd() {
+  KOVA_TRACK("TWinNativeControl.DestroyWnd");
+  BeforeDestroyWnd();
+  // The window's last message forgets it and deletes its font.
+  if (FHandle) DestroyWindow(FHandle);
+  FHandle = nullptr;
+  TControl::DestroyWnd();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::BeforeDestruction() {
+  KOVA_TRACK("TWinNativeControl.Destroy");
+  DestroyWnd();
+  TControl::BeforeDestruction();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::SyncPropertiesToNative() {
+  KOVA_TRACK("TWinNativeControl.SyncPropertiesToNative");
+  ApplyFont();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::ApplyFont() {
+  KOVA_TRACK("TWinNativeControl.ApplyFont");
+  // The window keeps one font handle; applying deletes the one before.
+  if (auto* font = dynamic_cast<TWinFont*>(this->Font()); font && FHandle) font->ApplyToHandle(FHandle);
+}
+
+template <class TControl>
+bool TWinNativeControl<TControl>::TakesTabStops() const {
+  KOVA_TRACK("TWinNativeControl.TakesTabStops");
+  return true;
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::BeforeDestroyWnd() {
+  KOVA_TRACK("TWinNativeControl.BeforeDestroyWnd");
+}
+
+}  // namespace Kova
