@@ -33,11 +33,6 @@ EXCEPTIONS = {
         'KOVA_CANVAS_INSTRUCTION spells each instruction class\'s label: "<its name>.Execute"',
     ("TrackingBench.cpp", '"TBench.Method"'):
         "the benchmark times one tracked pair; its label stands for any method",
-    # BeforeDestruction is part of the Windows controls' window plumbing, which
-    # is moving into one base class; the label is mended there.
-    ("Kova.View.Win.Button.Win32.cpp", '"TWinButton.Destroy"'): "moves into the controls' base class",
-    ("Kova.View.Win.Icon.Win32.cpp", '"TWinIcon.Destroy"'): "moves into the controls' base class",
-    ("Kova.View.Win.LabelUnit.Win32.cpp", '"TWinLabel.Destroy"'): "moves into the controls' base class",
 }
 
 SOURCE_FOLDERS = ("source", "tools")

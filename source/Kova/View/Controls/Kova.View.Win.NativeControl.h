@@ -211,7 +211,7 @@ void TWinNativeControl<TControl>::DestroyWnd() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestruction() {
-  KOVA_TRACK("TWinNativeControl.Destroy");
+  KOVA_TRACK("TWinNativeControl.BeforeDestruction");
   DestroyWnd();
   TControl::BeforeDestruction();
 }
