@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit});
   const int result = RUN_ALL_TESTS();
   Kova::FinalizeUnits();
   return result;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "zorit.timing.h"
 #include "zorit.tracking.h"
 
@@ -37,7 +38,7 @@ BENCHMARK(TrackedPairOnWorker)->Name("TrackEnterLeaveProfiled/worker")->Setup(Wi
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit});
   RunRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -1,10 +1,10 @@
 #include "Kova.Core.Units.h"
 
 #include <atomic>
+#include <vector>
 
 #include "Kova.Core.AssertionHandler.h"
 #include "Kova.Core.Exceptions.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Thread.h"
 #include "zorit.leakwatch.h"
 #include "zorit.memory.h"
@@ -14,15 +14,18 @@ namespace Kova {
 
 namespace {
 std::atomic<bool> gInitialized{false};
-}
+// Main thread only, between the two calls.
+std::vector<TUnit> gUnitsAboveCore;
+}  // namespace
 
-void InitializeUnits() {
+void InitializeUnits(std::initializer_list<TUnit> AUnitsAboveCore) {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
   // The diagnostics kit first, so that it sees every later object and call.
   Zorit::InitializeTimingUnit();
   Zorit::StartMemoryTracking();
-  InitializeLoggerUnit();
+  gUnitsAboveCore.assign(AUnitsAboveCore);
+  for (const TUnit& unit : gUnitsAboveCore) unit.Initialize();
   InstallAssertionHandler();
 }
 
@@ -30,7 +33,8 @@ void FinalizeUnits() {
   if (!gInitialized.exchange(false)) return;
   UninstallAssertionHandler();
   FinalizeExceptionsUnit();
-  FinalizeLoggerUnit();
+  for (auto unit = gUnitsAboveCore.rbegin(); unit != gUnitsAboveCore.rend(); ++unit) unit->Finalize();
+  gUnitsAboveCore.clear();
   Zorit::ShutdownLeakWatch();
   Zorit::StopMemoryTracking();
   Zorit::FinalizeTimingUnit();
