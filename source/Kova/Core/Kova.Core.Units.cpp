@@ -6,9 +6,11 @@
 #include "Kova.Core.AssertionHandler.h"
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.Thread.h"
+#include "Kova.Platform.Tracking.h"
 #include "zorit.leakwatch.h"
 #include "zorit.memory.h"
 #include "zorit.timing.h"
+#include "zorit.tracking.h"
 
 namespace Kova {
 
@@ -22,6 +24,9 @@ void InitializeUnits(std::initializer_list<TUnit> AUnitsAboveCore) {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
   // The diagnostics kit first, so that it sees every later object and call.
+  // The platform, below the kit, cannot name its hooks: they are joined here.
+  PlatformTrackEnter = &Zorit::TrackEnter;
+  PlatformTrackLeave = &Zorit::TrackLeave;
   Zorit::InitializeTimingUnit();
   Zorit::StartMemoryTracking();
   gUnitsAboveCore.assign(AUnitsAboveCore);
