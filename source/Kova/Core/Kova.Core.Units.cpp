@@ -5,6 +5,7 @@
 
 #include "Kova.Core.AssertionHandler.h"
 #include "Kova.Core.Exceptions.h"
+#include "Kova.Core.ObjectUnit.h"
 #include "Kova.Platform.Thread.h"
 #include "Kova.Platform.Tracking.h"
 #include "zorit.leakwatch.h"
@@ -24,11 +25,14 @@ void InitializeUnits(std::initializer_list<TUnit> AUnitsAboveCore) {
   if (gInitialized.exchange(true)) return;
   RecordMainThread();
   // The diagnostics kit first, so that it sees every later object and call.
-  // The platform, below the kit, cannot name its hooks: they are joined here.
+  // The platform, below the kit, cannot name its hooks, and the kit cannot
+  // name TCoreObject, above it: both are joined here.
   PlatformTrackEnter = &Zorit::TrackEnter;
   PlatformTrackLeave = &Zorit::TrackLeave;
   Zorit::InitializeTimingUnit();
   Zorit::StartMemoryTracking();
+  TCoreObject::ObjectCreatedCallback = &Zorit::OnObjectCreated;
+  TCoreObject::ObjectDestroyedCallback = &Zorit::OnObjectDestroyed;
   gUnitsAboveCore.assign(AUnitsAboveCore);
   for (const TUnit& unit : gUnitsAboveCore) unit.Initialize();
   InstallAssertionHandler();
@@ -41,6 +45,8 @@ void FinalizeUnits() {
   for (auto unit = gUnitsAboveCore.rbegin(); unit != gUnitsAboveCore.rend(); ++unit) unit->Finalize();
   gUnitsAboveCore.clear();
   Zorit::ShutdownLeakWatch();
+  TCoreObject::ObjectCreatedCallback = nullptr;
+  TCoreObject::ObjectDestroyedCallback = nullptr;
   Zorit::StopMemoryTracking();
   Zorit::FinalizeTimingUnit();
 }

@@ -14,8 +14,8 @@ struct TUnit {
 
 // Records the calling thread as the main thread, then starts each unit: the
 // diagnostics kit's profiler and object tracking first, with the platform's
-// tracking slots pointed at the kit, then the given units above Core in their
-// order, then the assertion handler.
+// tracking slots and TCoreObject's object callbacks pointed at the kit, then
+// the given units above Core in their order, then the assertion handler.
 void InitializeUnits(std::initializer_list<TUnit> AUnitsAboveCore);
 // Ends the units in reverse order.
 void FinalizeUnits();
