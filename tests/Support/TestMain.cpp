@@ -4,10 +4,11 @@
 
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Runtime.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const int result = RUN_ALL_TESTS();
   Kova::FinalizeUnits();
   return result;

@@ -57,7 +57,7 @@ BENCHMARK(AlignTreeOf1000Controls)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   RunRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -39,7 +39,7 @@ BENCHMARK(AppendLine)->Name("AppendLine/rotating-every-100")->Iterations(10000)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   RunRegisteredBenchmarks(argc, argv);
   Kova::FinalizeUnits();
   return 0;

@@ -77,7 +77,7 @@ BENCHMARK(BuildQuery)->Name("BuildQuery/card-state-example");
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "kova-relational-bench.db";
   std::filesystem::remove(file);
   {

@@ -77,7 +77,7 @@ BENCHMARK(PlacementCard)->Name("GetNextCard/placement")->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-srs-service-bench";
   std::filesystem::remove_all(folder);
   {

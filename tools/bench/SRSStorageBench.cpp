@@ -123,7 +123,7 @@ BENCHMARK(ReadEventOutlines)->Name("ReadEventOutlines/3000")->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-srs-bench";
   std::filesystem::remove_all(folder);
   {

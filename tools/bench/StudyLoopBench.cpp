@@ -138,7 +138,7 @@ int RunParent(const TOptions& AOptions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   int exitCode = 0;
   try {
     const TOptions options = ParseOptions(argc, argv);

@@ -39,7 +39,7 @@ int Main(const std::vector<std::string>& AArguments) {
     std::fputs(Kova::TSRSDeckBuilder::Usage().c_str(), stderr);
     return 2;
   }
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const int code = Run(AArguments[0], AArguments[1]);
   Kova::FinalizeUnits();
   return code;

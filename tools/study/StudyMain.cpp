@@ -6,6 +6,7 @@
 
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "StudyLoop.h"
 #include "StudyRuntime.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return 2;
   }
-  Kova::InitializeUnits({Kova::LoggerUnit});
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   int code = 1;
   try {
     code = Run(argc, argv);

@@ -5,8 +5,8 @@
 
 namespace Kova {
 
-// A unit above Core that starts and ends with the framework (the logger).
-// Core cannot name it, so the program hands it in.
+// A unit above Core that starts and ends with the framework (the logger, the
+// runtime). Core cannot name them, so the program hands them in.
 struct TUnit {
   void (*Initialize)();
   void (*Finalize)();
