@@ -1,11 +1,9 @@
-// The capture seam of the test build: the test build of the library compiles
-// this file with KOVA_TESTING, which lets a TLogCapture record what the logger
-// is handed. In the program it is empty.
+// The capture seam of the test build: compiled only into the test library,
+// with KOVA_TESTING, it lets a TLogCapture record what the logger is handed.
 #include "Kova.Dev.Logger.h"
 
 namespace Kova {
 
-#ifdef KOVA_TESTING
 namespace {
 std::atomic<TLogCapture*> gCapture{nullptr};
 
@@ -40,6 +38,5 @@ bool TLogCapture::Contains(std::string_view fragment) const {
     if (line.find(fragment) != std::string::npos) return true;
   return false;
 }
-#endif
 
 }  // namespace Kova
