@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both trees and runs every test:
+# Sets up the machine, builds the three trees and runs every test:
 #   build/native       Linux g++ with ASan+UBSan, all tests
 #   build/native-tsan  Linux g++ with TSan, the threading tests
 #   build/win64        mingw-w64, all tests under Wine inside one Xvfb

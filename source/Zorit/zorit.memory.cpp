@@ -4,8 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Kova.Core.ObjectUnit.h"
-
 namespace Zorit {
 
 namespace {
@@ -67,14 +65,10 @@ void StartMemoryTracking() {
   for (TObjectShard& shard : gObjectShards) shard.Reset(kObjectShardSlots);
   for (TClassShard& shard : gClassShards) shard.Reset(kClassShardSlots);
   gEnabled.store(true, std::memory_order_release);
-  Kova::TCoreObject::ObjectCreatedCallback.store(&OnObjectCreated, std::memory_order_relaxed);
-  Kova::TCoreObject::ObjectDestroyedCallback.store(&OnObjectDestroyed, std::memory_order_relaxed);
 }
 
 void StopMemoryTracking() {
   if (!gEnabled.load(std::memory_order_relaxed)) return;
-  Kova::TCoreObject::ObjectCreatedCallback.store(nullptr, std::memory_order_relaxed);
-  Kova::TCoreObject::ObjectDestroyedCallback.store(nullptr, std::memory_order_relaxed);
   gEnabled.store(false, std::memory_order_release);
   for (TObjectShard& shard : gObjectShards) shard.Reset(0);
   for (TClassShard& shard : gClassShards) shard.Reset(0);

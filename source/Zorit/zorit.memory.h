@@ -8,6 +8,10 @@
 // finds no place is not entered, but its class is still counted; destroying
 // it later changes no count. Objects built before tracking starts are not
 // entered either. Class entries are never removed.
+// TCoreObject sits above the kit, so the kit does not install its callbacks
+// itself: the framework's start-up hands OnObjectCreated and OnObjectDestroyed
+// to TCoreObject after StartMemoryTracking and takes them back before
+// StopMemoryTracking; while tracking is stopped both do nothing.
 #include <cstdint>
 #include <typeinfo>
 
@@ -41,9 +45,9 @@ inline uint64_t TrackingHash(const void* address) {
   return (reinterpret_cast<uintptr_t>(address) / 16) * 0x9E3779B97F4A7C15ULL;
 }
 
-// Builds the tables and installs the callbacks; nothing if already started.
+// Builds the tables and starts counting; nothing if already started.
 void StartMemoryTracking();
-// Removes the callbacks and frees the tables; nothing if not started.
+// Stops counting and frees the tables; nothing if not started.
 void StopMemoryTracking();
 
 void OnObjectCreated(Kova::TCoreObject* object, const std::type_info& objectClass);

@@ -7,6 +7,8 @@
 // tables and reports show the process-wide data plus the calling thread's
 // unflushed data. A thread's table stays allocated until the process ends;
 // what a thread has not flushed when it ends is not seen.
+// The tables and reports made from these records are written with the
+// logger's texts, which sit above the kit: zorit.timing.report holds them.
 // Tables are fixed open-addressing arrays of 2048 entries, probed at most 32
 // slots; a method that finds no place is dropped without notice.
 #include <cstdint>
@@ -53,28 +55,13 @@ void SetTimingEnabled(bool enabled);
 bool IsTimingEnabled();
 bool HasTimingData();
 
-// "Top <n> by <label> (<count> methods tracked)" and one line per method, or
-// "(no timing data)".
-std::string GetTimingTable(int32_t topN, uint8_t sortKey);
-
-// Keeps at most 259 characters of each path and creates their folders; an
-// empty path is not written.
-void SetProfilerReportPaths(const std::string& markdownPath, const std::string& jsonPath);
-// Flushes the calling thread, then replaces both reports (UTF-8 with a
-// byte-order mark). Raises when no path is set, when nothing was recorded,
-// and when a file cannot be written; a failed write leaves the old file.
-void WriteProfilerReport();
-
-// Steps of the above, over a given table.
+// Steps of the tables and reports, over a given table.
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept;
 void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept;
 // The process-wide table plus the calling thread's unflushed data.
 std::unique_ptr<TTimingTable> SnapshotTimingTable();
 // Entries with calls, in slot order, times in microseconds.
 TTimingReportItems TimingReportItems(const TTimingTable& table);
-std::string FormatTimingTable(const TTimingTable& table, int32_t topN, uint8_t sortKey);
-std::string BuildProfilerMarkdown(const TTimingTable& table);
-std::string BuildProfilerJson(const TTimingTable& table);
 
 // Unit start: timing on, callbacks installed. Unit end: callbacks removed,
 // the finalising thread's table freed.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Runtime.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const int result = RUN_ALL_TESTS();
   Kova::FinalizeUnits();
   return result;

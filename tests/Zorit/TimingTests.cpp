@@ -12,6 +12,7 @@
 #include "TempFolder.h"
 #include "TestCounter.h"
 #include "zorit.timing.h"
+#include "zorit.timing.report.h"
 #include "zorit.tracking.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "Kova.Platform.Host.h"
 #include "zorit.breadcrumbs.h"
 #include "zorit.stacktrace.h"
 #include "zorit.tracking.h"
@@ -154,6 +155,15 @@ TEST(Tracking, CallbacksSeeEveryEntryAndExit) {
   Zorit::TrackLeaveCallback = profilerLeave;
   EXPECT_EQ(seen, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(leaves, 2);
+}
+
+// The platform sits below the kit and reaches its hooks through the slots the
+// start-up fills in: its methods still enter the stack and leave it again.
+TEST(Tracking, ThePlatformsMethodsReachTheHooks) {
+  std::string inside;
+  Kova::TApplication::Instance().Guard(nullptr, [&] { inside = LastLine(Zorit::GetStackTraceText()); });
+  EXPECT_EQ(inside, "TApplication.Guard");
+  EXPECT_EQ(Zorit::GetStackTraceText().find("TApplication.Guard"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "BenchMain.h"
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.View.View.h"
 
@@ -56,7 +57,7 @@ BENCHMARK(AlignTreeOf1000Controls)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   RunRegisteredBenchmarks(argc, argv);
   return 0;
 }

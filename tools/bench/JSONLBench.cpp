@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.JSONL.h"
@@ -38,7 +39,7 @@ BENCHMARK(AppendLine)->Name("AppendLine/rotating-every-100")->Iterations(10000)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   RunRegisteredBenchmarks(argc, argv);
   Kova::FinalizeUnits();
   return 0;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.Data.Relational.SQLite.h"
 
@@ -76,7 +77,7 @@ BENCHMARK(BuildQuery)->Name("BuildQuery/card-state-example");
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "kova-relational-bench.db";
   std::filesystem::remove(file);
   {

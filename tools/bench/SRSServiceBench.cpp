@@ -11,6 +11,7 @@
 
 #include "DeckBuilder.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.SRS.Engine.h"
 #include "Kova.SRS.Repository.h"
@@ -76,7 +77,7 @@ BENCHMARK(PlacementCard)->Name("GetNextCard/placement")->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-srs-service-bench";
   std::filesystem::remove_all(folder);
   {

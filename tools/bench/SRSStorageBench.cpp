@@ -12,6 +12,7 @@
 
 #include "DeckBuilder.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.Storage.Data.Core.h"
@@ -122,7 +123,7 @@ BENCHMARK(ReadEventOutlines)->Name("ReadEventOutlines/3000")->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-srs-bench";
   std::filesystem::remove_all(folder);
   {

@@ -17,6 +17,7 @@
 
 #include "BenchDeck.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "StudyLoopFloor.h"
 #include "StudyLoopProcess.h"
@@ -137,7 +138,7 @@ int RunParent(const TOptions& AOptions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   int exitCode = 0;
   try {
     const TOptions options = ParseOptions(argc, argv);

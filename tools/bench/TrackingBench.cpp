@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Runtime.h"
 #include "zorit.timing.h"
 #include "zorit.tracking.h"
 
@@ -37,7 +39,7 @@ BENCHMARK(TrackedPairOnWorker)->Name("TrackEnterLeaveProfiled/worker")->Setup(Wi
 }  // namespace
 
 int main(int argc, char** argv) {
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   RunRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "DeckBuilder.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Runtime.h"
@@ -38,7 +39,7 @@ int Main(const std::vector<std::string>& AArguments) {
     std::fputs(Kova::TSRSDeckBuilder::Usage().c_str(), stderr);
     return 2;
   }
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   const int code = Run(AArguments[0], AArguments[1]);
   Kova::FinalizeUnits();
   return code;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "StudyLoop.h"
 #include "StudyRuntime.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return 2;
   }
-  Kova::InitializeUnits();
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
   int code = 1;
   try {
     code = Run(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Kova.Dev.Logger.h"
+#include "Kova.Core.Logging.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -19,22 +19,22 @@ void InstallAssertionHandler() {
   // Remembering ourselves as the previous procedure would recurse forever.
   if (AssertErrorProc.load() == &LoggedAssertErrorProc) return;
   gPreviousAssertErrorProc = AssertErrorProc.exchange(&LoggedAssertErrorProc);
-  DevLogger->Log("Assertion handler installed - assertions will be logged to DevLogger", LogGeneral);
+  LogText("Assertion handler installed - assertions will be logged to DevLogger", LogGeneral);
 }
 
 void UninstallAssertionHandler() {
   KOVA_TRACK("UninstallAssertionHandler");
   TAssertErrorProc expected = &LoggedAssertErrorProc;
   if (!AssertErrorProc.compare_exchange_strong(expected, gPreviousAssertErrorProc.load())) return;
-  DevLogger->Log("Assertion handler uninstalled", LogGeneral);
+  LogText("Assertion handler uninstalled", LogGeneral);
 }
 
 void LoggedAssertErrorProc(const std::string& message, const std::string& fileName, int lineNumber,
                            void* errorAddress) {
   KOVA_TRACK("LoggedAssertErrorProc");
   const std::string text = Format("ASSERTION FAILED: %s (%s, line %d)", message, fileName, lineNumber);
-  DevLogger->Log(text, LogGeneral);
-  DevLogger->Log(text, LogPlatform);
+  LogText(text, LogGeneral);
+  LogText(text, LogPlatform);
   if (const TAssertErrorProc previous = gPreviousAssertErrorProc) {
     previous(message, fileName, lineNumber, errorAddress);
     return;

@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.ObjectUnit.h"
-#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Host.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -36,23 +37,23 @@ void WriteCriticalLines(const std::exception& failure, const std::exception& ori
 void TKovaExceptionHandler::InstallGlobalHandler() {
   KOVA_TRACK("TKovaExceptionHandler.InstallGlobalHandler");
   if (gInstalled) return;
-  DevLogger->Log("Installing Kova global exception handler", LogGeneral);
+  LogText("Installing Kova global exception handler", LogGeneral);
   TApplication& app = TApplication::Instance();
   gPreviousEvent = app.OnException;
   app.OnException = &ApplicationExceptionHandler;
   gInstalled = true;
   gHandling = false;
-  DevLogger->Log("Global exception handler installed successfully", LogGeneral);
+  LogText("Global exception handler installed successfully", LogGeneral);
 }
 
 void TKovaExceptionHandler::UninstallGlobalHandler() {
   KOVA_TRACK("TKovaExceptionHandler.UninstallGlobalHandler");
   if (!gInstalled) return;
-  DevLogger->Log("Uninstalling Kova global exception handler", LogGeneral);
+  LogText("Uninstalling Kova global exception handler", LogGeneral);
   TApplication::Instance().OnException = gPreviousEvent;
   gPreviousEvent = nullptr;
   gInstalled = false;
-  DevLogger->Log("Global exception handler uninstalled", LogGeneral);
+  LogText("Global exception handler uninstalled", LogGeneral);
 }
 
 void TKovaExceptionHandler::RegisterDiagnosticHandler(TExceptionDiagnosticProc AHandler) {
@@ -83,12 +84,12 @@ void TKovaExceptionHandler::LogException(const std::string& Context, const std::
   KOVA_TRACK("TKovaExceptionHandler.LogException");
   try {
     const bool on = LogExceptionReports;
-    DevLogger->Log("", on);
-    DevLogger->Log("================== EXCEPTION CAUGHT ==================", on);
-    DevLogger->Log(Format("EXCEPTION in %s", Context), on);
-    DevLogger->Log(Format("Exception Class: %s", ExceptionClassName(E)), on);
-    DevLogger->Log(Format("Message: %s", ExceptionMessage(E)), on);
-    if (!ExtraInfo.empty()) DevLogger->Log(Format("Extra Info: %s", ExtraInfo), on);
+    LogText("", on);
+    LogText("================== EXCEPTION CAUGHT ==================", on);
+    LogText(Format("EXCEPTION in %s", Context), on);
+    LogText(Format("Exception Class: %s", ExceptionClassName(E)), on);
+    LogText(Format("Message: %s", ExceptionMessage(E)), on);
+    if (!ExtraInfo.empty()) LogText(Format("Extra Info: %s", ExtraInfo), on);
     if (const TExceptionDiagnosticProc handler = gDiagnosticHandler) {
       try {
         handler(Context, E);
@@ -96,8 +97,8 @@ void TKovaExceptionHandler::LogException(const std::string& Context, const std::
         // The diagnostics are a bonus; the block goes on without them.
       }
     }
-    DevLogger->Log("======================================================", on);
-    DevLogger->Log("", on);
+    LogText("======================================================", on);
+    LogText("", on);
   } catch (...) {
     WriteCriticalLines(CurrentException(), E);
   }
@@ -137,7 +138,7 @@ void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, cons
     TApplication::Instance().ShowMessage("Exception\r\n\r\n" + ExceptionClassName(E) + ": " + ExceptionMessage(E));
   } catch (...) {
     const std::exception& failure = CurrentException();
-    DevLogger->Log("Exception showing global exception dialog: " + ExceptionClassName(failure) + ": " +
+    LogText("Exception showing global exception dialog: " + ExceptionClassName(failure) + ": " +
                        ExceptionMessage(failure),
                    LogExceptionReports);
   }

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "Kova.Core.Exceptions.h"
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
 #include "zorit.tracking.h"
@@ -61,7 +61,7 @@ TCoreThreadPool::TCoreThreadPool(int32_t AThreadCount) : FState(std::make_shared
   KOVA_TRACK("TCoreThreadPool.Create");
   const int count = AThreadCount > 0 ? AThreadCount : std::min(ProcessorCount(), MaxDefaultThreads);
   for (int i = 0; i < count; ++i) FThreads.push_back(New<TCorePoolThread>(this));
-  DevLogger->Log(Format("Thread pool created with %d thread(s)", count), LogThreadedServices);
+  LogText(Format("Thread pool created with %d thread(s)", count), LogThreadedServices);
 }
 
 std::shared_ptr<ICoreTask> TCoreThreadPool::QueueWork(TWorkProc AProc, const std::string& AName) {
@@ -83,7 +83,7 @@ void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, 
   if (!ATask.SetRunning()) return;  // cancelled before it started
   if (APool.IsShuttingDown()) {
     ATask.SetCancelled();
-    DevLogger->Log(Format("Task \"%s\" cancelled - thread pool is shutting down", AName), LogThreads);
+    LogText(Format("Task \"%s\" cancelled - thread pool is shutting down", AName), LogThreads);
     return;
   }
   try {
@@ -111,7 +111,7 @@ bool TCoreThreadPool::Shutdown(uint32_t ATimeout) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (elapsed >= static_cast<int64_t>(ATimeout)) {
-      DevLogger->Log(Format("Thread pool shutdown timeout after %d ms - %d thread(s) still running",
+      LogText(Format("Thread pool shutdown timeout after %d ms - %d thread(s) still running",
                             static_cast<int>(elapsed), static_cast<int>(FThreads.size() - i)),
                      LogThreadedServices);
       return false;

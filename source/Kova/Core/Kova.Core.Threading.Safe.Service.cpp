@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "Kova.Core.Exceptions.h"
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
 #include "zorit.tracking.h"
@@ -118,7 +118,7 @@ void TCoreThreadedService::BeforeDestruction() {
   const auto logPhase = [&](const char* phase) {
     const auto now = std::chrono::steady_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart).count();
-    DevLogger->Log(Format("%s.Destroy: %s (%d ms)", name, phase, static_cast<int>(ms)), LogThreadedServices);
+    LogText(Format("%s.Destroy: %s (%d ms)", name, phase, static_cast<int>(ms)), LogThreadedServices);
     phaseStart = now;
   };
 
@@ -151,7 +151,7 @@ void TCoreThreadedService::BeforeDestruction() {
 
   if (FThreadPool) {
     if (!FThreadPool->Shutdown(PoolShutdownTimeoutMs))
-      DevLogger->Log(Format("%s.Destroy: work still running after the %d ms shutdown time-out is left to end on its "
+      LogText(Format("%s.Destroy: work still running after the %d ms shutdown time-out is left to end on its "
                             "own; owners wait for it through SharedState()->WaitForRunningWork",
                             name, static_cast<int>(PoolShutdownTimeoutMs)),
                      LogThreadedServices);

@@ -1,8 +1,8 @@
 // TGlobalShutdownManager: the process-wide shutdown flag.
 #include <mutex>
 
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Dev.Logger.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -20,7 +20,7 @@ void TGlobalShutdownManager::InitiateShutdown() {
     if (gShuttingDown) return;
     gShuttingDown = true;
   }
-  DevLogger->Log("Global application shutdown initiated - all threads should stop immediately", LogThreadedServices);
+  LogText("Global application shutdown initiated - all threads should stop immediately", LogThreadedServices);
 }
 
 bool TGlobalShutdownManager::IsShuttingDown() {

@@ -1,6 +1,6 @@
 // TCoreTask: the status of one queued work item.
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -36,7 +36,7 @@ TTaskStatus TCoreTask::GetStatus() const {
 
 void TCoreTask::Cancel() {
   KOVA_TRACK("TCoreTask.Cancel");
-  DevLogger->Log(Format("Task \"%s\" cancel requested", FName), LogThreads);
+  LogText(Format("Task \"%s\" cancel requested", FName), LogThreads);
   SetCancelled();
 }
 

@@ -1,8 +1,8 @@
 // TCoreThreadedTimer: a service timer on the main-thread platform timer.
 #include <algorithm>
 
+#include "Kova.Core.Logging.h"
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
@@ -46,7 +46,7 @@ void TCoreThreadedTimer::HandleTimer() {
   try {
     FOnTimer();
   } catch (...) {
-    DevLogger->Log(Format("Timer exception: %s", ExceptionMessage(CurrentException())), LogThreadedServices);
+    LogText(Format("Timer exception: %s", ExceptionMessage(CurrentException())), LogThreadedServices);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The framework's shared small types: its base exceptions, byte arrays, a set
-// over an enumeration, the rectangle in points, hotkey records and the event
-// types shared by views and controls.
+// over an enumeration, the length in points, the shift state and hotkey
+// records, and the notify event. The view's own vocabulary is in
+// Kova.View.Types.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,22 +51,6 @@ private:
 // The length unit of every view.
 using KovaPoints = double;
 
-// 32-bit colour: alpha in bits 24-31, then red, green, blue.
-using TAlphaColor = uint32_t;
-
-struct TKovaRect {
-  KovaPoints Leading = 0;
-  KovaPoints Top = 0;
-  KovaPoints Width = 0;
-  KovaPoints Height = 0;
-
-  bool IsEmpty() const;
-  KovaPoints Trailing() const;
-  KovaPoints Bottom() const;
-  // The smallest rectangle holding both; an empty side yields the other.
-  TKovaRect Union(const TKovaRect& other) const;
-};
-
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal };
 using TShiftState = TSet<TShiftStateItem, uint16_t>;
 
@@ -88,63 +73,7 @@ public:
   TDateTime RegisteredAt;  // local time
 };
 
-// Events of views and controls. Handlers may consume a key by setting it to 0.
+// An event that passes only its sender: timers, configurations, views.
 using TNotifyEvent = std::function<void(TCoreObject* sender)>;
-using TClickEvent = std::function<void(TCoreObject* sender)>;
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-using TMouseEvent = std::function<void(TCoreObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
-using TMouseMoveEvent = std::function<void(TCoreObject* sender, TShiftState shift, int x, int y)>;
-using TKeyEvent = std::function<void(TCoreObject* sender, uint16_t& key, TShiftState shift)>;
-using TKeyPressEvent = std::function<void(TCoreObject* sender, char16_t& key)>;
-using TWindowSizeChangeEvent = std::function<void(TCoreObject* sender, KovaPoints newWidth, KovaPoints newHeight)>;
-using TContentAreaChangeEvent = std::function<void(TCoreObject* sender)>;
-
-// Layout and appearance of views and controls; values in this order from 0.
-enum TKovaAlign : uint8_t { alNone, alTop, alBottom, alLeading, alTrailing, alClient, alCenter };
-enum TAnchorKind : uint8_t { akLeading, akTop, akTrailing, akBottom };
-using TAnchors = TSet<TAnchorKind, uint8_t>;
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
-enum TEllipsisPosition : uint8_t { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
-enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
-enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TButtonStyle : uint8_t { bsPushButton, bsCommandLink, bsSplitButton };
-enum TImageAlignment : uint8_t { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
-enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
-enum TCheckAlignment : uint8_t { caLeading, caTrailing };
-enum TSliderOrientation : uint8_t { sloHorizontal, sloVertical };
-enum TModalResult : uint8_t { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo, mrAll, mrNoToAll, mrYesToAll, mrClose };
-enum THelpType : uint8_t { htContext, htKeyword };
-enum TStyleElement : uint8_t { seFont, seClient, seBorder };
-using TStyleElements = TSet<TStyleElement, uint8_t>;
-enum TDragMode : uint8_t { dmManual, dmAutomatic };
-enum class TKovaEdge : uint8_t { Top, Bottom };
-enum class TSystemStripStyle : uint8_t { Default, Light, Dark };
-
-struct TAppChromeEntry {
-  TKovaEdge Edge = TKovaEdge::Top;
-  KovaPoints Height = 0;
-};
-
-using TImageIndex = int32_t;  // -1: no image
-struct TImageMargins {
-  int32_t Leading = 0, Top = 0, Trailing = 0, Bottom = 0;
-};
-
-// Marker interfaces of controls: one that takes notifications its parent
-// window reflects to it, one whose native window can host children.
-class IKovaChildable {
-public:
-  virtual ~IKovaChildable() = default;
-};
-class IKovaParentable {
-public:
-  virtual ~IKovaParentable() = default;
-};
-class IKovaFocusable {
-public:
-  virtual ~IKovaFocusable() = default;
-  virtual void SetFocus() = 0;
-};
 
 }  // namespace Kova

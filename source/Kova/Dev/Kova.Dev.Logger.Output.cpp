@@ -1,19 +1,21 @@
-// Where logged texts go: nowhere in the program. The test build of the library
-// compiles this file with KOVA_TESTING, which lets a TLogCapture record them.
+// The capture seam of the test build: compiled only into the test library,
+// with KOVA_TESTING, it lets a TLogCapture record what the logger is handed.
 #include "Kova.Dev.Logger.h"
 
 namespace Kova {
 
-#ifdef KOVA_TESTING
 namespace {
 std::atomic<TLogCapture*> gCapture{nullptr};
-}
 
-void TDevLogger::Log(std::string_view AText, bool) {
+void RecordInCapture(std::string_view AText) {
   if (TLogCapture* capture = gCapture.load(std::memory_order_acquire)) capture->Record(AText);
 }
+}  // namespace
 
-TLogCapture::TLogCapture() { gCapture.store(this, std::memory_order_release); }
+TLogCapture::TLogCapture() {
+  gCapture.store(this, std::memory_order_release);
+  LogOutput.store(&RecordInCapture, std::memory_order_release);
+}
 
 TLogCapture::~TLogCapture() {
   TLogCapture* self = this;
@@ -36,8 +38,5 @@ bool TLogCapture::Contains(std::string_view fragment) const {
     if (line.find(fragment) != std::string::npos) return true;
   return false;
 }
-#else
-void TDevLogger::Log(std::string_view, bool) {}
-#endif
 
 }  // namespace Kova

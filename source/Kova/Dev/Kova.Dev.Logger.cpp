@@ -4,33 +4,11 @@
 
 namespace Kova {
 
-TLogSwitch LogGeneral{false};
-TLogSwitch LogExceptionReports{false};
-TLogSwitch LogRender{false};
-TLogSwitch LogCompression{false};
-TLogSwitch LogPlatform{false};
-TLogSwitch LogRuntime{false};
-TLogSwitch LogNotifications{false};
-TLogSwitch LogThreadedServices{false};
-TLogSwitch LogThreads{false};
-TLogSwitch LogFileStore{false};
-TLogSwitch LogHotkeys{false};
-TLogSwitch LogControlPositions{false};
-TLogSwitch LogDataStores{false};
-TLogSwitch LogDailyActivity{false};
-TLogSwitch LogSRS{false};
-TLogSwitch LogSRSAdapter{false};
-TLogSwitch LogHeatmap{false};
-TLogSwitch LogScreens{false};
-TLogSwitch LogSpeech{false};
-TLogSwitch LogLeakWatch{false};
-TLogSwitch LogMainBlockA{false};
-TLogSwitch LogMainBlockB{false};
-
 std::atomic<TControlTreeLogger> ControlTreeLogger{nullptr};
 std::atomic<TControlTest> AsKovaControl{nullptr};
 
 TDevLogger* DevLogger = nullptr;
+std::atomic<TLogOutputProc> LogOutput{nullptr};
 
 // The facade's own operations report nothing to the tracking hooks.
 
@@ -46,6 +24,10 @@ void TDevLogger::BeforeDestruction() {
 
 // No sink is ever created, so there is nothing to flush.
 void TDevLogger::FlushPendingLogs() {}
+
+void TDevLogger::Log(std::string_view AText, bool) {
+  if (const TLogOutputProc output = LogOutput.load(std::memory_order_acquire)) output(AText);
+}
 
 void TDevLogger::LogRect(std::string_view, KovaPoints, KovaPoints, KovaPoints, KovaPoints, bool) {}
 
@@ -101,6 +83,7 @@ void InitializeLoggerUnit() {
   DevLogger = New<TDevLogger>(nullptr);
   LogExceptionReports = true;
   LogRuntime = true;
+  LogTextProc = [](std::string_view AText, bool LogThis) { DevLogger->Log(AText, LogThis); };
 }
 
 void FinalizeLoggerUnit() {

@@ -1,9 +1,12 @@
 #pragma once
 // TDevLogger: the one logging entry point. Callers format a text and pass it
-// with the switch of their topic; Log discards every text, so the system
-// produces no log output. LogException and LogStateChange build their texts
-// before handing them to Log. Test builds compile in a capture seam
-// (TLogCapture) that records what would have been logged.
+// with the switch of their topic (the switches are in Kova.Core.Logging, so
+// that Core's units, below the logger, reach it through LogText); Log hands
+// every text to LogOutput, which the program leaves empty, so the system
+// produces no log output. LogException and
+// LogStateChange build their texts before handing them to Log. Test builds
+// compile in a capture seam (TLogCapture) that records what would have been
+// logged.
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Core.Logging.h"
+#include "Kova.Core.Units.h"
 #include "Kova.Dev.LogTypes.h"
 
 namespace Kova {
@@ -29,31 +34,6 @@ public:
 };
 
 using TLogEvent = std::function<void(const std::string& text)>;
-
-// One switch per topic; each unit always passes its own.
-using TLogSwitch = std::atomic<bool>;
-extern TLogSwitch LogGeneral;
-extern TLogSwitch LogExceptionReports;
-extern TLogSwitch LogRender;
-extern TLogSwitch LogCompression;
-extern TLogSwitch LogPlatform;
-extern TLogSwitch LogRuntime;
-extern TLogSwitch LogNotifications;
-extern TLogSwitch LogThreadedServices;
-extern TLogSwitch LogThreads;
-extern TLogSwitch LogFileStore;
-extern TLogSwitch LogHotkeys;
-extern TLogSwitch LogControlPositions;
-extern TLogSwitch LogDataStores;
-extern TLogSwitch LogDailyActivity;
-extern TLogSwitch LogSRS;
-extern TLogSwitch LogSRSAdapter;
-extern TLogSwitch LogHeatmap;
-extern TLogSwitch LogScreens;
-extern TLogSwitch LogSpeech;
-extern TLogSwitch LogLeakWatch;
-extern TLogSwitch LogMainBlockA;
-extern TLogSwitch LogMainBlockB;
 
 // Walks a control tree for LogStateChange; the view foundation installs it.
 using TControlTreeLogger = void (*)(TKovaControl* root, int indentLevel);
@@ -110,8 +90,16 @@ private:
 // The process-wide logger, made at unit start and never freed.
 extern TDevLogger* DevLogger;
 
+// Unit start makes the logger and points Core's LogTextProc at it; unit end
+// flushes it. The program hands LoggerUnit to InitializeUnits.
 void InitializeLoggerUnit();
 void FinalizeLoggerUnit();
+inline constexpr TUnit LoggerUnit{&InitializeLoggerUnit, &FinalizeLoggerUnit};
+
+// Where Log hands each text: empty in the program, so texts go nowhere; the
+// test build's TLogCapture points it at itself.
+using TLogOutputProc = void (*)(std::string_view AText);
+extern std::atomic<TLogOutputProc> LogOutput;
 
 #ifdef KOVA_TESTING
 // Records every text passed to Log, from any thread, while it exists.

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Kova.Platform.Host.Posted.h"
-#include "zorit.tracking.h"
+#include "Kova.Platform.Tracking.h"
 
 namespace Kova {
 
@@ -62,11 +62,11 @@ struct TApplication::TImpl {
 TApplication::TApplication() : FImpl(std::make_unique<TImpl>()) {}
 
 void TApplication::Initialize() {
-  KOVA_TRACK("TApplication.Initialize");
+  KOVA_PLATFORM_TRACK("TApplication.Initialize");
 }
 
 void TApplication::Run() {
-  KOVA_TRACK("TApplication.Run");
+  KOVA_PLATFORM_TRACK("TApplication.Run");
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(FImpl->Lock);
@@ -81,7 +81,7 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  KOVA_TRACK("TApplication.Terminate");
+  KOVA_PLATFORM_TRACK("TApplication.Terminate");
   {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     FImpl->Terminated = true;
@@ -92,14 +92,14 @@ void TApplication::Terminate() {
 bool TApplication::Terminated() const { return FImpl->Terminated; }
 
 void TApplication::ProcessMessages() {
-  KOVA_TRACK("TApplication.ProcessMessages");
+  KOVA_PLATFORM_TRACK("TApplication.ProcessMessages");
   FImpl->Posted.RunAll(*this);
   FImpl->FireDueTimers();
   FImpl->Posted.RunAll(*this);
 }
 
 void TApplication::PostToMainThread(TProcedure proc) {
-  KOVA_TRACK("TApplication.PostToMainThread");
+  KOVA_PLATFORM_TRACK("TApplication.PostToMainThread");
   FImpl->Posted.Push(std::move(proc));
   // Taking the loop's lock orders this push before or after Run's check, so
   // the wake-up cannot be missed.
@@ -108,13 +108,13 @@ void TApplication::PostToMainThread(TProcedure proc) {
 }
 
 void TApplication::ShowMessage(const std::string& text) {
-  KOVA_TRACK("TApplication.ShowMessage");
+  KOVA_PLATFORM_TRACK("TApplication.ShowMessage");
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Shown.push_back(text);
 }
 
 void TApplication::AdvanceTime(uint32_t milliseconds) {
-  KOVA_TRACK("TApplication.AdvanceTime");
+  KOVA_PLATFORM_TRACK("TApplication.AdvanceTime");
   {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     FImpl->Now += milliseconds;
@@ -123,13 +123,13 @@ void TApplication::AdvanceTime(uint32_t milliseconds) {
 }
 
 std::vector<std::string> TApplication::ShownMessages() const {
-  KOVA_TRACK("TApplication.ShownMessages");
+  KOVA_PLATFORM_TRACK("TApplication.ShownMessages");
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   return FImpl->Shown;
 }
 
 void TApplication::ClearShownMessages() {
-  KOVA_TRACK("TApplication.ClearShownMessages");
+  KOVA_PLATFORM_TRACK("TApplication.ClearShownMessages");
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Shown.clear();
 }

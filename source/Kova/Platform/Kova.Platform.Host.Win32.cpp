@@ -13,7 +13,7 @@
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Host.Posted.h"
 #include "Kova.Platform.Strings.h"
-#include "zorit.tracking.h"
+#include "Kova.Platform.Tracking.h"
 
 namespace Kova {
 
@@ -113,12 +113,12 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 TApplication::TApplication() : FImpl(std::make_unique<TImpl>()) {}
 
 void TApplication::Initialize() {
-  KOVA_TRACK("TApplication.Initialize");
+  KOVA_PLATFORM_TRACK("TApplication.Initialize");
   if (!FImpl->EnsureWindow()) throw Exception(Format("Cannot create the application window (error %lu)", GetLastError()));
 }
 
 void TApplication::Run() {
-  KOVA_TRACK("TApplication.Run");
+  KOVA_PLATFORM_TRACK("TApplication.Run");
   Initialize();
   MSG msg;
   while (!FImpl->Terminated) {
@@ -131,7 +131,7 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  KOVA_TRACK("TApplication.Terminate");
+  KOVA_PLATFORM_TRACK("TApplication.Terminate");
   FImpl->Terminated = true;
   // Set before the window is read: a Run that creates the window after this
   // load still sees the flag before it blocks.
@@ -141,7 +141,7 @@ void TApplication::Terminate() {
 bool TApplication::Terminated() const { return FImpl->Terminated; }
 
 void TApplication::ProcessMessages() {
-  KOVA_TRACK("TApplication.ProcessMessages");
+  KOVA_PLATFORM_TRACK("TApplication.ProcessMessages");
   Initialize();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -155,7 +155,7 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::PostToMainThread(TProcedure proc) {
-  KOVA_TRACK("TApplication.PostToMainThread");
+  KOVA_PLATFORM_TRACK("TApplication.PostToMainThread");
   FImpl->Posted.Push(std::move(proc));
   bool wake;
   {
@@ -167,7 +167,7 @@ void TApplication::PostToMainThread(TProcedure proc) {
 }
 
 void TApplication::ShowMessage(const std::string& text) {
-  KOVA_TRACK("TApplication.ShowMessage");
+  KOVA_PLATFORM_TRACK("TApplication.ShowMessage");
   MessageBoxW(GetActiveWindow(), ToWide(text).c_str(), ProgramName().c_str(), MB_OK);
 }
 

@@ -9,6 +9,9 @@ namespace Kova {
 class TWinRuntime : public TKovaRuntime {
 public:
   TWinRuntime();
+
+  // Offered to the navigation.
+  bool HandleCtrlAccelerator(uint16_t AVirtualKey) override;
 };
 
 }  // namespace Kova

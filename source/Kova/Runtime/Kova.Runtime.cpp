@@ -7,7 +7,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Host.h"
-#include "Kova.View.Stage.h"
+#include "Kova.Storage.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
@@ -61,6 +61,17 @@ void TKovaRuntime::RequestQuit() {
   TApplication::Instance().Terminate();
 }
 
+bool TKovaRuntime::HidesOnClose() {
+  KOVA_TRACK("TKovaRuntime.HidesOnClose");
+  return FRunInBackground && FShowInStatusArea;
+}
+
+bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
+  KOVA_TRACK("TKovaRuntime.HandleCtrlAccelerator");
+  (void)AVirtualKey;
+  return false;
+}
+
 TKovaNavigationManager* TKovaRuntime::GetNavigation() {
   KOVA_TRACK("TKovaRuntime.GetNavigation");
   if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
@@ -77,6 +88,27 @@ TKovaRuntime& Runtime() {
 bool RuntimeStarted() {
   KOVA_TRACK("RuntimeStarted");
   return gRuntime.load() != nullptr;
+}
+
+std::string RuntimeAppName() {
+  KOVA_TRACK("RuntimeAppName");
+  return Runtime().AppName;
+}
+
+void InitializeRuntimeUnit() {
+  KOVA_TRACK("InitializeRuntimeUnit");
+  AppNameFunction = &RuntimeAppName;
+  StorageOwnerFunction = []() -> TKovaObject& { return Runtime(); };
+  ViewApplicationFunction = []() -> IViewApplication& { return Runtime(); };
+  ViewApplicationStartedFunction = &RuntimeStarted;
+}
+
+void FinalizeRuntimeUnit() {
+  KOVA_TRACK("FinalizeRuntimeUnit");
+  AppNameFunction = nullptr;
+  StorageOwnerFunction = nullptr;
+  ViewApplicationFunction = nullptr;
+  ViewApplicationStartedFunction = nullptr;
 }
 
 void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {

@@ -3,20 +3,23 @@
 // owner tree. This unit holds the singleton and its accessor; the phases, the
 // start-up sequence and shutdown build on it. It also holds the three
 // diagnostic procedures the runtime hands to the exception handler and to the
-// diagnostics kit's log slot.
+// diagnostics kit's log slot. The layers below reach the runtime through
+// slots of their own (the storage's application name and owner, the view's
+// application), which the unit's start points at the started runtime.
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Core.Units.h"
+#include "Kova.View.Stage.h"
 
 namespace Kova {
 
 class TKovaNavigationManager;
-class TKovaStage;
-class TTheater;
 
-class TKovaRuntime : public TKovaComponent {
+class TKovaRuntime : public TKovaComponent, public IViewApplication {
 public:
   TKovaRuntime();
 
@@ -36,16 +39,22 @@ public:
   bool FShowInStatusArea = false;
 
   // Stages that follow the zoom; nil and a stage already listed are ignored.
-  void RegisterStage(TKovaStage* AStage);
-  void UnregisterStage(TKovaStage* AStage);
+  void RegisterStage(TKovaStage* AStage) override;
+  void UnregisterStage(TKovaStage* AStage) override;
   // ZoomFactorChanged on every registered stage, in registration order.
-  void NotifyZoomChanged();
+  void NotifyZoomChanged() override;
   // The theaters of the process, in the order the runtime added them; the
   // list owns none of them.
-  std::vector<TTheater*>& Theaters() { return FTheaters; }
+  std::vector<TTheater*>& Theaters() override { return FTheaters; }
   // The quit the user asked for (Alt+F4): here the global shutdown starts and
   // the message loop ends.
-  virtual void RequestQuit();
+  void RequestQuit() override;
+  // Closing the window only hides it in background mode with the
+  // notification-area icon.
+  bool HidesOnClose() override;
+  // Only the Windows runtime offers Ctrl shortcuts to the navigation; here
+  // none is taken.
+  bool HandleCtrlAccelerator(uint16_t AVirtualKey) override;
   // The navigation manager, made (owned by the runtime) on first use.
   virtual TKovaNavigationManager* GetNavigation();
 
@@ -64,6 +73,15 @@ private:
 // The started runtime; raises when none has been started.
 TKovaRuntime& Runtime();
 bool RuntimeStarted();
+// The started runtime's AppName; raises when none has been started.
+std::string RuntimeAppName();
+
+// Unit start points the storage's and the view's slots at the started
+// runtime; unit end empties them. The program hands RuntimeUnit to
+// InitializeUnits.
+void InitializeRuntimeUnit();
+void FinalizeRuntimeUnit();
+inline constexpr TUnit RuntimeUnit{&InitializeRuntimeUnit, &FinalizeRuntimeUnit};
 
 // The exception handler's diagnostic procedure: logs the calling thread's
 // stack, breadcrumbs and context tags (each under its heading, when not empty)

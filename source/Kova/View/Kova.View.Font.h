@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Kova.Core.ObjectUnit.h"
-#include "Kova.Core.Types.h"
+#include "Kova.View.Types.h"
 
 namespace Kova {
 

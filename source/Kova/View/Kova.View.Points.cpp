@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Kova.Platform.Math.h"
-#include "Kova.Runtime.h"
+#include "Kova.View.Stage.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -29,7 +29,7 @@ void TZoomHelper::SetZoomFactor(double AValue) {
   // An infinite zoom would turn every length into an infinite pixel count.
   ZoomFactor = (AValue > 0 && std::isfinite(AValue)) ? AValue : 1.0;
   try {
-    Runtime().NotifyZoomChanged();
+    if (IViewApplication* application = StartedViewApplication()) application->NotifyZoomChanged();
   } catch (...) {
     // Announcing is best effort: the zoom is set either way.
   }

@@ -3,11 +3,27 @@
 #include <algorithm>
 
 #include "Kova.Core.Threading.Safe.h"
-#include "Kova.Runtime.h"
 #include "Kova.View.Theater.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
+
+// Filled in at start-up, read on the main thread.
+std::atomic<TViewApplicationFunction> ViewApplicationFunction{nullptr};
+std::atomic<TViewApplicationStartedFunction> ViewApplicationStartedFunction{nullptr};
+
+IViewApplication* StartedViewApplication() {
+  KOVA_TRACK("StartedViewApplication");
+  const TViewApplicationStartedFunction started = ViewApplicationStartedFunction.load();
+  const TViewApplicationFunction application = ViewApplicationFunction.load();
+  return started && application && started() ? &application() : nullptr;
+}
+
+IViewApplication* CurrentViewApplication() {
+  KOVA_TRACK("CurrentViewApplication");
+  const TViewApplicationFunction application = ViewApplicationFunction.load();
+  return application ? &application() : nullptr;
+}
 
 TStageSettings::TStageSettings(TKovaStage* AOwner) : TOwnerNotifiedSettings(AOwner), FOwner(AOwner) {
   KOVA_TRACK("TStageSettings.Create");
@@ -131,13 +147,13 @@ void TKovaStage::AfterConstruction() {
   TKovaView::AfterConstruction();
   // Here rather than in the constructor: a stage that fails to build is freed
   // through BeforeDestruction, which takes it off the list again.
-  if (RuntimeStarted()) Runtime().RegisterStage(this);
+  if (IViewApplication* application = StartedViewApplication()) application->RegisterStage(this);
 }
 
 void TKovaStage::BeforeDestruction() {
   KOVA_TRACK("TKovaStage.BeforeDestruction");
   if (FTheater) FTheater->ForgetStage(this);
-  if (RuntimeStarted()) Runtime().UnregisterStage(this);
+  if (IViewApplication* application = StartedViewApplication()) application->UnregisterStage(this);
   OnSizeChanged = nullptr;
   OnMoved = nullptr;
   OnOrientationChanged = nullptr;
@@ -323,7 +339,9 @@ void TKovaStage::Maximize() {
 
 void TKovaStage::ProcessWindowClose() {
   KOVA_TRACK("TKovaStage.ProcessWindowClose");
-  const std::vector<TTheater*>& theaters = Runtime().Theaters();
+  IViewApplication* application = CurrentViewApplication();
+  if (!application) return;
+  const std::vector<TTheater*>& theaters = application->Theaters();
   // With other theaters open the application goes on.
   if (theaters.size() == 1 && theaters.front() && theaters.front()->ActiveStage() == this)
     TGlobalShutdownManager::InitiateShutdown();

@@ -8,17 +8,19 @@
 //  - Every change of chrome or keyboard recomputes the content area at once.
 //  - The stage keeps a registry of controls by ID (ASCII case ignored); the
 //    control model registers and unregisters the IDs of controls below it.
-//  - It registers with the runtime for zoom changes while it lives, when the
-//    runtime had started at its creation.
+//  - It registers with the application (the runtime) for zoom changes while
+//    it lives, when the application had started at its creation.
 //  - Closing its window starts the global shutdown only when it is the active
 //    stage of the process's only theater.
 //  - Freed, it leaves its theater's lists; its content view, freed, leaves it.
 // The settings objects only store values and tell the stage of a change; no
 // stage here reacts. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.View.h"
@@ -305,5 +307,39 @@ private:
   TAndroidStageSettings* FAndroid = nullptr;
   TWindowPosition FPosition = wpDesigned;
 };
+
+// What the view asks of the application above it (the runtime): the stages
+// that follow the zoom, the theaters of the process, the quit the user asks
+// for, whether closing the window only hides it, and the Ctrl shortcuts the
+// theater window offers before its stage sees them. The runtime's unit fills
+// in both functions at start-up: ViewApplicationFunction answers the started
+// application and raises while none is started, ViewApplicationStartedFunction
+// answers whether one is. Without them the view has no application: it
+// registers nothing, asks nothing and closes as if alone.
+class IViewApplication {
+public:
+  virtual void RegisterStage(TKovaStage* AStage) = 0;
+  virtual void UnregisterStage(TKovaStage* AStage) = 0;
+  virtual void NotifyZoomChanged() = 0;
+  virtual std::vector<TTheater*>& Theaters() = 0;
+  virtual void RequestQuit() = 0;
+  virtual bool HidesOnClose() = 0;
+  // True when the application took the key (Ctrl held).
+  virtual bool HandleCtrlAccelerator(uint16_t AVirtualKey) = 0;
+
+protected:
+  ~IViewApplication() = default;
+};
+
+using TViewApplicationFunction = IViewApplication& (*)();
+using TViewApplicationStartedFunction = bool (*)();
+extern std::atomic<TViewApplicationFunction> ViewApplicationFunction;
+extern std::atomic<TViewApplicationStartedFunction> ViewApplicationStartedFunction;
+
+// The started application, or nullptr.
+IViewApplication* StartedViewApplication();
+// The application whether started or not, so that asking it raises while
+// none is; nullptr without the functions.
+IViewApplication* CurrentViewApplication();
 
 }  // namespace Kova

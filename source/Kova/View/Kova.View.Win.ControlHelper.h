@@ -31,7 +31,7 @@
 #include <map>
 #include <string>
 
-#include "Kova.Core.Types.h"
+#include "Kova.View.Types.h"
 
 #ifdef _WIN32
 #include "Kova.Platform.Windows.h"

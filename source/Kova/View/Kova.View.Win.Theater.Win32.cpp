@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "Kova.Dev.Logger.h"
-#include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Strings.h"
-#include "Kova.Runtime.Win.h"
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Win.AcceleratorKeySupport.h"
 #include "Kova.View.Win.ContentView.h"
@@ -390,8 +388,8 @@ bool TWinTheater::HandleKeyDown(WPARAM wParam) {
   const TShiftState shift = TWinControlHelper::GetCurrentShiftState();
   const bool ctrl = shift.Contains(ssCtrl);
   if (ctrl && !shift.Contains(ssAlt) && wParam != VK_TAB) {
-    if (auto* runtime = dynamic_cast<TWinRuntime*>(&Runtime()))
-      if (runtime->GetNavigation()->HandleCtrlAccelerator(LOWORD(wParam))) return true;
+    IViewApplication* application = CurrentViewApplication();
+    if (application && application->HandleCtrlAccelerator(LOWORD(wParam))) return true;
   }
   if (wParam == VK_TAB && ctrl && ProcessTabNavigation(!shift.Contains(ssShift))) return true;
   TKovaStage* stage = ActiveStage();
@@ -406,7 +404,7 @@ bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
   if (!TWinControlHelper::GetCurrentShiftState().Contains(ssAlt)) return false;
   if (wParam == VK_F4) {
     // The runtime decides between quitting, hiding and asking; no WM_CLOSE follows.
-    Runtime().RequestQuit();
+    if (IViewApplication* application = CurrentViewApplication()) application->RequestQuit();
     return true;
   }
   if (wParam >= 'A' && wParam <= 'Z') {
@@ -418,8 +416,8 @@ bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
 
 LRESULT TWinTheater::HandleClose(WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK("TWinTheater.HandleClose");
-  TKovaRuntime& runtime = Runtime();
-  if (runtime.FRunInBackground && runtime.FShowInStatusArea) {
+  IViewApplication* application = CurrentViewApplication();
+  if (application && application->HidesOnClose()) {
     ShowWindow(FHandle, SW_HIDE);
     return 0;
   }

@@ -7,6 +7,7 @@
 
 #include "Kova.Core.Component.h"
 #include "Kova.Runtime.h"
+#include "Kova.View.Types.h"
 
 namespace Kova {
 namespace {

@@ -1,7 +1,6 @@
 #include "Kova.Storage.h"
 
 #include "Kova.Dev.Logger.h"
-#include "Kova.Runtime.h"
 #include "Kova.Storage.Factory.h"
 #include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.Folder.h"
@@ -16,12 +15,8 @@ namespace {
 TStorage* gStorage = nullptr;
 }  // namespace
 
-std::string RuntimeAppName() {
-  KOVA_TRACK("RuntimeAppName");
-  return Runtime().AppName;
-}
-
-std::atomic<TAppNameFunction> AppNameFunction{RuntimeAppName};
+std::atomic<TAppNameFunction> AppNameFunction{nullptr};
+std::atomic<TStorageOwnerFunction> StorageOwnerFunction{nullptr};
 
 TStorage::TStorage(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK("TStorage.Create"); }
 
@@ -36,7 +31,8 @@ TKovaFileSystem* TStorage::GetFileSystem() {
   FInitialized = true;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FFileSystem) return FFileSystem;
-  const std::string appName = AppNameFunction.load()();
+  const TAppNameFunction appNameFunction = AppNameFunction.load();
+  const std::string appName = appNameFunction ? appNameFunction() : std::string();
   if (appName.empty())
     throw Exception(
         "Storage cannot initialize: Runtime.AppName not set. Set Runtime.AppName after calling TXxxRuntime.Start.");
@@ -143,7 +139,10 @@ void TStorage::BeforeDestruction() {
 
 TStorage& Storage() {
   KOVA_TRACK("Storage");
-  if (!gStorage) gStorage = New<TStorage>(&Runtime());
+  if (!gStorage) {
+    const TStorageOwnerFunction owner = StorageOwnerFunction.load();
+    gStorage = New<TStorage>(owner ? &owner() : nullptr);
+  }
   return *gStorage;
 }
 

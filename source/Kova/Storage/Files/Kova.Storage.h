@@ -23,12 +23,17 @@ namespace Kova {
 class TKovaFileSystem;
 class TSmartFolder;
 
-// Where the storage reads the application name: RuntimeAppName, which is the
-// started runtime's AppName. Tests point it at their own function to run
-// without a started runtime.
+// Where the storage finds the application above it: the name it builds the
+// file system under, and the owner of the storage object. The runtime's unit
+// points both at the started runtime (its AppName, and the runtime itself;
+// both raise while none is started). Tests point AppNameFunction at their own
+// function to run without a started runtime. Without a name function the
+// name is empty; without an owner function Storage() has no owner to give,
+// which the object model refuses.
 using TAppNameFunction = std::string (*)();
-std::string RuntimeAppName();
 extern std::atomic<TAppNameFunction> AppNameFunction;
+using TStorageOwnerFunction = TKovaObject& (*)();
+extern std::atomic<TStorageOwnerFunction> StorageOwnerFunction;
 
 class TStorage : public TKovaComponent {
 public:

@@ -9,6 +9,7 @@
 #include "zorit.processmemory.h"
 #include "zorit.stacktrace.h"
 #include "zorit.timing.h"
+#include "zorit.timing.report.h"
 
 namespace Zorit {
 

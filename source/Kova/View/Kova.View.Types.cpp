@@ -1,0 +1,35 @@
+#include "Kova.View.Types.h"
+
+#include <algorithm>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+bool TKovaRect::IsEmpty() const {
+  KOVA_TRACK("TKovaRect.IsEmpty");
+  return Width <= 0 || Height <= 0;
+}
+
+KovaPoints TKovaRect::Trailing() const {
+  KOVA_TRACK("TKovaRect.Trailing");
+  return Leading + Width;
+}
+
+KovaPoints TKovaRect::Bottom() const {
+  KOVA_TRACK("TKovaRect.Bottom");
+  return Top + Height;
+}
+
+TKovaRect TKovaRect::Union(const TKovaRect& other) const {
+  KOVA_TRACK("TKovaRect.Union");
+  if (IsEmpty()) return other;
+  if (other.IsEmpty()) return *this;
+  const KovaPoints leading = std::min(Leading, other.Leading);
+  const KovaPoints top = std::min(Top, other.Top);
+  const KovaPoints trailing = std::max(Trailing(), other.Trailing());
+  const KovaPoints bottom = std::max(Bottom(), other.Bottom());
+  return TKovaRect{leading, top, trailing - leading, bottom - top};
+}
+
+}  // namespace Kova
