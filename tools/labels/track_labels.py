@@ -27,6 +27,10 @@ import os
 import re
 import sys
 
+# The framework's methods track with the first, the platform layer's (below the
+# kit, reaching it through slots) with the second.
+TRACK_MACROS = ("KOVA_TRACK", "KOVA_PLATFORM_TRACK")
+
 # (file name, the KOVA_TRACK argument as written) -> why the rule does not apply.
 EXCEPTIONS = {
     ("Kova.View.Canvas.h", "Kind::ExecuteName"):
@@ -215,7 +219,7 @@ def track_sites(text):
         if token.kind == "id" and token.text in ACCESS and following == ":":
             i += 1
         elif token.kind != "op":
-            if token.text == "KOVA_TRACK" and following == "(":
+            if token.text in TRACK_MACROS and following == "(":
                 sites.append(site_at(tokens, i, scopes))
             heads[-1].append(token)
         elif token.text == ";":
@@ -292,7 +296,7 @@ def check(root, exceptions=EXCEPTIONS):
     namespaces = set().union(*map(namespaces_of, texts.values()))
     problems, unused = [], set(exceptions)
     for shown, text in texts.items():
-        if "KOVA_TRACK" not in text:
+        if not any(macro in text for macro in TRACK_MACROS):
             continue
         try:
             sites = track_sites(text)

@@ -18,6 +18,7 @@ LABELS = [
      "TFoo::TFoo(int a)\n    : TBase(a), FA{a, 2}, FB([](int b) { if (b) { return 1; } return 2; }) {\n  " + T + "\n}",
      "TFoo.Create"),
     ("destructor", "TFoo::~TFoo() { " + T + " }", "TFoo.Destroy"),
+    ("the platform layer's macro", 'void TApplication::Run() { KOVA_PLATFORM_TRACK("?"); }', "TApplication.Run"),
     ("BeforeDestruction keeps its own name", "void TFoo::BeforeDestruction() { " + T + " }",
      "TFoo.BeforeDestruction"),
     ("nested class declared out of line", "class TOuter::TInner : public TBase {\npublic:\n  void Run() override { "
