@@ -53,13 +53,13 @@ std::string TemporaryPathBeside(const std::string& target) {
 }
 
 bool IsLeftover(const std::string& temporary) {
-  // "~kova.<8 hex>.<8 hex of the process>-<n>.tmp"
+  // "<TemporaryPrefix><8 hex of the process>-<n>.tmp"; any target's prefix is as long.
   const std::string name = temporary.substr(NameStart(temporary));
-  constexpr size_t kTagAt = 15;
-  if (name.size() < kTagAt + 10 || name.compare(0, 6, "~kova.") != 0 || name[kTagAt + 8] != '-') return false;
+  const size_t tagAt = TemporaryPrefix(std::string()).size();
+  if (name.size() < tagAt + 10 || name.compare(0, 6, "~kova.") != 0 || name[tagAt + 8] != '-') return false;
   uint32_t process = 0;
-  const char* end = name.data() + kTagAt + 8;
-  const auto [stop, error] = std::from_chars(name.data() + kTagAt, end, process, 16);
+  const char* end = name.data() + tagAt + 8;
+  const auto [stop, error] = std::from_chars(name.data() + tagAt, end, process, 16);
   // This process's own: its caller knows that no write of it is under way.
   return error == std::errc() && stop == end && (process == CurrentProcessId() || !ProcessRuns(process));
 }

@@ -142,14 +142,13 @@ void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, con
   // The removed row is found too: the unique key would refuse a second row.
   const TRowKey key = FlagKey(AUserId, ACardId, AFlag);
   const TRelationalRecord row = FindRow(CardFlagsTable, key);
-  const std::string uuid = Rows::RowUuid(row);
   IRelationalTable& table = UserTable(CardFlagsTable);
-  if (uuid.empty()) {
-    TRelationalRecord record(key.begin(), key.end());
-    table.Insert(record);
+  TRelationalRecord keyed(key.begin(), key.end());
+  if (Rows::RowUuid(row).empty()) {
+    table.Insert(keyed);
   } else if (!row.at("deleted_at_utc").IsEmpty()) {
     TRelationalRecord revived{{"deleted_at_utc", TRelationalValue()}};
-    table.Update(uuid, revived);
+    table.UpdateByKey(keyed, revived);
   }
 }
 

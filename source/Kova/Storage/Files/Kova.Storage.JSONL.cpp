@@ -276,7 +276,8 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   bytes += kLineEnd;
   FLineEndChecked = false;
   // Closed, the bytes are the system's: they outlive a crash of the process.
-  // No flush to the disk: the learner database commits without one too.
+  // No flush to the disk: the line is a journal beside the learner database,
+  // whose commit is what keeps the answer.
   FCurrentFile->OpenForAppend()->Write(bytes);
   FLineEndChecked = true;
   ++FLineCount;
