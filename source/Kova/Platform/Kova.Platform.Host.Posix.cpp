@@ -2,10 +2,12 @@
 // Posted procedures wait in a FIFO until ProcessMessages (or Run) takes them;
 // timers run on a virtual clock that only AdvanceTime moves, and a due timer
 // fires once per ProcessMessages however late it is, like a coalesced
-// WM_TIMER; message boxes are recorded instead of shown.
+// WM_TIMER; message boxes and confirmation dialogs are recorded instead of
+// shown, and a dialog answers the oldest result the test queued.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -31,6 +33,8 @@ struct TApplication::TImpl {
   // Written under Lock so that Run cannot miss the wake-up; read without it.
   std::atomic<bool> Terminated{false};
   std::vector<std::string> Shown;
+  std::vector<TShownConfirmation> Confirmations;
+  std::deque<TConfirmResult> ConfirmationResults;
 
   bool AnyTimerDue() const {
     return std::any_of(Timers.begin(), Timers.end(), [&](const auto& t) { return t.second.Due <= Now; });
@@ -113,6 +117,16 @@ void TApplication::ShowMessage(const std::string& text) {
   FImpl->Shown.push_back(text);
 }
 
+TConfirmResult TApplication::ShowConfirmation(const std::string& text, TConfirmResult ADefault) {
+  KOVA_PLATFORM_TRACK("TApplication.ShowConfirmation");
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
+  FImpl->Confirmations.push_back({text, {crYes, crNo, crCancel}, ADefault});
+  if (FImpl->ConfirmationResults.empty()) return crCancel;
+  const TConfirmResult result = FImpl->ConfirmationResults.front();
+  FImpl->ConfirmationResults.pop_front();
+  return result;
+}
+
 void TApplication::AdvanceTime(uint32_t milliseconds) {
   KOVA_PLATFORM_TRACK("TApplication.AdvanceTime");
   {
@@ -132,6 +146,25 @@ void TApplication::ClearShownMessages() {
   KOVA_PLATFORM_TRACK("TApplication.ClearShownMessages");
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Shown.clear();
+}
+
+void TApplication::QueueConfirmationResult(TConfirmResult result) {
+  KOVA_PLATFORM_TRACK("TApplication.QueueConfirmationResult");
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
+  FImpl->ConfirmationResults.push_back(result);
+}
+
+std::vector<TApplication::TShownConfirmation> TApplication::ShownConfirmations() const {
+  KOVA_PLATFORM_TRACK("TApplication.ShownConfirmations");
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
+  return FImpl->Confirmations;
+}
+
+void TApplication::ClearShownConfirmations() {
+  KOVA_PLATFORM_TRACK("TApplication.ClearShownConfirmations");
+  std::lock_guard<std::mutex> lock(FImpl->Lock);
+  FImpl->Confirmations.clear();
+  FImpl->ConfirmationResults.clear();
 }
 
 uintptr_t TPlatformTimer::StartPlatformTimer(TPlatformTimer* timer, uint32_t interval) {

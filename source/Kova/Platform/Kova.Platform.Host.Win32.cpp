@@ -171,6 +171,21 @@ void TApplication::ShowMessage(const std::string& text) {
   MessageBoxW(GetActiveWindow(), ToWide(text).c_str(), ProgramName().c_str(), MB_OK);
 }
 
+TConfirmResult TApplication::ShowConfirmation(const std::string& text, TConfirmResult ADefault) {
+  KOVA_PLATFORM_TRACK("TApplication.ShowConfirmation");
+  const UINT defaultButton = ADefault == crYes ? MB_DEFBUTTON1 : ADefault == crNo ? MB_DEFBUTTON2 : MB_DEFBUTTON3;
+  switch (MessageBoxW(GetActiveWindow(), ToWide(text).c_str(), ProgramName().c_str(),
+                      MB_YESNOCANCEL | MB_ICONQUESTION | defaultButton)) {
+    case IDYES:
+      return crYes;
+    case IDNO:
+      return crNo;
+    default:
+      // IDCANCEL, also for a dialog closed without a button, or no dialog at all.
+      return crCancel;
+  }
+}
+
 uintptr_t TPlatformTimer::StartPlatformTimer(TPlatformTimer* timer, uint32_t interval) {
   TApplication::TImpl& impl = TApplication::Instance().Impl();
   HWND window = impl.EnsureWindow();

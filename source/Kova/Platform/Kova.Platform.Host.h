@@ -3,13 +3,14 @@
 // application object. It knows the main thread, runs its message loop, takes
 // procedures posted from any thread, drives main-thread timers, routes every
 // exception that escapes a callback to one exception event, and shows simple
-// modal message boxes.
+// modal message boxes and confirmation dialogs.
 //
 // Win32: a message-only window; posted procedures travel by PostMessageW (never
 // thread messages, which a modal loop drops), timers by SetTimer, boxes by
 // MessageBoxW. POSIX (tests): nothing happens by itself. Posted procedures and
 // due timers run when the test calls ProcessMessages (or Run); time is virtual
-// and moves only by AdvanceTime; message boxes are recorded.
+// and moves only by AdvanceTime; message boxes and confirmation dialogs are
+// recorded, and a dialog answers what the test queued for it.
 //
 // Everything but PostToMainThread and Terminate belongs to the main thread.
 #include <cstdint>
@@ -22,6 +23,9 @@
 namespace Kova {
 
 class TCoreObject;
+
+// The buttons of a confirmation dialog, each the answer it gives.
+enum TConfirmResult : uint8_t { crYes, crNo, crCancel };
 
 class TApplication {
 public:
@@ -57,6 +61,10 @@ public:
 
   // A modal message box with one OK button.
   void ShowMessage(const std::string& text);
+  // A modal question with the buttons Yes, No and Cancel, ADefault the
+  // default one; answers the button pressed, Cancel when the dialog is closed
+  // without one.
+  TConfirmResult ShowConfirmation(const std::string& text, TConfirmResult ADefault);
 
 #ifndef _WIN32
   // Moves the virtual clock; timers that come due fire on the next ProcessMessages.
@@ -64,6 +72,20 @@ public:
   // Texts of the message boxes shown so far, oldest first.
   std::vector<std::string> ShownMessages() const;
   void ClearShownMessages();
+
+  // A confirmation dialog as it was shown.
+  struct TShownConfirmation {
+    std::string Text;
+    std::vector<TConfirmResult> Buttons;
+    TConfirmResult Default;
+  };
+  // What the next confirmation dialog answers; each dialog takes the oldest
+  // queued answer, and answers Cancel when none is left.
+  void QueueConfirmationResult(TConfirmResult result);
+  // The confirmation dialogs shown so far, oldest first.
+  std::vector<TShownConfirmation> ShownConfirmations() const;
+  // Forgets the dialogs shown and the answers still queued.
+  void ClearShownConfirmations();
 #endif
 
   struct TImpl;

@@ -1,0 +1,30 @@
+#include "Kova.View.Dialogs.h"
+
+#include "Kova.Platform.Host.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+TModalResult ModalResultOf(TConfirmResult AAnswer) {
+  switch (AAnswer) {
+    case crYes:
+      return mrYes;
+    case crNo:
+      return mrNo;
+    case crCancel:
+      break;
+  }
+  return mrCancel;
+}
+}  // namespace
+
+void TKovaDialogs::ShowQuitDialog(const std::string& AAppName, const TQuitDialogResultProc& AResultProc) {
+  KOVA_TRACK("TKovaDialogs.ShowQuitDialog");
+  const std::string text =
+      "Quit " + AAppName + "?\r\n\r\nYes: Exit\r\nNo: Hide to task area\r\nCancel: Keep running";
+  const TConfirmResult answer = TApplication::Instance().ShowConfirmation(text, crCancel);
+  if (AResultProc) AResultProc(ModalResultOf(answer));
+}
+
+}  // namespace Kova
