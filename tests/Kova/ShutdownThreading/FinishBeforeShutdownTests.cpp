@@ -17,16 +17,22 @@ constexpr char WaitBeganLine[] = "Global application shutdown waits up to";
 
 class FinishBeforeShutdownTest : public ThreadingTest {
 protected:
-  // Runs ACase in a child process; its failures show in the child's report.
+  // Runs ACase in a child process, which hands its failures back on its
+  // error output.
   static void InOwnProcess(const std::function<void()>& ACase) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          ACase();
-          std::fflush(stdout);
-          std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ExitWithVerdict(ACase), ::testing::ExitedWithCode(0), "");
+  }
+
+  static void ExitWithVerdict(const std::function<void()>& ACase) {
+    ACase();
+    const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+      if (part.failed()) std::fprintf(stderr, "%s:%d: %s\n", part.file_name(), part.line_number(), part.message());
+    }
+    std::fflush(stderr);
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
   }
 
   std::vector<std::string> LinesWith(const std::string& fragment) const {
