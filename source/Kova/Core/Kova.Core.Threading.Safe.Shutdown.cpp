@@ -29,10 +29,23 @@ struct TMarkedItem {
 // Constant-initialised, so they exist before any unit starts and after all have ended.
 constinit std::mutex gShutdownLock;
 constinit TShutdownPhase gPhase = spRunning;
-constinit std::vector<TMarkedItem> gMarked;
-// Pools whose items a caller of InitiateShutdown runs: their items wait behind it.
-constinit std::vector<const TThreadPoolState*> gSkippedPools;
 constinit uint64_t gNextMarkedId = 1;
+
+struct TWaitList {
+  std::vector<TMarkedItem> Marked;
+  // Pools whose items a caller of InitiateShutdown runs: their items wait behind it.
+  std::vector<const TThreadPoolState*> SkippedPools;
+};
+// Made on first need and never freed: an item a shutdown time-out left running
+// may release its entry after every static has been destroyed.
+constinit TWaitList* gWaitList = nullptr;
+
+// Under gShutdownLock.
+TWaitList& WaitList() {
+  KOVA_TRACK("WaitList");
+  if (!gWaitList) gWaitList = new TWaitList;
+  return *gWaitList;
+}
 
 // Removes the marked item's entry when its wrapper is released.
 class TMarkedItemHandle {
@@ -41,7 +54,7 @@ public:
   ~TMarkedItemHandle() {
     KOVA_TRACK("TMarkedItemHandle.Destroy");
     std::lock_guard<std::mutex> lock(gShutdownLock);
-    std::erase_if(gMarked, [this](const TMarkedItem& item) { return item.Id == FId; });
+    std::erase_if(WaitList().Marked, [this](const TMarkedItem& item) { return item.Id == FId; });
   }
   TMarkedItemHandle(const TMarkedItemHandle&) = delete;
   TMarkedItemHandle& operator=(const TMarkedItemHandle&) = delete;
@@ -54,8 +67,9 @@ private:
 std::vector<std::string> AwaitedItems() {
   KOVA_TRACK("AwaitedItems");
   std::vector<std::string> names;
-  for (const TMarkedItem& item : gMarked)
-    if (std::find(gSkippedPools.begin(), gSkippedPools.end(), item.Pool) == gSkippedPools.end())
+  const TWaitList& list = WaitList();
+  for (const TMarkedItem& item : list.Marked)
+    if (std::find(list.SkippedPools.begin(), list.SkippedPools.end(), item.Pool) == list.SkippedPools.end())
       names.push_back(item.Name);
   return names;
 }
@@ -90,7 +104,7 @@ void TGlobalShutdownManager::InitiateShutdown(uint32_t AWaitBoundMs) {
   // An item that starts the shutdown must not wait for itself, nor for the
   // items queued behind it on its own pool; this holds for a waiting first
   // call too.
-  if (const TThreadPoolState* running = TThreadPoolState::Running()) gSkippedPools.push_back(running);
+  if (const TThreadPoolState* running = TThreadPoolState::Running()) WaitList().SkippedPools.push_back(running);
   if (gPhase == spWaiting) {
     WaitUntil(lock, UINT32_MAX, [] { return gPhase == spShutDown; });
     return;
@@ -106,7 +120,7 @@ void TGlobalShutdownManager::InitiateShutdown(uint32_t AWaitBoundMs) {
   const bool finished = WaitUntil(lock, AWaitBoundMs, [] { return AwaitedItems().empty(); });
   const std::string pending = JoinNames(AwaitedItems());
   gPhase = spShutDown;
-  gSkippedPools.clear();
+  WaitList().SkippedPools.clear();
   lock.unlock();
   if (!finished)
     LogText(Format("Global application shutdown goes on after %d ms - marked item(s) still pending: %s",
@@ -127,7 +141,7 @@ std::shared_ptr<void> TGlobalShutdownManager::EnlistMarkedItem(const std::string
   std::lock_guard<std::mutex> lock(gShutdownLock);
   if (gPhase != spRunning) return nullptr;
   const uint64_t id = gNextMarkedId++;
-  gMarked.push_back({id, AName, APool});
+  WaitList().Marked.push_back({id, AName, APool});
   return std::make_shared<TMarkedItemHandle>(id);
 }
 
@@ -136,7 +150,8 @@ bool TGlobalShutdownManager::AdmitsNormalItem(const TThreadPoolState* APool) {
   std::lock_guard<std::mutex> lock(gShutdownLock);
   if (gPhase == spRunning) return true;
   if (gPhase == spShutDown) return false;
-  return std::any_of(gMarked.begin(), gMarked.end(), [APool](const TMarkedItem& item) { return item.Pool == APool; });
+  const std::vector<TMarkedItem>& marked = WaitList().Marked;
+  return std::any_of(marked.begin(), marked.end(), [APool](const TMarkedItem& item) { return item.Pool == APool; });
 }
 
 }  // namespace Kova
