@@ -64,26 +64,38 @@ TCoreThreadPool::TCoreThreadPool(int32_t AThreadCount) : FState(std::make_shared
   LogText(Format("Thread pool created with %d thread(s)", count), LogThreadedServices);
 }
 
-std::shared_ptr<ICoreTask> TCoreThreadPool::QueueWork(TWorkProc AProc, const std::string& AName) {
+std::shared_ptr<ICoreTask> TCoreThreadPool::QueueWork(TWorkProc AProc, const std::string& AName,
+                                                      TWorkUrgency AUrgency) {
   KOVA_TRACK("TCoreThreadPool.QueueWork");
   if (FState->IsShuttingDown()) throw Exception("Cannot queue work - thread pool is shutting down");
   auto task = std::make_shared<TCoreTask>(AName);
   TWorkItem item;
   item.Name = AName;
+  // The global shutdown waits for a marked item until its wrapper is released:
+  // after it ran, or when the queue dropped it.
+  std::shared_ptr<void> enlisted;
+  if (AUrgency == wuFinishBeforeShutdown) enlisted = TGlobalShutdownManager::EnlistMarkedItem(AName, FState.get());
   // The wrapper holds the shared state, not the pool: it may run after the pool is gone.
-  item.Proc = [proc = std::move(AProc), name = AName, state = FState, task] { RunTask(proc, name, *state, *task); };
+  item.Proc = [proc = std::move(AProc), name = AName, AUrgency, state = FState, task, enlisted] {
+    RunTask(proc, name, AUrgency, *state, *task);
+  };
   // Refused only when the queue shut down meanwhile: the task stays tsNotStarted.
   FState->Push(std::move(item));
   return task;
 }
 
-void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, const TThreadPoolState& APool,
-                              TCoreTask& ATask) {
+void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, TWorkUrgency AUrgency,
+                              const TThreadPoolState& APool, TCoreTask& ATask) {
   KOVA_TRACK("TCoreThreadPool.RunTask");
   if (!ATask.SetRunning()) return;  // cancelled before it started
   if (APool.IsShuttingDown()) {
     ATask.SetCancelled();
     LogText(Format("Task \"%s\" cancelled - thread pool is shutting down", AName), LogThreads);
+    return;
+  }
+  if (AUrgency == wuNormal && !TGlobalShutdownManager::AdmitsNormalItem(&APool)) {
+    ATask.SetCancelled();
+    LogText(Format("Task \"%s\" cancelled - application is shutting down", AName), LogThreads);
     return;
   }
   try {

@@ -6,6 +6,12 @@
 
 namespace Kova {
 
+namespace {
+// The pool whose item this thread runs: the global shutdown does not wait for
+// that pool's items when an item of it starts the shutdown.
+thread_local const TThreadPoolState* tRunningPool = nullptr;
+}  // namespace
+
 TWorkQueue::TWorkQueue(size_t ADepth) : FDepth(ADepth) { KOVA_TRACK("TWorkQueue.Create"); }
 
 bool TWorkQueue::Push(TWorkItem AItem) {
@@ -76,16 +82,24 @@ bool TThreadPoolState::GetWork(TWorkItem& AItem) {
 void TThreadPoolState::RunItem(TWorkItem AItem) {
   KOVA_TRACK("TThreadPoolState.RunItem");
   ChangeRunning(+1);
+  tRunningPool = this;
   try {
     AItem.Proc();
   } catch (...) {
+    tRunningPool = nullptr;
     AItem = TWorkItem();
     ChangeRunning(-1);
     throw;
   }
+  tRunningPool = nullptr;
   // Released before the count drops, so that a waiter may free what the work captured.
   AItem = TWorkItem();
   ChangeRunning(-1);
+}
+
+const TThreadPoolState* TThreadPoolState::Running() {
+  KOVA_TRACK("TThreadPoolState.Running");
+  return tRunningPool;
 }
 
 void TThreadPoolState::ChangeRunning(int ADelta) {

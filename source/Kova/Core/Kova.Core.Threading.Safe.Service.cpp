@@ -66,10 +66,11 @@ std::shared_ptr<TThreadedServiceState> TCoreThreadedService::SharedState() const
   return FState;
 }
 
-std::shared_ptr<ICoreTask> TCoreThreadedService::RunAsync(TWorkProc AProc, const std::string& AName) {
+std::shared_ptr<ICoreTask> TCoreThreadedService::RunAsync(TWorkProc AProc, const std::string& AName,
+                                                          TWorkUrgency AUrgency) {
   KOVA_TRACK("TCoreThreadedService.RunAsync");
   if (FState->IsShuttingDown()) throw Exception("Cannot run async - service is shutting down");
-  std::shared_ptr<ICoreTask> task = FThreadPool->QueueWork(std::move(AProc), AName);
+  std::shared_ptr<ICoreTask> task = FThreadPool->QueueWork(std::move(AProc), AName, AUrgency);
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FTasks.push_back(task);
   if (FTasks.size() > MaxKeptTasks) CleanupCompletedTasks();

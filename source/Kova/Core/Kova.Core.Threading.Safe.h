@@ -30,6 +30,16 @@ using TWorkProc = std::function<void()>;
 
 enum TTaskStatus : uint8_t { tsNotStarted, tsRunning, tsCompleted, tsCancelled, tsFaulted };
 
+// How the application's shutdown (TGlobalShutdownManager) meets a queued item.
+// A normal item that has not started once the shutdown flag is set never runs;
+// while the shutdown waits, it still starts only if its pool holds marked items
+// the shutdown waits for (it may be queued ahead of them). The shutdown waits
+// for items marked wuFinishBeforeShutdown, so marked work must not wait on the
+// main thread: that may be the thread waiting, and what the item hands over
+// with RunOnMainThread meanwhile may be dropped. Only a service's own shutdown
+// drops a queued marked item.
+enum TWorkUrgency : uint8_t { wuNormal, wuFinishBeforeShutdown };
+
 struct TWorkItem {
   TWorkProc Proc;
   std::string Name;
@@ -72,6 +82,8 @@ public:
   // Runs the item, counting it as running until the item and what it
   // captured are released.
   void RunItem(TWorkItem AItem);
+  // The pool whose item the calling thread runs; null outside of an item.
+  static const TThreadPoolState* Running();
   // Waits until no item is running; false when the time-out passed first. An
   // item counts from the moment it starts; once shutdown has begun, items
   // taken but not yet started no longer run.
@@ -158,7 +170,8 @@ public:
   explicit TCoreThreadPool(int32_t AThreadCount);
 
   // Blocks while 10 items wait. Raises once the pool is shutting down.
-  std::shared_ptr<ICoreTask> QueueWork(TWorkProc AProc, const std::string& AName);
+  std::shared_ptr<ICoreTask> QueueWork(TWorkProc AProc, const std::string& AName,
+                                       TWorkUrgency AUrgency = wuNormal);
   // Drops what is still queued and waits up to ATimeout ms for the running
   // items; true when every thread has ended. Never raises.
   bool Shutdown(uint32_t ATimeout);
@@ -171,8 +184,8 @@ protected:
   void BeforeDestruction() override;
 
 private:
-  static void RunTask(const TWorkProc& AProc, const std::string& AName, const TThreadPoolState& APool,
-                      TCoreTask& ATask);
+  static void RunTask(const TWorkProc& AProc, const std::string& AName, TWorkUrgency AUrgency,
+                      const TThreadPoolState& APool, TCoreTask& ATask);
 
   const std::shared_ptr<TThreadPoolState> FState;
   std::vector<TCorePoolThread*> FThreads;
@@ -265,7 +278,7 @@ public:
 
 protected:
   // Raises once the service is shutting down; blocks while 10 items wait.
-  std::shared_ptr<ICoreTask> RunAsync(TWorkProc AProc, const std::string& AName);
+  std::shared_ptr<ICoreTask> RunAsync(TWorkProc AProc, const std::string& AName, TWorkUrgency AUrgency = wuNormal);
   void RunOnMainThread(TWorkProc AProc);
   bool ShouldStop() const;
   // Raises once the service is shutting down. The timer is created stopped.
@@ -292,11 +305,25 @@ private:
 };
 
 // The process-wide shutdown flag: once set it stays set. Any thread may ask.
+// Before it is set, the shutdown waits for the items marked
+// wuFinishBeforeShutdown that were queued before the wait began.
 class TGlobalShutdownManager {
 public:
+  // How long the shutdown waits for marked items before it goes on regardless.
+  static constexpr uint32_t FinishBeforeShutdownBoundMs = 5000;
+
   TGlobalShutdownManager() = delete;
-  static void InitiateShutdown();
+  // The first call waits until every marked item queued so far has finished,
+  // at most AWaitBoundMs (an overrun is logged with the items' names), then
+  // sets the flag. Called from a pool item, it does not wait for the items of
+  // that pool. Any other call returns once the flag is set.
+  static void InitiateShutdown(uint32_t AWaitBoundMs = FinishBeforeShutdownBoundMs);
   static bool IsShuttingDown();
+  // For the pool: keeps a marked item on the shutdown's wait until the handle
+  // is released; null once the shutdown has begun, when nothing waits for it.
+  static std::shared_ptr<void> EnlistMarkedItem(const std::string& AName, const TThreadPoolState* APool);
+  // For the pool: whether a normal item of APool may still start.
+  static bool AdmitsNormalItem(const TThreadPoolState* APool);
 };
 
 }  // namespace Kova
