@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Runtime.h"
@@ -303,16 +304,19 @@ TEST_F(CrashReport, AFailedWriteRaisesAndLeavesEarlierReportsAsTheyWere) {
   EXPECT_EQ(TZorit::ReadPendingCrashReport(), earlier);
 }
 
-// The report's folder and file objects go with the runtime's storage.
-TEST(CrashReportAfterTheRuntime, AReportRaisesInsteadOfReachingFreedObjects) {
+// The report's folder and file objects go with the runtime's storage; a
+// report made after that is skipped, and makes no new storage object.
+TEST(CrashReportAfterTheRuntime, AReportIsSkippedWithoutReachingFreedObjectsOrMakingStorage) {
   TTempFolder temp;
   Kova::TKovaRuntime* runtime = Kova::TKovaRuntime::Start<Kova::TKovaRuntime>();
   runtime->AppName = "Pellu";
   Kova::Storage().SetAppSupportPath(temp.Path(), false);
   TZorit::InitCrashReport(kReportName);
   runtime->Free();
-  EXPECT_EQ(Kova::Testing::RaisedMessage([] { Zorit::WriteCrashReport("E", "m", ""); }),
-            "Runtime not started. Call TXxxRuntime.Start first.");
+  Kova::TLogCapture log;
+  EXPECT_EQ(Kova::Testing::RaisedMessage([] { Zorit::WriteCrashReport("E", "m", ""); }), "(nothing raised)");
+  EXPECT_TRUE(log.Contains("Crash report skipped: the storage is gone"));
+  EXPECT_EQ(Kova::ExistingStorage(), nullptr);
   TZorit::InitCrashReport("");
   EXPECT_EQ(TTempFolder::ReadBytes(temp / kReportName), "");
 }

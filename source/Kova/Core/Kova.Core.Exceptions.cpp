@@ -61,6 +61,11 @@ void TKovaExceptionHandler::RegisterDiagnosticHandler(TExceptionDiagnosticProc A
   gDiagnosticHandler = AHandler;
 }
 
+TExceptionDiagnosticProc TKovaExceptionHandler::DiagnosticHandler() {
+  KOVA_TRACK("TKovaExceptionHandler.DiagnosticHandler");
+  return gDiagnosticHandler;
+}
+
 void TKovaExceptionHandler::RegisterThreadCleanupHandler(TThreadCleanupProc AHandler) {
   KOVA_TRACK("TKovaExceptionHandler.RegisterThreadCleanupHandler");
   gThreadCleanupHandler = AHandler;

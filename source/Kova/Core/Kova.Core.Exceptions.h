@@ -28,6 +28,8 @@ public:
   // One slot each: a new handler replaces the old one, nullptr clears it.
   static void RegisterDiagnosticHandler(TExceptionDiagnosticProc AHandler);
   static void RegisterThreadCleanupHandler(TThreadCleanupProc AHandler);
+  // The registered diagnostic handler, or nullptr.
+  static TExceptionDiagnosticProc DiagnosticHandler();
   // Runs the clean-up handler on the calling thread; swallows what it raises.
   static void NotifyThreadTerminating();
   static void LogException(const std::string& Context, const std::exception& E, const std::string& ExtraInfo = "");

@@ -135,6 +135,12 @@ bool TGlobalShutdownManager::IsShuttingDown() {
   return gPhase == spShutDown;
 }
 
+void TGlobalShutdownManager::Reset() {
+  KOVA_TRACK("TGlobalShutdownManager.Reset");
+  std::lock_guard<std::mutex> lock(gShutdownLock);
+  if (gPhase == spShutDown) gPhase = spRunning;
+}
+
 std::shared_ptr<void> TGlobalShutdownManager::EnlistMarkedItem(const std::string& AName,
                                                                const TThreadPoolState* APool) {
   KOVA_TRACK("TGlobalShutdownManager.EnlistMarkedItem");

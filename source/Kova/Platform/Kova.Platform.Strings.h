@@ -46,6 +46,8 @@ std::string_view Trim(std::string_view text);
 std::string JoinText(const std::vector<std::string>& AParts, std::string_view ASeparator);
 // A copy with the ASCII letters A-Z lowered; every other byte stays.
 std::string LowerCase(std::string_view text);
+// A copy with the ASCII letters a-z raised; every other byte stays.
+std::string UpperCase(std::string_view text);
 
 // Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
 // empty lines between breaks are kept; a final line break opens no further line.

@@ -2,22 +2,93 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
+#include "Kova.Core.Exceptions.h"
 #include "Kova.Core.Threading.Safe.h"
+#include "Kova.Core.Timer.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Host.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Storage.File.h"
+#include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
+#include "Kova.View.Dialogs.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
 
+TStartupCallback StartupCallback = nullptr;
+
 namespace {
+
 std::atomic<TKovaRuntime*> gRuntime{nullptr};
+
+void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime); }
+
+// "<class name>: <message>", the tail of every failure text the runtime logs or shows.
+std::string ExceptionText(const std::exception& AException) {
+  return ExceptionClassName(AException) + ": " + ExceptionMessage(AException);
+}
+
+// The message box of a failed outermost step: its caption, a blank line, the exception.
+void ShowFailureBox(const char* ACaption, const std::exception& AException) {
+  TApplication::Instance().ShowMessage(std::string(ACaption) + "\r\n\r\n" + ExceptionText(AException));
+}
+
+// A guarded step: what it raises is logged under the prefix and raised again,
+// so the sequence it belongs to stops there.
+template <class TStep>
+void RunGuarded(const char* APrefix, TStep&& AStep) {
+  try {
+    AStep();
+  } catch (const std::exception& e) {
+    LogRuntimeText(APrefix + ExceptionText(e));
+    throw;
+  }
+}
+
+// A shutdown step: its failure is logged and the shutdown goes on, so one
+// failing service does not keep the others (and the owner tree) from being
+// freed. The text's two %s are the class name and the message.
+template <class TStep>
+void RunShutdownStep(const char* AFailureFormat, TStep&& AStep) {
+  try {
+    AStep();
+  } catch (const std::exception& e) {
+    LogRuntimeText(Format(AFailureFormat, ExceptionClassName(e), ExceptionMessage(e)));
+  }
+}
+
+}  // namespace
+
+const char* RuntimePhaseName(TRuntimePhase APhase) {
+  KOVA_TRACK("RuntimePhaseName");
+  static const char* const names[] = {"Created",       "Configured", "Initializing", "StartingUp",   "WindowReady",
+                                      "ServicesReady", "UICreating", "Running",      "ShuttingDown", "Terminated"};
+  return APhase <= rpTerminated ? names[APhase] : "Unknown";
 }
 
 TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK("TKovaRuntime.Create"); }
+
+void TKovaRuntime::AfterConstruction() {
+  KOVA_TRACK("TKovaRuntime.AfterConstruction");
+  TKovaComponent::AfterConstruction();
+  // The steps that need the most-derived runtime (its virtual hooks).
+  try {
+    FVersion = TKovaVersion::ReadFromBinary();
+    InitializeHotkeyManager();
+  } catch (const std::exception& e) {
+    LogRuntimeText("EXCEPTION in TKovaRuntime.Create: " + ExceptionText(e));
+    ShowFailureBox("Runtime Create Error", e);
+    throw;
+  }
+}
+
+void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK("TKovaRuntime.InitializeHotkeyManager"); }
 
 void TKovaRuntime::EnsureNotStarted() {
   KOVA_TRACK("TKovaRuntime.EnsureNotStarted");
@@ -29,12 +100,393 @@ void TKovaRuntime::SetInstance(TKovaRuntime* runtime) {
   gRuntime.store(runtime);
 }
 
-void TKovaRuntime::BeforeDestruction() {
-  KOVA_TRACK("TKovaRuntime.BeforeDestruction");
-  TKovaComponent::BeforeDestruction();
-  TKovaRuntime* self = this;
-  gRuntime.compare_exchange_strong(self, nullptr);
+void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
+  KOVA_TRACK("TKovaRuntime.SetPhase");
+  if (APhase != rpShuttingDown && APhase != rpTerminated && APhase <= FPhase)
+    throw Exception(Format("Invalid phase transition: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
+  LogRuntimeText(Format("Runtime phase: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
+  FPhase = APhase;
 }
+
+// ---- Run and the start-up sequence ----
+
+void TKovaRuntime::Run() {
+  KOVA_TRACK("TKovaRuntime.Run");
+  try {
+    SetPhase(rpConfigured);
+    LogRuntimeText(Format("Application: %s, version %d, device: %s", AppName, AppVersion, GetDeviceInfo()));
+    TApplication::Instance().Initialize();
+    InitializeFMX();
+    RunInternal();
+    TApplication::Instance().Run();
+    DevLogger->FlushPendingLogs();
+  } catch (const std::exception& e) {
+    if (const TExceptionDiagnosticProc diagnostics = TKovaExceptionHandler::DiagnosticHandler()) {
+      try {
+        diagnostics("Fatal in TKovaRuntime.Run", e);
+      } catch (...) {
+        // The diagnostics must not hide the failure they report.
+      }
+    }
+    LogRuntimeText("FATAL Exception in TKovaRuntime.Run: " + ExceptionText(e));
+    ShowFailureBox("Fatal Runtime Error", e);
+    throw;
+  }
+}
+
+void TKovaRuntime::InitializeFMX() {
+  KOVA_TRACK("TKovaRuntime.InitializeFMX");
+  SetPhase(rpInitializing);
+  TKovaExceptionHandler::InstallGlobalHandler();
+  TKovaExceptionHandler::RegisterDiagnosticHandler(&ZoritExceptionDiagnostics);
+  TKovaExceptionHandler::RegisterThreadCleanupHandler(&ZoritThreadCleanup);
+  if (TApplicationEventService* events = TApplicationEventService::Get())
+    events->SetApplicationEventHandler([this](TApplicationEvent AEvent) { return HandleApplicationEvent(AEvent); });
+  else
+    LogRuntimeText("WARNING: IFMXApplicationEventService not available on this platform");
+  RunGuarded("EXCEPTION in ConfigurePlatformSettings: ", [this] { ConfigurePlatformSettings(); });
+  FInitialized = true;
+}
+
+void TKovaRuntime::ConfigurePlatformSettings() { KOVA_TRACK("TKovaRuntime.ConfigurePlatformSettings"); }
+
+void TKovaRuntime::RunInternal() {
+  KOVA_TRACK("TKovaRuntime.RunInternal");
+  SetPhase(rpStartingUp);
+  RunGuarded("EXCEPTION creating startup timer: ", [this] {
+    FStartupTimer = New<TKovaTimer>(this);
+    FStartupTimer->Interval(10);
+    FStartupTimer->OnTimer([this](TCoreObject*) { StartupTimerHandler(); });
+    FStartupTimer->Enabled(true);
+  });
+}
+
+void TKovaRuntime::StartupTimerHandler() {
+  KOVA_TRACK("TKovaRuntime.StartupTimerHandler");
+  try {
+    // First, so that a slow start-up is not entered again by a second tick.
+    DisableStartupTimer();
+    if (StartupCallback) StartupCallback();
+    ExecuteStartup();
+  } catch (const std::exception& e) {
+    LogRuntimeText("EXCEPTION in StartupTimerHandler: " + ExceptionText(e));
+    LogRuntimeText("Kova Startup Error\r\n\r\nFailed during application startup:\r\n" + ExceptionText(e));
+    ShowFailureBox("Startup Error", e);
+    throw;  // to the application's exception handling; the loop keeps running
+  }
+}
+
+void TKovaRuntime::DisableStartupTimer() {
+  KOVA_TRACK("TKovaRuntime.DisableStartupTimer");
+  if (!FStartupTimer) {
+    LogRuntimeText("StartupTimerHandler: Timer was already nil");
+    return;
+  }
+  RunGuarded("EXCEPTION while disabling timer: ", [this] { FStartupTimer->Enabled(false); });
+}
+
+void TKovaRuntime::ExecuteStartup() {
+  KOVA_TRACK("TKovaRuntime.ExecuteStartup");
+  RunGuarded("EXCEPTION in ExecuteStartup: ", [this] {
+    Zorit::TZorit::SetUniqueCrashReports(true);
+    RunGuarded("EXCEPTION initializing Zorit crash report: ", [this] {
+      TSmartFolder* support = Storage().GetAppSupport();
+      Zorit::TZorit::InitCrashReport(support->GetFile("zorit-crashreport.json")->GetPath());
+      Zorit::TZorit::SetProfilerReportPaths(support->GetFile(AppName + ".profiler.zorit.md")->GetPath(),
+                                            support->GetFile(AppName + ".profiler.zorit.json")->GetPath());
+    });
+    Zorit::LeakWatchLogCallback = &ZoritLeakWatchLogCallback;
+    if (Zorit::TZorit::HasPendingCrashReport()) {
+      const std::string report = Zorit::TZorit::ReadPendingCrashReport();
+      if (!report.empty()) {
+        LogRuntimeText("Zorit Pending Crash Report:");
+        LogRuntimeText(report);
+        if (!Zorit::TZorit::GetUniqueCrashReports()) Zorit::TZorit::DeletePendingCrashReports();
+      }
+    }
+    InitializeApplication();
+    RunGuarded("EXCEPTION setting Zorit release info: ",
+               [this] { Zorit::TZorit::SetReleaseInfo(AppName, std::to_string(AppVersion), ""); });
+    CreateTheater();
+    if (OnStartUp) OnStartUp(this);
+  });
+}
+
+void TKovaRuntime::InitializeApplication() {
+  KOVA_TRACK("TKovaRuntime.InitializeApplication");
+  LogRuntimeText(Format("=== %s APPLICATION STARTING : %d ===", UpperCase(AppName), AppVersion));
+  if (AppName.empty()) return;
+  const std::string device = GetDeviceInfo();
+  DevLogger->SetRemoteAppName(device.empty() ? AppName : AppName + " (" + device + ")");
+}
+
+void TKovaRuntime::CreateTheater() {
+  KOVA_TRACK("TKovaRuntime.CreateTheater");
+  if (!GetAutoCreateWindow()) {
+    if (TTheater* theater = CreateTheaterInstance()) {
+      FTheaters.push_back(theater);
+      theater->SetCaption(AppName + " " + std::to_string(AppVersion));
+    }
+  }
+  ConnectToTheater();
+}
+
+TTheater* TKovaRuntime::CreateTheaterInstance() {
+  KOVA_TRACK("TKovaRuntime.CreateTheaterInstance");
+  return nullptr;
+}
+
+bool TKovaRuntime::GetAutoCreateWindow() {
+  KOVA_TRACK("TKovaRuntime.GetAutoCreateWindow");
+  return false;
+}
+
+void TKovaRuntime::ConnectToTheater() {
+  KOVA_TRACK("TKovaRuntime.ConnectToTheater");
+  ExecuteTheaterReady();
+}
+
+void TKovaRuntime::ExecuteTheaterReady() {
+  KOVA_TRACK("TKovaRuntime.ExecuteTheaterReady");
+  if (FShouldTerminate) {
+    LogRuntimeText("Skipping UI creation - application is terminating due to singleton mode");
+    return;
+  }
+  TTheater* theater = GetTheater();
+  if (!theater) throw Exception("ExecuteTheaterReady called but Theater is nil - this indicates a platform timing bug");
+  SetPhase(rpWindowReady);
+  SetPhase(rpServicesReady);
+  PrepareServices();
+  RegisterScreens();
+  RegisterRoutes();
+  TKovaNavigationManager* navigation = GetNavigation();
+  navigation->Theaters().clear();
+  navigation->Theaters().push_back(theater);
+  if (GetHasDestinations()) {
+    LogRuntimeText(Format("Navigation destinations: %d", navigation->GetDestinationCount()));
+    navigation->SelectDestinationByIndex(0);
+  } else if (theater->Stages().empty()) {
+    theater->CreateStage();
+  }
+  ConfigurePlatformUI();
+  SetPhase(rpUICreating);
+  PrepareUI();
+  SetPhase(rpRunning);
+  if (OnTheaterReady) OnTheaterReady(this);
+}
+
+void TKovaRuntime::PrepareServices() {
+  KOVA_TRACK("TKovaRuntime.PrepareServices");
+  LogRuntimeText("PrepareServices");
+}
+
+void TKovaRuntime::RegisterScreens() {
+  KOVA_TRACK("TKovaRuntime.RegisterScreens");
+  LogRuntimeText("RegisterScreens");
+}
+
+void TKovaRuntime::RegisterRoutes() {
+  KOVA_TRACK("TKovaRuntime.RegisterRoutes");
+  LogRuntimeText("RegisterRoutes");
+}
+
+void TKovaRuntime::ConfigurePlatformUI() { KOVA_TRACK("TKovaRuntime.ConfigurePlatformUI"); }
+
+void TKovaRuntime::PrepareUI() {
+  KOVA_TRACK("TKovaRuntime.PrepareUI");
+  LogRuntimeText("PrepareUI");
+}
+
+bool TKovaRuntime::HandleApplicationEvent(TApplicationEvent AEvent) {
+  KOVA_TRACK("TKovaRuntime.HandleApplicationEvent");
+  switch (AEvent) {
+    case aeWillTerminate:
+      LogRuntimeText("Application event: will terminate");
+      TGlobalShutdownManager::InitiateShutdown();
+      return true;
+    case aeBecameActive:
+    case aeWillBecomeInactive:
+    case aeEnteredBackground:
+    case aeWillBecomeForeground:
+    case aeLowMemory:
+    case aeTimeChange:
+      LogRuntimeText(Format("Application event: %d", static_cast<int>(AEvent)));
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- Queries ----
+
+TTheater* TKovaRuntime::GetTheater() {
+  KOVA_TRACK("TKovaRuntime.GetTheater");
+  return FTheaters.empty() ? nullptr : FTheaters.front();
+}
+
+TKovaNavigationManager* TKovaRuntime::GetNavigation() {
+  KOVA_TRACK("TKovaRuntime.GetNavigation");
+  if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
+  return FNavigation;
+}
+
+bool TKovaRuntime::GetHasDestinations() {
+  KOVA_TRACK("TKovaRuntime.GetHasDestinations");
+  return GetNavigation()->GetDestinationCount() > 0;
+}
+
+std::string TKovaRuntime::GetDeviceName() {
+  KOVA_TRACK("TKovaRuntime.GetDeviceName");
+  return "Windows PC";
+}
+
+std::string TKovaRuntime::GetDeviceInfo() {
+  KOVA_TRACK("TKovaRuntime.GetDeviceInfo");
+  return GetDeviceName();
+}
+
+bool TKovaRuntime::GetIsWindows() {
+  KOVA_TRACK("TKovaRuntime.GetIsWindows");
+  return false;
+}
+
+bool TKovaRuntime::GetIsAppKit() {
+  KOVA_TRACK("TKovaRuntime.GetIsAppKit");
+  return false;
+}
+
+bool TKovaRuntime::GetIsIOS() {
+  KOVA_TRACK("TKovaRuntime.GetIsIOS");
+  return false;
+}
+
+bool TKovaRuntime::GetIsIPadOS() {
+  KOVA_TRACK("TKovaRuntime.GetIsIPadOS");
+  return false;
+}
+
+bool TKovaRuntime::GetIsAndroid() {
+  KOVA_TRACK("TKovaRuntime.GetIsAndroid");
+  return false;
+}
+
+bool TKovaRuntime::GetIsMac() {
+  KOVA_TRACK("TKovaRuntime.GetIsMac");
+  return GetIsAppKit();
+}
+
+bool TKovaRuntime::GetIsUIKit() {
+  KOVA_TRACK("TKovaRuntime.GetIsUIKit");
+  return GetIsIOS() || GetIsIPadOS();
+}
+
+// ---- Settings ----
+
+void TKovaRuntime::SetTabBar(bool AValue) {
+  KOVA_TRACK("TKovaRuntime.SetTabBar");
+  if (AValue && FSplitView) throw Exception("TabBar and SplitView cannot both be enabled");
+  FTabBar = AValue;
+}
+
+void TKovaRuntime::SetSplitView(bool AValue) {
+  KOVA_TRACK("TKovaRuntime.SetSplitView");
+  if (AValue && FTabBar) throw Exception("TabBar and SplitView cannot both be enabled");
+  FSplitView = AValue;
+}
+
+void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
+  KOVA_TRACK("TKovaRuntime.SetImmersiveMode");
+  if (AEnabled == FImmersiveMode) return;
+  FImmersiveMode = AEnabled;
+  LogRuntimeText(Format("TKovaRuntime.SetImmersiveMode: %s (animated=%s)", AEnabled ? "True" : "False",
+                        AAnimated ? "True" : "False"));
+}
+
+void TKovaRuntime::SetRunInBackground(bool AValue) {
+  KOVA_TRACK("TKovaRuntime.SetRunInBackground");
+  if (AValue == FRunInBackground) return;
+  FRunInBackground = AValue;
+  if (FInitialized) ApplyBackgroundSettings();
+}
+
+void TKovaRuntime::SetShowInStatusArea(bool AValue) {
+  KOVA_TRACK("TKovaRuntime.SetShowInStatusArea");
+  if (AValue == FShowInStatusArea) return;
+  FShowInStatusArea = AValue;
+  if (FInitialized) ApplyBackgroundSettings();
+}
+
+void TKovaRuntime::ApplyBackgroundSettings() {
+  KOVA_TRACK("TKovaRuntime.ApplyBackgroundSettings");
+  LogRuntimeText(Format("ApplyBackgroundSettings: RunInBackground=%s, ShowInStatusArea=%s",
+                        FRunInBackground ? "True" : "False", FShowInStatusArea ? "True" : "False"));
+}
+
+// ---- Quitting ----
+
+TQuitBehavior TKovaRuntime::GetEffectiveQuitBehavior() {
+  KOVA_TRACK("TKovaRuntime.GetEffectiveQuitBehavior");
+  if (QuitBehavior != qbDefault) return QuitBehavior;
+  return FRunInBackground && FShowInStatusArea ? qbHideToTray : qbQuit;
+}
+
+void TKovaRuntime::RequestQuit() {
+  KOVA_TRACK("TKovaRuntime.RequestQuit");
+  switch (GetEffectiveQuitBehavior()) {
+    case qbHideToTray:
+      if (FRunInBackground)
+        HideMainWindow();
+      else
+        Terminate();
+      return;
+    case qbPrompt:
+      TKovaDialogs::ShowQuitDialog(AppName, [this](TModalResult AResult) {
+        if (AResult == mrYes)
+          Terminate();
+        else if (AResult == mrNo && FRunInBackground)
+          HideMainWindow();
+        else if (AResult == mrNo)
+          Terminate();
+      });
+      return;
+    default:
+      Terminate();
+  }
+}
+
+void TKovaRuntime::Terminate() {
+  KOVA_TRACK("TKovaRuntime.Terminate");
+  FShouldTerminate = true;
+  if (!TGlobalShutdownManager::IsShuttingDown()) TGlobalShutdownManager::InitiateShutdown();
+  DevLogger->FlushPendingLogs();
+  TApplication::Instance().Terminate();
+}
+
+void TKovaRuntime::HideMainWindow() {
+  KOVA_TRACK("TKovaRuntime.HideMainWindow");
+  if (TTheater* theater = GetTheater()) theater->Hide();
+}
+
+void TKovaRuntime::HandleActivationRequest() {
+  KOVA_TRACK("TKovaRuntime.HandleActivationRequest");
+  TTheater* theater = GetTheater();
+  if (!theater) return;
+  if (!theater->Visible()) theater->SetVisible(true);
+  theater->Activate();
+}
+
+bool TKovaRuntime::HidesOnClose() {
+  KOVA_TRACK("TKovaRuntime.HidesOnClose");
+  return FRunInBackground && FShowInStatusArea;
+}
+
+bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
+  KOVA_TRACK("TKovaRuntime.HandleCtrlAccelerator");
+  (void)AVirtualKey;
+  return false;
+}
+
+// ---- Stages ----
 
 void TKovaRuntime::RegisterStage(TKovaStage* AStage) {
   KOVA_TRACK("TKovaRuntime.RegisterStage");
@@ -55,28 +507,37 @@ void TKovaRuntime::NotifyZoomChanged() {
     FStages[i]->ZoomFactorChanged();
 }
 
-void TKovaRuntime::RequestQuit() {
-  KOVA_TRACK("TKovaRuntime.RequestQuit");
-  TGlobalShutdownManager::InitiateShutdown();
-  TApplication::Instance().Terminate();
+// ---- Shutdown ----
+
+void TKovaRuntime::ShutdownApplication() { KOVA_TRACK("TKovaRuntime.ShutdownApplication"); }
+
+void TKovaRuntime::WriteProfilerReport() {
+  KOVA_TRACK("TKovaRuntime.WriteProfilerReport");
+  LogRuntimeText(Format("Profiler: timing data %s, timing enabled %s", Zorit::TZorit::HasTimingData() ? "True" : "False",
+                        Zorit::TZorit::IsTimingEnabled() ? "True" : "False"));
+  Zorit::TZorit::WriteProfilerReport();
 }
 
-bool TKovaRuntime::HidesOnClose() {
-  KOVA_TRACK("TKovaRuntime.HidesOnClose");
-  return FRunInBackground && FShowInStatusArea;
+void TKovaRuntime::BeforeDestruction() {
+  KOVA_TRACK("TKovaRuntime.BeforeDestruction");
+  FPhase = rpShuttingDown;
+  LogRuntimeText(Format("=== %s APPLICATION SHUTTING DOWN ===", AppName.empty() ? "UNKNOWN" : UpperCase(AppName)));
+  // Waits for the work marked to finish first (an answer being recorded).
+  if (!TGlobalShutdownManager::IsShuttingDown()) TGlobalShutdownManager::InitiateShutdown();
+  RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
+  RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
+  FNavigation = nullptr;  // freed with the owner tree
+  FStages.clear();
+  FTheaters.clear();
+  DevLogger->FlushPendingLogs();
+  // From here stages freed with the owner tree no longer call back.
+  TKovaRuntime* self = this;
+  gRuntime.compare_exchange_strong(self, nullptr);
+  FPhase = rpTerminated;
+  TKovaComponent::BeforeDestruction();
 }
 
-bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK("TKovaRuntime.HandleCtrlAccelerator");
-  (void)AVirtualKey;
-  return false;
-}
-
-TKovaNavigationManager* TKovaRuntime::GetNavigation() {
-  KOVA_TRACK("TKovaRuntime.GetNavigation");
-  if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
-  return FNavigation;
-}
+// ---- The singleton and the unit ----
 
 TKovaRuntime& Runtime() {
   KOVA_TRACK("Runtime");
@@ -105,6 +566,7 @@ void InitializeRuntimeUnit() {
 
 void FinalizeRuntimeUnit() {
   KOVA_TRACK("FinalizeRuntimeUnit");
+  if (TKovaRuntime* runtime = gRuntime.exchange(nullptr)) runtime->Free();
   AppNameFunction = nullptr;
   StorageOwnerFunction = nullptr;
   ViewApplicationFunction = nullptr;

@@ -1,43 +1,133 @@
 #pragma once
 // TKovaRuntime: the one application object of a process and the root of the
-// owner tree. This unit holds the singleton and its accessor; the phases, the
-// start-up sequence and shutdown build on it. It also holds the three
-// diagnostic procedures the runtime hands to the exception handler and to the
-// diagnostics kit's log slot. The layers below reach the runtime through
-// slots of their own (the storage's application name and owner, the view's
-// application), which the unit's start points at the started runtime.
+// owner tree. Start makes it; Run walks it through its phases to the message
+// loop, whose first start-up tick makes the theater and calls the product's
+// hooks in a fixed order; the quit request ends the loop; freeing it runs the
+// guarded shutdown steps. The unit also holds the three diagnostic procedures
+// the runtime hands to the exception handler and to the diagnostics kit's log
+// slot. The layers below reach the runtime through slots of their own (the
+// storage's application name and owner, the view's application), which the
+// unit's start points at the started runtime. Main thread only.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Platform.AppEvents.h"
 #include "Kova.View.Stage.h"
+#include "kova.version.h"
 
 namespace Kova {
 
 class TKovaNavigationManager;
+class TKovaTimer;
+
+enum TRuntimePhase : uint8_t {
+  rpCreated,
+  rpConfigured,
+  rpInitializing,
+  rpStartingUp,
+  rpWindowReady,
+  rpServicesReady,
+  rpUICreating,
+  rpRunning,
+  rpShuttingDown,
+  rpTerminated
+};
+// "Created" ... "Terminated".
+const char* RuntimePhaseName(TRuntimePhase APhase);
+
+// What a quit request does: qbDefault resolves from the background settings.
+enum TQuitBehavior : uint8_t { qbDefault, qbQuit, qbHideToTray, qbPrompt };
+// Stored settings that nothing reads yet.
+enum TKovaNavigationStyle : uint8_t { nsAdaptive, nsTabBar, nsDrawer, nsSplitView, nsStack };
+enum TKovaStateRestorationPolicy : uint8_t { srpShowHome, srpRestoreIfRecent, srpAlwaysRestore, srpNever };
 
 class TKovaRuntime : public TKovaComponent, public IViewApplication {
 public:
+  using TStartupEvent = std::function<void(TKovaRuntime*)>;
+  using TTheaterReadyEvent = std::function<void(TKovaRuntime*)>;
+
   TKovaRuntime();
 
-  // Creates the single runtime instance of class T.
+  // Makes the single runtime instance of class T; raises while one exists.
+  // The singleton is set only once the whole construction has run, so code
+  // the constructors run must not call Runtime().
   template <class T>
   static T* Start() {
     EnsureNotStarted();
+    // A runtime freed earlier in this process left the shutdown flag set.
+    TGlobalShutdownManager::Reset();
     T* runtime = New<T>();
     SetInstance(runtime);
     return runtime;
   }
 
-  std::string AppName;
-  // Background mode and the notification-area icon: closing the window only
-  // hides it while both are on.
-  bool FRunInBackground = false;
-  bool FShowInStatusArea = false;
+  // Runs the phases up to the message loop and returns when the loop ends.
+  // What escapes is reported ("Fatal Runtime Error") and raised again.
+  void Run();
 
+  // Settings the main block fills in before Run.
+  std::string AppName;
+  int32_t AppVersion = 1;
+  TQuitBehavior QuitBehavior = qbDefault;
+  TKovaNavigationStyle NavigationStyle = nsAdaptive;
+  TKovaStateRestorationPolicy StateRestorationPolicy = srpRestoreIfRecent;
+  int32_t StateRestorationTimeoutMinutes = 30;
+  TStartupEvent OnStartUp;
+  TTheaterReadyEvent OnTheaterReady;
+
+  TRuntimePhase Phase() const { return FPhase; }
+  bool ShouldTerminate() const { return FShouldTerminate; }
+  const TKovaVersion& Version() const { return FVersion; }
+  const std::string& PlatformName() const { return FPlatformName; }
+  // The first theater, or nil.
+  virtual TTheater* GetTheater();
+  // The navigation manager, made (owned by the runtime) on first use.
+  virtual TKovaNavigationManager* GetNavigation();
+  bool GetHasDestinations();
+
+  virtual std::string GetDeviceName();
+  virtual std::string GetDeviceInfo();
+  virtual bool GetIsWindows();
+  virtual bool GetIsAppKit();
+  virtual bool GetIsIOS();
+  virtual bool GetIsIPadOS();
+  virtual bool GetIsAndroid();
+  bool GetIsMac();
+  bool GetIsUIKit();
+
+  bool TabBar() const { return FTabBar; }
+  bool SplitView() const { return FSplitView; }
+  // Raise "TabBar and SplitView cannot both be enabled" rather than turn both on.
+  void SetTabBar(bool AValue);
+  void SetSplitView(bool AValue);
+  bool ImmersiveMode() const { return FImmersiveMode; }
+  virtual void SetImmersiveMode(bool AEnabled, bool AAnimated);
+
+  // Background mode and the notification-area icon. A change applies at once
+  // once the UI framework is initialised; before that it is only stored.
+  bool RunInBackground() const { return FRunInBackground; }
+  bool ShowInStatusArea() const { return FShowInStatusArea; }
+  virtual void SetRunInBackground(bool AValue);
+  virtual void SetShowInStatusArea(bool AValue);
+
+  // Quitting: the quit behaviour that applies now, and its application.
+  virtual TQuitBehavior GetEffectiveQuitBehavior();
+  void RequestQuit() override;
+  // Starts the global shutdown and ends the message loop.
+  virtual void Terminate();
+  virtual void HideMainWindow();
+  // Another instance asked for the window: show and activate the theater.
+  virtual void HandleActivationRequest();
+  // The operating system's application events; true when handled.
+  virtual bool HandleApplicationEvent(TApplicationEvent AEvent);
+
+  // IViewApplication.
   // Stages that follow the zoom; nil and a stage already listed are ignored.
   void RegisterStage(TKovaStage* AStage) override;
   void UnregisterStage(TKovaStage* AStage) override;
@@ -46,39 +136,82 @@ public:
   // The theaters of the process, in the order the runtime added them; the
   // list owns none of them.
   std::vector<TTheater*>& Theaters() override { return FTheaters; }
-  // The quit the user asked for (Alt+F4): here the global shutdown starts and
-  // the message loop ends.
-  void RequestQuit() override;
   // Closing the window only hides it in background mode with the
   // notification-area icon.
   bool HidesOnClose() override;
   // Only the Windows runtime offers Ctrl shortcuts to the navigation; here
   // none is taken.
   bool HandleCtrlAccelerator(uint16_t AVirtualKey) override;
-  // The navigation manager, made (owned by the runtime) on first use.
-  virtual TKovaNavigationManager* GetNavigation();
 
 protected:
+  void AfterConstruction() override;
   void BeforeDestruction() override;
+
+  // Run's steps and the start-up hooks, in the order they are called.
+  virtual void InitializeFMX();
+  virtual void ConfigurePlatformSettings();
+  virtual void RunInternal();
+  virtual void ExecuteStartup();
+  virtual void InitializeApplication();
+  virtual void CreateTheater();
+  // The theater CreateTheater makes; nil here (no window system), the
+  // Windows runtime makes the main window.
+  virtual TTheater* CreateTheaterInstance();
+  virtual bool GetAutoCreateWindow();
+  virtual void ConnectToTheater();
+  virtual void ExecuteTheaterReady();
+  virtual void PrepareServices();
+  virtual void RegisterScreens();
+  virtual void RegisterRoutes();
+  virtual void ConfigurePlatformUI();
+  virtual void PrepareUI();
+  // Global hotkey support; a runtime without it makes nothing here.
+  virtual void InitializeHotkeyManager();
+  // Shutdown's product step; nothing here.
+  virtual void ShutdownApplication();
+  virtual void ApplyBackgroundSettings();
+
+  // Only the destructor moves the phase otherwise; forward only, else raises
+  // "Invalid phase transition: <from> -> <to>".
+  void SetPhase(TRuntimePhase APhase);
+
+  std::string FPlatformName = "Unknown";
 
 private:
   static void EnsureNotStarted();
   static void SetInstance(TKovaRuntime* runtime);
+  void StartupTimerHandler();
+  void DisableStartupTimer();
+  void WriteProfilerReport();
 
-  std::vector<TKovaStage*> FStages;
   std::vector<TTheater*> FTheaters;
+  std::vector<TKovaStage*> FStages;
+  TKovaTimer* FStartupTimer = nullptr;
   TKovaNavigationManager* FNavigation = nullptr;
+  TKovaVersion FVersion;
+  TRuntimePhase FPhase = rpCreated;
+  bool FTabBar = false;
+  bool FSplitView = false;
+  bool FRunInBackground = false;
+  bool FShowInStatusArea = false;
+  bool FImmersiveMode = false;
+  bool FInitialized = false;
+  bool FShouldTerminate = false;
 };
 
-// The started runtime; raises when none has been started.
+// The started runtime; raises "Runtime not started. ..." before Start.
 TKovaRuntime& Runtime();
 bool RuntimeStarted();
 // The started runtime's AppName; raises when none has been started.
 std::string RuntimeAppName();
 
+// Called, when set, by the first start-up tick before ExecuteStartup.
+using TStartupCallback = void (*)();
+extern TStartupCallback StartupCallback;
+
 // Unit start points the storage's and the view's slots at the started
-// runtime; unit end empties them. The program hands RuntimeUnit to
-// InitializeUnits.
+// runtime; unit end empties them and frees a runtime still started. The
+// program hands RuntimeUnit to InitializeUnits.
 void InitializeRuntimeUnit();
 void FinalizeRuntimeUnit();
 inline constexpr TUnit RuntimeUnit{&InitializeRuntimeUnit, &FinalizeRuntimeUnit};

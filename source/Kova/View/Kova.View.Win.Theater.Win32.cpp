@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kova.Dev.Logger.h"
+#include "Kova.Platform.AppEvents.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Win.AcceleratorKeySupport.h"
@@ -333,6 +334,13 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       return HandleClose(wParam, lParam);
+    // The session ends: the process may be stopped as soon as this returns.
+    case WM_ENDSESSION:
+      if (wParam) TApplicationEventService::Get()->RaiseEvent(aeWillTerminate);
+      return 0;
+    case WM_ACTIVATEAPP:
+      TApplicationEventService::Get()->RaiseEvent(wParam ? aeBecameActive : aeWillBecomeInactive);
+      break;
     case WM_ERASEBKGND:
       TrackBurst(FBurstEraseStart, FBurstEraseCount, "WM_ERASEBKGND");
       return TWinControlHelper::EraseWithWindowColor(FHandle, reinterpret_cast<HDC>(wParam));

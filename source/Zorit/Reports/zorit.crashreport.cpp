@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Kova.Core.Logging.h"
 #include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
@@ -51,13 +52,21 @@ std::string UtcFileTimestampText() {
 
 bool EnsureReportTarget() {
   if (gReportPath.empty()) return false;
-  // Asked on every write: once the runtime is gone (and with it the storage
-  // and the objects below), this raises rather than touch freed objects.
-  Kova::TKovaFileSystem* fileSystem = Kova::Storage().GetFileSystem();
+  // Asked on every write. Once the storage is gone (the program is ending),
+  // the folder and file went with it, and a new storage must not be made
+  // for a report: there is nowhere to write it.
+  Kova::TStorage* storage = Kova::ExistingStorage();
+  if (!storage) {
+    gFolder = nullptr;
+    gFile = nullptr;
+    Kova::LogText("Crash report skipped: the storage is gone", Kova::LogExceptionReports);
+    return false;
+  }
+  Kova::TKovaFileSystem* fileSystem = storage->GetFileSystem();
   const size_t nameStart = FileNameStart(gReportPath);
   if (!gFolder) {
     std::string folderPath = gReportPath.substr(0, nameStart == 0 ? 0 : nameStart - 1);
-    if (folderPath.empty()) folderPath = Kova::Storage().GetAppSupport()->GetPath();
+    if (folderPath.empty()) folderPath = storage->GetAppSupport()->GetPath();
     Kova::TKovaFolder* folder = fileSystem->CreateFolder(fileSystem, folderPath);
     folder->CreateFolder();
     gFolder = folder;

@@ -146,4 +146,9 @@ TStorage& Storage() {
   return *gStorage;
 }
 
+TStorage* ExistingStorage() {
+  KOVA_TRACK("ExistingStorage");
+  return gStorage;
+}
+
 }  // namespace Kova

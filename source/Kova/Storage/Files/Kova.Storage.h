@@ -83,5 +83,8 @@ private:
 // The storage object; made on the first call with the runtime as owner.
 // Raises the runtime's "Runtime not started. ..." before the runtime exists.
 TStorage& Storage();
+// The storage object if one exists; never makes one (for code that runs while
+// the program ends, after the storage may be gone).
+TStorage* ExistingStorage();
 
 }  // namespace Kova

@@ -1,0 +1,25 @@
+#include "Kova.Platform.AppEvents.h"
+
+#include "Kova.Platform.Tracking.h"
+
+namespace Kova {
+
+TApplicationEventService* TApplicationEventService::Get() {
+  KOVA_PLATFORM_TRACK("TApplicationEventService.Get");
+  static TApplicationEventService service;
+  return &service;
+}
+
+void TApplicationEventService::SetApplicationEventHandler(THandler AHandler) {
+  KOVA_PLATFORM_TRACK("TApplicationEventService.SetApplicationEventHandler");
+  FHandler = std::move(AHandler);
+}
+
+bool TApplicationEventService::RaiseEvent(TApplicationEvent AEvent) {
+  KOVA_PLATFORM_TRACK("TApplicationEventService.RaiseEvent");
+  // A copy: the handler may replace itself.
+  const THandler handler = FHandler;
+  return handler ? handler(AEvent) : false;
+}
+
+}  // namespace Kova
