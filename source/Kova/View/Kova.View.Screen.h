@@ -1,30 +1,106 @@
 #pragma once
-// TKovaScreen: the neutral base of every screen, a layout that builds its
-// controls once, on demand, and owns no window of its own.
+// TKovaScreen: the neutral base of every screen, a full-window layout that
+// navigation shows inside a stage. It builds its controls once, on demand,
+// owns no window of its own, and receives the hooks the stack manager calls
+// as it is shown and hidden.
 //  - EnsureBuilt runs BuildUI at most once successfully, with alignment held
 //    back meanwhile: the alignments BuildUI asks for merge into one when it
 //    returns, and alignment is enabled again also when BuildUI raises; the
 //    screen then stays unbuilt and the next EnsureBuilt tries again.
+//  - DoScreenWillAppear builds the screen first. The hooks are not paired: a
+//    destination's first display runs the appear hooks twice.
+//  - A screen's id is the route its exact class is registered under (the
+//    screen registry), else its class name: a subclass of a registered class
+//    has its own name.
 //  - The neutral screen has no window: CreateWnd and DestroyWnd do nothing,
 //    GetNativeHandle answers 0 and GetNativeParentControl nil, so nothing is
 //    created inside it. The Windows screen overrides all four.
+// TKovaScreenClass stands for a screen class: its name and the function that
+// makes a screen of it (ScreenClassOf<T>); an empty one is "no class".
 // Main thread only.
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "Kova.Navigation.Types.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.View.Layout.h"
 
 namespace Kova {
+
+class TKovaScreen;
+class TKovaStage;
+class TTheater;
+
+enum TKovaStateRestorationPolicy : uint8_t { srpShowHome, srpRestoreIfRecent, srpAlwaysRestore, srpNever };
+
+struct TKovaScreenClass {
+  using TMake = TKovaScreen* (*)(TKovaObject* AOwner);
+  // The unqualified class name, as the screen's ClassName gives it.
+  std::string Name;
+  TMake Make = nullptr;
+
+  explicit operator bool() const { return Make != nullptr; }
+  // A new screen of the class, owned by AOwner; raises for an empty class.
+  TKovaScreen* Create(TKovaObject* AOwner) const;
+};
+
+template <class T>
+TKovaScreenClass ScreenClassOf() {
+  return {ClassNameOf(typeid(T)), [](TKovaObject* AOwner) -> TKovaScreen* { return New<T>(AOwner); }};
+}
 
 class TKovaScreen : public TKovaLayout, public IKovaChildable, public IKovaParentable {
 public:
   explicit TKovaScreen(TKovaObject* AOwner);
 
+  const std::string& ScreenId() const { return FScreenId; }
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value);
+  // Made on first use, owned by the screen.
+  TKovaNavigationOptions& NavigationOptions();
   // True once BuildUI has returned normally.
   bool IsBuilt() const { return FIsBuilt; }
+  TKovaStage* Stage() const { return FStage; }
+  // The stage's theater; nil without a stage.
+  TTheater* Theater() const;
+  // Stores the stage; nothing else.
+  void SetStage(TKovaStage* AStage);
   void EnsureBuilt();
+
+  // The wrappers the stack manager calls; each runs its hook. Will-appear
+  // builds first; will-disappear drops the wish for immersive mode silently.
+  void DoScreenWillAppear();
+  void DoScreenDidAppear();
+  void DoScreenWillDisappear();
+  void DoScreenDidDisappear();
+  void DoApplyNavigationParams(const TKovaStateBundle& ABundle);
+
+  // A changed wish is stored and OnImmersiveModeChanged follows.
+  void SetImmersiveMode(bool AEnabled, bool AAnimated);
+  bool IsImmersiveMode() const { return FWantsImmersiveMode; }
 
   // Creates the screen's controls; nothing here.
   virtual void BuildUI();
+  virtual void OnScreenWillAppear();
+  virtual void OnScreenDidAppear();
+  virtual void OnScreenWillDisappear();
+  virtual void OnScreenDidDisappear();
+  virtual void ApplyNavigationParams(const TKovaStateBundle& ABundle);
+  // True: the screen lets itself be left.
+  virtual bool OnBackRequested();
+  virtual void SaveScreenState();
+  virtual void RestoreScreenState();
+  virtual bool ValidateRestoredState();
+  // Empty here.
+  virtual TKovaScreenClass GetRestorationFallback();
+  virtual std::string GetValidationFailedMessage();
+  virtual TKovaStateRestorationPolicy GetRestorationPolicy();
+  virtual int GetStateVersion();
+  virtual bool MigrateState();
+  virtual void OnThemeChanged();
+  virtual void OnLocaleChanged();
+  virtual void OnImmersiveModeChanged(bool AEnabled);
   // The screen's window handle; 0 here.
   virtual uint64_t GetNativeHandle();
 
@@ -33,7 +109,12 @@ public:
   TKovaControl* GetNativeParentControl() const override;
 
 private:
+  std::string FScreenId;
+  std::string FTitle;
+  std::unique_ptr<TKovaNavigationOptions> FNavigationOptions;
   bool FIsBuilt = false;
+  bool FWantsImmersiveMode = false;
+  TKovaStage* FStage = nullptr;
 };
 
 }  // namespace Kova

@@ -541,9 +541,21 @@ COLORREF TWinControlHelper::ColorRefOf(TAlphaColor AColor) {
   return RGB((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
 }
 
+bool TWinControlHelper::OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift) {
+  KOVA_TRACK("TWinControlHelper.OfferCtrlAccelerator");
+  if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
+  IViewApplication* application = CurrentViewApplication();
+  return application && application->HandleCtrlAccelerator(AKey);
+}
+
 bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,
                                         TKeyMessageType AMsgType) {
   KOVA_TRACK("TWinControlHelper.OfferKeyToStage");
+  // A menu shortcut comes before the stage.
+  if (AMsgType == kmtKeyDown && OfferCtrlAccelerator(Key, Shift)) {
+    Key = 0;
+    return true;
+  }
   if (!AControl) return false;
   TKovaStage* stage = AControl->FindParentStage();
   if (!stage || !stage->KeyPreview()) return false;

@@ -232,8 +232,12 @@ public:
   static TShiftState GetCurrentShiftState();
   // The red, green and blue bytes of the colour for GDI; alpha is ignored.
   static COLORREF ColorRefOf(TAlphaColor AColor);
-  // True when the stage above AControl consumed the key (Key is then 0). A
-  // key press may come back replaced.
+  // True when the application's menu shortcuts took a key pressed with Ctrl
+  // and without Alt; asking raises while no application is started.
+  static bool OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift);
+  // True when the key was consumed (Key is then 0): a key-down with Ctrl and
+  // without Alt by the application's menu shortcuts first, else by the stage
+  // above AControl. A key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
   // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves:
   // Ctrl+Tab, Alt+F4, Alt with a letter and every system character go to the

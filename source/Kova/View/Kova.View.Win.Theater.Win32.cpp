@@ -395,10 +395,7 @@ bool TWinTheater::HandleKeyDown(WPARAM wParam) {
   KOVA_TRACK("TWinTheater.HandleKeyDown");
   const TShiftState shift = TWinControlHelper::GetCurrentShiftState();
   const bool ctrl = shift.Contains(ssCtrl);
-  if (ctrl && !shift.Contains(ssAlt) && wParam != VK_TAB) {
-    IViewApplication* application = CurrentViewApplication();
-    if (application && application->HandleCtrlAccelerator(LOWORD(wParam))) return true;
-  }
+  if (wParam != VK_TAB && TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), shift)) return true;
   if (wParam == VK_TAB && ctrl && ProcessTabNavigation(!shift.Contains(ssShift))) return true;
   TKovaStage* stage = ActiveStage();
   if (!stage || !stage->OnKeyDown) return false;

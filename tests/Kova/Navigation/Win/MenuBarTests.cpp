@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Navigation.Win.Presenter.h"
+#include "Kova.Navigation.Win.StackManager.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.Runtime.Win.h"
+#include "Kova.Storage.h"
+#include "Kova.View.Win.Screen.h"
+#include "Kova.View.Win.Stage.h"
+#include "Kova.View.Win.Theater.h"
+#include "TempFolder.h"
+#include "WinTestWindows.h"
+
+namespace Kova {
+namespace {
+
+using Testing::PumpMessages;
+
+// Counts quit requests instead of ending anything.
+class TQuitCountingWinRuntime : public TWinRuntime {
+public:
+  void RequestQuit() override { ++Quits; }
+  int Quits = 0;
+};
+
+// Play's appearance raises while FailPlay is set, as a failed load would.
+bool gFailPlay = false;
+
+class THomeScreen : public TWinScreen {
+public:
+  using TWinScreen::TWinScreen;
+};
+class TPlayScreen : public TWinScreen {
+public:
+  using TWinScreen::TWinScreen;
+  void OnScreenWillAppear() override {
+    if (gFailPlay) throw Exception("Database failed to load");
+  }
+};
+class TStatsScreen : public TWinScreen {
+public:
+  using TWinScreen::TWinScreen;
+};
+class TDeveloperScreen : public TWinScreen {
+public:
+  using TWinScreen::TWinScreen;
+};
+
+// Text and command id of every item of the bar, separators left out, and
+// the titles of its menus.
+struct TReadBar {
+  std::vector<std::string> Titles;
+  std::vector<std::pair<std::string, UINT>> Items;
+};
+
+std::string MenuText(HMENU AMenu, UINT APosition) {
+  wchar_t text[256] = {};
+  GetMenuStringW(AMenu, APosition, text, 256, MF_BYPOSITION);
+  return FromWide(text);
+}
+
+TReadBar ReadBar(HMENU ABar) {
+  TReadBar bar;
+  for (int m = 0; m < GetMenuItemCount(ABar); ++m) {
+    bar.Titles.push_back(MenuText(ABar, m));
+    HMENU popup = GetSubMenu(ABar, m);
+    for (int i = 0; i < GetMenuItemCount(popup); ++i)
+      if (!(GetMenuState(popup, i, MF_BYPOSITION) & MF_SEPARATOR))
+        bar.Items.push_back({MenuText(popup, i), GetMenuItemID(popup, i)});
+  }
+  return bar;
+}
+
+class MenuBar : public testing::Test {
+protected:
+  MenuBar() {
+    runtime->AppName = "Pellu";
+    Storage().SetPathOverride(sptDocuments, documents.Path(), false);
+    theater->SetBounds(40, 30, 640, 420);
+    nav->AddDestinations({{"home", "Home", "house", ScreenClassOf<THomeScreen>()},
+                          {"play", "Play", "rectangle.stack", ScreenClassOf<TPlayScreen>()},
+                          {"stats", "Stats", "chart.bar", ScreenClassOf<TStatsScreen>()},
+                          {"developer", "Developer", "hammer", ScreenClassOf<TDeveloperScreen>()}});
+    nav->InitialDestinationId = "play";
+    nav->Theaters().push_back(theater);
+  }
+  ~MenuBar() override {
+    gFailPlay = false;
+    runtime->Free();  // the navigation, newer than the theater, goes first
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  HWND Window() const { return static_cast<HWND>(theater->GetNativeWindowHandle()); }
+  HWND StageWindow(int AIndex) const {
+    return dynamic_cast<TWinStage*>(nav->StackManager(AIndex)->Stage())->GetNativeHandle();
+  }
+  std::vector<int> VisibleStages() const {
+    std::vector<int> visible;
+    for (int i = 0; i < nav->DestinationCount(); ++i)
+      if (IsWindowVisible(StageWindow(i))) visible.push_back(i);
+    return visible;
+  }
+  TWinMenuPresenter* Menu() const { return dynamic_cast<TWinMenuPresenter*>(nav->Presenters().at(0)); }
+
+  Testing::TTempFolder documents;
+  TQuitCountingWinRuntime* runtime = TKovaRuntime::Start<TQuitCountingWinRuntime>();
+  TWinTheater* theater = New<TWinTheater>(runtime);
+  TKovaNavigationManager* nav = runtime->GetNavigation();
+};
+
+const std::vector<std::pair<std::string, UINT>> kProductItems = {
+    {"Exit", 1000},          {"Undo\tCtrl+Z", 1001},  {"Redo\tCtrl+Shift+Z", 1002}, {"Cut\tCtrl+X", 1003},
+    {"Copy\tCtrl+C", 1004},  {"Paste\tCtrl+V", 1005}, {"Select All\tCtrl+A", 1006}, {"Home\tCtrl+1", 1007},
+    {"Play\tCtrl+2", 1008},  {"Stats\tCtrl+3", 1009}, {"Developer\tCtrl+4", 1010}, {"Minimize\tCtrl+M", 1011},
+    {"About Pellu", 1012}};
+
+TEST_F(MenuBar, FourStagesOneVisibleAfterEverySwitchWithTheScreenFillingItsContainer) {
+  nav->SelectDestinationByIndex(0);
+  PumpMessages(100);
+  ASSERT_EQ(theater->Stages().size(), 4u);
+  EXPECT_TRUE(IsWindowVisible(Window()));
+  EXPECT_EQ(VisibleStages(), (std::vector<int>{0}));
+  for (const char* id : {"play", "stats", "developer", "play", "home"}) {
+    SCOPED_TRACE(id);
+    nav->SelectDestination(id);
+    PumpMessages(20);
+    const int index = nav->ActiveDestinationIndex();
+    EXPECT_EQ(VisibleStages(), (std::vector<int>{index}));
+    TWinScreenAdapter* top = nav->StackManager(index)->GetTopAdapter();
+    ASSERT_TRUE(top->IsAttached());
+    const HWND screen = reinterpret_cast<HWND>(top->NativeHandle());
+    const HWND container = reinterpret_cast<HWND>(nav->StackManager(index)->ContainerHandle());
+    EXPECT_EQ(GetParent(screen), container);
+    EXPECT_TRUE(IsWindowVisible(screen));
+    RECT screenRect{}, containerRect{};
+    GetClientRect(screen, &screenRect);
+    GetClientRect(container, &containerRect);
+    EXPECT_GT(containerRect.right, 0);
+    EXPECT_EQ(screenRect.right, containerRect.right);
+    EXPECT_EQ(screenRect.bottom, containerRect.bottom);
+  }
+}
+
+TEST_F(MenuBar, TheBarReadsBackWithItsTitlesTextsAndIdsAndKeepsThemOnUpdate) {
+  nav->SelectDestinationByIndex(0);
+  const HMENU bar = GetMenu(Window());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar, static_cast<HMENU>(Menu()->MainMenu()->MenuHandle()));
+  const TReadBar read = ReadBar(bar);
+  EXPECT_EQ(read.Titles, (std::vector<std::string>{"File", "Edit", "Go", "Window", "Help"}));
+  EXPECT_EQ(read.Items, kProductItems);
+  Menu()->MainMenu()->Update();
+  Menu()->MainMenu()->Update();
+  EXPECT_EQ(ReadBar(GetMenu(Window())).Items, kProductItems);
+
+  // A disabled item is greyed and its command is not taken; a checked one is marked.
+  TKovaMenu& go = *Menu()->MenuModel()->Menus().at(2);
+  go.Items().at(2)->Enabled = false;
+  go.Items().at(3)->Checked = true;
+  Menu()->MainMenu()->Update();
+  const HMENU rebuilt = GetMenu(Window());
+  EXPECT_TRUE(GetMenuState(rebuilt, 1009, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(rebuilt, 1008, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(rebuilt, 1010, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(nav->HandleMenuCommand(1009));
+  EXPECT_EQ(nav->ActiveDestination()->Id(), "home");
+
+  // Freed, the presenter takes the bar off the window.
+  nav->ClearDestinations();
+  EXPECT_EQ(GetMenu(Window()), nullptr);
+
+  if (const char* path = std::getenv("KOVA_SCREENSHOT")) {
+    nav->AddDestinations({{"home", "Home", "", ScreenClassOf<THomeScreen>()},
+                          {"play", "Play", "", ScreenClassOf<TPlayScreen>()},
+                          {"stats", "Stats", "", ScreenClassOf<TStatsScreen>()},
+                          {"developer", "Developer", "", ScreenClassOf<TDeveloperScreen>()}});
+    nav->SelectDestinationByIndex(0);
+    PumpMessages(600);
+    RECT frame{};
+    GetWindowRect(Window(), &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screenDC = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screenDC);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screenDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screenDC, frame.left, frame.top, SRCCOPY);
+    memcpy(pixels.data(), bits, pixels.size() * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screenDC);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size() * 4);
+    std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
+    data.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+    data.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    Testing::TTempFolder::WriteBytes(path, data);
+  }
+}
+
+TEST_F(MenuBar, CommandsSelectDestinationsAndQuitAlsoAfterPlayFailedToAppear) {
+  for (bool failPlay : {false, true}) {
+    SCOPED_TRACE(failPlay);
+    gFailPlay = failPlay;
+    if (failPlay) {
+      EXPECT_THROW(nav->SelectDestinationByIndex(0), Exception);
+      ASSERT_NE(GetMenu(Window()), nullptr);  // the bar came before the first display
+    } else {
+      nav->SelectDestinationByIndex(0);
+    }
+    const int quits = runtime->Quits;
+    const uint16_t target = failPlay ? 1010 : 1008;
+    EXPECT_TRUE(nav->HandleMenuCommand(target));
+    EXPECT_EQ(nav->ActiveDestination()->Id(), failPlay ? "developer" : "play");
+    EXPECT_EQ(VisibleStages(), (std::vector<int>{nav->ActiveDestinationIndex()}));
+    EXPECT_TRUE(nav->HandleMenuCommand(1000));
+    EXPECT_EQ(runtime->Quits, quits + 1);
+    nav->ClearDestinations();
+    nav->AddDestinations({{"home", "Home", "", ScreenClassOf<THomeScreen>()},
+                          {"play", "Play", "", ScreenClassOf<TPlayScreen>()},
+                          {"stats", "Stats", "", ScreenClassOf<TStatsScreen>()},
+                          {"developer", "Developer", "", ScreenClassOf<TDeveloperScreen>()}});
+  }
+}
+
+// A Ctrl key typed into a control reaches the menu before the stage.
+TEST_F(MenuBar, ACtrlDigitOfferedByAControlSelectsItsDestination) {
+  nav->SelectDestinationByIndex(0);
+  uint16_t key = '3';
+  TKovaControl* screen = nav->StackManager(0)->GetTopAdapter()->Screen();
+  EXPECT_TRUE(TWinControlHelper::OfferKeyToStage(screen, key, TShiftState{ssCtrl}, kmtKeyDown));
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
+  key = '2';
+  EXPECT_FALSE(TWinControlHelper::OfferKeyToStage(screen, key, TShiftState{ssCtrl, ssAlt}, kmtKeyDown));
+  EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
+}
+
+}  // namespace
+}  // namespace Kova

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kova.Navigation.Registry.h"
+#include "Kova.Runtime.h"
+#include "RaisedMessage.h"
+
+namespace Kova {
+namespace {
+
+using Testing::RaisedMessage;
+
+class TPlayProbe : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+};
+class THomeProbe : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+};
+// Derives from a registered class without being registered itself.
+class TPlaySubProbe : public TPlayProbe {
+public:
+  using TPlayProbe::TPlayProbe;
+};
+
+// Counts the hooks a screen receives, in order.
+class THookProbe : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+  void BuildUI() override { Hooks.push_back("build"); }
+  void OnScreenWillAppear() override { Hooks.push_back("will-appear"); }
+  void OnScreenWillDisappear() override { Hooks.push_back("will-disappear"); }
+  void OnImmersiveModeChanged(bool AEnabled) override { Hooks.push_back(AEnabled ? "immersive" : "not immersive"); }
+  std::vector<std::string> Hooks;
+};
+
+class Registry : public testing::Test {
+protected:
+  void SetUp() override { CleanupRegistry(); }
+  void TearDown() override { CleanupRegistry(); }
+  TOwnedPtr<TKovaRuntime> root{New<TKovaRuntime>()};
+};
+
+TEST_F(Registry, RegistersEachIdAndClassOnceWithItsMessages) {
+  RegisterScreen("quillo.play", ScreenClassOf<TPlayProbe>());
+  struct Case {
+    std::string Id;
+    TKovaScreenClass Class;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"quillo.play", ScreenClassOf<TPlayProbe>(), "(nothing raised)"},
+      {"quillo.play", ScreenClassOf<THomeProbe>(),
+       "Screen ID \"quillo.play\" is already registered to a different class"},
+      {"quillo.home", ScreenClassOf<TPlayProbe>(),
+       "Screen class TPlayProbe is already registered with ID \"quillo.play\""},
+      {"", ScreenClassOf<THomeProbe>(), "Screen ID cannot be empty"},
+      {"quillo.home", TKovaScreenClass{}, "Screen class cannot be nil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Id + " " + c.Class.Name);
+    EXPECT_EQ(RaisedMessage([&] { RegisterScreen(c.Id, c.Class); }), c.Message);
+  }
+  // Every refusal left the registry as it was.
+  EXPECT_EQ(TKovaScreenRegistry::Instance().GetIdForClass(ScreenClassOf<TPlayProbe>()), "quillo.play");
+  EXPECT_EQ(TKovaScreenRegistry::Instance().GetIdForClass(ScreenClassOf<THomeProbe>()), "");
+}
+
+TEST_F(Registry, IdsCountTheirCase) {
+  RegisterScreen("quillo.play", ScreenClassOf<TPlayProbe>());
+  RegisterScreen("Quillo.Play", ScreenClassOf<THomeProbe>());
+  EXPECT_EQ(TKovaScreenRegistry::Instance().GetIdForClass(ScreenClassOf<THomeProbe>()), "Quillo.Play");
+  TKovaScreenRegistry::Cleanup();
+  EXPECT_EQ(TKovaScreenRegistry::Instance().GetIdForClass(ScreenClassOf<TPlayProbe>()), "");
+}
+
+TEST_F(Registry, AScreenTakesTheIdOfItsExactClass) {
+  RegisterScreen("quillo.play", ScreenClassOf<TPlayProbe>());
+  EXPECT_EQ(ScreenClassOf<TPlayProbe>().Create(root.get())->ScreenId(), "quillo.play");
+  EXPECT_EQ(New<TPlaySubProbe>(root.get())->ScreenId(), "TPlaySubProbe");
+  EXPECT_EQ(New<THomeProbe>(root.get())->ScreenId(), "THomeProbe");
+}
+
+TEST_F(Registry, WillAppearBuildsOnceAndDisappearingDropsTheImmersiveWishSilently) {
+  auto* screen = New<THookProbe>(root.get());
+  screen->DoScreenWillAppear();
+  screen->DoScreenWillAppear();
+  screen->SetImmersiveMode(true, false);
+  screen->SetImmersiveMode(true, true);  // the same wish again: nobody is told
+  EXPECT_TRUE(screen->IsImmersiveMode());
+  screen->DoScreenWillDisappear();
+  EXPECT_FALSE(screen->IsImmersiveMode());
+  EXPECT_EQ(screen->Hooks, (std::vector<std::string>{"build", "will-appear", "will-appear", "immersive",
+                                                     "will-disappear"}));
+}
+
+TEST_F(Registry, TheBaseScreenAnswersItsDefaults) {
+  auto* screen = New<TKovaScreen>(root.get());
+  EXPECT_EQ(screen->GetValidationFailedMessage(), "The requested content is no longer available.");
+  EXPECT_EQ(screen->GetStateVersion(), 1);
+  EXPECT_EQ(screen->GetRestorationPolicy(), srpShowHome);
+  EXPECT_FALSE(screen->GetRestorationFallback());
+  EXPECT_EQ(screen->Theater(), nullptr);
+}
+
+}  // namespace
+}  // namespace Kova
