@@ -27,7 +27,7 @@ struct TMarkedItem {
 };
 
 // Constant-initialised, so they exist before any unit starts and after all have ended.
-constinit std::mutex gShutdownLock;
+std::mutex gShutdownLock;
 constinit TShutdownPhase gPhase = spRunning;
 constinit uint64_t gNextMarkedId = 1;
 

@@ -319,8 +319,8 @@ public:
   // that pool. Any other call returns once the flag is set.
   static void InitiateShutdown(uint32_t AWaitBoundMs = FinishBeforeShutdownBoundMs);
   // Clears a finished shutdown, for a process that begins a new application
-  // life after the last one ended (a test runner starts and frees one runtime
-  // per test). Does nothing while a shutdown still waits.
+  // life after the last one ended: the test runner, whose tests each start and
+  // free a runtime. Does nothing while a shutdown still waits.
   static void Reset();
   static bool IsShuttingDown();
   // For the pool: keeps a marked item on the shutdown's wait until the handle

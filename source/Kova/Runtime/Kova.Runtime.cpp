@@ -16,6 +16,7 @@
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Dialogs.h"
+#include "Kova.View.Theater.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
 
@@ -527,6 +528,7 @@ void TKovaRuntime::BeforeDestruction() {
   RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
   RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
   FNavigation = nullptr;  // freed with the owner tree
+  if (FInitialized) TApplicationEventService::Get()->SetApplicationEventHandler(nullptr);
   FStages.clear();
   FTheaters.clear();
   DevLogger->FlushPendingLogs();

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Kova.Core.Component.h"
-#include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Platform.AppEvents.h"
+#include "Kova.View.Screen.h"
 #include "Kova.View.Stage.h"
 #include "kova.version.h"
 
@@ -43,9 +43,8 @@ const char* RuntimePhaseName(TRuntimePhase APhase);
 
 // What a quit request does: qbDefault resolves from the background settings.
 enum TQuitBehavior : uint8_t { qbDefault, qbQuit, qbHideToTray, qbPrompt };
-// Stored settings that nothing reads yet.
+// A stored setting that nothing reads yet.
 enum TKovaNavigationStyle : uint8_t { nsAdaptive, nsTabBar, nsDrawer, nsSplitView, nsStack };
-enum TKovaStateRestorationPolicy : uint8_t { srpShowHome, srpRestoreIfRecent, srpAlwaysRestore, srpNever };
 
 class TKovaRuntime : public TKovaComponent, public IViewApplication {
 public:
@@ -60,8 +59,6 @@ public:
   template <class T>
   static T* Start() {
     EnsureNotStarted();
-    // A runtime freed earlier in this process left the shutdown flag set.
-    TGlobalShutdownManager::Reset();
     T* runtime = New<T>();
     SetInstance(runtime);
     return runtime;

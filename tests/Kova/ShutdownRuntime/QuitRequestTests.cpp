@@ -1,5 +1,4 @@
-// The quit request starts the global shutdown, which can never be undone, so
-// this test has a process of its own.
+// The quit request starts the global shutdown and ends the loop.
 #include <gtest/gtest.h>
 
 #include "Kova.Core.Threading.Safe.h"

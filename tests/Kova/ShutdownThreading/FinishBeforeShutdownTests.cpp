@@ -1,11 +1,8 @@
 // Items marked to finish before the application's shutdown: the shutdown flag
-// waits for them. The flag can never be cleared, so each case runs in a
-// process of its own.
+// waits for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "../Threading/ThreadingTestSupport.h"
 
@@ -17,22 +14,11 @@ constexpr char WaitBeganLine[] = "Global application shutdown waits up to";
 
 class FinishBeforeShutdownTest : public ThreadingTest {
 protected:
-  // Runs ACase in a child process, which hands its failures back on its
-  // error output.
-  static void InOwnProcess(const std::function<void()>& ACase) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ExitWithVerdict(ACase), ::testing::ExitedWithCode(0), "");
-  }
-
-  static void ExitWithVerdict(const std::function<void()>& ACase) {
+  // Each case begins with the application running again and a root of its own.
+  void InNewApplicationLife(const std::function<void()>& ACase) {
+    TGlobalShutdownManager::Reset();
+    if (!root) root.reset(New<TTestRoot>());
     ACase();
-    const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result.total_part_count(); ++i) {
-      const ::testing::TestPartResult& part = result.GetTestPartResult(i);
-      if (part.failed()) std::fprintf(stderr, "%s:%d: %s\n", part.file_name(), part.line_number(), part.message());
-    }
-    std::fflush(stderr);
-    std::exit(::testing::Test::HasFailure() ? 1 : 0);
   }
 
   std::vector<std::string> LinesWith(const std::string& fragment) const {
@@ -52,7 +38,7 @@ enum class TCaller { MainThread, MarkedItemOfAnotherService };
 TEST_F(FinishBeforeShutdownTest, TheFlagWaitsForMarkedItemsQueuedSoFarAndNormalOnesBehindThemNeverRun) {
   for (const TCaller caller : {TCaller::MainThread, TCaller::MarkedItemOfAnotherService}) {
     SCOPED_TRACE(static_cast<int>(caller));
-    InOwnProcess([&] {
+    InNewApplicationLife([&] {
       TTestService* service = NewService(1);
       const auto state = service->SharedState();
       std::atomic<bool> markedSawStop{true}, normalRan{false};
@@ -87,7 +73,7 @@ TEST_F(FinishBeforeShutdownTest, TheFlagWaitsForMarkedItemsQueuedSoFarAndNormalO
 }
 
 TEST_F(FinishBeforeShutdownTest, AnOverrunIsLoggedWithThePendingItemsAndTheShutdownGoesOn) {
-  InOwnProcess([&] {
+  InNewApplicationLife([&] {
     TTestService* stuck = NewService(1);
     TTestService* quick = NewService(1);
     TManualEvent release;
@@ -113,7 +99,7 @@ TEST_F(FinishBeforeShutdownTest, AnOverrunIsLoggedWithThePendingItemsAndTheShutd
 }
 
 TEST_F(FinishBeforeShutdownTest, MarkedItemsQueuedAfterTheWaitBeganAreNotWaitedForAndASecondCallWaitsForTheFlag) {
-  InOwnProcess([&] {
+  InNewApplicationLife([&] {
     TTestService* service = NewService(1);
     TManualEvent releaseSlow, releaseLate;
     service->RunAsync([&] { releaseSlow.WaitFor(10000); }, "Test.Slow");
@@ -144,7 +130,7 @@ TEST_F(FinishBeforeShutdownTest, MarkedItemsQueuedAfterTheWaitBeganAreNotWaitedF
 }
 
 TEST_F(FinishBeforeShutdownTest, AMarkedItemDroppedByItsServicesShutdownIsNotWaitedFor) {
-  InOwnProcess([&] {
+  InNewApplicationLife([&] {
     TTestService* service = NewService(1);
     std::atomic<bool> markedRan{false};
     service->RunAsync([] { Sleep(50); }, "Test.Slow");

@@ -315,8 +315,8 @@ TEST_F(WinTheater, KeyUpsAndCharactersReachTheStage) {
 }
 
 TEST_F(WinTheater, InBackgroundModeClosingOnlyHidesTheWindow) {
-  runtime->FRunInBackground = true;
-  runtime->FShowInStatusArea = true;
+  runtime->SetRunInBackground(true);
+  runtime->SetShowInStatusArea(true);
   Show(300, 200);
   EXPECT_EQ(SendMessageW(Window(), WM_CLOSE, 0, 0), 0);
   EXPECT_TRUE(IsWindow(Window()));
