@@ -104,7 +104,7 @@ public:
   void SetTabBar(bool AValue);
   void SetSplitView(bool AValue);
   bool ImmersiveMode() const { return FImmersiveMode; }
-  virtual void SetImmersiveMode(bool AEnabled, bool AAnimated);
+  void SetImmersiveMode(bool AEnabled, bool AAnimated) override;
 
   // Background mode and the notification-area icon. A change applies at once
   // once the UI framework is initialised; before that it is only stored.

@@ -84,9 +84,10 @@ void TKovaScreen::DoApplyNavigationParams(const TKovaStateBundle& ABundle) {
 
 void TKovaScreen::SetImmersiveMode(bool AEnabled, bool AAnimated) {
   KOVA_TRACK("TKovaScreen.SetImmersiveMode");
-  (void)AAnimated;
   if (AEnabled == FWantsImmersiveMode) return;
   FWantsImmersiveMode = AEnabled;
+  // Raises while no runtime is started, like every call that needs one.
+  if (IViewApplication* application = CurrentViewApplication()) application->SetImmersiveMode(AEnabled, AAnimated);
   OnImmersiveModeChanged(AEnabled);
 }
 

@@ -310,8 +310,9 @@ private:
 
 // What the view asks of the application above it (the runtime): the stages
 // that follow the zoom, the theaters of the process, the quit the user asks
-// for, whether closing the window only hides it, and the Ctrl shortcuts the
-// theater window offers before its stage sees them. The runtime's unit fills
+// for, whether closing the window only hides it, the Ctrl shortcuts the
+// theater window offers before its stage sees them, and a screen's wish for
+// immersive mode. The runtime's unit fills
 // in both functions at start-up: ViewApplicationFunction answers the started
 // application and raises while none is started, ViewApplicationStartedFunction
 // answers whether one is. Without them the view has no application: it
@@ -326,6 +327,8 @@ public:
   virtual bool HidesOnClose() = 0;
   // True when the application took the key (Ctrl held).
   virtual bool HandleCtrlAccelerator(uint16_t AVirtualKey) = 0;
+  // A screen's changed wish for immersive mode.
+  virtual void SetImmersiveMode(bool AEnabled, bool AAnimated) = 0;
 
 protected:
   ~IViewApplication() = default;

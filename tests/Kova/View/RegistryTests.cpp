@@ -85,7 +85,8 @@ TEST_F(Registry, AScreenTakesTheIdOfItsExactClass) {
 }
 
 TEST_F(Registry, WillAppearBuildsOnceAndDisappearingDropsTheImmersiveWishSilently) {
-  auto* screen = New<THookProbe>(root.get());
+  const TOwnedPtr<TKovaRuntime> runtime(TKovaRuntime::Start<TKovaRuntime>());
+  auto* screen = New<THookProbe>(runtime.get());
   screen->DoScreenWillAppear();
   screen->DoScreenWillAppear();
   screen->SetImmersiveMode(true, false);
@@ -95,6 +96,14 @@ TEST_F(Registry, WillAppearBuildsOnceAndDisappearingDropsTheImmersiveWishSilentl
   EXPECT_FALSE(screen->IsImmersiveMode());
   EXPECT_EQ(screen->Hooks, (std::vector<std::string>{"build", "will-appear", "will-appear", "immersive",
                                                      "will-disappear"}));
+  // The runtime heard the wish once; dropping it on the way out tells nobody.
+  EXPECT_TRUE(runtime->ImmersiveMode());
+}
+
+TEST_F(Registry, AnImmersiveWishNeedsAStartedRuntime) {
+  auto* screen = New<THookProbe>(root.get());
+  EXPECT_EQ(RaisedMessage([&] { screen->SetImmersiveMode(true, false); }),
+            "Runtime not started. Call TXxxRuntime.Start first.");
 }
 
 TEST_F(Registry, TheBaseScreenAnswersItsDefaults) {
