@@ -15,7 +15,7 @@ int64_t TInstrumentingHelper::GetCurrentTimestamp() {
 std::string TInstrumentingHelper::GetThreadInfo() {
   KOVA_TRACK("TInstrumentingHelper.GetThreadInfo");
   return Format("Thread=%llu, IsMain=%s", static_cast<unsigned long long>(CurrentThreadId()),
-                IsMainThread() ? "True" : "False");
+                BoolToStr(IsMainThread()));
 }
 
 }  // namespace Kova

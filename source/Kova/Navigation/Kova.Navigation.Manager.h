@@ -47,7 +47,6 @@ public:
   // The runtime fills it; only the first theater is used. Not owned.
   std::vector<TTheater*>& Theaters() { return FTheaters; }
   int DestinationCount() const { return static_cast<int>(FDestinations.size()); }
-  int GetDestinationCount() const { return DestinationCount(); }
   TKovaDestination* GetDestination(int AIndex) const { return FDestinations.at(AIndex).get(); }
   TKovaDestination* ActiveDestination() const { return FActiveDestination; }
   TWinStackManager* ActiveStackManager() const { return FActiveStackManager; }

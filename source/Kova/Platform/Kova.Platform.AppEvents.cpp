@@ -4,10 +4,10 @@
 
 namespace Kova {
 
-TApplicationEventService* TApplicationEventService::Get() {
+TApplicationEventService& TApplicationEventService::Get() {
   KOVA_PLATFORM_TRACK("TApplicationEventService.Get");
   static TApplicationEventService service;
-  return &service;
+  return service;
 }
 
 void TApplicationEventService::SetApplicationEventHandler(THandler AHandler) {

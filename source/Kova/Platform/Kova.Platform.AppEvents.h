@@ -24,8 +24,8 @@ class TApplicationEventService {
 public:
   using THandler = std::function<bool(TApplicationEvent)>;
 
-  // The process's service; nil where the platform offers none.
-  static TApplicationEventService* Get();
+  // The process's service; every platform here offers one.
+  static TApplicationEventService& Get();
 
   // A new handler replaces the old one; an empty one clears it.
   void SetApplicationEventHandler(THandler AHandler);

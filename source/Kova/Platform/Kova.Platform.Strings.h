@@ -48,6 +48,8 @@ std::string JoinText(const std::vector<std::string>& AParts, std::string_view AS
 std::string LowerCase(std::string_view text);
 // A copy with the ASCII letters a-z raised; every other byte stays.
 std::string UpperCase(std::string_view text);
+// "True" or "False", as log texts write a Boolean.
+inline const char* BoolToStr(bool value) { return value ? "True" : "False"; }
 
 // Lines as a text list sees them: a line ends at CR LF, a lone CR or a lone LF;
 // empty lines between breaks are kept; a final line break opens no further line.

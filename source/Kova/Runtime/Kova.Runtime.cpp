@@ -141,10 +141,8 @@ void TKovaRuntime::InitializeFMX() {
   TKovaExceptionHandler::InstallGlobalHandler();
   TKovaExceptionHandler::RegisterDiagnosticHandler(&ZoritExceptionDiagnostics);
   TKovaExceptionHandler::RegisterThreadCleanupHandler(&ZoritThreadCleanup);
-  if (TApplicationEventService* events = TApplicationEventService::Get())
-    events->SetApplicationEventHandler([this](TApplicationEvent AEvent) { return HandleApplicationEvent(AEvent); });
-  else
-    LogRuntimeText("WARNING: IFMXApplicationEventService not available on this platform");
+  TApplicationEventService::Get().SetApplicationEventHandler(
+      [this](TApplicationEvent AEvent) { return HandleApplicationEvent(AEvent); });
   RunGuarded("EXCEPTION in ConfigurePlatformSettings: ", [this] { ConfigurePlatformSettings(); });
   FInitialized = true;
 }
@@ -264,7 +262,7 @@ void TKovaRuntime::ExecuteTheaterReady() {
   navigation->Theaters().clear();
   navigation->Theaters().push_back(theater);
   if (GetHasDestinations()) {
-    LogRuntimeText(Format("Navigation destinations: %d", navigation->GetDestinationCount()));
+    LogRuntimeText(Format("Navigation destinations: %d", navigation->DestinationCount()));
     navigation->SelectDestinationByIndex(0);
   } else if (theater->Stages().empty()) {
     theater->CreateStage();
@@ -333,7 +331,7 @@ TKovaNavigationManager* TKovaRuntime::GetNavigation() {
 
 bool TKovaRuntime::GetHasDestinations() {
   KOVA_TRACK("TKovaRuntime.GetHasDestinations");
-  return GetNavigation()->GetDestinationCount() > 0;
+  return GetNavigation()->DestinationCount() > 0;
 }
 
 std::string TKovaRuntime::GetDeviceName() {
@@ -399,8 +397,8 @@ void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
   KOVA_TRACK("TKovaRuntime.SetImmersiveMode");
   if (AEnabled == FImmersiveMode) return;
   FImmersiveMode = AEnabled;
-  LogRuntimeText(Format("TKovaRuntime.SetImmersiveMode: %s (animated=%s)", AEnabled ? "True" : "False",
-                        AAnimated ? "True" : "False"));
+  LogRuntimeText(Format("TKovaRuntime.SetImmersiveMode: %s (animated=%s)", BoolToStr(AEnabled),
+                        BoolToStr(AAnimated)));
 }
 
 void TKovaRuntime::SetRunInBackground(bool AValue) {
@@ -420,7 +418,7 @@ void TKovaRuntime::SetShowInStatusArea(bool AValue) {
 void TKovaRuntime::ApplyBackgroundSettings() {
   KOVA_TRACK("TKovaRuntime.ApplyBackgroundSettings");
   LogRuntimeText(Format("ApplyBackgroundSettings: RunInBackground=%s, ShowInStatusArea=%s",
-                        FRunInBackground ? "True" : "False", FShowInStatusArea ? "True" : "False"));
+                        BoolToStr(FRunInBackground), BoolToStr(FShowInStatusArea)));
 }
 
 // ---- Quitting ----
@@ -514,8 +512,8 @@ void TKovaRuntime::ShutdownApplication() { KOVA_TRACK("TKovaRuntime.ShutdownAppl
 
 void TKovaRuntime::WriteProfilerReport() {
   KOVA_TRACK("TKovaRuntime.WriteProfilerReport");
-  LogRuntimeText(Format("Profiler: timing data %s, timing enabled %s", Zorit::TZorit::HasTimingData() ? "True" : "False",
-                        Zorit::TZorit::IsTimingEnabled() ? "True" : "False"));
+  LogRuntimeText(Format("Profiler: timing data %s, timing enabled %s", BoolToStr(Zorit::TZorit::HasTimingData()),
+                        BoolToStr(Zorit::TZorit::IsTimingEnabled())));
   Zorit::TZorit::WriteProfilerReport();
 }
 
@@ -528,7 +526,7 @@ void TKovaRuntime::BeforeDestruction() {
   RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
   RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
   FNavigation = nullptr;  // freed with the owner tree
-  if (FInitialized) TApplicationEventService::Get()->SetApplicationEventHandler(nullptr);
+  if (FInitialized) TApplicationEventService::Get().SetApplicationEventHandler(nullptr);
   FStages.clear();
   FTheaters.clear();
   DevLogger->FlushPendingLogs();

@@ -336,10 +336,10 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
       return HandleClose(wParam, lParam);
     // The session ends: the process may be stopped as soon as this returns.
     case WM_ENDSESSION:
-      if (wParam) TApplicationEventService::Get()->RaiseEvent(aeWillTerminate);
+      if (wParam) TApplicationEventService::Get().RaiseEvent(aeWillTerminate);
       return 0;
     case WM_ACTIVATEAPP:
-      TApplicationEventService::Get()->RaiseEvent(wParam ? aeBecameActive : aeWillBecomeInactive);
+      TApplicationEventService::Get().RaiseEvent(wParam ? aeBecameActive : aeWillBecomeInactive);
       break;
     case WM_ERASEBKGND:
       TrackBurst(FBurstEraseStart, FBurstEraseCount, "WM_ERASEBKGND");

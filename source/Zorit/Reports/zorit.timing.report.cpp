@@ -133,7 +133,7 @@ void WriteProfilerReport() {
   FlushThreadTiming();
   if (!gMarkdownPath[0] && !gJsonPath[0])
     throw Kova::Exception(
-        Kova::Format("WriteProfilerReport: paths empty (initialized=%s)", gPathsInitialized ? "True" : "False"));
+        Kova::Format("WriteProfilerReport: paths empty (initialized=%s)", Kova::BoolToStr(gPathsInitialized)));
   if (!HasTimingData()) throw Kova::Exception("WriteProfilerReport: no timing data collected (GHasData is false)");
   const std::unique_ptr<TTimingTable> snapshot = SnapshotTimingTable();
   if (gMarkdownPath[0]) WriteReportFile(gMarkdownPath, BuildProfilerMarkdown(*snapshot));

@@ -45,7 +45,7 @@ void CloseTheWindow(TKovaRuntime* ARuntime) {
 void EndTheSession(TKovaRuntime* ARuntime) {
   TApplication::Instance().PostToMainThread([] { TApplication::Instance().Terminate(); });
   ARuntime->Run();
-  TApplicationEventService::Get()->RaiseEvent(aeWillTerminate);
+  TApplicationEventService::Get().RaiseEvent(aeWillTerminate);
 }
 
 class QuitPaths : public testing::TestWithParam<TQuitPath> {

@@ -47,7 +47,7 @@ TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBa
   if (!ReadOnly()) FFolder->CreateFolder();
   FDatabasePath = DatabasePath(FFolder, FAppName);
   DevLogger->Log(Format("TDataStore.Create: %s backend=%d path=%s (ReadOnly=%s)", FAppName, static_cast<int>(FBackend),
-                        FDatabasePath, std::string(ReadOnly() ? "True" : "False")),
+                        FDatabasePath, std::string(BoolToStr(ReadOnly()))),
                  LogDataStores);
   const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
   FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label);

@@ -16,7 +16,7 @@ std::string DefaultValueText(const TRelationalValue& AValue) {
     case rvkEmpty: return "(empty)";
     case rvkInt32: return std::to_string(AValue.AsInt32());
     case rvkInt64: return std::to_string(AValue.AsInt64());
-    case rvkBoolean: return AValue.AsBoolean() ? "True" : "False";
+    case rvkBoolean: return BoolToStr(AValue.AsBoolean());
     case rvkDouble: return FloatToStr(AValue.AsDouble(), UserDecimalSeparator());
     default: return AValue.AsText();
   }
