@@ -8,6 +8,7 @@
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Timer.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Feedback.Manager.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Host.h"
@@ -334,6 +335,17 @@ bool TKovaRuntime::GetHasDestinations() {
   return GetNavigation()->DestinationCount() > 0;
 }
 
+TKovaFeedback* TKovaRuntime::GetFeedback() {
+  KOVA_TRACK("TKovaRuntime.GetFeedback");
+  if (!FFeedback) FFeedback = CreateFeedback();
+  return FFeedback;
+}
+
+TKovaFeedback* TKovaRuntime::CreateFeedback() {
+  KOVA_TRACK("TKovaRuntime.CreateFeedback");
+  return New<TKovaFeedback>();
+}
+
 std::string TKovaRuntime::GetDeviceName() {
   KOVA_TRACK("TKovaRuntime.GetDeviceName");
   return "Windows PC";
@@ -526,6 +538,11 @@ void TKovaRuntime::BeforeDestruction() {
   RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
   RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
   FNavigation = nullptr;  // freed with the owner tree
+  RunShutdownStep("ACCESS VIOLATION in feedback cleanup: %s: %s", [this] {
+    TKovaFeedback* feedback = FFeedback;
+    FFeedback = nullptr;
+    FreeObject(feedback);
+  });
   if (FInitialized) TApplicationEventService::Get().SetApplicationEventHandler(nullptr);
   FStages.clear();
   FTheaters.clear();

@@ -23,6 +23,7 @@
 
 namespace Kova {
 
+class TKovaFeedback;
 class TKovaNavigationManager;
 class TKovaTimer;
 
@@ -87,6 +88,9 @@ public:
   // The navigation manager, made (owned by the runtime) on first use.
   virtual TKovaNavigationManager* GetNavigation();
   bool GetHasDestinations();
+  // The feedback service, made through CreateFeedback on first use; the
+  // destructor frees it.
+  TKovaFeedback* GetFeedback();
 
   virtual std::string GetDeviceName();
   virtual std::string GetDeviceInfo();
@@ -166,6 +170,8 @@ protected:
   virtual void InitializeHotkeyManager();
   // Shutdown's product step; nothing here.
   virtual void ShutdownApplication();
+  // A plain feedback service here; freed by the runtime.
+  virtual TKovaFeedback* CreateFeedback();
   virtual void ApplyBackgroundSettings();
 
   // Only the destructor moves the phase otherwise; forward only, else raises
@@ -185,6 +191,7 @@ private:
   std::vector<TKovaStage*> FStages;
   TKovaTimer* FStartupTimer = nullptr;
   TKovaNavigationManager* FNavigation = nullptr;
+  TKovaFeedback* FFeedback = nullptr;
   TKovaVersion FVersion;
   TRuntimePhase FPhase = rpCreated;
   bool FTabBar = false;
