@@ -24,7 +24,7 @@ struct TPlayOptions {
   float Pitch = 1.0f;   // frequency ratio: 1 unchanged, 2 an octave up
   bool Loop = false;    // plays until stopped
 
-  static TPlayOptions Default() { return TPlayOptions(); }
+  // The defaults with this volume.
   static TPlayOptions WithVolume(float AVolume);
 };
 

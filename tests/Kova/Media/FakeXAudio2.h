@@ -36,6 +36,8 @@ public:
   std::set<std::string> Fail;
   // What CoInitializeEx answers unless it is to fail.
   THResult CoInitializeResult = 0;
+  // The processor XAudio2Create was last asked for.
+  uint32_t Processor = 0;
   std::vector<std::string> Calls;
   // Source voices, in the order they were made.
   std::vector<std::unique_ptr<TVoice>> Voices;
@@ -119,8 +121,6 @@ public:
     Calls.push_back(AVoice == reinterpret_cast<TXAudio2MasteringVoice*>(&FMaster) ? "DestroyVoice(master)"
                                                                                   : "DestroyVoice(?)");
   }
-
-  uint32_t Processor = 0;
 
 private:
   static constexpr THResult kFailed = static_cast<THResult>(0x80004005);  // E_FAIL
