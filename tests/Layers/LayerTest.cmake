@@ -17,6 +17,7 @@ set(kova_layer_table
   "kova_zorit_reports|Zorit/Reports|zorit.sdk.h"
   "kova_storage_data|Kova/Storage/Data|Kova.Storage.Data.Database.h"
   "kova_srs|Kova/Services/SRS|Kova.SRS.Service.h"
+  "kova_media|Kova/Media|Kova.Media.TTS.h"
   "kova_view|Kova/View,Kova/View/Controls|Kova.View.Stage.h"
   "kova_navigation|Kova/Navigation|Kova.Navigation.Manager.h"
   "kova_runtime|Kova/Runtime|Kova.Runtime.h")
