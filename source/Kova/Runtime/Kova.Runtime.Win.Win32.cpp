@@ -2,6 +2,7 @@
 
 #include "Kova.Navigation.Manager.h"
 #include "Kova.View.Win.Monitor.h"
+#include "Kova.View.Win.NotificationService.h"
 #include "Kova.View.Win.Points.h"
 #include "Kova.View.Win.Theater.h"
 #include "zorit.tracking.h"
@@ -28,6 +29,11 @@ bool TWinRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
 TTheater* TWinRuntime::CreateTheaterInstance() {
   KOVA_TRACK("TWinRuntime.CreateTheaterInstance");
   return New<TWinTheater>(this);
+}
+
+TKovaNotificationService* TWinRuntime::CreateNotificationServiceInstance() {
+  KOVA_TRACK("TWinRuntime.CreateNotificationServiceInstance");
+  return New<TWinNotificationService>(this);
 }
 
 }  // namespace Kova

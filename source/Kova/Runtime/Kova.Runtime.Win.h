@@ -17,6 +17,7 @@ public:
 
 protected:
   TTheater* CreateTheaterInstance() override;
+  TKovaNotificationService* CreateNotificationServiceInstance() override;
 };
 
 }  // namespace Kova

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Core.Threading.Safe.h"
@@ -17,6 +18,7 @@
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Dialogs.h"
+#include "Kova.View.NotificationManager.h"
 #include "Kova.View.Theater.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
@@ -82,12 +84,25 @@ void TKovaRuntime::AfterConstruction() {
   // The steps that need the most-derived runtime (its virtual hooks).
   try {
     FVersion = TKovaVersion::ReadFromBinary();
+    InitializeNotificationService();
     InitializeHotkeyManager();
   } catch (const std::exception& e) {
     LogRuntimeText("EXCEPTION in TKovaRuntime.Create: " + ExceptionText(e));
     ShowFailureBox("Runtime Create Error", e);
     throw;
   }
+}
+
+void TKovaRuntime::InitializeNotificationService() {
+  KOVA_TRACK("TKovaRuntime.InitializeNotificationService");
+  FNotificationService = CreateNotificationServiceInstance();
+  FNotifications = New<TNotifications>(FNotificationService);
+  if (!Notifications) Notifications = FNotifications;
+}
+
+TKovaNotificationService* TKovaRuntime::CreateNotificationServiceInstance() {
+  KOVA_TRACK("TKovaRuntime.CreateNotificationServiceInstance");
+  return New<TKovaNotificationService>(this);
 }
 
 void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK("TKovaRuntime.InitializeHotkeyManager"); }
@@ -529,6 +544,14 @@ void TKovaRuntime::WriteProfilerReport() {
   Zorit::TZorit::WriteProfilerReport();
 }
 
+void TKovaRuntime::FreeNotificationService() {
+  KOVA_TRACK("TKovaRuntime.FreeNotificationService");
+  if (Notifications == FNotifications) Notifications = nullptr;
+  FreeObject(std::exchange(FNotifications, nullptr));
+  // Stops the service's pool and waits for it.
+  FreeObject(std::exchange(FNotificationService, nullptr));
+}
+
 void TKovaRuntime::BeforeDestruction() {
   KOVA_TRACK("TKovaRuntime.BeforeDestruction");
   FPhase = rpShuttingDown;
@@ -544,6 +567,7 @@ void TKovaRuntime::BeforeDestruction() {
     FreeObject(feedback);
   });
   if (FInitialized) TApplicationEventService::Get().SetApplicationEventHandler(nullptr);
+  RunShutdownStep("ACCESS VIOLATION in notification cleanup: %s: %s", [this] { FreeNotificationService(); });
   FStages.clear();
   FTheaters.clear();
   DevLogger->FlushPendingLogs();

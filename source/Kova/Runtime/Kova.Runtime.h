@@ -25,7 +25,9 @@ namespace Kova {
 
 class TKovaFeedback;
 class TKovaNavigationManager;
+class TKovaNotificationService;
 class TKovaTimer;
+class TNotifications;
 
 enum TRuntimePhase : uint8_t {
   rpCreated,
@@ -83,6 +85,8 @@ public:
   bool ShouldTerminate() const { return FShouldTerminate; }
   const TKovaVersion& Version() const { return FVersion; }
   const std::string& PlatformName() const { return FPlatformName; }
+  // Made with the runtime, freed by its shutdown; nil afterwards.
+  TKovaNotificationService* NotificationService() const { return FNotificationService; }
   // The first theater, or nil.
   virtual TTheater* GetTheater();
   // The navigation manager, made (owned by the runtime) on first use.
@@ -166,6 +170,12 @@ protected:
   virtual void RegisterRoutes();
   virtual void ConfigurePlatformUI();
   virtual void PrepareUI();
+  // Makes the notification service and the process-wide Notifications facade
+  // over it (unless another runtime's facade is there).
+  virtual void InitializeNotificationService();
+  // The service InitializeNotificationService makes: the neutral one here,
+  // the Windows one under the Windows runtime.
+  virtual TKovaNotificationService* CreateNotificationServiceInstance();
   // Global hotkey support; a runtime without it makes nothing here.
   virtual void InitializeHotkeyManager();
   // Shutdown's product step; nothing here.
@@ -186,12 +196,15 @@ private:
   void StartupTimerHandler();
   void DisableStartupTimer();
   void WriteProfilerReport();
+  void FreeNotificationService();
 
   std::vector<TTheater*> FTheaters;
   std::vector<TKovaStage*> FStages;
   TKovaTimer* FStartupTimer = nullptr;
   TKovaNavigationManager* FNavigation = nullptr;
   TKovaFeedback* FFeedback = nullptr;
+  TKovaNotificationService* FNotificationService = nullptr;
+  TNotifications* FNotifications = nullptr;
   TKovaVersion FVersion;
   TRuntimePhase FPhase = rpCreated;
   bool FTabBar = false;

@@ -15,6 +15,7 @@
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Host.h"
+#include "PumpUntil.h"
 #include "TestRoot.h"
 
 namespace Kova::Testing {
@@ -38,17 +39,6 @@ protected:
 
 inline std::atomic<int> gEndedPoolThreads{0};
 inline void CountEndingThread() { ++gEndedPoolThreads; }
-
-// Runs posted procedures until the condition holds; false after 5 s.
-inline bool PumpUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    TApplication::Instance().ProcessMessages();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 // Lets the host's timers see the time pass, then handles what came due.
 // The POSIX host's clock is virtual; the Win32 one is real.
