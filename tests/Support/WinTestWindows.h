@@ -54,6 +54,14 @@ inline WNDPROC OriginalProcedure(HWND AHandle) {
   return reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty));
 }
 
+// Drops the quit messages a destroyed theater window posts, before the
+// message pump of a later test takes one for the end of the program.
+inline void DropQuitMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 // Runs this thread's messages for a while, so windows paint and the X server
 // catches up.
 inline void PumpMessages(int AMilliseconds = 0) {

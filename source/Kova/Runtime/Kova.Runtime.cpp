@@ -533,6 +533,81 @@ void TKovaRuntime::NotifyZoomChanged() {
     FStages[i]->ZoomFactorChanged();
 }
 
+// ---- Desktop services: hotkeys, router, notification area, single instance ----
+
+TKovaRouter* TKovaRuntime::GetRouter() {
+  KOVA_TRACK("TKovaRuntime.GetRouter");
+  if (!FRouter) FRouter.reset(New<TKovaRouter>());
+  return FRouter.get();
+}
+
+void TKovaRuntime::ShutdownHotkeyManager() {
+  KOVA_TRACK("TKovaRuntime.ShutdownHotkeyManager");
+  const std::unique_ptr<TKovaHotkeyManager, TFreeDeleter> manager = std::move(FHotkeyManager);
+  if (!manager) return;
+  try {
+    manager->UnregisterAll();
+  } catch (const std::exception& e) {
+    LogRuntimeText("Exception shutting down hotkey manager: " + ExceptionMessage(e));
+    throw;
+  }
+}
+
+void TKovaRuntime::HandleTrayRestoreRequested() {
+  KOVA_TRACK("TKovaRuntime.HandleTrayRestoreRequested");
+  TTheater* theater = GetTheater();
+  if (!theater) return;
+  theater->Show();
+  theater->Activate();
+}
+
+void TKovaRuntime::HandleTrayPauseAllRequested() { KOVA_TRACK("TKovaRuntime.HandleTrayPauseAllRequested"); }
+
+void TKovaRuntime::HandleTrayResumeAllRequested() { KOVA_TRACK("TKovaRuntime.HandleTrayResumeAllRequested"); }
+
+void TKovaRuntime::HandleTrayOpenLogFolderRequested() {
+  KOVA_TRACK("TKovaRuntime.HandleTrayOpenLogFolderRequested");
+}
+
+void TKovaRuntime::HandleTrayExitRequested() {
+  KOVA_TRACK("TKovaRuntime.HandleTrayExitRequested");
+  Terminate();
+}
+
+void TKovaRuntime::SetStatusAreaTooltip(const std::string& AText) {
+  KOVA_TRACK("TKovaRuntime.SetStatusAreaTooltip");
+  (void)AText;
+}
+
+void TKovaRuntime::UpdateStatusAreaTooltip(const std::string& AText) {
+  KOVA_TRACK("TKovaRuntime.UpdateStatusAreaTooltip");
+  SetStatusAreaTooltip(AText);
+}
+
+bool TKovaRuntime::CheckForExistingInstance() {
+  KOVA_TRACK("TKovaRuntime.CheckForExistingInstance");
+  return false;
+}
+
+void TKovaRuntime::ActivateOtherInstance() {
+  KOVA_TRACK("TKovaRuntime.ActivateOtherInstance");
+  LogRuntimeText("ActivateOtherInstance: not supported on this platform");
+}
+
+void TKovaRuntime::Shutdown() {
+  KOVA_TRACK("TKovaRuntime.Shutdown");
+  if (FStartupTimer)
+    RunGuarded("Exception cleaning up startup timer during shutdown: ", [this] { FStartupTimer->Enabled(false); });
+  DevLogger->FlushPendingLogs();
+}
+
+void TKovaRuntime::UpdatePlatformChrome() { KOVA_TRACK("TKovaRuntime.UpdatePlatformChrome"); }
+
+void TKovaRuntime::NotifyWindowVisibilityChanged() {
+  KOVA_TRACK("TKovaRuntime.NotifyWindowVisibilityChanged");
+  LogRuntimeText("NotifyWindowVisibilityChanged");
+}
+
 // ---- Shutdown ----
 
 void TKovaRuntime::ShutdownApplication() { KOVA_TRACK("TKovaRuntime.ShutdownApplication"); }
@@ -560,12 +635,14 @@ void TKovaRuntime::BeforeDestruction() {
   if (!TGlobalShutdownManager::IsShuttingDown()) TGlobalShutdownManager::InitiateShutdown();
   RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
   RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
+  RunShutdownStep("ACCESS VIOLATION in ShutdownHotkeyManager: %s: %s", [this] { ShutdownHotkeyManager(); });
   FNavigation = nullptr;  // freed with the owner tree
   RunShutdownStep("ACCESS VIOLATION in feedback cleanup: %s: %s", [this] {
     TKovaFeedback* feedback = FFeedback;
     FFeedback = nullptr;
     FreeObject(feedback);
   });
+  RunShutdownStep("ACCESS VIOLATION in router cleanup: %s: %s", [this] { FRouter.reset(); });
   if (FInitialized) TApplicationEventService::Get().SetApplicationEventHandler(nullptr);
   RunShutdownStep("ACCESS VIOLATION in notification cleanup: %s: %s", [this] { FreeNotificationService(); });
   FStages.clear();

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Core.HotkeyManager.h"
 #include "Kova.Core.Units.h"
+#include "Kova.Navigation.Router.h"
 #include "Kova.Platform.AppEvents.h"
 #include "Kova.View.Screen.h"
 #include "Kova.View.Stage.h"
@@ -148,6 +151,30 @@ public:
   // none is taken.
   bool HandleCtrlAccelerator(uint16_t AVirtualKey) override;
 
+  // Global hotkeys; nil without hotkey support.
+  TKovaHotkeyManager* GlobalHotkeys() const { return FHotkeyManager.get(); }
+  // The router, made on first use; the destructor frees it.
+  TKovaRouter* GetRouter();
+  // The requests of the notification-area icon's menu: Restore shows and
+  // activates the theater, Exit terminates; the others do nothing here.
+  virtual void HandleTrayRestoreRequested();
+  virtual void HandleTrayPauseAllRequested();
+  virtual void HandleTrayResumeAllRequested();
+  virtual void HandleTrayOpenLogFolderRequested();
+  virtual void HandleTrayExitRequested();
+  // The icon's tooltip; without an icon (here) nothing.
+  virtual void SetStatusAreaTooltip(const std::string& AText);
+  virtual void UpdateStatusAreaTooltip(const std::string& AText);
+  // Single instance: whether another instance of the program runs (here
+  // never), and asking it to come to the front (here only logged). Start-up
+  // calls neither.
+  virtual bool CheckForExistingInstance();
+  virtual void ActivateOtherInstance();
+  // Stops the start-up timer and flushes the logger.
+  virtual void Shutdown();
+  virtual void UpdatePlatformChrome();
+  virtual void NotifyWindowVisibilityChanged();
+
 protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
@@ -178,6 +205,9 @@ protected:
   virtual TKovaNotificationService* CreateNotificationServiceInstance();
   // Global hotkey support; a runtime without it makes nothing here.
   virtual void InitializeHotkeyManager();
+  // Unregisters every hotkey and frees the manager, which goes also when
+  // unregistering raises; that is logged and raised again.
+  virtual void ShutdownHotkeyManager();
   // Shutdown's product step; nothing here.
   virtual void ShutdownApplication();
   // A plain feedback service here; freed by the runtime.
@@ -189,6 +219,7 @@ protected:
   void SetPhase(TRuntimePhase APhase);
 
   std::string FPlatformName = "Unknown";
+  std::unique_ptr<TKovaHotkeyManager, TFreeDeleter> FHotkeyManager;
 
 private:
   static void EnsureNotStarted();
@@ -205,6 +236,7 @@ private:
   TKovaFeedback* FFeedback = nullptr;
   TKovaNotificationService* FNotificationService = nullptr;
   TNotifications* FNotifications = nullptr;
+  std::unique_ptr<TKovaRouter, TFreeDeleter> FRouter;
   TKovaVersion FVersion;
   TRuntimePhase FPhase = rpCreated;
   bool FTabBar = false;

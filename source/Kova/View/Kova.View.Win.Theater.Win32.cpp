@@ -99,7 +99,7 @@ void TWinTheater::BeforeDestruction() {
 
 std::string TWinTheater::GetWindowClassName() const {
   KOVA_TRACK("TWinTheater.GetWindowClassName");
-  return "KovaTheaterWnd";
+  return DefaultWindowClassName;
 }
 
 TKovaStage* TWinTheater::CreateStageInstance() {

@@ -47,6 +47,8 @@ class TWinTheater : public TTheater, public TWinNativeWindow {
 public:
   using TTheater::TTheater;
 
+  // The class of the main window, which another instance looks for.
+  static constexpr char DefaultWindowClassName[] = "KovaTheaterWnd";
   virtual std::string GetWindowClassName() const;
   TKovaStage* CreateStageInstance() override;
   TKovaView* CreateContentViewInstance() override;

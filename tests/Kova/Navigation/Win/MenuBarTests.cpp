@@ -15,6 +15,7 @@
 #include "Kova.View.Win.Stage.h"
 #include "Kova.View.Win.Theater.h"
 #include "TempFolder.h"
+#include "WinProductScreens.h"
 #include "WinTestWindows.h"
 
 namespace Kova {
@@ -29,28 +30,10 @@ public:
   int Quits = 0;
 };
 
-// Play's appearance raises while FailPlay is set, as a failed load would.
-bool gFailPlay = false;
-
-class THomeScreen : public TWinScreen {
-public:
-  using TWinScreen::TWinScreen;
-};
-class TPlayScreen : public TWinScreen {
-public:
-  using TWinScreen::TWinScreen;
-  void OnScreenWillAppear() override {
-    if (gFailPlay) throw Exception("Database failed to load");
-  }
-};
-class TStatsScreen : public TWinScreen {
-public:
-  using TWinScreen::TWinScreen;
-};
-class TDeveloperScreen : public TWinScreen {
-public:
-  using TWinScreen::TWinScreen;
-};
+using Testing::TDeveloperScreen;
+using Testing::THomeScreen;
+using Testing::TPlayScreen;
+using Testing::TStatsScreen;
 
 // Text and command id of every item of the bar, separators left out, and
 // the titles of its menus.
@@ -91,11 +74,9 @@ protected:
     nav->Theaters().push_back(theater);
   }
   ~MenuBar() override {
-    gFailPlay = false;
+    Testing::FailPlay() = false;
     runtime->Free();  // the navigation, newer than the theater, goes first
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    Testing::DropQuitMessages();
   }
 
   HWND Window() const { return static_cast<HWND>(theater->GetNativeWindowHandle()); }
@@ -215,7 +196,7 @@ TEST_F(MenuBar, TheBarReadsBackWithItsTitlesTextsAndIdsAndKeepsThemOnUpdate) {
 TEST_F(MenuBar, CommandsSelectDestinationsAndQuitAlsoAfterPlayFailedToAppear) {
   for (bool failPlay : {false, true}) {
     SCOPED_TRACE(failPlay);
-    gFailPlay = failPlay;
+    Testing::FailPlay() = failPlay;
     if (failPlay) {
       EXPECT_THROW(nav->SelectDestinationByIndex(0), Exception);
       ASSERT_NE(GetMenu(Window()), nullptr);  // the bar came before the first display

@@ -27,6 +27,7 @@
 namespace Kova {
 namespace {
 
+using Testing::DropQuitMessages;
 using Testing::PumpMessages;
 
 // Takes the Ctrl shortcuts listed in Taken and records every one offered.
@@ -58,14 +59,6 @@ void HoldKeys(std::initializer_list<int> AVirtualKeys) {
   BYTE state[256] = {};
   for (int key : AVirtualKeys) state[key] = 0x80;
   SetKeyboardState(state);
-}
-
-// Drops the quit messages a destroyed theater window posts, before the
-// message pump of a later test takes one for the end of the program.
-void DropQuitMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
 }
 
 // Records what reaches the theater window, as the Windows runtime's

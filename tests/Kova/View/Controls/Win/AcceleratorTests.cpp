@@ -68,10 +68,7 @@ TEST(WinAccelerators, AltWithALetterClicksTheMarkedButtonNeverALabel) {
     EXPECT_EQ(nameClicks, 0);
 
     theater->Free();
-    // The destroyed window's quit message must not end a later test's pump.
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    Testing::DropQuitMessages();
   }
 }
 

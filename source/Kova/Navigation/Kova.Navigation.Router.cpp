@@ -1,0 +1,9 @@
+#include "Kova.Navigation.Router.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaRouter::TKovaRouter() { KOVA_TRACK("TKovaRouter.Create"); }
+
+}  // namespace Kova
