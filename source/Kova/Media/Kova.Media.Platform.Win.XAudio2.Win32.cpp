@@ -27,7 +27,10 @@ TXAudio2CreateProc LoadedXAudio2Create(HRESULT& AResult) {
   static const TXAudio2CreateProc proc = [] {
     const HMODULE library = LoadLibraryW(L"xaudio2_9.dll");
     const FARPROC entry = library ? GetProcAddress(library, "XAudio2Create") : nullptr;
-    if (!entry) failure = HRESULT_FROM_WIN32(GetLastError());
+    if (!entry) {
+      const DWORD error = GetLastError();
+      failure = error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    }
     return reinterpret_cast<TXAudio2CreateProc>(reinterpret_cast<void*>(entry));
   }();
   AResult = failure;
