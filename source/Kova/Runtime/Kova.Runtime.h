@@ -172,6 +172,8 @@ public:
   virtual void ActivateOtherInstance();
   // Stops the start-up timer and flushes the logger.
   virtual void Shutdown();
+  // For a platform's window chrome and the window's visibility: nothing here
+  // but a log line for the visibility.
   virtual void UpdatePlatformChrome();
   virtual void NotifyWindowVisibilityChanged();
 
