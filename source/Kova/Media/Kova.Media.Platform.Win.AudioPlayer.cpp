@@ -24,21 +24,25 @@ public:
   void Skip(uint64_t ACount) { FPosition += ACount; }
 
   void Read(void* ATarget, uint64_t ACount) {
+    KOVA_TRACK("TWAVReader.Read");
     if (FPosition > FBytes.size() || FBytes.size() - FPosition < ACount) throw EReadError();
     if (ACount > 0) std::memcpy(ATarget, FBytes.data() + FPosition, ACount);
     FPosition += ACount;
   }
   std::string ReadId() {
+    KOVA_TRACK("TWAVReader.ReadId");
     std::string id(4, '\0');
     Read(id.data(), 4);
     return id;
   }
   uint16_t ReadU16() {
+    KOVA_TRACK("TWAVReader.ReadU16");
     uint8_t b[2];
     Read(b, 2);
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
   }
   uint32_t ReadU32() {
+    KOVA_TRACK("TWAVReader.ReadU32");
     uint8_t b[4];
     Read(b, 4);
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |

@@ -13,6 +13,7 @@ namespace {
 
 // A text SAPI allocated (or nil), as UTF-8; the text is freed.
 std::string TakeCoText(wchar_t* AText) {
+  KOVA_TRACK("TakeCoText");
   if (!AText) return "";
   std::string text = FromWide(AText);
   CoTaskMemFree(AText);

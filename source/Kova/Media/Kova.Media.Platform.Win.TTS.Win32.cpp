@@ -23,20 +23,24 @@ void LogSpeechText(const std::string& AText) { DevLogger->Log(AText, LogSpeech);
 // The speakers that exist: SAPI's callback carries a speaker that may have
 // been freed since. Main thread only.
 std::vector<TWinTTSSpeaker*>& LiveSpeakers() {
+  KOVA_TRACK("LiveSpeakers");
   static std::vector<TWinTTSSpeaker*> speakers;
   return speakers;
 }
 
 bool IsLive(TWinTTSSpeaker* ASpeaker) {
+  KOVA_TRACK("IsLive");
   const std::vector<TWinTTSSpeaker*>& speakers = LiveSpeakers();
   return std::find(speakers.begin(), speakers.end(), ASpeaker) != speakers.end();
 }
 
 void CheckSAPI(HRESULT AResult, const char* ACall) {
+  KOVA_TRACK("CheckSAPI");
   if (FAILED(AResult)) throw Exception(Format("%s failed (0x%08X)", ACall, static_cast<unsigned>(AResult)));
 }
 
 void __stdcall SAPICallback(WPARAM, LPARAM ASpeaker) {
+  KOVA_TRACK("SAPICallback");
   auto* speaker = reinterpret_cast<TWinTTSSpeaker*>(ASpeaker);
   if (!speaker || !IsLive(speaker)) return;
   // Nothing raised may cross back into SAPI.

@@ -23,6 +23,7 @@ using TXAudio2CreateProc = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSO
 // for the process (an engine made from it may live until the process ends);
 // nil when the library or its entry is missing, with the failure in AResult.
 TXAudio2CreateProc LoadedXAudio2Create(HRESULT& AResult) {
+  KOVA_TRACK("LoadedXAudio2Create");
   static HRESULT failure = S_OK;
   static const TXAudio2CreateProc proc = [] {
     const HMODULE library = LoadLibraryW(L"xaudio2_9.dll");
@@ -40,6 +41,7 @@ TXAudio2CreateProc LoadedXAudio2Create(HRESULT& AResult) {
 // S_OK when the system has a default device to play on; else why not
 // (E_NOTFOUND when there is none).
 HRESULT DefaultAudioEndpoint() {
+  KOVA_TRACK("DefaultAudioEndpoint");
   IMMDeviceEnumerator* enumerator = nullptr;
   HRESULT result = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                     reinterpret_cast<void**>(&enumerator));
@@ -52,6 +54,7 @@ HRESULT DefaultAudioEndpoint() {
 }
 
 WAVEFORMATEX NativeFormat(const TWaveFormatEx& AFormat) {
+  KOVA_TRACK("NativeFormat");
   WAVEFORMATEX format{};
   format.wFormatTag = AFormat.FormatTag;
   format.nChannels = AFormat.Channels;
@@ -64,6 +67,7 @@ WAVEFORMATEX NativeFormat(const TWaveFormatEx& AFormat) {
 }
 
 XAUDIO2_BUFFER NativeBuffer(const TXAudio2Buffer& ABuffer) {
+  KOVA_TRACK("NativeBuffer");
   XAUDIO2_BUFFER buffer{};
   buffer.Flags = ABuffer.Flags;
   buffer.AudioBytes = ABuffer.AudioBytes;

@@ -11,6 +11,7 @@ namespace Kova {
 namespace {
 
 [[noreturn]] void RaiseNotImplemented(const char* AOperation) {
+  KOVA_TRACK("RaiseNotImplemented");
   throw ENotImplemented(std::string("TTS: ") + AOperation + " not implemented on this platform");
 }
 

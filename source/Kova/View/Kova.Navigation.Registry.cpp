@@ -7,6 +7,7 @@ namespace Kova {
 
 namespace {
 std::unique_ptr<TKovaScreenRegistry>& RegistryInstance() {
+  KOVA_TRACK("RegistryInstance");
   static std::unique_ptr<TKovaScreenRegistry> instance;
   return instance;
 }

@@ -7,6 +7,7 @@ namespace Kova {
 
 namespace {
 TModalResult ModalResultOf(TConfirmResult AAnswer) {
+  KOVA_TRACK("ModalResultOf");
   switch (AAnswer) {
     case crYes:
       return mrYes;
