@@ -20,7 +20,8 @@ set(kova_layer_table
   "kova_media|Kova/Media|Kova.Media.AudioPlayer.h"
   "kova_view|Kova/View,Kova/View/Controls|Kova.View.Stage.h"
   "kova_navigation|Kova/Navigation|Kova.Navigation.Manager.h"
-  "kova_runtime|Kova/Runtime|Kova.Runtime.h")
+  "kova_runtime|Kova/Runtime|Kova.Runtime.h"
+  "quillo|Quillo,Quillo/Screens|Quillo.Globals.h")
 
 include(${LAYERS})  # BUILT_LAYERS, <library>_FOLDERS, <library>_INCLUDES
 file(MAKE_DIRECTORY ${WORK})
