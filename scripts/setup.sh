@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what both build trees and their tests need on a Debian 12 machine.
 # Idempotent: when every package is present it returns without touching apt,
-# and the SQLite amalgamation and the icon font are fetched only when their
+# and the SQLite amalgamation and the fonts are fetched only when their
 # caches are missing.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
 )
 
-# npm fetches the SQLite amalgamation and the icon font; Node.js installs may bring it without the package.
+# npm fetches the SQLite amalgamation and the fonts; Node.js installs may bring it without the package.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
@@ -35,4 +35,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$(dirname "$0")/fetch-sqlite.sh"
-"$(dirname "$0")/fetch-icon-font.sh"
+"$(dirname "$0")/fetch-fonts.sh"

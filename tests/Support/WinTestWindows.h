@@ -13,6 +13,7 @@
 // Win32 only.
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,33 +73,38 @@ inline void PumpMessages(int AMilliseconds = 0) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
-// The window's client area as drawn in it, 0xRRGGBB a pixel, top row first.
+// The window's client area as drawn in it, 0xRRGGBB a pixel, top row first;
+// Frame takes the whole window from the screen, frame and menu bar included.
 class TCapture {
 public:
   explicit TCapture(HWND AHandle) {
     RECT client{};
     GetClientRect(AHandle, &client);
-    Width = client.right;
-    Height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = Width;
-    info.bmiHeader.biHeight = -Height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
     HDC window = GetDC(AHandle);
-    HDC memory = CreateCompatibleDC(window);
-    HBITMAP bitmap = CreateCompatibleBitmap(window, Width, Height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, Width, Height, window, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
-    for (uint32_t& pixel : Pixels) pixel &= 0xFFFFFF;
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    Copy(window, 0, 0, client.right, client.bottom);
     ReleaseDC(AHandle, window);
+  }
+  static TCapture Frame(HWND AHandle) {
+    RECT frame{};
+    GetWindowRect(AHandle, &frame);
+    HDC screen = GetDC(nullptr);
+    TCapture shot(screen, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+    ReleaseDC(nullptr, screen);
+    return shot;
+  }
+
+  // Keeps the picture as a BMP file (for a person to look at).
+  void Save(const std::string& APath) const {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{sizeof(info), Width, -Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t bytes = Pixels.size() * sizeof(uint32_t);
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
+    std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
+    data.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    data.append(reinterpret_cast<const char*>(Pixels.data()), bytes);
+    std::ofstream(APath, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   }
 
   // As 0xRRGGBB.
@@ -114,6 +120,26 @@ public:
   int Width = 0;
   int Height = 0;
   std::vector<uint32_t> Pixels;
+
+private:
+  TCapture(HDC ASource, int ALeft, int ATop, int AWidth, int AHeight) { Copy(ASource, ALeft, ATop, AWidth, AHeight); }
+
+  void Copy(HDC ASource, int ALeft, int ATop, int AWidth, int AHeight) {
+    Width = AWidth;
+    Height = AHeight;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(info.bmiHeader), Width, -Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+    HDC memory = CreateCompatibleDC(ASource);
+    HBITMAP bitmap = CreateCompatibleBitmap(ASource, Width, Height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, Width, Height, ASource, ALeft, ATop, SRCCOPY);
+    SelectObject(memory, previous);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(Height), Pixels.data(), &info, DIB_RGB_COLORS);
+    for (uint32_t& pixel : Pixels) pixel &= 0xFFFFFF;
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+  }
 };
 
 // The process-wide factors as they were when it was made, put back when it

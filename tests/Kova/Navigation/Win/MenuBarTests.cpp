@@ -165,31 +165,7 @@ TEST_F(MenuBar, TheBarReadsBackWithItsTitlesTextsAndIdsAndKeepsThemOnUpdate) {
                           {"developer", "Developer", "", ScreenClassOf<TDeveloperScreen>()}});
     nav->SelectDestinationByIndex(0);
     PumpMessages(600);
-    RECT frame{};
-    GetWindowRect(Window(), &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screenDC = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screenDC);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screenDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screenDC, frame.left, frame.top, SRCCOPY);
-    memcpy(pixels.data(), bits, pixels.size() * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screenDC);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size() * 4);
-    std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
-    data.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    data.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
-    Testing::TTempFolder::WriteBytes(path, data);
+    Testing::TCapture::Frame(Window()).Save(path);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "Kova.View.Win.Icon.h"
 #include "Kova.View.Win.LabelUnit.h"
 #include "ControlWindows.h"
-#include "TempFolder.h"
 
 namespace Kova {
 namespace {
@@ -131,18 +130,7 @@ TEST_F(WinIcons, AButtonALabelAndAnIconAsAPersonSeesThem) {
   const TCapture shot(WindowOf(View));
   for (TKovaControl* control : std::vector<TKovaControl*>{button, label, icon})
     EXPECT_GT(InkPixels(TCapture(WindowOf(control))), 30);
-  if (const char* path = std::getenv("KOVA_SCREENSHOT")) {
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{sizeof(info), shot.Width, -shot.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    const size_t bytes = shot.Pixels.size() * sizeof(uint32_t);
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info);
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
-    std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
-    data.append(reinterpret_cast<const char*>(&info), sizeof(info));
-    data.append(reinterpret_cast<const char*>(shot.Pixels.data()), bytes);
-    Testing::TTempFolder::WriteBytes(path, data);
-  }
+  if (const char* path = std::getenv("KOVA_SCREENSHOT")) shot.Save(path);
 }
 
 }  // namespace
