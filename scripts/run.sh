@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the win64 tree and starts Pellu under Wine.
+# Sets up the machine, builds Pellu.exe (the win64 tree, with the deck the
+# native tree's deck builder makes) and starts it under Wine: on the display
+# the user has, or inside Xvfb when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+jobs=$(nproc)
+cmake -S . -B build/native -G Ninja >/dev/null
+cmake --build build/native -j "$jobs" --target decks
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
-cmake --build build/win64 -j "$(nproc)"
-if [ ! -f build/win64/Pellu.exe ]; then
-  echo "Pellu.exe is not part of the build yet: so far the framework's lower layers exist, with their tests."
-  exit 0
-fi
+cmake --build build/win64 -j "$jobs" --target Pellu
 ./scripts/wine-prefix.sh
-exec ./scripts/wine-exec.sh build/win64/Pellu.exe
+if [ -n "${DISPLAY:-}" ]; then
+  exec ./scripts/wine-exec.sh build/win64/Pellu.exe
+fi
+echo "run: no display (DISPLAY is not set); Pellu runs inside Xvfb, where nobody sees its window. Stop it with Ctrl+C."
+exec xvfb-run -a ./scripts/wine-exec.sh build/win64/Pellu.exe

@@ -4,7 +4,9 @@
 #    include directories (its usage requirements).
 #  - A probe that includes the header of any layer above it finds no such file.
 #  - No file of source/, Windows and POSIX sources included, includes a header
-#    of a layer above its own; so no two layers include each other.
+#    of a layer above its own; so no two layers include each other. Every
+#    file of source/ is in a layer's folder, but the programs' main blocks in
+#    Programs/, which stand above every layer.
 # The build's layer libraries must be these, in this order, on these folders.
 # Run by ctest: cmake -DCOMPILER=<c++> -DSOURCE=<source/> -DLAYERS=<file the
 # build writes> -DWORK=<scratch folder> -P LayerTest.cmake
@@ -111,7 +113,9 @@ foreach(library ${libraries})
   endforeach()
 endforeach()
 
+# Programs/ holds the programs' main blocks, above every layer.
 file(GLOB_RECURSE all_files ${SOURCE}/*.h ${SOURCE}/*.cpp)
+list(FILTER all_files EXCLUDE REGEX "^${SOURCE}/Programs/")
 foreach(file ${all_files})
   if(NOT DEFINED file_layer_${file})
     file(RELATIVE_PATH relative ${SOURCE} ${file})

@@ -1,14 +1,12 @@
 #include "StudyStores.h"
 
 #include "Kova.Platform.Exception.h"
-#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.SRS.Subsystem.h"
-#include "Kova.Storage.Data.Core.h"
+#include "Kova.Storage.Data.Relational.h"
 #include "Kova.Storage.Folder.h"
-#include "Kova.Storage.Helpers.h"
-#include "Kova.Storage.JSONL.h"
+#include "QuilloRuntime.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -19,18 +17,11 @@ TStudyStores::TStudyStores(TKovaObject* AOwner, const std::string& ADeckFolder, 
   KOVA_TRACK("TStudyStores.Create");
   TSmartFolder* decks = New<TSmartFolder>(this, nullptr, ADeckFolder);
   TSmartFolder* users = New<TSmartFolder>(this, nullptr, AUsersFolder);
-  TDataStoreOptions deck;
-  deck.ReadOnly = true;
-  deck.Label = DeckLabel;
-  FDeckStore = New<TDataStore>(this, ADeckId, dbSQLite, decks, deck);
-  FEventLog = TStorageJSONL::CreateRotatingLineLog(this, users->GetFile(EventLogName), TStorageHelpers::DeviceId(),
-                                                   EventLogMaxLines);
-  TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(users, LearnerStoreName), *FEventLog,
-                                  users->GetItem(BackupFolderName));
-  TDataStoreOptions learner;
-  learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
-  FLearnerStore = New<TDataStore>(this, LearnerStoreName, dbSQLite, users, learner);
-  FAdapter = New<TSRSRelationalStorageAdapter>(this, FDeckStore, FLearnerStore, FEventLog);
+  const Quillo::TQuilloStores stores = Quillo::OpenQuilloStores(this, decks, ADeckId, users);
+  FDeckStore = stores.Deck;
+  FEventLog = stores.EventLog;
+  FLearnerStore = stores.Learner;
+  FAdapter = stores.Adapter;
   const TRelationalRecord info = FDeckStore->GetSchema().GetTable("deck_info").Query()->First();
   FDeckUuid = TSRSStorageRows::GetStringValue(info, "deck_uuid");
   if (FDeckUuid.empty()) throw Exception("TStudyStores: deck_info of " + ADeckId + " has no deck_uuid");

@@ -1,13 +1,10 @@
 #pragma once
 // TStudyStores: the stores of one learner folder opened as the product opens
-// them: the deck database "<deck folder>/<deck id>.db" read-only, the event
-// log "srs.events.jsonl" (this installation's device id, 100 lines per file)
-// and the learner store "QuilloSRS" in the users folder, the relational
-// storage adapter over the three and the SRS subsystem over the adapter. The
-// learner database passes TSRSLearnerDatabaseGuard first, with the backups
-// in the users folder's "Backups". Errors call the two databases "Deck" and
-// "Learner database". The deck's "deck_uuid" from "deck_info" is the deck id
-// the engine uses.
+// them (Quillo::OpenQuilloStores: the deck "<deck folder>/<deck id>.db"
+// read-only, the event log, the learner store "QuilloSRS" in the users folder
+// behind the damaged-database guard, the storage adapter over the three) and
+// the SRS subsystem over the adapter. The deck's "deck_uuid" from "deck_info"
+// is the deck id the engine uses.
 // Needs a started runtime whose storage has an application-support folder
 // (TStudyRuntime): the device id is kept there. A failing step raises and
 // no object is made. Everything is owned and freed newest first.
@@ -24,12 +21,6 @@ class TSRSSubsystem;
 
 class TStudyStores : public TKovaObject {
 public:
-  static constexpr const char* LearnerStoreName = "QuilloSRS";
-  static constexpr const char* EventLogName = "srs.events.jsonl";
-  static constexpr const char* BackupFolderName = "Backups";
-  static constexpr const char* DeckLabel = "Deck";
-  static constexpr int32_t EventLogMaxLines = 100;
-
   TStudyStores(TKovaObject* AOwner, const std::string& ADeckFolder, const std::string& ADeckId,
                const std::string& AUsersFolder);
 

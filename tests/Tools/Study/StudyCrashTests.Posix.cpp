@@ -127,7 +127,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
     SCOPED_TRACE("run " + std::to_string(run));
     const TKillAt at = run == 0 ? kaAnswers : static_cast<TKillAt>(run % 3);
     const std::vector<std::string> leftovers = NamesEndingWith(users, ".tmp");
-    const std::string current = TTempFolder::ReadBytes(users + "/" + TStudyStores::EventLogName);
+    const std::string current = TTempFolder::ReadBytes(users + "/" + Quillo::TQuilloRuntime::EventLogName);
     const size_t currentLines = static_cast<size_t>(std::count(current.begin(), current.end(), '\n'));
     {
       TStudyChild child(StudyArgs(users, 100000, kStart + run * kRunSpacingMs, run + 1));
@@ -137,7 +137,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
       } else {
         // The answers up to the one whose line starts a new log file, or a random count of them.
-        const size_t full = TStudyStores::EventLogMaxLines;
+        const size_t full = Quillo::TQuilloRuntime::EventLogMaxLines;
         const size_t lines = at == kaRotation ? full - std::min(currentLines, full) + 1
                                               : std::uniform_int_distribution<size_t>(1, 30)(random);
         for (size_t i = 0; i < lines; ++i) {
@@ -156,7 +156,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
       ++kills;
       while (child.ReadLine(line)) printed.insert(AnswerKey(line));
     }
-    if (!TTempFolder::Exists(users + "/" + TStudyStores::LearnerStoreName + ".db")) continue;  // killed before it made one
+    if (!TTempFolder::Exists(users + "/" + Quillo::TQuilloRuntime::LearnerStoreName + ".db")) continue;  // killed before it made one
 
     std::vector<std::string> broken;
     const std::vector<TStoredAnswer> logged = LoggedAnswers(users, broken);
@@ -211,7 +211,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
     EXPECT_EQ(std::system(test.c_str()), 0) << segment;
   }
   std::vector<std::string> plain = NamesEndingWith(users, ".jsonl");
-  std::erase(plain, std::string(TStudyStores::EventLogName));
+  std::erase(plain, std::string(Quillo::TQuilloRuntime::EventLogName));
   EXPECT_EQ(plain, std::vector<std::string>{});
 }
 

@@ -86,7 +86,7 @@ TEST_F(StudyLoopTest, SeveralDaysOverTheShippedDeckKeepLogAndRowsAlike) {
     const TBytes plain = TCompressionUtils::Decompress(TBytes(packed.begin(), packed.end()), caGZip);
     EXPECT_EQ(Lines(std::string(plain.begin(), plain.end())).size(), 100u) << segment;
   }
-  EXPECT_EQ(Lines(TTempFolder::ReadBytes(Folder.At({"users", TStudyStores::EventLogName}))).size(), 50u);
+  EXPECT_EQ(Lines(TTempFolder::ReadBytes(Folder.At({"users", Quillo::TQuilloRuntime::EventLogName}))).size(), 50u);
 
   const TSRSDeckState deck = stores->Adapter()->ReadDeckState(TStudyLoop::DefaultUserId, stores->DeckUuid());
   EXPECT_EQ(deck.PlacementStatus, psComplete);

@@ -95,7 +95,7 @@ TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
       const size_t pending = TPowerCutFiles::Pending();
       FStores->Free();
       TPowerCutFiles::Restore(mode.keepSome ? std::uniform_int_distribution<size_t>(0, pending)(random) : 0);
-      if (TTempFolder::Exists(Users + "/" + TStudyStores::LearnerStoreName + ".db")) ExpectEveryRecordedAnswerKept();
+      if (TTempFolder::Exists(Users + "/" + Quillo::TQuilloRuntime::LearnerStoreName + ".db")) ExpectEveryRecordedAnswerKept();
 
       // The folder opens as before and study goes on from where it was.
       Study(10, kStart + 5 * 86400000LL, seed + 100, true);

@@ -130,7 +130,7 @@ protected:
 
   void DropEventLog() {
     for (const std::string& name : TTempFolder::Names(Users()))
-      if (name.find(TStudyStores::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
+      if (name.find(Quillo::TQuilloRuntime::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
   }
 
   TTempFolder Folder;

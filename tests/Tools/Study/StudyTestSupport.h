@@ -16,6 +16,7 @@
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.JSONL.h"
+#include "QuilloRuntime.h"
 #include "StudyStores.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -60,8 +61,8 @@ inline TStoredAnswer StoredAnswer(const TRelationalRecord& ARow) {
 inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder, std::vector<std::string>& ABroken) {
   TOwnedPtr<TTestRoot> root(New<TTestRoot>());
   TSmartFolder* users = New<TSmartFolder>(root.get(), nullptr, AUsersFolder);
-  IStorageLineLog* log = TStorageJSONL::CreateRotatingLineLog(root.get(), users->GetFile(TStudyStores::EventLogName),
-                                                              "AAAAAAAAAAAAAAAAAAAAAA", TStudyStores::EventLogMaxLines);
+  IStorageLineLog* log = TStorageJSONL::CreateRotatingLineLog(root.get(), users->GetFile(Quillo::TQuilloRuntime::EventLogName),
+                                                              "AAAAAAAAAAAAAAAAAAAAAA", Quillo::TQuilloRuntime::EventLogMaxLines);
   std::vector<TStoredAnswer> answers;
   log->ProcessLines(
       [&](const std::string& ALine, int32_t) {
@@ -78,7 +79,7 @@ inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder,
 // The learner database of the users folder, opened read-only.
 inline std::unique_ptr<TDatabaseConnection> OpenLearnerDatabase(const std::string& AUsersFolder) {
   auto connection = std::make_unique<TDatabaseConnection>();
-  connection->Params.Database = AUsersFolder + PlatformFiles::PathDelim + TStudyStores::LearnerStoreName + ".db";
+  connection->Params.Database = AUsersFolder + PlatformFiles::PathDelim + Quillo::TQuilloRuntime::LearnerStoreName + ".db";
   connection->Params.ReadOnly = true;
   connection->Open();
   return connection;

@@ -1,0 +1,183 @@
+#include "QuilloRuntime.h"
+
+#include "Kova.Core.Logging.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Media.SoundBank.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.AutoBackup.h"
+#include "Kova.Storage.Data.Core.h"
+#include "Kova.Storage.FileSystem.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.Helpers.h"
+#include "Kova.Storage.JSONL.h"
+#include "Kova.Storage.Paths.h"
+#include "Kova.Storage.h"
+#include "Kova.View.Theater.h"
+#include "Quillo.Globals.h"
+#include "Quillo.Services.SRS.Adapter.h"
+#include "zorit.tracking.h"
+
+#ifdef _WIN32
+#include "Kova.Media.Platform.Win.TTS.h"
+#include "Kova.View.Win.Screen.h"
+#else
+#include "Kova.Media.TTS.h"
+#endif
+
+using namespace Kova;
+
+namespace Quillo {
+
+namespace {
+
+#ifdef _WIN32
+using TPlatformSpeaker = TWinTTSSpeaker;
+using TPlaceholderScreen = TWinScreen;
+#else
+using TPlatformSpeaker = TKovaTTSSpeaker;
+using TPlaceholderScreen = TKovaScreen;
+#endif
+
+constexpr TAlphaColor TheaterColor = 0xFFFDFAF5;
+constexpr float SpeechRate = 0.7f;
+constexpr int32_t SoundVolumePercent = 25;
+constexpr int32_t BackupRetentionDays = 3;
+constexpr int32_t BackupMonthlyRetentionMonths = 12;
+
+void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime); }
+
+}  // namespace
+
+TQuilloRuntime::TQuilloRuntime() { KOVA_TRACK("TQuilloRuntime.Create"); }
+
+TQuilloRuntime* QuilloRuntime() {
+  KOVA_TRACK("QuilloRuntime");
+  auto* runtime = dynamic_cast<TQuilloRuntime*>(&Runtime());
+  if (!runtime) throw Exception("QuilloRuntime: the started runtime is not Pellu's");
+  return runtime;
+}
+
+void TQuilloRuntime::PrepareServices() {
+  KOVA_TRACK("TQuilloRuntime.PrepareServices");
+  FSoundBank = New<TKovaSoundBank>(this);
+  FSpeaker = New<TPlatformSpeaker>(this);
+  FSpeaker->SpeechRate(SpeechRate);
+  const TKovaScreenClass screen = ScreenClassOf<TPlaceholderScreen>();
+  GetNavigation()->AddDestinations({TNavItem("home", "Home", "house", screen),
+                                    TNavItem("play", "Play", "rectangle.stack", screen),
+                                    TNavItem("stats", "Stats", "chart.bar.fill", screen),
+                                    TNavItem("developer", "Developer", "wrench", screen)});
+  GetNavigation()->InitialDestinationId = "play";
+}
+
+void TQuilloRuntime::PrepareUI() {
+  KOVA_TRACK("TQuilloRuntime.PrepareUI");
+  if (TTheater* theater = GetTheater()) {
+    theater->SetColor(TheaterColor);
+    if (!GetAutoCreateWindow()) {
+      theater->SetBounds(500, 100, 375, 812);
+      theater->SetCaption(AppName + " v" + std::to_string(AppVersion));
+    }
+  }
+  TQuilloRuntimeBase::PrepareUI();
+  GetNavigation()->SelectDestination("play");
+}
+
+void TQuilloRuntime::ShutdownApplication() {
+  KOVA_TRACK("TQuilloRuntime.ShutdownApplication");
+  StopAdapter();
+  FDeckId.clear();
+  FUserId.clear();
+  TQuilloRuntimeBase::ShutdownApplication();
+}
+
+// The adapter's worker may still run a backup or an answer when the adapter
+// gives up waiting for it; the stores, the event log and the backup manager
+// it uses are older objects of the runtime and go right after the adapter.
+// So the adapter goes now, and they wait for its work to return.
+void TQuilloRuntime::StopAdapter() {
+  KOVA_TRACK("TQuilloRuntime.StopAdapter");
+  if (!FSRSAdapter) return;
+  const auto state = FSRSAdapter->SharedState();
+  std::exchange(FSRSAdapter, nullptr)->Free();
+  if (state->WaitForRunningWork(WorkOverrunLogMs)) return;
+  LogRuntimeText(Format("Shutdown: the study-session work still runs after %u ms; waiting for it", WorkOverrunLogMs));
+  while (!state->WaitForRunningWork(WorkOverrunLogMs)) {
+  }
+}
+
+void TQuilloRuntime::AddStartupError(const std::string& AError) {
+  KOVA_TRACK("TQuilloRuntime.AddStartupError");
+  if (!FStartupErrors.empty()) FStartupErrors += "\r\n";
+  FStartupErrors += AError;
+}
+
+void TQuilloRuntime::EnsureSoundsLoaded() {
+  KOVA_TRACK("TQuilloRuntime.EnsureSoundsLoaded");
+  if (FSoundsLoaded || !FSoundBank) return;
+  const std::string assets = Storage().GetFileSystem()->GetDeployedAssetsPath();
+  FSoundBank->Load("correct", TPathBuilder::Combine({assets, "success.wav"}));
+  FSoundBank->Load("wrong", TPathBuilder::Combine({assets, "failure.wav"}));
+  FSoundBank->SetMasterVolumePercent(SoundVolumePercent);
+  FSoundsLoaded = true;
+}
+
+void TQuilloRuntime::LoadDatabaseServices() {
+  KOVA_TRACK("TQuilloRuntime.LoadDatabaseServices");
+  if (FDatabaseLoaded) return;
+  FDatabaseError.clear();
+  try {
+    OpenDatabases();
+    FDatabaseLoaded = true;
+  } catch (const std::exception& e) {
+    FDatabaseError = e.what();
+    FDatabaseLoaded = false;
+    throw;
+  }
+}
+
+TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
+                               TSmartFolder* AUsers) {
+  KOVA_TRACK("OpenQuilloStores");
+  TQuilloStores stores;
+  TDataStoreOptions deck;
+  deck.ReadOnly = true;
+  deck.Label = "Deck";
+  stores.Deck = New<TDataStore>(AOwner, ADeckId, dbSQLite, ADecks, deck);
+  // The guard reads the learner's history in the event log, so the log
+  // comes before the learner's database is opened for writing.
+  stores.EventLog = TStorageJSONL::CreateRotatingLineLog(AOwner, AUsers->GetFile(TQuilloRuntime::EventLogName),
+                                                         TStorageHelpers::DeviceId(), TQuilloRuntime::EventLogMaxLines);
+  TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), *stores.EventLog,
+                                  AUsers->GetItem(TQuilloRuntime::BackupFolderName));
+  TDataStoreOptions learner;
+  learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
+  stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
+  stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, stores.EventLog);
+  return stores;
+}
+
+void TQuilloRuntime::OpenDatabases() {
+  KOVA_TRACK("TQuilloRuntime.OpenDatabases");
+  if (!DeckDatabaseFolder) throw Exception("DeckDatabaseFolder is nil");
+  const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder);
+  FUserStore = stores.Learner;
+  FUserId = ResolveUserId();
+  FDeckId.clear();
+  FTargetLanguage.clear();
+  FDomainSecondary.clear();
+  ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
+  FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName), LowerCase(AppName) + "-user-" + FUserId);
+  FAutoBackup->RetentionDays(BackupRetentionDays);
+  FAutoBackup->MonthlyRetentionMonths(BackupMonthlyRetentionMonths);
+  auto activity = std::make_shared<TQuilloDailyActivityStorage>(FUserId);
+  FSRSAdapter = New<TQuilloSRSAdapter>(this, stores.Adapter, FUserId, FDeckId, activity);
+  TAutoBackupManager* backup = FAutoBackup;
+  FSRSAdapter->RunInBackground([backup] { backup->RunIfNeeded(); }, "AutoBackup");
+}
+
+}  // namespace Quillo

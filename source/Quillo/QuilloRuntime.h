@@ -1,0 +1,131 @@
+#pragma once
+// TQuilloRuntime: Pellu's runtime. It declares the sound bank, the speaker and
+// the four tab destinations, sets up the window, and opens the databases when
+// the play or statistics screen first needs them: the deck read-only, the
+// learner's database (looked at by the damaged-database guard first), the
+// event log, the engine's storage adapter, the learner and the deck, the
+// daily backup, the daily-activity file and the study-session adapter. A
+// failed load keeps its message in DatabaseError and raises again; the
+// objects made before the failure stay owned by the runtime until it goes.
+//  - The learner id comes from "quillo.srs.users.json" in UsersFolder; a
+//    missing, empty or unusable id (one that cannot be part of a file name)
+//    is replaced by a new one, which becomes current and joins the list.
+//  - The deck's id and languages come from the first row of its "deck_info".
+//  - At shutdown the adapter goes first, and what its worker runs (the
+//    backup included) returns before the stores under it are freed.
+// On Windows it is a TWinRuntime; natively a plain runtime without windows.
+// Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kova.Games.DailyActivity.Interfaces.h"
+#include "Kova.Storage.Data.Interfaces.h"
+
+#ifdef _WIN32
+#include "Kova.Runtime.Win.h"
+#else
+#include "Kova.Runtime.h"
+#endif
+
+namespace Kova {
+class IStorageLineLog;
+class TAutoBackupManager;
+class TKovaSoundBank;
+class TKovaTTSSpeaker;
+class TSmartFolder;
+class TSRSRelationalStorageAdapter;
+}  // namespace Kova
+
+namespace Quillo {
+
+// The stores of one learner's study, opened as Pellu opens them: the deck
+// "<deck id>.db" of ADecks read-only, the event log "srs.events.jsonl" of
+// AUsers (this installation's device id, 100 lines a file), the learner's
+// database "QuilloSRS.db" of AUsers once the damaged-database guard passed
+// it (its backups in AUsers' "Backups"), and the engine's storage adapter
+// over the three. Errors call the databases "Deck" and "Learner database".
+// Everything belongs to AOwner; what a failing step leaves stays there.
+struct TQuilloStores {
+  Kova::IDataStore* Deck = nullptr;
+  Kova::IStorageLineLog* EventLog = nullptr;
+  Kova::IDataStore* Learner = nullptr;
+  Kova::TSRSRelationalStorageAdapter* Adapter = nullptr;
+};
+TQuilloStores OpenQuilloStores(Kova::TKovaObject* AOwner, Kova::TSmartFolder* ADecks, const std::string& ADeckId,
+                               Kova::TSmartFolder* AUsers);
+
+class TQuilloSRSAdapter;
+
+#ifdef _WIN32
+using TQuilloRuntimeBase = Kova::TWinRuntime;
+#else
+using TQuilloRuntimeBase = Kova::TKovaRuntime;
+#endif
+
+class TQuilloRuntime : public TQuilloRuntimeBase {
+public:
+  static constexpr const char* UserListName = "quillo.srs.users.json";
+  static constexpr const char* LearnerStoreName = "QuilloSRS";
+  static constexpr const char* EventLogName = "srs.events.jsonl";
+  static constexpr const char* BackupFolderName = "Backups";
+  static constexpr int32_t EventLogMaxLines = 100;
+  // How long shutdown waits for the adapter's running work before it logs an overrun.
+  static constexpr uint32_t WorkOverrunLogMs = 5000;
+
+  TQuilloRuntime();
+
+  TQuilloSRSAdapter* SRSAdapter() const { return FSRSAdapter; }
+  Kova::TKovaSoundBank* SoundBank() const { return FSoundBank; }
+  Kova::TKovaTTSSpeaker* Speaker() const { return FSpeaker; }
+  const std::string& TargetLanguage() const { return FTargetLanguage; }
+  const std::string& UserId() const { return FUserId; }
+  const std::string& DeckId() const { return FDeckId; }
+  const std::string& DomainSecondary() const { return FDomainSecondary; }
+  const std::string& DatabaseError() const { return FDatabaseError; }
+  bool DatabaseLoaded() const { return FDatabaseLoaded; }
+  // Lines joined by CR LF.
+  const std::string& StartupErrors() const { return FStartupErrors; }
+
+  // Opens everything the study needs, once; see above.
+  void LoadDatabaseServices();
+  // Loads "correct" and "wrong" once; a failed load is tried again next time.
+  void EnsureSoundsLoaded();
+  void AddStartupError(const std::string& AError);
+
+  // Whether a learner id from the list can name the learner's files.
+  static bool IsUsableUserId(const std::string& AUserId);
+
+protected:
+  void ShutdownApplication() override;
+  void PrepareServices() override;
+  void PrepareUI() override;
+
+private:
+  void OpenDatabases();
+  bool LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds);
+  void SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds);
+  std::string ResolveUserId();
+  void ResolveDeckInfo(Kova::IDataStore* ADeckStore, std::string& ADeckUuid, std::string& APrimaryDomain,
+                       std::string& ASecondaryDomain);
+  void StopAdapter();
+
+  TQuilloSRSAdapter* FSRSAdapter = nullptr;
+  Kova::TKovaSoundBank* FSoundBank = nullptr;
+  Kova::TKovaTTSSpeaker* FSpeaker = nullptr;
+  std::string FTargetLanguage;
+  std::string FUserId;
+  std::string FDeckId;
+  std::string FDomainSecondary;
+  std::string FDatabaseError;
+  bool FDatabaseLoaded = false;
+  bool FSoundsLoaded = false;
+  std::string FStartupErrors;
+  Kova::IDataStore* FUserStore = nullptr;
+  Kova::TAutoBackupManager* FAutoBackup = nullptr;
+};
+
+// The started runtime as Pellu's; raises when it is not one.
+TQuilloRuntime* QuilloRuntime();
+
+}  // namespace Quillo

@@ -1,0 +1,52 @@
+// Pellu's runtime on the real message loop, in this process: what its hooks
+// made by the time the program runs.
+#include <gtest/gtest.h>
+
+#include "Kova.Media.SoundBank.h"
+#include "Kova.Media.TTS.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Windows.h"
+#include "Kova.Storage.h"
+#include "Kova.View.Win.Theater.h"
+#include "QuilloRuntime.h"
+#include "TempFolder.h"
+#include "WinTestWindows.h"
+
+namespace {
+
+using namespace Kova;
+using namespace Quillo;
+
+TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
+  Testing::TTempFolder support;
+  auto* runtime = TKovaRuntime::Start<TQuilloRuntime>();
+  runtime->AppName = "Pellu";
+  runtime->AppVersion = 142;
+  Storage().SetAppSupportPath(support.Path(), false);
+  runtime->OnTheaterReady = [](TKovaRuntime* r) {
+    auto* quillo = static_cast<TQuilloRuntime*>(r);
+    EXPECT_EQ(r->GetTheater()->GetColor(), 0xFFFDFAF5u);
+    const HWND window = reinterpret_cast<HWND>(dynamic_cast<TWinTheater*>(r->GetTheater())->GetNativeWindowHandle());
+    ASSERT_NE(GetMenu(window), nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(window)), 5);
+    ASSERT_NE(quillo->SoundBank(), nullptr);
+    ASSERT_NE(quillo->Speaker(), nullptr);
+    EXPECT_FLOAT_EQ(quillo->Speaker()->SpeechRate(), 0.7f);
+    TKovaNavigationManager* navigation = r->GetNavigation();
+    ASSERT_EQ(navigation->DestinationCount(), 4);
+    const char* ids[] = {"home", "play", "stats", "developer"};
+    const char* titles[] = {"Home", "Play", "Stats", "Developer"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(navigation->GetDestination(i)->Id(), ids[i]);
+      EXPECT_EQ(navigation->GetDestination(i)->Title, titles[i]);
+    }
+    EXPECT_EQ(navigation->ActiveDestination()->Id(), "play");
+    EXPECT_FALSE(quillo->DatabaseLoaded());
+    r->RequestQuit();
+  };
+  runtime->Run();
+  runtime->Free();
+  Testing::DropQuitMessages();
+}
+
+}  // namespace
