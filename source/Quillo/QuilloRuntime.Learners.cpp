@@ -18,16 +18,6 @@ namespace Quillo {
 
 namespace {
 
-// TEMP until the storage's own lands.
-std::string JSONValueClassName(const TJSONValue& AValue) {
-  if (AValue.is_array()) return "TJSONArray";
-  if (AValue.is_object()) return "TJSONObject";
-  if (AValue.is_number()) return "TJSONNumber";
-  if (AValue.is_string()) return "TJSONString";
-  if (AValue.is_boolean()) return AValue.get<bool>() ? "TJSONTrue" : "TJSONFalse";
-  return "TJSONNull";
-}
-
 // The learner list's member of that name, which must be of that kind.
 const TJSONValue& ListMember(const TJSONValue& AList, const char* AName, bool AIsString) {
   KOVA_TRACK("ListMember");

@@ -1,7 +1,5 @@
 #include "QuilloRuntime.h"
 
-#include "Kova.Core.Logging.h"
-#include "Kova.Dev.Logger.h"
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Exception.h"
@@ -48,8 +46,6 @@ constexpr int32_t SoundVolumePercent = 25;
 constexpr int32_t BackupRetentionDays = 3;
 constexpr int32_t BackupMonthlyRetentionMonths = 12;
 
-void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime); }
-
 }  // namespace
 
 TQuilloRuntime::TQuilloRuntime() { KOVA_TRACK("TQuilloRuntime.Create"); }
@@ -89,25 +85,9 @@ void TQuilloRuntime::PrepareUI() {
 
 void TQuilloRuntime::ShutdownApplication() {
   KOVA_TRACK("TQuilloRuntime.ShutdownApplication");
-  StopAdapter();
   FDeckId.clear();
   FUserId.clear();
   TQuilloRuntimeBase::ShutdownApplication();
-}
-
-// The adapter's worker may still run a backup or an answer when the adapter
-// gives up waiting for it; the stores, the event log and the backup manager
-// it uses are older objects of the runtime and go right after the adapter.
-// So the adapter goes now, and they wait for its work to return.
-void TQuilloRuntime::StopAdapter() {
-  KOVA_TRACK("TQuilloRuntime.StopAdapter");
-  if (!FSRSAdapter) return;
-  const auto state = FSRSAdapter->SharedState();
-  std::exchange(FSRSAdapter, nullptr)->Free();
-  if (state->WaitForRunningWork(WorkOverrunLogMs)) return;
-  LogRuntimeText(Format("Shutdown: the study-session work still runs after %u ms; waiting for it", WorkOverrunLogMs));
-  while (!state->WaitForRunningWork(WorkOverrunLogMs)) {
-  }
 }
 
 void TQuilloRuntime::AddStartupError(const std::string& AError) {
@@ -171,7 +151,8 @@ void TQuilloRuntime::OpenDatabases() {
   FTargetLanguage.clear();
   FDomainSecondary.clear();
   ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
-  FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName), LowerCase(AppName) + "-user-" + FUserId);
+  FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName),
+                                        LowerCase(AppName) + "-user-" + FUserId);
   FAutoBackup->RetentionDays(BackupRetentionDays);
   FAutoBackup->MonthlyRetentionMonths(BackupMonthlyRetentionMonths);
   auto activity = std::make_shared<TQuilloDailyActivityStorage>(FUserId);

@@ -11,8 +11,9 @@
 //    missing, empty or unusable id (one that cannot be part of a file name)
 //    is replaced by a new one, which becomes current and joins the list.
 //  - The deck's id and languages come from the first row of its "deck_info".
-//  - At shutdown the adapter goes first, and what its worker runs (the
-//    backup included) returns before the stores under it are freed.
+//  - At shutdown the adapter, made last, goes first; it waits for the item
+//    its worker runs (the backup included) to return, so nothing that item
+//    uses is freed under it.
 // On Windows it is a TWinRuntime; natively a plain runtime without windows.
 // Main thread only.
 #include <memory>
@@ -70,8 +71,6 @@ public:
   static constexpr const char* EventLogName = "srs.events.jsonl";
   static constexpr const char* BackupFolderName = "Backups";
   static constexpr int32_t EventLogMaxLines = 100;
-  // How long shutdown waits for the adapter's running work before it logs an overrun.
-  static constexpr uint32_t WorkOverrunLogMs = 5000;
 
   TQuilloRuntime();
 
@@ -108,7 +107,6 @@ private:
   std::string ResolveUserId();
   void ResolveDeckInfo(Kova::IDataStore* ADeckStore, std::string& ADeckUuid, std::string& APrimaryDomain,
                        std::string& ASecondaryDomain);
-  void StopAdapter();
 
   TQuilloSRSAdapter* FSRSAdapter = nullptr;
   Kova::TKovaSoundBank* FSoundBank = nullptr;

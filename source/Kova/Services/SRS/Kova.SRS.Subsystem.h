@@ -3,6 +3,8 @@
 // storage adapter it builds and owns the engine, the repository and the
 // study-session service, and hands every request to the service unchanged.
 // The adapter is not owned: its creator keeps it alive as long as this object.
+// The operations are virtual so that a product's tests can stand in for the
+// engine (forcing a fault, a blocking call, a scripted card).
 #include <cstdint>
 #include <string>
 
@@ -21,18 +23,18 @@ class TSRSSubsystem : public TKovaObject {
 public:
   TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter);
 
-  TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
-  TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
-                                const std::string& AChosenAnswerId, int32_t AResponseTimeMs);
-  void StartSession(const std::string& AUserId, const std::string& ADeckId);
-  void SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS);
+  virtual TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
+  virtual TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
+                                        const std::string& AChosenAnswerId, int32_t AResponseTimeMs);
+  virtual void StartSession(const std::string& AUserId, const std::string& ADeckId);
+  virtual void SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS);
   // May be read from another thread than the one recording answers.
-  TSRSSessionStats GetSessionStats() const;
-  int32_t GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage);
-  TSRSBandProgress GetBandProgress(const std::string& AUserId, const std::string& ADeckId);
-  int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId);
-  TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
-  void SetConfig(const TSRSConfig* AConfig);
+  virtual TSRSSessionStats GetSessionStats() const;
+  virtual int32_t GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage);
+  virtual TSRSBandProgress GetBandProgress(const std::string& AUserId, const std::string& ADeckId);
+  virtual int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId);
+  virtual TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
+  virtual void SetConfig(const TSRSConfig* AConfig);
 
 protected:
   // The service goes first: it uses the repository and the engine to the end.

@@ -135,6 +135,21 @@ void TKovaFile::ProcessTextLines(const TTextLineHandler& AHandler, int ABufferSi
   TFileEx(this).ProcessTextLines(AHandler, ABufferSize);
 }
 
+std::string JSONValueClassName(const TJSONValue& AValue) {
+  KOVA_TRACK("JSONValueClassName");
+  switch (AValue.type()) {
+    case TJSONValue::value_t::object: return "TJSONObject";
+    case TJSONValue::value_t::array: return "TJSONArray";
+    case TJSONValue::value_t::string: return "TJSONString";
+    case TJSONValue::value_t::boolean: return AValue.get<bool>() ? "TJSONTrue" : "TJSONFalse";
+    case TJSONValue::value_t::null: return "TJSONNull";
+    case TJSONValue::value_t::number_integer:
+    case TJSONValue::value_t::number_unsigned:
+    case TJSONValue::value_t::number_float: return "TJSONNumber";
+    default: return "TJSONValue";
+  }
+}
+
 std::optional<TJSONValue> TFileEx::ReadJSON() {
   KOVA_TRACK("TFileEx.ReadJSON");
   TJSONValue value = TJSONValue::parse(FFile->ReadText(), nullptr, false);

@@ -7,6 +7,7 @@
 // Whole-file writes never leave a half-written file (see IFileOperations).
 // TFileEx carries out the JSON and line work of one file object.
 // TStreamUtils::FlushToDisk has the system put a file stream's data on disk.
+// JSONValueClassName names a JSON value's kind in error texts.
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace Kova {
 class TKovaFileSystem;
 
 using TJSONValue = nlohmann::ordered_json;
+
+// The class name that error texts give a JSON value's kind: "TJSONObject",
+// "TJSONArray", "TJSONString", "TJSONNumber", "TJSONTrue", "TJSONFalse" or
+// "TJSONNull" ("TJSONValue" for what a parse discarded).
+std::string JSONValueClassName(const TJSONValue& AValue);
 
 class TKovaFile : public TKovaObject {
 public:

@@ -247,6 +247,16 @@ TEST_F(FileStore, JsonIsWrittenWithCrLfWithoutByteOrderMarkAndReadBack) {
   EXPECT_FALSE(file->ReadJSON().has_value());
 }
 
+TEST(JSONValueClassName, NamesEveryKindOfValue) {
+  const struct {
+    const char* json;
+    const char* name;
+  } cases[] = {{"{}", "TJSONObject"}, {"[1]", "TJSONArray"},  {"\"a\"", "TJSONString"}, {"3", "TJSONNumber"},
+               {"-3", "TJSONNumber"}, {"2.5", "TJSONNumber"}, {"true", "TJSONTrue"},      {"false", "TJSONFalse"},
+               {"null", "TJSONNull"}};
+  for (const auto& c : cases) EXPECT_EQ(JSONValueClassName(TJSONValue::parse(c.json)), c.name) << c.json;
+}
+
 // A file system whose file operations fail one step of every whole-file write.
 class TFailingReplace : public TStandardFileOperations {
 protected:

@@ -1,0 +1,200 @@
+// TQuilloSRSAdapter: answers, points, time spent, daily activity and the
+// figures the screens read.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Kova.Core.Logging.h"
+#include "Kova.Games.DailyActivity.h"
+#include "Kova.Platform.Counter.h"
+#include "Kova.Platform.Host.h"
+#include "Kova.SRS.Subsystem.h"
+#include "Quillo.Services.SRS.Adapter.h"
+#include "zorit.tracking.h"
+
+namespace Quillo {
+
+using namespace Kova;
+
+namespace {
+
+constexpr int32_t WrongAnswerPenalty = 3;
+constexpr double MinCountedSeconds = 1;
+constexpr double MaxCountedSeconds = 30;
+
+int32_t GetPointsForAttempt(int32_t AAttemptNumber) {
+  KOVA_TRACK("GetPointsForAttempt");
+  if (AAttemptNumber == 1) return 5;
+  if (AAttemptNumber == 2) return 1;
+  return 0;
+}
+
+// Whole milliseconds on the performance counter from ASince to ANow; the
+// counter never runs back.
+double MillisecondsBetween(int64_t ASince, int64_t ANow) {
+  KOVA_TRACK("MillisecondsBetween");
+  return std::nearbyint(static_cast<double>(ANow - ASince) * 1000.0 / static_cast<double>(PerformanceFrequency()));
+}
+
+void LogSkippedWrite(const char* AName) {
+  KOVA_TRACK("LogSkippedWrite");
+  LogText(std::string("TQuilloSRSAdapter: FSubsystem is nil - ") + AName + " skipped", LogSRSAdapter);
+}
+
+}  // namespace
+
+void TQuilloSRSAdapter::SelectAnswer(int32_t AIndex, int32_t AAttemptNumber) {
+  KOVA_TRACK("TQuilloSRSAdapter.SelectAnswer");
+  SubmitAnswer(AIndex, AAttemptNumber);
+}
+
+void TQuilloSRSAdapter::SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber) {
+  KOVA_TRACK("TQuilloSRSAdapter.SubmitAnswer");
+  if (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating) return;
+  if (AIndex <= 0 || AIndex >= static_cast<int32_t>(FAnswerCardIds.size())) return;
+  FGamePhase = gpShowingFeedback;
+  const bool first = !FFirstAttemptRecorded;
+  std::string chosenId;
+  int32_t responseTimeMs = 0;
+  if (first) {
+    FFirstAttemptRecorded = true;
+    chosenId = FAnswerCardIds[AIndex];
+    responseTimeMs = GetResponseTimeMs();
+  }
+  const int32_t points = GetPointsForAttempt(AAttemptNumber);
+  RecordElapsedSeconds();
+  RecordDailyActivity(points);
+  SaveDailyActivity();
+  FStreaks = UpdateStreak(FStreaks, true);
+  FLastSelectedIndex = AIndex;
+  FireStateChanged();
+  if (!first) return;
+  if (!FSubsystem) return LogSkippedWrite("SRS.RecordAnswer");
+  QueueAnswer("SRS.RecordAnswer", chosenId, responseTimeMs, true);
+}
+
+void TQuilloSRSAdapter::RecordWrongAnswer(int32_t ASelectedIndex) {
+  KOVA_TRACK("TQuilloSRSAdapter.RecordWrongAnswer");
+  if (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating) return;
+  if (!FFirstAttemptRecorded) {
+    FFirstAttemptRecorded = true;
+    if (ASelectedIndex >= 1 && ASelectedIndex < static_cast<int32_t>(FAnswerCardIds.size())) {
+      const std::string chosenId = FAnswerCardIds[ASelectedIndex];
+      const int32_t responseTimeMs = GetResponseTimeMs();
+      if (!FSubsystem) return LogSkippedWrite("SRS.RecordWrongAnswer");
+      QueueAnswer("SRS.RecordWrongAnswer", chosenId, responseTimeMs, false);
+    }
+  }
+  RecordElapsedSeconds();
+  RecordWrongPoints();
+  SaveDailyActivity();
+  FStreaks = UpdateStreak(FStreaks, false);
+}
+
+void TQuilloSRSAdapter::QueueAnswer(const std::string& AName, const std::string& AChosenId, int32_t AResponseTimeMs,
+                                    bool ARight) {
+  KOVA_TRACK("TQuilloSRSAdapter.QueueAnswer");
+  // Marked: the application's shutdown waits for the answer to be written.
+  RunAsync([work = CaptureWork(), cardId = FCurrentCardId, AChosenId, AResponseTimeMs,
+            ARight] { RecordOnEngine(work, cardId, AChosenId, AResponseTimeMs, ARight); },
+           AName, wuFinishBeforeShutdown);
+}
+
+void TQuilloSRSAdapter::RecordOnEngine(const TWorkContext& AWork, const std::string& ACardId,
+                                       const std::string& AChosenId, int32_t AResponseTimeMs, bool ARight) {
+  KOVA_TRACK("TQuilloSRSAdapter.RecordOnEngine");
+  const auto stop = [&] { return AWork.State->ShouldStop(); };
+  try {
+    if (stop() || !AWork.Subsystem) return;
+    const TSRSAnswerResult result = AWork.Subsystem->RecordAnswer(AWork.UserId, ACardId, AChosenId, AResponseTimeMs);
+    if (stop()) return;
+    if (!ARight) {
+      Post(AWork, [result](TQuilloSRSAdapter& adapter) { adapter.FLastAnswerResult = result; });
+      return;
+    }
+    const int32_t mastered = AWork.Subsystem->GetMasteredCount(AWork.UserId, AWork.DeckId, MasteredStage);
+    const int32_t due = AWork.Subsystem->GetCardsDueToday(AWork.UserId, AWork.DeckId);
+    if (stop()) return;
+    Post(AWork, [result, mastered, due](TQuilloSRSAdapter& adapter) {
+      adapter.FLastAnswerResult = result;
+      adapter.FMasteredCount = mastered;
+      adapter.FCardsDueCount = due;
+      adapter.FireStateChanged();
+    });
+  } catch (const std::exception& e) {
+    LogSRSException(AWork, ARight ? "RecordAnswer" : "RecordWrongAnswer", ACardId, e);
+    throw;
+  }
+}
+
+int32_t TQuilloSRSAdapter::GetResponseTimeMs() const {
+  KOVA_TRACK("TQuilloSRSAdapter.GetResponseTimeMs");
+  const double ms = MillisecondsBetween(FCardDisplayTicks, PerformanceCounter());
+  return static_cast<int32_t>(std::clamp(ms, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+void TQuilloSRSAdapter::RecordElapsedSeconds() {
+  KOVA_TRACK("TQuilloSRSAdapter.RecordElapsedSeconds");
+  const int64_t now = PerformanceCounter();
+  // Halves round to even, as everywhere the day's figures are rounded.
+  const double seconds = std::nearbyint(MillisecondsBetween(FLastInteractionTicks, now) / 1000.0);
+  if (seconds >= MinCountedSeconds && seconds <= MaxCountedSeconds) {
+    FDailyActivityLog = RecordSeconds(FDailyActivityLog, GetRecordingKey(), static_cast<int32_t>(seconds));
+    FActivityChanged = true;
+  }
+  FLastInteractionTicks = now;
+}
+
+void TQuilloSRSAdapter::RecordDailyActivity(int32_t APoints) {
+  KOVA_TRACK("TQuilloSRSAdapter.RecordDailyActivity");
+  const std::string key = GetRecordingKey();
+  FDailyActivityLog = RecordActivity(FDailyActivityLog, key, 1);
+  FDailyActivityLog = RecordPoints(FDailyActivityLog, key, APoints);
+  FDailyActivityLog = UpdateLongestStreak(FDailyActivityLog, FActivityConfig.Threshold);
+  FActivityChanged = true;
+}
+
+void TQuilloSRSAdapter::RecordWrongPoints() {
+  KOVA_TRACK("TQuilloSRSAdapter.RecordWrongPoints");
+  // The most recent result the engine posted back; this answer's comes later.
+  if (FLastAnswerResult.TotalExposuresBefore <= 0) return;
+  FDailyActivityLog = RecordPoints(FDailyActivityLog, GetRecordingKey(), -WrongAnswerPenalty);
+  FActivityChanged = true;
+}
+
+void TQuilloSRSAdapter::SaveDailyActivity() {
+  KOVA_TRACK("TQuilloSRSAdapter.SaveDailyActivity");
+  if (!FActivityChanged) return;
+  FActivityChanged = false;
+  if (!FActivityStorage) return;
+  try {
+    FActivityStorage->SaveActivityLog(FDailyActivityLog);
+  } catch (const std::exception& e) {
+    // The answer goes on to the engine and the screen; the message loop
+    // raises the failure again for the application's exception handling.
+    LogSRSException(CaptureWork(), "SaveActivityLog", FCurrentCardId, e);
+    TApplication::Instance().PostToMainThread([failure = std::current_exception()] { std::rethrow_exception(failure); });
+  }
+}
+
+std::string TQuilloSRSAdapter::GetRecordingKey() const {
+  KOVA_TRACK("TQuilloSRSAdapter.GetRecordingKey");
+  return GetRecordingDateKey(FDailyActivityLog, FActivityConfig);
+}
+
+int32_t TQuilloSRSAdapter::GetDailyStreak() const {
+  KOVA_TRACK("TQuilloSRSAdapter.GetDailyStreak");
+  return CalculateCurrentStreak(FDailyActivityLog, FActivityConfig);
+}
+
+int32_t TQuilloSRSAdapter::GetTodayProgress() const {
+  KOVA_TRACK("TQuilloSRSAdapter.GetTodayProgress");
+  return Kova::GetTodayProgress(FDailyActivityLog);
+}
+
+int32_t TQuilloSRSAdapter::GetTodayPoints() const {
+  KOVA_TRACK("TQuilloSRSAdapter.GetTodayPoints");
+  return Kova::GetTodayPoints(FDailyActivityLog);
+}
+
+}  // namespace Quillo
