@@ -18,7 +18,8 @@ constexpr const char* IconFont = "fonts/MaterialSymbols-Outlined.ttf";
 void TQuilloFonts::LoadAll() {
   KOVA_TRACK("TQuilloFonts.LoadAll");
   for (const char* face : TextFaces) Kova::TFontLoader::LoadFont(face);
-  if (!Kova::TFontLoader::LoadFont(IconFont)) QuilloRuntime()->AddStartupError(std::string("Font load failed: ") + IconFont);
+  if (!Kova::TFontLoader::LoadFont(IconFont))
+    QuilloRuntime()->AddStartupError(std::string("Font load failed: ") + IconFont);
 }
 
 }  // namespace Quillo

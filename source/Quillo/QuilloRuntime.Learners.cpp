@@ -30,7 +30,8 @@ const TJSONValue& ListMember(const TJSONValue& AList, const char* AName, bool AI
 
 std::string RequiredColumn(const TRelationalRecord& ARow, const char* AColumn) {
   KOVA_TRACK("RequiredColumn");
-  if (!ARow.count(AColumn)) throw Exception(Format("ResolveDeckInfo: required column %s missing from deck_info", AColumn));
+  if (!ARow.count(AColumn))
+    throw Exception(Format("ResolveDeckInfo: required column %s missing from deck_info", AColumn));
   return TSRSStorageRows::GetStringValue(ARow, AColumn);
 }
 
@@ -56,7 +57,8 @@ bool TQuilloRuntime::LoadUserMetadata(std::string& ACurrentUserId, std::vector<s
   const std::optional<TJSONValue> list = file->ReadJSON();
   if (!list) throw Exception(Format("LoadUserMetadata: %s is not valid JSON", file->GetPath()));
   if (!list->is_object())
-    throw Exception(Format("LoadUserMetadata: Expected JSON object in %s, got %s", UserListName, JSONValueClassName(*list)));
+    throw Exception(
+        Format("LoadUserMetadata: Expected JSON object in %s, got %s", UserListName, JSONValueClassName(*list)));
   ACurrentUserId = ListMember(*list, "currentUserId", true).get<std::string>();
   for (const TJSONValue& user : ListMember(*list, "users", false))
     AUserIds.push_back(user.is_string() ? user.get<std::string>() : user.dump());
