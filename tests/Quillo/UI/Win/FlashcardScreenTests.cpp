@@ -171,9 +171,9 @@ TEST_F(WinFlashcardScreen, ACardLooksAsALearnerExpectsAndTheFeedbackCoversItsAns
   auto* button = Find("AnswerLayout2");
   auto* cardLayout = Find("FlashcardLayout");
   const KovaPoints cardTop = cardLayout->Top();
-  // The background, the white statistics bar and card, an idle answer button
-  // (sampled at its padding, clear of the caption).
-  EXPECT_EQ(At(card, 4, height / 2), 0xFDFAF5u);
+  // The background below the statistics bar, the white bar and card, an idle
+  // answer button (sampled at its padding, clear of the caption).
+  EXPECT_EQ(At(card, width / 2, 8 + 44 + 8 + 20), 0xFDFAF5u);
   EXPECT_EQ(At(card, width / 2, 8 + 3), 0xFFFFFFu);
   EXPECT_EQ(At(card, width / 2, cardTop + 6), 0xFFFFFFu);
   EXPECT_EQ(At(card, 16 + button->Leading() + 4, cardTop + button->Top() + button->Height() / 2), 0xF8F2E8u);
