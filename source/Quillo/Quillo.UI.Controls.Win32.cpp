@@ -1,0 +1,33 @@
+#include "Quillo.UI.Controls.h"
+
+#include "Kova.View.Win.Icon.h"
+#include "Kova.View.Win.LabelUnit.h"
+#include "Kova.View.Win.Layout.h"
+#include "zorit.tracking.h"
+
+namespace Quillo {
+
+using namespace Kova;
+
+TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                                        KovaPoints AHeight) {
+  KOVA_TRACK("TQuilloControls.NewLayout");
+  return New<TWinLayout>(AOwner, ALeading, ATop, AWidth, AHeight);
+}
+
+TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
+  KOVA_TRACK("TQuilloControls.NewLabel");
+  return New<TWinLabel>(AOwner);
+}
+
+TKovaIcon* TQuilloControls::NewIcon(TKovaObject* AOwner) {
+  KOVA_TRACK("TQuilloControls.NewIcon");
+  return New<TWinIcon>(AOwner);
+}
+
+void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
+  KOVA_TRACK("TQuilloControls.BringToFront");
+  if (auto* layout = dynamic_cast<TWinLayout*>(ALayout)) layout->BringToFront();
+}
+
+}  // namespace Quillo

@@ -1,0 +1,552 @@
+#include "Quillo.UI.FlashcardScreen.h"
+
+#include <algorithm>
+
+#include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.Math.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Clipboard.h"
+#include "Quillo.Globals.h"
+#include "Quillo.UI.Controls.h"
+#include "Quillo.UI.FlashcardAnswerStyler.h"
+#include "Quillo.UI.FlashcardLayout.h"
+#include "Quillo.UI.FlashcardOverlay.h"
+#include "zorit.tracking.h"
+
+namespace Quillo {
+
+using namespace Kova;
+
+namespace {
+
+constexpr TAlphaColor kBackgroundColor = 0xFFFDFAF5;
+constexpr TAlphaColor kWhite = 0xFFFFFFFF;
+constexpr TAlphaColor kAccentColor = 0xFFF43F6F;
+constexpr char kFontName[] = "Nunito";
+constexpr KovaPoints kMinFontSize = 12;
+constexpr KovaPoints kMaxFontSize = 10000;
+constexpr KovaPoints kMinDevPanelHeight = 60;
+constexpr uint32_t kAnswerButtonDelayMs = 500;
+constexpr uint32_t kCopiedMs = 800;
+constexpr char kCopied[] = "Copied";
+
+KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalfEven(AValue)); }
+
+// The colour blended AAmount of the way toward white, opaque.
+TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
+  KOVA_TRACK("FadedTowardWhite");
+  TAlphaColor faded = 0xFF000000;
+  for (int shift : {16, 8, 0}) {
+    const double channel = (AColor >> shift) & 0xFF;
+    faded |= static_cast<TAlphaColor>(RoundHalfEven(channel * (1 - AAmount) + 255 * AAmount)) << shift;
+  }
+  return faded;
+}
+
+// The local time now as "yyyy-mm-dd hh:nn:ss".
+std::string LocalTimeText() {
+  KOVA_TRACK("LocalTimeText");
+  const TDateTimeParts p = DecodeDateTime(Now());
+  return Format("%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
+}
+
+}  // namespace
+
+TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView, bool ADisplayDevPanel)
+    : TKovaObject(AOwner), FMainView(AMainView), FDisplayDevPanel(ADisplayDevPanel) {
+  KOVA_TRACK("TFlashcardScreen.Create");
+  if (FMainView) FMainView->SetColor(kBackgroundColor);
+  CreateStatsBar();
+  FAnimationLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 0);
+  FAnimationLayout->Name("AnimationLayout");
+  FAnimationLayout->SetParent(FMainView);
+  FAnimationLayout->SetAlign(alClient);
+  FAnimationLayout->SetColor(kBackgroundColor);
+  CreateFlashcard();
+  CreateDevPanel();
+
+  FAnswerStyler = New<TFlashcardAnswerStyler>(this, FAnswerLayouts[0], FAnswerLayouts[1], FAnswerLayouts[2],
+                                              FAnswerLabels[0], FAnswerLabels[1], FAnswerLabels[2]);
+  for (int i = 0; i < AnswerCount; ++i)
+    for (TKovaControl* control : {static_cast<TKovaControl*>(FAnswerLayouts[i]),
+                                  static_cast<TKovaControl*>(FAnswerLabels[i])}) {
+      control->OnMouseEnter = [this](TCoreObject* Sender) { HandleAnswerMouseEnter(Sender); };
+      control->OnMouseLeave = [this](TCoreObject* Sender) { HandleAnswerMouseLeave(Sender); };
+      control->OnMouseDown = [this](TCoreObject* Sender, TMouseButton, TShiftState, int, int) {
+        HandleAnswerMouseDown(Sender);
+      };
+      control->OnMouseUp = [this](TCoreObject* Sender, TMouseButton, TShiftState, int, int) {
+        HandleAnswerMouseUp(Sender);
+      };
+    }
+
+  FOverlay = New<TFlashcardOverlay>(this, ControlOwner(), FFlashcardLayout);
+  FAnswerButtonDelayTimer =
+      TQuilloControls::NewStoppedTimer(this, kAnswerButtonDelayMs, [this] { AnswerButtonDelayTimerTick(); });
+}
+
+void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
+  KOVA_TRACK("TFlashcardScreen.DisplayCard");
+  FQuestionLabel->SetCaption(AVM.Question);
+  FAnswerLabels[0]->SetCaption(AVM.Answer1);
+  FAnswerLabels[1]->SetCaption(AVM.Answer2);
+  FAnswerLabels[2]->SetCaption(AVM.Answer3);
+  PositionAnswerButtons();
+  UpdateAccentLine();
+}
+
+void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
+  KOVA_TRACK("TFlashcardScreen.UpdateStats");
+  FStreakLabel->SetCaption(AStats.StreakCaption);
+  FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
+  FProgressLabel->SetCaption(AStats.ProgressCaption);
+}
+
+void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs) {
+  KOVA_TRACK("TFlashcardScreen.ShowFeedback");
+  if (!FOverlay) return;
+  FAccentLine->SetAlphaBlend(true);
+  FAccentLine->SetAlphaBlendValue(FadedAccentAlpha);
+  FQuestionLabel->Font()->SetColor(FadedTowardWhite(QuestionColor, 0.7));
+  PositionOverlay();
+  HideAnswerButtons();
+  FOverlay->Show(AVM.Question, AVM.CorrectAnswer, AFeedbackDelayMs);
+}
+
+void TFlashcardScreen::HideFeedback() {
+  KOVA_TRACK("TFlashcardScreen.HideFeedback");
+  if (!FOverlay) return;
+  FOverlay->Hide();
+  // Buttons waiting for their delay appear when it ends.
+  if (!FAnswerButtonDelayTimer->Enabled()) ShowAnswerButtons();
+  FAccentLine->SetAlphaBlend(false);
+  FQuestionLabel->Font()->SetColor(QuestionColor);
+}
+
+void TFlashcardScreen::SetCalibrationIndicator(bool AVisible) {
+  KOVA_TRACK("TFlashcardScreen.SetCalibrationIndicator");
+  FCalibrationLabel->SetVisible(AVisible);
+}
+
+void TFlashcardScreen::UpdateDevInfo(const std::string& AText) {
+  KOVA_TRACK("TFlashcardScreen.UpdateDevInfo");
+  FDevPanelText = AText;
+  FDevPanelLabel->SetCaption(AText);
+  ResizeDevPanel();
+}
+
+void TFlashcardScreen::EliminateAnswer(int AAnswerIndex) {
+  KOVA_TRACK("TFlashcardScreen.EliminateAnswer");
+  FAnswerStyler->Eliminate(AAnswerIndex, FAnswerHeight, FAnswerFontSize);
+}
+
+void TFlashcardScreen::ResetEliminatedAnswers() {
+  KOVA_TRACK("TFlashcardScreen.ResetEliminatedAnswers");
+  FAnswerStyler->ResetAll();
+  PositionAnswerButtons();
+}
+
+int TFlashcardScreen::GetVisibleAnswerCount() const {
+  KOVA_TRACK("TFlashcardScreen.GetVisibleAnswerCount");
+  return FAnswerStyler->VisibleCount();
+}
+
+bool TFlashcardScreen::IsAnswerEliminated(int AIndex) const {
+  KOVA_TRACK("TFlashcardScreen.IsAnswerEliminated");
+  return FAnswerStyler->IsEliminated(AIndex);
+}
+
+void TFlashcardScreen::HideAnswerButtons() {
+  KOVA_TRACK("TFlashcardScreen.HideAnswerButtons");
+  for (TKovaLayout* button : FAnswerLayouts) button->SetVisible(false);
+}
+
+void TFlashcardScreen::ShowAnswerButtons() {
+  KOVA_TRACK("TFlashcardScreen.ShowAnswerButtons");
+  for (int index = 1; index <= AnswerCount; ++index)
+    if (!FAnswerStyler->IsEliminated(index)) FAnswerLayouts[index - 1]->SetVisible(true);
+}
+
+void TFlashcardScreen::ShowAnswerButtonsWithDelay(int ADelayMs) {
+  KOVA_TRACK("TFlashcardScreen.ShowAnswerButtonsWithDelay");
+  HideAnswerButtons();
+  FAnswerButtonDelayTimer->Interval(static_cast<uint32_t>(std::max(ADelayMs, 0)));
+  FAnswerButtonDelayTimer->Enabled(true);
+}
+
+void TFlashcardScreen::CancelAnswerButtonDelay() {
+  KOVA_TRACK("TFlashcardScreen.CancelAnswerButtonDelay");
+  FAnswerButtonDelayTimer->Enabled(false);
+}
+
+void TFlashcardScreen::UpdateFlashcardSizes() {
+  KOVA_TRACK("TFlashcardScreen.UpdateFlashcardSizes");
+  if (!FMainView) return;
+  TFlashcardLayoutInput input;
+  input.Width = FMainView->Width();
+  input.Height = FMainView->Height();
+  input.StatsHeight = FStatsLayout->Height() + FStatsLayout->Margins().Top() + FStatsLayout->Margins().Bottom();
+  input.ShowDevPanel = FDisplayDevPanel;
+  input.DevPanelHeight = FDevPanelLayout ? FDevPanelLayout->Height() : kMinDevPanelHeight;
+  const TFlashcardLayoutResult layout = CalculateFlashcardLayout(input);
+
+  FUniformScale = layout.Scale;
+  FQuestionHeight = layout.QuestionHeight;
+  FAnswerHeight = layout.AnswerHeight;
+  FStatsFontSize = layout.StatsFontSize;
+  FFlashcardLayout->SetHeight(layout.CardHeight);
+  if (FDevPanelLayout) FDevPanelLayout->SetVisible(layout.ShowDevPanel);
+  const KovaPoints statsFont = Rounded(FStatsFontSize);
+  for (TKovaLabel* label : {FStreakLabel, FProgressLabel, FPointsLabel}) label->Font()->SetSize(statsFont);
+  FStreakIcon->SetIconSize(statsFont);
+  // The boxes the sizes were fitted to are gone.
+  FFitSizeCache.clear();
+  PositionAnswerButtons();
+  if (FDevPanelLabel) {
+    FDevPanelLabel->Font()->SetSize(Rounded(layout.DevPanelFontSize));
+    const KovaPoints side = Rounded(input.Width * 0.013);
+    FDevPanelLabel->Margins().SetLeading(side);
+    FDevPanelLabel->Margins().SetTrailing(side);
+    ResizeDevPanel();
+  }
+  PositionOverlay();
+  UpdateAccentLine();
+  if (!FFlashcardLayout->Visible()) FFlashcardLayout->SetVisible(true);
+}
+
+void TFlashcardScreen::BeginScreenUpdate() {
+  KOVA_TRACK("TFlashcardScreen.BeginScreenUpdate");
+  FFlashcardLayout->BeginUpdate();
+  FStatsLayout->BeginUpdate();
+}
+
+void TFlashcardScreen::EndScreenUpdate() {
+  KOVA_TRACK("TFlashcardScreen.EndScreenUpdate");
+  FStatsLayout->EndUpdate();
+  FFlashcardLayout->EndUpdate();
+}
+
+void TFlashcardScreen::SetOnFeedbackComplete(TNotifyEvent AValue) {
+  KOVA_TRACK("TFlashcardScreen.SetOnFeedbackComplete");
+  FOverlay->OnComplete = std::move(AValue);
+}
+
+bool TFlashcardScreen::IsOverlayVisible() const {
+  KOVA_TRACK("TFlashcardScreen.IsOverlayVisible");
+  return FOverlay && FOverlay->IsVisible();
+}
+
+TKovaComponent* TFlashcardScreen::ControlOwner() const {
+  KOVA_TRACK("TFlashcardScreen.ControlOwner");
+  return dynamic_cast<TKovaComponent*>(Owner());
+}
+
+int TFlashcardScreen::GetAnswerIndexFromSender(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardScreen.GetAnswerIndexFromSender");
+  if (auto* layout = dynamic_cast<TKovaLayout*>(Sender)) return static_cast<int>(layout->Tag);
+  if (auto* label = dynamic_cast<TKovaLabel*>(Sender))
+    if (auto* parent = dynamic_cast<TKovaLayout*>(label->Parent())) return static_cast<int>(parent->Tag);
+  return 0;
+}
+
+void TFlashcardScreen::HandleAnswerMouseEnter(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseEnter");
+  FAnswerStyler->StyleHover(GetAnswerIndexFromSender(Sender));
+}
+
+void TFlashcardScreen::HandleAnswerMouseLeave(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseLeave");
+  FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
+}
+
+void TFlashcardScreen::HandleAnswerMouseDown(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseDown");
+  FAnswerStyler->StylePressed(GetAnswerIndexFromSender(Sender));
+}
+
+void TFlashcardScreen::HandleAnswerMouseUp(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseUp");
+  FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
+}
+
+TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* AParent, KovaPoints AFontSize) {
+  KOVA_TRACK("TFlashcardScreen.NewLabel");
+  TKovaLabel* label = TQuilloControls::NewLabel(ControlOwner());
+  label->Name(AName);
+  label->SetParent(AParent);
+  label->Font()->SetName(kFontName);
+  label->Font()->SetSize(AFontSize);
+  return label;
+}
+
+void TFlashcardScreen::CreateStatsBar() {
+  KOVA_TRACK("TFlashcardScreen.CreateStatsBar");
+  FStatsLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 44);
+  FStatsLayout->Name("StatsLayout");
+  FStatsLayout->SetParent(FMainView);
+  FStatsLayout->SetAlign(alTop);
+  FStatsLayout->SetColor(kWhite);
+  FStatsLayout->SetBorderRadius(14);
+  FStatsLayout->Padding().Leading = 14;
+  FStatsLayout->Padding().Trailing = 14;
+  FStatsLayout->Margins().SetLeading(16);
+  FStatsLayout->Margins().SetTop(8);
+  FStatsLayout->Margins().SetTrailing(16);
+  FStatsLayout->Margins().SetBottom(8);
+  FStatsFontSize = 18;
+  const KovaPoints statsFont = Rounded(FStatsFontSize);
+
+  FStreakIcon = TQuilloControls::NewIcon(ControlOwner());
+  FStreakIcon->Name("StreakIcon");
+  FStreakIcon->SetParent(FStatsLayout);
+  FStreakIcon->SetIconName("flame");
+  FStreakIcon->SetIconSize(statsFont);
+  FStreakIcon->SetColor(kAccentColor);
+  FStreakIcon->SetAlign(alLeading);
+  FStreakIcon->SetWidth(18);
+  FStreakIcon->Margins().SetTrailing(4);
+
+  struct TStatsLabel {
+    TKovaLabel*& Field;
+    const char* Name;
+    const char* Caption;
+    TKovaAlign Align;
+    KovaPoints Width;
+    TAlignment Alignment;
+    TAlphaColor Color;
+  };
+  for (const TStatsLabel& s : {TStatsLabel{FStreakLabel, "StreakLabel", "0", alLeading, 40, taLeftJustify, kAccentColor},
+                               TStatsLabel{FProgressLabel, "ProgressLabel", "0/20", alClient, 0, taCenter, 0xFFB5A08A},
+                               TStatsLabel{FPointsLabel, "PointsLabel", "Pts: 0", alTrailing, 80, taRightJustify,
+                                           0xFFC07A34}}) {
+    s.Field = NewLabel(s.Name, FStatsLayout, statsFont);
+    s.Field->Font()->SetColor(s.Color);
+    s.Field->SetCaption(s.Caption);
+    s.Field->SetAlign(s.Align);
+    if (s.Width > 0) s.Field->SetWidth(s.Width);
+    s.Field->SetAlignment(s.Alignment);
+    s.Field->SetLayout(tlCenter);
+    s.Field->Font()->SetStyle(TFontStyleSet{fsBold});
+  }
+
+  FCalibrationLabel = NewLabel("CalibrationLabel", FMainView, 10);
+  FCalibrationLabel->SetAlign(alTop);
+  FCalibrationLabel->SetHeight(14);
+  FCalibrationLabel->SetAlignment(taCenter);
+  FCalibrationLabel->SetLayout(tlCenter);
+  FCalibrationLabel->SetVisible(false);
+}
+
+void TFlashcardScreen::CreateFlashcard() {
+  KOVA_TRACK("TFlashcardScreen.CreateFlashcard");
+  FQuestionHeight = 50;
+  FQuestionFontSize = 24;
+  FAnswerFontSize = 17;
+  FAnswerHeight = 56;
+  FFlashcardLayout =
+      TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, Rounded(CardHeightForSizes(FQuestionHeight, FAnswerHeight)));
+  FFlashcardLayout->Name("FlashcardLayout");
+  FFlashcardLayout->SetParent(FMainView);
+  FFlashcardLayout->SetAlign(alBottom);
+  FFlashcardLayout->Margins().SetLeading(16);
+  FFlashcardLayout->Margins().SetTrailing(16);
+  FFlashcardLayout->Margins().SetBottom(26);
+  FFlashcardLayout->SetColor(kWhite);
+  FFlashcardLayout->SetBorderRadius(24);
+  FFlashcardLayout->Padding().Leading = 20;
+  FFlashcardLayout->Padding().Trailing = 20;
+  FFlashcardLayout->SetVisible(false);
+
+  FAccentLine = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 10, 4);
+  FAccentLine->Name("AccentLine");
+  FAccentLine->SetParent(FFlashcardLayout);
+  FAccentLine->SetColor(kAccentColor);
+  FAccentLine->SetBorderRadius(2);
+  FAccentLine->SetVisible(false);
+  TQuilloControls::BringToFront(FAccentLine);
+
+  FQuestionLabel = NewLabel("QuestionLabel", FFlashcardLayout, Rounded(FQuestionFontSize));
+  FQuestionLabel->Font()->SetColor(QuestionColor);
+  FQuestionLabel->SetCaption("Loading...");
+  FQuestionLabel->SetAlignment(taCenter);
+  FQuestionLabel->SetLayout(tlCenter);
+  FQuestionLabel->Font()->SetWeight(fwExtraBold);
+  FQuestionLabel->UIKit().SetFlexibleFontSize(true);
+
+  for (int index = 1; index <= AnswerCount; ++index) CreateAnswerLayout("AnswerLayout" + std::to_string(index), index);
+}
+
+void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) {
+  KOVA_TRACK("TFlashcardScreen.CreateAnswerLayout");
+  TKovaLayout* button = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 10, Rounded(FAnswerHeight));
+  button->Name(AName);
+  button->Tag = AIndex;
+  button->SetParent(FFlashcardLayout);
+  button->SetColor(kAnswerIdle.Button);
+  button->SetBorderRadius(14);
+
+  TKovaLabel* caption = NewLabel(AName + "Label", button, Rounded(FAnswerFontSize));
+  caption->Font()->SetColor(kAnswerIdle.Caption);
+  caption->SetCaption("Answer " + std::to_string(AIndex));
+  caption->SetAlign(alClient);
+  caption->SetAlignment(taCenter);
+  caption->SetLayout(tlCenter);
+  caption->Font()->SetWeight(fwBold);
+  caption->UIKit().SetFlexibleFontSize(true);
+  FAnswerLayouts[AIndex - 1] = button;
+  FAnswerLabels[AIndex - 1] = caption;
+}
+
+void TFlashcardScreen::CreateDevPanel() {
+  KOVA_TRACK("TFlashcardScreen.CreateDevPanel");
+  FDevPanelLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, kMinDevPanelHeight);
+  FDevPanelLayout->Name("DevPanelLayout");
+  FDevPanelLayout->SetParent(FMainView);
+  FDevPanelLayout->SetAlign(alBottom);
+  FDevPanelLayout->Margins().SetBottom(15);
+  FDevPanelLayout->SetParentBackground(true);
+  FDevPanelLayout->SetVisible(FDisplayDevPanel);
+  FDevPanelLayout->OnClick = [this](TCoreObject*) { HandleDevPanelClick(); };
+
+  FDevPanelLabel = NewLabel("DevPanelLabel", FDevPanelLayout, 8);
+  FDevPanelLabel->Font()->SetColor(0xFF8A7462);
+  FDevPanelLabel->SetAlign(alClient);
+  FDevPanelLabel->Margins().SetTop(10);
+  FDevPanelLabel->SetAlignment(taCenter);
+  FDevPanelLabel->SetLayout(tlCenter);
+  FDevPanelLabel->SetWordWrap(true);
+  FDevPanelLabel->UIKit().SetFlexibleFontSize(true);
+  FDevPanelCopiedTimer = TQuilloControls::NewStoppedTimer(this, kCopiedMs, [this] { HandleDevPanelCopiedTimerTick(); });
+}
+
+KovaPoints TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont, const std::string& AText, KovaPoints AMaxWidth,
+                                               KovaPoints AMaxHeight, KovaPoints AMinSize, KovaPoints AMaxSize) {
+  KOVA_TRACK("TFlashcardScreen.CachedFitFontSize");
+  // Neither the font nor the bounds are part of the key: the cache lives
+  // only until the next resize.
+  const std::string key = Format("%s|%.0f|%.0f", AText, AMaxWidth, AMaxHeight);
+  if (auto found = FFitSizeCache.find(key); found != FFitSizeCache.end()) return found->second;
+  const KovaPoints size = AFont->FitFontSize(AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
+  FFitSizeCache.emplace(key, size);
+  return size;
+}
+
+void TFlashcardScreen::PositionAnswerButtons() {
+  KOVA_TRACK("TFlashcardScreen.PositionAnswerButtons");
+  if (!FFlashcardLayout || !FMainView) return;
+  const KovaPoints width = FMainView->Width();
+  const double s = FUniformScale;
+  const KovaPoints bottomInset = 24 * s;
+  const KovaPoints gap = 14 * s;
+  const KovaPoints innerPadding = width * 0.027;
+  const KovaPoints contentLeft = FFlashcardLayout->Padding().Leading;
+  const KovaPoints contentWidth =
+      FFlashcardLayout->Width() - FFlashcardLayout->Padding().Leading - FFlashcardLayout->Padding().Trailing;
+
+  // The answers from the bottom of the card up, the question in the space above.
+  std::array<KovaPoints, AnswerCount> tops{};
+  tops[2] = FFlashcardLayout->Height() - bottomInset - FAnswerHeight;
+  tops[1] = tops[2] - gap - FAnswerHeight;
+  tops[0] = tops[1] - gap - FAnswerHeight;
+  KovaPoints questionTop = 0.75 * tops[0] - FQuestionHeight;
+  if (bottomInset > questionTop) questionTop = bottomInset;
+
+  KovaPoints questionFont = width * 0.09;
+  const std::string question = FQuestionLabel ? FQuestionLabel->GetCaption() : std::string();
+  if (FQuestionLabel && contentWidth > 0 && !question.empty())
+    questionFont = std::min(questionFont, CachedFitFontSize(FQuestionLabel->Font(), question, contentWidth,
+                                                            FQuestionHeight, kMinFontSize, kMaxFontSize));
+  questionFont = std::max(questionFont, kMinFontSize);
+
+  KovaPoints answerFont = questionFont * 0.7;
+  const KovaPoints answerTextHeight = FAnswerHeight - std::clamp<KovaPoints>(FAnswerHeight * 0.12, 4, 12);
+  if (contentWidth > 0)
+    for (TKovaLabel* label : FAnswerLabels) {
+      const std::string caption = label->GetCaption();
+      if (caption.empty()) continue;
+      answerFont = std::min(answerFont, CachedFitFontSize(label->Font(), caption, contentWidth - 2 * innerPadding,
+                                                          answerTextHeight, kMinFontSize, kMaxFontSize));
+    }
+  answerFont = std::max(answerFont, kMinFontSize);
+  // Unrounded, for the overlay and the eliminated captions.
+  FQuestionFontSize = questionFont;
+  FAnswerFontSize = answerFont;
+
+  if (FQuestionLabel) {
+    FQuestionLabel->SetBounds(contentLeft, questionTop, contentWidth, Rounded(FQuestionHeight));
+    FQuestionLabel->Font()->SetSize(Rounded(questionFont));
+  }
+  for (int i = 0; i < AnswerCount; ++i) {
+    FAnswerLayouts[i]->SetBounds(contentLeft, tops[i], contentWidth, Rounded(FAnswerHeight));
+    FAnswerLayouts[i]->Padding().Leading = innerPadding;
+    FAnswerLayouts[i]->Padding().Trailing = innerPadding;
+  }
+  for (TKovaLabel* label : FAnswerLabels) label->Font()->SetSize(Rounded(answerFont));
+}
+
+void TFlashcardScreen::PositionOverlay() {
+  KOVA_TRACK("TFlashcardScreen.PositionOverlay");
+  TKovaLayout* first = FAnswerLayouts[0];
+  TKovaLayout* last = FAnswerLayouts[AnswerCount - 1];
+  if (!FOverlay || !first || !last || first->Width() <= 0) return;
+  TOverlayBounds bounds;
+  bounds.Leading = first->Leading();
+  bounds.Top = first->Top();
+  bounds.Width = first->Width();
+  bounds.Height = std::max<KovaPoints>(last->Top() + Rounded(FAnswerHeight) - first->Top(), 0);
+  bounds.QuestionHeight = FQuestionHeight;
+  bounds.AnswerHeight = FAnswerHeight;
+  bounds.QuestionFontSize = FQuestionFontSize;
+  bounds.AnswerFontSize = FAnswerFontSize;
+  FOverlay->UpdatePosition(bounds);
+}
+
+void TFlashcardScreen::UpdateAccentLine() {
+  KOVA_TRACK("TFlashcardScreen.UpdateAccentLine");
+  if (!FAccentLine || !FQuestionLabel || !FFlashcardLayout) return;
+  KovaPoints width = FQuestionLabel->Font()->MeasureText(FQuestionLabel->GetCaption(), 0).Width;
+  const KovaPoints contentWidth =
+      FFlashcardLayout->Width() - FFlashcardLayout->Padding().Leading - FFlashcardLayout->Padding().Trailing;
+  if (contentWidth > 0 && contentWidth < width) width = contentWidth;
+  FAccentLine->SetBounds((FFlashcardLayout->Width() - width) / 2, FQuestionLabel->Top() - 12, width, 4);
+  if (!FAccentLine->Visible()) FAccentLine->SetVisible(true);
+  TQuilloControls::BringToFront(FAccentLine);
+}
+
+void TFlashcardScreen::ResizeDevPanel() {
+  KOVA_TRACK("TFlashcardScreen.ResizeDevPanel");
+  if (!FDevPanelLayout || !FDevPanelLabel) return;
+  const std::string caption = FDevPanelLabel->GetCaption();
+  if (caption.empty()) return;
+  KovaPoints available = FDevPanelLayout->Width();
+  if (available <= 0 && FMainView) available = FMainView->Width();
+  if (available <= 0) return;
+  available -= FDevPanelLabel->Margins().Leading() + FDevPanelLabel->Margins().Trailing();
+  const TKovaTextMetrics text = FDevPanelLabel->Font()->MeasureText(caption, available);
+  FDevPanelLayout->SetHeight(std::max(text.Height + FDevPanelLabel->Margins().Top() + 10, kMinDevPanelHeight));
+}
+
+void TFlashcardScreen::HandleDevPanelClick() {
+  KOVA_TRACK("TFlashcardScreen.HandleDevPanelClick");
+  if (FDevPanelText.empty()) return;
+  TKovaViewClipboard::CopyToClipboard(LocalTimeText() + "\r\nDeck: " + ActiveDeckId + "\r\n" + FDevPanelText);
+  FDevPanelLabel->SetCaption(kCopied);
+  FDevPanelCopiedTimer->Enabled(false);
+  FDevPanelCopiedTimer->Enabled(true);
+}
+
+void TFlashcardScreen::HandleDevPanelCopiedTimerTick() {
+  KOVA_TRACK("TFlashcardScreen.HandleDevPanelCopiedTimerTick");
+  FDevPanelCopiedTimer->Enabled(false);
+  FDevPanelLabel->SetCaption(FDevPanelText);
+  ResizeDevPanel();
+}
+
+void TFlashcardScreen::AnswerButtonDelayTimerTick() {
+  KOVA_TRACK("TFlashcardScreen.AnswerButtonDelayTimerTick");
+  FAnswerButtonDelayTimer->Enabled(false);
+  ShowAnswerButtons();
+  if (OnAnswerButtonDelayComplete) OnAnswerButtonDelayComplete(this);
+}
+
+}  // namespace Quillo

@@ -1,0 +1,146 @@
+#pragma once
+// TFlashcardScreen: what the learner sees while studying, built inside the
+// play screen (the main view): a statistics bar (streak, progress, points), a
+// strip shown while calibrating, and docked to the bottom a card with an
+// accent line, the question and three answer buttons, the feedback overlay
+// over those buttons, and a developer panel that is shown only when allowed.
+//  - Every control belongs to the screen's own owner (the play screen) and is
+//    named; the screen owns the styler, the overlay and its two timers.
+//  - UpdateFlashcardSizes lays everything out for the main view's size; the
+//    card stays hidden until the first time it runs.
+//  - Texts are fitted into their boxes: the question at most 0.09 of the main
+//    view's width, the answers at most 0.7 of the question, neither below 12
+//    points. Fitted sizes are cached by text and box until the next resize.
+//  - Answer buttons take hover and press colours from the styler, also
+//    through their captions; eliminated answers stay dimmed.
+//  - ShowFeedback fades the question and the accent line, hides the buttons
+//    and shows the overlay over them; HideFeedback undoes it, but buttons
+//    waiting for their delay appear only when it ends.
+//  - A click on the developer panel copies the local time, the active deck
+//    and the panel's text, and reads "Copied" for 800 ms; nothing without text.
+// Main thread only; the timers fire on the main thread.
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "Kova.Core.Timer.h"
+#include "Kova.View.Control.h"
+
+namespace Kova {
+class TKovaIcon;
+class TKovaLabel;
+class TKovaLayout;
+}  // namespace Kova
+
+namespace Quillo {
+
+class TFlashcardAnswerStyler;
+class TFlashcardOverlay;
+
+// The card as the screen shows it.
+struct TFlashcardViewModel {
+  std::string Question;
+  std::string Answer1;
+  std::string Answer2;
+  std::string Answer3;
+  std::string CorrectAnswer;
+};
+
+// The three captions of the statistics bar.
+struct TStatsUpdate {
+  std::string StreakCaption;
+  std::string PointsCaption;
+  std::string ProgressCaption;
+};
+
+class TFlashcardScreen : public Kova::TKovaObject {
+public:
+  static constexpr Kova::TAlphaColor QuestionColor = 0xFF2D2620;
+  static constexpr uint8_t FadedAccentAlpha = 77;
+  static constexpr int AnswerCount = 3;
+
+  // AOwner is the play screen, which also owns the controls; AMainView holds them.
+  TFlashcardScreen(Kova::TKovaObject* AOwner, Kova::TKovaControl* AMainView, bool ADisplayDevPanel);
+
+  void DisplayCard(const TFlashcardViewModel& AVM);
+  void UpdateStats(const TStatsUpdate& AStats);
+  void ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs);
+  void HideFeedback();
+  void SetCalibrationIndicator(bool AVisible);
+  void UpdateDevInfo(const std::string& AText);
+  void EliminateAnswer(int AAnswerIndex);
+  // Clears the eliminations and restores the buttons' sizes and fonts.
+  void ResetEliminatedAnswers();
+  int GetVisibleAnswerCount() const;
+  bool IsAnswerEliminated(int AIndex) const;
+  void HideAnswerButtons();
+  // The buttons of answers not eliminated.
+  void ShowAnswerButtons();
+  void ShowAnswerButtonsWithDelay(int ADelayMs);
+  void CancelAnswerButtonDelay();
+  void UpdateFlashcardSizes();
+  // The card and the statistics bar redraw once, at the end.
+  void BeginScreenUpdate();
+  void EndScreenUpdate();
+  void SetOnFeedbackComplete(Kova::TNotifyEvent AValue);
+  bool IsOverlayVisible() const;
+
+  // Raised after delayed answer buttons appeared.
+  Kova::TNotifyEvent OnAnswerButtonDelayComplete;
+
+private:
+  Kova::TKovaComponent* ControlOwner() const;
+  // The answer of a button or of its caption; 0 for anything else.
+  static int GetAnswerIndexFromSender(Kova::TCoreObject* Sender);
+  void HandleAnswerMouseEnter(Kova::TCoreObject* Sender);
+  void HandleAnswerMouseLeave(Kova::TCoreObject* Sender);
+  void HandleAnswerMouseDown(Kova::TCoreObject* Sender);
+  void HandleAnswerMouseUp(Kova::TCoreObject* Sender);
+  // A named label in AParent, in Nunito of that size.
+  Kova::TKovaLabel* NewLabel(const std::string& AName, Kova::TKovaControl* AParent, Kova::KovaPoints AFontSize);
+  void CreateStatsBar();
+  void CreateFlashcard();
+  void CreateAnswerLayout(const std::string& AName, int AIndex);
+  void CreateDevPanel();
+  Kova::KovaPoints CachedFitFontSize(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
+                                     Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize,
+                                     Kova::KovaPoints AMaxSize);
+  void PositionAnswerButtons();
+  void PositionOverlay();
+  void UpdateAccentLine();
+  void ResizeDevPanel();
+  void HandleDevPanelClick();
+  void HandleDevPanelCopiedTimerTick();
+  void AnswerButtonDelayTimerTick();
+
+  Kova::TKovaControl* FMainView;
+  Kova::TKovaLayout* FStatsLayout = nullptr;
+  Kova::TKovaIcon* FStreakIcon = nullptr;
+  Kova::TKovaLabel* FStreakLabel = nullptr;
+  Kova::TKovaLabel* FPointsLabel = nullptr;
+  Kova::TKovaLabel* FProgressLabel = nullptr;
+  Kova::TKovaLabel* FCalibrationLabel = nullptr;
+  Kova::TKovaLayout* FAnimationLayout = nullptr;
+  Kova::TKovaLayout* FFlashcardLayout = nullptr;
+  Kova::TKovaLayout* FAccentLine = nullptr;
+  Kova::TKovaLabel* FQuestionLabel = nullptr;
+  std::array<Kova::TKovaLayout*, AnswerCount> FAnswerLayouts{};
+  std::array<Kova::TKovaLabel*, AnswerCount> FAnswerLabels{};
+  double FUniformScale = 1.0;
+  Kova::KovaPoints FQuestionHeight = 50;
+  Kova::KovaPoints FAnswerHeight = 56;
+  Kova::KovaPoints FQuestionFontSize = 24;
+  Kova::KovaPoints FAnswerFontSize = 17;
+  Kova::KovaPoints FStatsFontSize = 18;
+  TFlashcardOverlay* FOverlay = nullptr;
+  TFlashcardAnswerStyler* FAnswerStyler = nullptr;
+  std::unordered_map<std::string, Kova::KovaPoints> FFitSizeCache;
+  Kova::TKovaTimer* FAnswerButtonDelayTimer = nullptr;
+  bool FDisplayDevPanel;
+  Kova::TKovaLayout* FDevPanelLayout = nullptr;
+  Kova::TKovaLabel* FDevPanelLabel = nullptr;
+  std::string FDevPanelText;
+  Kova::TKovaTimer* FDevPanelCopiedTimer = nullptr;
+};
+
+}  // namespace Quillo
