@@ -16,6 +16,8 @@
 #include "PNGReader.h"
 #include "Quillo.Globals.h"
 #include "Quillo.UI.FlashcardScreen.h"
+#include "Quillo.UI.Fonts.h"
+#include "QuilloRuntime.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
 
@@ -55,6 +57,8 @@ protected:
     SetClock(&clock);
     runtime->AppName = "Pellu";
     Storage().SetPathOverride(sptDocuments, documents.Path(), false);
+    TQuilloFonts::LoadAll();
+    EXPECT_EQ(runtime->StartupErrors(), "");
     theater = New<TWinTheater>(runtime);
     runtime->Theaters().push_back(theater);
     stage = dynamic_cast<TWinStage*>(theater->CreateStage());
@@ -109,7 +113,7 @@ protected:
   Testing::TKeptScaleFactors kept;
   Testing::TTempFolder documents;
   TFixedClock clock{1796830040123, 3600};
-  TWinRuntime* runtime = TKovaRuntime::Start<TWinRuntime>();
+  TQuilloRuntime* runtime = TKovaRuntime::Start<TQuilloRuntime>();
   TWinTheater* theater = nullptr;
   TWinStage* stage = nullptr;
   TPlayScreen* Play = nullptr;
