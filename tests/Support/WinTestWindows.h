@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Kova.Platform.Host.h"
+#include "Kova.Platform.Strings.h"
 
 #include "Kova.View.Control.h"
 #include "Kova.View.Win.ControlHelper.h"
@@ -71,6 +72,18 @@ inline void PumpMessages(int AMilliseconds = 0) {
     TApplication::Instance().ProcessMessages();
     if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
+}
+
+// The text on the clipboard; "(none)" when it holds no text.
+inline std::string ClipboardText() {
+  if (!OpenClipboard(nullptr)) return "(not opened)";
+  std::string text = "(none)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = FromWide(static_cast<const wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
 }
 
 // The window's client area as drawn in it, 0xRRGGBB a pixel, top row first;

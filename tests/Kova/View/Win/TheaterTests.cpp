@@ -28,6 +28,7 @@ namespace Kova {
 namespace {
 
 using Testing::DropQuitMessages;
+using Testing::ClipboardText;
 using Testing::PumpMessages;
 
 // Takes the Ctrl shortcuts listed in Taken and records every one offered.
@@ -397,18 +398,6 @@ TEST_F(WinTheaterScreenshots, AFailedWriteRaisesAndKeepsTheEarlierFile) {
   }
   EXPECT_EQ(Testing::TTempFolder::ReadBytes(path), earlier);
   EXPECT_TRUE(Testing::ReadPNG(earlier).Valid);
-}
-
-// The text on the clipboard; "(none)" when it holds no text.
-std::string ClipboardText() {
-  if (!OpenClipboard(nullptr)) return "(not opened)";
-  std::string text = "(none)";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    text = FromWide(static_cast<const wchar_t*>(GlobalLock(data)));
-    GlobalUnlock(data);
-  }
-  CloseClipboard();
-  return text;
 }
 
 TEST(WinClipboard, TextGoesToTheClipboardWhole) {

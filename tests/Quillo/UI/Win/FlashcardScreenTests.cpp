@@ -25,6 +25,7 @@ namespace Quillo {
 namespace {
 
 using namespace Kova;
+using Testing::ClipboardText;
 using Testing::PumpMessages;
 
 class TPlayScreen : public TWinScreen {
@@ -33,18 +34,6 @@ public:
 };
 
 const TFlashcardViewModel kCard{"la casa", "het huis", "de kat", "de hond", "het huis"};
-
-// The text on the clipboard; "(none)" when it holds no text.
-std::string ClipboardText() {
-  if (!OpenClipboard(nullptr)) return "(not opened)";
-  std::string text = "(none)";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    text = FromWide(static_cast<const wchar_t*>(GlobalLock(data)));
-    GlobalUnlock(data);
-  }
-  CloseClipboard();
-  return text;
-}
 
 // The flashcard screen in a play screen on the theater's stage, as the
 // product runs it: 96 DPI (scale 0.6) at zoom 1.5, so a point is 0.9 pixels.
