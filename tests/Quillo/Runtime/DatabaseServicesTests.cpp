@@ -186,8 +186,9 @@ TEST_F(QuilloDatabaseServices, FailedLoadsKeepTheirMessage) {
     c.Arrange(*this);
     const std::string message = Load();
     EXPECT_EQ(message.substr(0, c.Message.size()), c.Message);
-    if (c.Message == deckText)
+    if (c.Message == deckText) {
       EXPECT_EQ(message, deckText + DeckPath() + "\r\nExport the deck from Tovelin and copy it to that location.");
+    }
     EXPECT_EQ(FRuntime->DatabaseError(), message);
     EXPECT_FALSE(FRuntime->DatabaseLoaded());
   }

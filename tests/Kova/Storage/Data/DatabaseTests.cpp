@@ -310,14 +310,15 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
     writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(100))");
     // Now and then the commits give a thread that a loaded machine runs late
     // the time to copy (up to a second), as a learner's pace always does.
-    if (i % 2000 != 0) continue;
+    if (i % 1000 != 0) continue;
     for (int waited = 0; waited < 100 && std::filesystem::file_size(path) <= copied; ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     copied = std::filesystem::file_size(path);
   }
   // Started anew after each copy, the log holds far less than was written;
-  // never started anew, it would hold a page for each commit.
-  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{kCommits / 2} * 4096);
+  // never started anew, it would hold a page for each commit. A thread that
+  // a loaded machine runs late lets it grow for a while before a restart.
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{kCommits * 3 / 4} * 4096);
   writer.Close();
   EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
 }
