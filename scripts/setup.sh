@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  ccache              # compile results kept between runs of the test command
   python3             # the tracking-label check
   fonts-dejavu-extra  # DejaVuSans-ExtraLight.ttf, which the font loader tests add as a private font
   fonts-wine          # Tahoma, behind GDI+'s generic sans-serif family under Wine

@@ -8,7 +8,12 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
-configure() { cmake -S . -B "$1" -G Ninja "${@:2}" >/dev/null; }
+# ccache keeps compile results between runs, also of other clones: paths
+# below this folder count as relative.
+export CCACHE_BASEDIR="$PWD"
+configure() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${@:2}" >/dev/null
+}
 
 configure build/native -DKOVA_SANITIZE=address,undefined
 cmake --build build/native -j "$jobs"
