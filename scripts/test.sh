@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 # ccache keeps compile results between runs, also of other clones: paths
-# below this folder count as relative.
-export CCACHE_BASEDIR="$PWD"
+# below this folder count as relative, and the folder a file is compiled in
+# does not count (the debug information may name another clone's folder).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${@:2}" >/dev/null
 }
