@@ -4,7 +4,6 @@
 #include "Quillo.Services.SRS.Adapter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "Kova.Core.Logging.h"
@@ -27,12 +26,6 @@ namespace {
 
 // How often a destruction that waits for the worker says so in the log.
 constexpr uint32_t WorkWaitLogIntervalMs = 1000;
-
-bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
-  KOVA_TRACK("SameTextIgnoringCase");
-  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 // The process-wide generator that shuffles answers, seeded from the clock on
 // first use. Adapters may shuffle on their workers at the same time.
@@ -65,7 +58,7 @@ TBuiltFlashcard BuildFlashcard(const TSRSCardInfo& ACard, const std::vector<TSRS
   for (size_t k = 0; k < options.size(); ++k) {
     built.Card.Answers.push_back(options[k].Text);
     built.AnswerIds.push_back(options[k].Id);
-    if (SameTextIgnoringCase(options[k].Id, ACard.Id)) built.Card.CorrectIndex = static_cast<int32_t>(k + 1);
+    if (SameText(options[k].Id, ACard.Id)) built.Card.CorrectIndex = static_cast<int32_t>(k + 1);
   }
   return built;
 }
