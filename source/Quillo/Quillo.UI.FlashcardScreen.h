@@ -84,6 +84,10 @@ public:
   void EndScreenUpdate();
   void SetOnFeedbackComplete(Kova::TNotifyEvent AValue);
   bool IsOverlayVisible() const;
+  // The answer button AIndex (1..3; its Tag), for the play screen's clicks and keys.
+  Kova::TKovaLayout* AnswerButton(int AIndex) const { return FAnswerLayouts.at(AIndex - 1); }
+  // The card, whose free area the play screen listens to.
+  Kova::TKovaLayout* FlashcardLayout() const { return FFlashcardLayout; }
 
   // Raised after delayed answer buttons appeared.
   Kova::TNotifyEvent OnAnswerButtonDelayComplete;
