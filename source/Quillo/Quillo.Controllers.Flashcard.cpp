@@ -1,0 +1,221 @@
+#include "Quillo.Controllers.Flashcard.h"
+
+#include "Kova.Dev.DateText.h"
+#include "Kova.Feedback.Manager.h"
+#include "Kova.Games.Streaks.h"
+#include "Kova.Media.SoundBank.h"
+#include "Kova.Media.TTS.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Layout.h"
+#include "QuilloRuntime.h"
+#include "zorit.sdk.h"
+#include "zorit.tracking.h"
+
+using namespace Kova;
+
+namespace Quillo {
+
+namespace {
+
+constexpr int FeedbackMs = 500;
+constexpr int AnswerButtonDelayMs = 500;
+// From the third showing of a card in a session its buttons come late, so the
+// learner recalls before he reads the choices.
+constexpr int32_t ShowingsBeforeDelay = 2;
+constexpr double PitchStep = 0.03;
+constexpr double MaxPitch = 1.5;
+
+bool IsQuestionPhase(TQuilloGamePhase APhase) { return APhase == gpShowingQuestion || APhase == gpCalibrating; }
+
+std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::string& ATo) {
+  for (size_t at = AText.find(AFrom); at != std::string::npos; at = AText.find(AFrom, at + ATo.size()))
+    AText.replace(at, AFrom.size(), ATo);
+  return AText;
+}
+
+}  // namespace
+
+std::string FormatAnswerCaption(const std::string& AText) {
+  KOVA_TRACK("FormatAnswerCaption");
+  return ReplaceAll(ReplaceAll(AText, " | ", "|"), "|", ", ");
+}
+
+TFlashcardViewModel CardToViewModel(const TQuilloCard& ACard) {
+  KOVA_TRACK("CardToViewModel");
+  TFlashcardViewModel vm;
+  vm.Question = ACard.Question;
+  if (ACard.Answers.size() >= 3) {
+    vm.Answer1 = FormatAnswerCaption(ACard.Answers[0]);
+    vm.Answer2 = FormatAnswerCaption(ACard.Answers[1]);
+    vm.Answer3 = FormatAnswerCaption(ACard.Answers[2]);
+  }
+  // A card without a matching answer shows no correct one rather than a stranger's.
+  if (ACard.CorrectIndex >= 1 && static_cast<size_t>(ACard.CorrectIndex) <= ACard.Answers.size())
+    vm.CorrectAnswer = FormatAnswerCaption(ACard.Answers[ACard.CorrectIndex - 1]);
+  return vm;
+}
+
+TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen* AScreen,
+                                           TQuilloSRSAdapter* ASRSAdapter, TKovaSoundBank* ASoundBank,
+                                           TKovaTTSSpeaker* ASpeaker, const std::string& ATargetLanguage)
+    : TKovaObject(AOwner),
+      FScreen(AScreen),
+      FSRSAdapter(ASRSAdapter),
+      FSoundBank(ASoundBank),
+      FSpeaker(ASpeaker),
+      FTargetLanguage(ATargetLanguage) {
+  KOVA_TRACK("TFlashcardController.Create");
+  if (FSRSAdapter) {
+    FSRSAdapter->SetOnStateChanged([this](TCoreObject* Sender) { HandleStateChanged(Sender); });
+    FSRSAdapter->OnSessionEnded = [this](TCoreObject* Sender, TSessionEndReason AReason) {
+      HandleSessionEnded(Sender, AReason);
+    };
+  }
+  if (FScreen) FScreen->SetOnFeedbackComplete([this](TCoreObject* Sender) { HandleFeedbackComplete(Sender); });
+}
+
+void TFlashcardController::BeforeDestruction() {
+  KOVA_TRACK("TFlashcardController.Destroy");
+  if (FSRSAdapter) {
+    FSRSAdapter->SetOnStateChanged(nullptr);
+    FSRSAdapter->OnSessionEnded = nullptr;
+  }
+  TKovaObject::BeforeDestruction();
+}
+
+void TFlashcardController::Start() {
+  KOVA_TRACK("TFlashcardController.Start");
+  FSRSAdapter->StartNewSession();
+}
+
+void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
+  KOVA_TRACK("TFlashcardController.HandleButtonClick");
+  auto* button = dynamic_cast<TKovaLayout*>(Sender);
+  if (!button || !IsQuestionPhase(FSRSAdapter->GetGamePhase())) return;
+  const int index = static_cast<int>(button->Tag);
+  if (FScreen->IsAnswerEliminated(index)) return;
+  const TQuilloCard card = FSRSAdapter->GetCurrentCard();
+  QuilloRuntime()->EnsureSoundsLoaded();
+  if (index == card.CorrectIndex) {
+    const TStreakTracker streaks = FSRSAdapter->GetStreaks();
+    const double pitch = GetStreakPitch(streaks.Current, streaks.LastCorrectTime, PitchStep, MaxPitch);
+    FSoundBank->PlayWithPitch("correct", 1.0f, static_cast<float>(pitch));
+    const int attempt = 4 - FScreen->GetVisibleAnswerCount();
+    // The adapter shows the feedback before this returns.
+    FSRSAdapter->SelectAnswer(index, attempt);
+    return;
+  }
+  FSoundBank->Play("wrong", 1.0f);
+  FSRSAdapter->RecordWrongAnswer(index);
+  FScreen->EliminateAnswer(index);
+  FScreen->UpdateStats(BuildStats());
+}
+
+void TFlashcardController::HandleStateChanged(TCoreObject*) {
+  KOVA_TRACK("TFlashcardController.HandleStateChanged");
+  const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
+  UpdateScreenFromSession();
+  if (phase != gpShowingFeedback) {
+    FScreen->HideFeedback();
+    return;
+  }
+  // A second change while the overlay shows keeps its 500 ms running.
+  if (!FScreen->IsOverlayVisible()) FScreen->ShowFeedback(FCurrentVM, FeedbackMs);
+}
+
+void TFlashcardController::UpdateScreenFromSession() {
+  KOVA_TRACK("TFlashcardController.UpdateScreenFromSession");
+  const TQuilloCard card = FSRSAdapter->GetCurrentCard();
+  const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
+  const bool newCard = IsQuestionPhase(phase) && FSRSAdapter->GetLastSelectedIndex() == 0;
+  FCurrentVM = CardToViewModel(card);
+  FScreen->BeginScreenUpdate();
+  try {
+    FScreen->DisplayCard(FCurrentVM);
+    if (IsQuestionPhase(FSRSAdapter->GetGamePhase())) SpeakQuestion(card);
+    FScreen->UpdateStats(BuildStats());
+    FScreen->SetCalibrationIndicator(phase == gpCalibrating);
+    if (newCard) {
+      FScreen->UpdateDevInfo(BuildDevInfo(card));
+      FScreen->ResetEliminatedAnswers();
+      if (FSRSAdapter->GetDisplayCount(card.WordId) > ShowingsBeforeDelay)
+        FScreen->ShowAnswerButtonsWithDelay(AnswerButtonDelayMs);
+    }
+  } catch (...) {
+    FScreen->EndScreenUpdate();
+    throw;
+  }
+  FScreen->EndScreenUpdate();
+}
+
+void TFlashcardController::SpeakQuestion(const TQuilloCard& ACard) {
+  KOVA_TRACK("TFlashcardController.SpeakQuestion");
+  if (!FSpeaker || FTargetLanguage.empty()) return;
+  FSpeaker->Speak(ACard.Question, FTargetLanguage, FUseFemaleVoice ? vgFemale : vgMale);
+  FUseFemaleVoice = !FUseFemaleVoice;
+}
+
+TStatsUpdate TFlashcardController::BuildStats() const {
+  KOVA_TRACK("TFlashcardController.BuildStats");
+  TStatsUpdate stats;
+  stats.StreakCaption = std::to_string(FSRSAdapter->GetDailyStreak());
+  stats.PointsCaption = std::to_string(FSRSAdapter->GetTodayPoints());
+  stats.ProgressCaption = Format("%d/%d", FSRSAdapter->GetTodayProgress(), FSRSAdapter->GetDailyThreshold());
+  return stats;
+}
+
+std::string TFlashcardController::BuildDevInfo(const TQuilloCard& ACard) const {
+  KOVA_TRACK("TFlashcardController.BuildDevInfo");
+  const TSRSBandProgress band = FSRSAdapter->GetBandProgress();
+  const TSRSSessionStats stats = FSRSAdapter->GetSessionStats();
+  // Division truncates toward zero, so rank 0 still lands in band 1.
+  const int32_t cardBand = (ACard.Rank - 1) / 100 + 1;
+  return Format(
+             "Rank:%d, CardBand:%d, Band:%d/%d, Sampling:%s, Pass:%d, Fail:%d, FrontierBand:%d, Type:%s, Due:%d, "
+             "Done:%d, New:%d, Correct:%d, Wrong:%d, AvgRT:%dms, Mastered:%d, Mem:%s",
+             ACard.Rank, cardBand, band.CurrentBand, band.TotalBands,
+             band.PlacementStatus == psInProgress ? "Y" : "N", band.BandCorrectCount,
+             band.BandSamplesDone - band.BandCorrectCount, band.FrontierBand, SRSQueryTypeToLabel(ACard.CardType),
+             FSRSAdapter->GetCardsDueToday(), stats.CardsDone, stats.NewCardsIntroduced, stats.CorrectCount,
+             stats.WrongCount, stats.AverageResponseTimeMs, FSRSAdapter->GetMasteredCount(),
+             FormatBytes(Zorit::TZorit::GetProcessMemory())) +
+         ", v" + std::to_string(Runtime().AppVersion);
+}
+
+void TFlashcardController::HandleFeedbackComplete(TCoreObject*) {
+  KOVA_TRACK("TFlashcardController.HandleFeedbackComplete");
+  FSRSAdapter->ProceedToNextCard();
+}
+
+void TFlashcardController::ShowHome() {
+  KOVA_TRACK("TFlashcardController.ShowHome");
+  Runtime().GetNavigation()->SelectDestination("home");
+}
+
+void TFlashcardController::HandleSessionEnded(TCoreObject*, TSessionEndReason AReason) {
+  KOVA_TRACK("TFlashcardController.HandleSessionEnded");
+  FScreen->HideFeedback();
+  FScreen->CancelAnswerButtonDelay();
+  TKovaFeedback* feedback = Runtime().GetFeedback();
+  const auto alert = [feedback](const std::string& ATitle, const std::string& AMessage) {
+    feedback->ShowAlert(ATitle, AMessage, {abOK}, [](TAlertButton) { ShowHome(); });
+  };
+  switch (AReason) {
+    case serNoCardsDue:
+      alert("Done for today", "No more cards due. Check back tomorrow!");
+      break;
+    case serAllMastered:
+      feedback->ShowSuccess("All cards mastered!");
+      ShowHome();
+      break;
+    case serDeckEmpty:
+      alert("Deck is empty", "This deck has no cards yet.");
+      break;
+    case serPlacementEmpty:
+      alert("No cards available", "Try a different deck.");
+      break;
+  }
+}
+
+}  // namespace Quillo
