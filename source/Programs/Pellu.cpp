@@ -9,7 +9,6 @@
 #include "Kova.Core.Logging.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
-#include "Kova.Navigation.Registry.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.FileSystem.h"
@@ -18,6 +17,7 @@
 #include "Kova.Storage.h"
 #include "Kova.View.Points.h"
 #include "Quillo.Globals.h"
+#include "Quillo.Screens.h"
 #include "Quillo.UI.Fonts.h"
 #include "QuilloRuntime.h"
 #include "zorit.sdk.h"
@@ -75,9 +75,8 @@ void RunPellu() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  InitializeUnits({LoggerUnit, RuntimeUnit});
+  InitializeUnits({LoggerUnit, RuntimeUnit, Quillo::ScreensUnit});
   RunPellu();
-  CleanupRegistry();
   FinalizeUnits();
   return 0;
 }

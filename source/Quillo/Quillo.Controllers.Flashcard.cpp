@@ -26,8 +26,6 @@ constexpr int32_t ShowingsBeforeDelay = 2;
 constexpr double PitchStep = 0.03;
 constexpr double MaxPitch = 1.5;
 
-bool IsQuestionPhase(TQuilloGamePhase APhase) { return APhase == gpShowingQuestion || APhase == gpCalibrating; }
-
 std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::string& ATo) {
   for (size_t at = AText.find(AFrom); at != std::string::npos; at = AText.find(AFrom, at + ATo.size()))
     AText.replace(at, AFrom.size(), ATo);

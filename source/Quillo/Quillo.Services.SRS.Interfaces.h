@@ -6,4 +6,7 @@ namespace Quillo {
 
 enum TQuilloGamePhase : uint8_t { gpShowingQuestion, gpShowingFeedback, gpShowingHeatmap, gpCalibrating };
 
+// The phases that take answers (and speak the question).
+inline bool IsQuestionPhase(TQuilloGamePhase APhase) { return APhase == gpShowingQuestion || APhase == gpCalibrating; }
+
 }  // namespace Quillo

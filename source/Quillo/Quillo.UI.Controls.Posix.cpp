@@ -33,6 +33,11 @@ TKovaIcon* TQuilloControls::NewIcon(TKovaObject* AOwner) {
   return New<TModelIcon>(AOwner);
 }
 
+TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
+  KOVA_TRACK("TQuilloControls.NewButton");
+  return New<TKovaButton>(AOwner);
+}
+
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
   KOVA_TRACK("TQuilloControls.BringToFront");
   (void)ALayout;

@@ -1,5 +1,6 @@
 #include "Quillo.UI.Controls.h"
 
+#include "Kova.View.Win.Button.h"
 #include "Kova.View.Win.Icon.h"
 #include "Kova.View.Win.LabelUnit.h"
 #include "Kova.View.Win.Layout.h"
@@ -23,6 +24,11 @@ TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
 TKovaIcon* TQuilloControls::NewIcon(TKovaObject* AOwner) {
   KOVA_TRACK("TQuilloControls.NewIcon");
   return New<TWinIcon>(AOwner);
+}
+
+TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
+  KOVA_TRACK("TQuilloControls.NewButton");
+  return New<TWinButton>(AOwner);
 }
 
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {

@@ -1,19 +1,33 @@
 #pragma once
-// TQuilloControls: the controls the product's UI parts are built from. On
-// Windows they are the Windows controls with their native windows; natively
-// they are the neutral control model (an icon that draws nothing), so the
-// parts' logic runs and is tested without a window system. Also the parts'
+// TQuilloControls: the controls the product's UI parts and screens are built
+// from. On Windows they are the Windows controls with their native windows;
+// natively they are the neutral control model (an icon that draws nothing),
+// so the parts' logic runs and is tested without a window system. Also the parts'
 // one-shot timers: made stopped, each handler stops its own. Never
 // instantiated. Main thread only.
 #include <cstdint>
 #include <functional>
 
 #include "Kova.Core.Timer.h"
+#include "Kova.View.Button.h"
 #include "Kova.View.Icon.h"
 #include "Kova.View.LabelUnit.h"
 #include "Kova.View.Layout.h"
 
+#ifdef _WIN32
+#include "Kova.View.Win.Screen.h"
+#else
+#include "Kova.View.Screen.h"
+#endif
+
 namespace Quillo {
+
+// The base of the product's screens.
+#ifdef _WIN32
+using TQuilloScreenBase = Kova::TWinScreen;
+#else
+using TQuilloScreenBase = Kova::TKovaScreen;
+#endif
 
 class TQuilloControls {
 public:
@@ -23,6 +37,7 @@ public:
                                       Kova::KovaPoints AWidth, Kova::KovaPoints AHeight);
   static Kova::TKovaLabel* NewLabel(Kova::TKovaObject* AOwner);
   static Kova::TKovaIcon* NewIcon(Kova::TKovaObject* AOwner);
+  static Kova::TKovaButton* NewButton(Kova::TKovaObject* AOwner);
   // To the top of its siblings' windows; natively there is no window order.
   static void BringToFront(Kova::TKovaLayout* ALayout);
   // A stopped timer of that interval whose ticks run AHandler.

@@ -4,6 +4,7 @@
 
 #include "Kova.Platform.Math.h"
 #include "Quillo.UI.Controls.h"
+#include "Quillo.UI.Fonts.h"
 #include "zorit.tracking.h"
 
 namespace Quillo {
@@ -28,7 +29,7 @@ TKovaLabel* NewOverlayLabel(TKovaComponent* AOwner, const std::string& AName, TK
   label->SetAlign(alTop);
   label->SetAlignment(taCenter);
   label->SetLayout(ALayout);
-  label->Font()->SetName("Nunito");
+  label->Font()->SetName(TQuilloFonts::TextFamily);
   label->Font()->SetSize(AFontSize);
   label->Font()->SetWeight(AWeight);
   label->Font()->SetColor(0xFFFFFFFF);

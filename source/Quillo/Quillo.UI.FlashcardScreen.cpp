@@ -9,6 +9,7 @@
 #include "Quillo.Globals.h"
 #include "Quillo.UI.Controls.h"
 #include "Quillo.UI.FlashcardAnswerStyler.h"
+#include "Quillo.UI.Fonts.h"
 #include "Quillo.UI.FlashcardLayout.h"
 #include "Quillo.UI.FlashcardOverlay.h"
 #include "zorit.tracking.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr TAlphaColor kBackgroundColor = 0xFFFDFAF5;
 constexpr TAlphaColor kWhite = 0xFFFFFFFF;
 constexpr TAlphaColor kAccentColor = 0xFFF43F6F;
-constexpr char kFontName[] = "Nunito";
 constexpr KovaPoints kMinFontSize = 12;
 constexpr KovaPoints kMaxFontSize = 10000;
 constexpr KovaPoints kMinDevPanelHeight = 60;
@@ -274,7 +274,7 @@ TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* A
   TKovaLabel* label = TQuilloControls::NewLabel(ControlOwner());
   label->Name(AName);
   label->SetParent(AParent);
-  label->Font()->SetName(kFontName);
+  label->Font()->SetName(TQuilloFonts::TextFamily);
   label->Font()->SetSize(AFontSize);
   return label;
 }

@@ -16,12 +16,13 @@
 #include "Kova.Storage.h"
 #include "Kova.View.Theater.h"
 #include "Quillo.Globals.h"
+#include "Quillo.Screen.Home.h"
+#include "Quillo.Screen.Play.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "zorit.tracking.h"
 
 #ifdef _WIN32
 #include "Kova.Media.Platform.Win.TTS.h"
-#include "Kova.View.Win.Screen.h"
 #else
 #include "Kova.Media.TTS.h"
 #endif
@@ -34,10 +35,8 @@ namespace {
 
 #ifdef _WIN32
 using TPlatformSpeaker = TWinTTSSpeaker;
-using TPlaceholderScreen = TWinScreen;
 #else
 using TPlatformSpeaker = TKovaTTSSpeaker;
-using TPlaceholderScreen = TKovaScreen;
 #endif
 
 constexpr TAlphaColor TheaterColor = 0xFFFDFAF5;
@@ -62,11 +61,11 @@ void TQuilloRuntime::PrepareServices() {
   FSoundBank = New<TKovaSoundBank>(this);
   FSpeaker = New<TPlatformSpeaker>(this);
   FSpeaker->SpeechRate(SpeechRate);
-  const TKovaScreenClass screen = ScreenClassOf<TPlaceholderScreen>();
-  GetNavigation()->AddDestinations({TNavItem("home", "Home", "house", screen),
-                                    TNavItem("play", "Play", "rectangle.stack", screen),
-                                    TNavItem("stats", "Stats", "chart.bar.fill", screen),
-                                    TNavItem("developer", "Developer", "wrench", screen)});
+  const TKovaScreenClass placeholder = ScreenClassOf<TQuilloScreenBase>();
+  GetNavigation()->AddDestinations({TNavItem("home", "Home", "house", ScreenClassOf<TQuilloHomeScreen>()),
+                                    TNavItem("play", "Play", "rectangle.stack", ScreenClassOf<TQuilloPlayScreen>()),
+                                    TNavItem("stats", "Stats", "chart.bar.fill", placeholder),
+                                    TNavItem("developer", "Developer", "wrench", placeholder)});
   GetNavigation()->InitialDestinationId = "play";
 }
 

@@ -1,0 +1,145 @@
+#include "Quillo.Screen.Play.h"
+
+#include "Kova.Dev.Logger.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.View.Stage.h"
+#include "Kova.View.Theater.h"
+#include "Quillo.Controllers.Flashcard.h"
+#include "Quillo.Globals.h"
+#include "Quillo.Services.SRS.Adapter.h"
+#include "Quillo.UI.FlashcardScreen.h"
+#include "QuilloRuntime.h"
+#include "zorit.tracking.h"
+
+using namespace Kova;
+
+namespace Quillo {
+
+namespace {
+
+constexpr uint16_t AnswerKeys[TFlashcardScreen::AnswerCount] = {0x31, 0x32, 0x33};  // "1", "2", "3"
+
+}  // namespace
+
+void TQuilloPlayScreen::BuildUI() {
+  KOVA_TRACK("TQuilloPlayScreen.BuildUI");
+  SetTitle("Play");
+  FFlashcardScreen = New<TFlashcardScreen>(this, this, DisplayDevPanel);
+}
+
+void TQuilloPlayScreen::OnScreenWillAppear() {
+  KOVA_TRACK("TQuilloPlayScreen.OnScreenWillAppear");
+  TQuilloScreenBase::OnScreenWillAppear();
+  if (TKovaStage* stage = Stage()) stage->NavigationBar()->SetVisible(false);
+}
+
+void TQuilloPlayScreen::OnScreenDidAppear() {
+  KOVA_TRACK("TQuilloPlayScreen.OnScreenDidAppear");
+  TQuilloScreenBase::OnScreenDidAppear();
+  TQuilloRuntime* runtime = QuilloRuntime();
+  // A failed load raises from here once; after that the recorded error
+  // keeps the databases from being tried again during this run.
+  if (!runtime->DatabaseLoaded() && runtime->DatabaseError().empty()) runtime->LoadDatabaseServices();
+  if (!runtime->DatabaseError().empty()) return ShowDatabaseError(runtime->DatabaseError());
+  if (!FController && runtime->DatabaseLoaded() && runtime->SRSAdapter()) {
+    FController = New<TFlashcardController>(this, FFlashcardScreen, runtime->SRSAdapter(), runtime->SoundBank(),
+                                            runtime->Speaker(), runtime->TargetLanguage());
+    for (int index = 1; index <= TFlashcardScreen::AnswerCount; ++index)
+      FFlashcardScreen->AnswerButton(index)->OnClick = Notify(&TQuilloPlayScreen::HandleAnswerClick);
+  }
+  if (!FController) return ShowDatabaseError("Game controller not initialized");
+  if (!FStarted) {
+    FController->Start();
+    FStarted = true;
+  }
+  AttachHandlers();
+  FFlashcardScreen->UpdateFlashcardSizes();
+}
+
+void TQuilloPlayScreen::OnScreenWillDisappear() {
+  KOVA_TRACK("TQuilloPlayScreen.OnScreenWillDisappear");
+  if (IsImmersiveMode()) SetImmersiveMode(false, true);
+  TQuilloScreenBase::OnScreenWillDisappear();
+  DetachHandlers();
+}
+
+void TQuilloPlayScreen::ShowDatabaseError(const std::string& AMessage) {
+  KOVA_TRACK("TQuilloPlayScreen.ShowDatabaseError");
+  if (FErrorShown) return;
+  FErrorShown = true;
+  DevLogger->Log("TQuilloPlayScreen.ShowDatabaseError: " + AMessage, LogGeneral);
+  // The developer tab shows the runtime's recorded error.
+  QuilloRuntime()->GetNavigation()->SelectDestination("developer");
+}
+
+void TQuilloPlayScreen::AttachHandlers() {
+  KOVA_TRACK("TQuilloPlayScreen.AttachHandlers");
+  if (TTheater* theater = QuilloRuntime()->GetTheater()) {
+    theater->SetOnSizeChanged(TOwnHandler<TCoreObject*, KovaPoints, KovaPoints>{
+        this, &TQuilloPlayScreen::HandleWindowSizeChanged});
+    theater->SetOnContentAreaChanged(Notify(&TQuilloPlayScreen::HandleContentAreaChanged));
+    // The theater sees keys before the focused control does.
+    theater->SetKeyPreview(true);
+    theater->SetOnKeyDown(
+        TOwnHandler<TCoreObject*, uint16_t&, TShiftState>{this, &TQuilloPlayScreen::HandleWindowKeyDown});
+  }
+  OnResize = Notify(&TQuilloPlayScreen::HandleScreenResize);
+  OnClick = Notify(&TQuilloPlayScreen::HandleBackgroundTap);
+  FFlashcardScreen->FlashcardLayout()->OnClick = Notify(&TQuilloPlayScreen::HandleBackgroundTap);
+}
+
+void TQuilloPlayScreen::DetachHandlers() {
+  KOVA_TRACK("TQuilloPlayScreen.DetachHandlers");
+  if (TTheater* theater = QuilloRuntime()->GetTheater()) {
+    if (IsOwn<TOwnHandler<TCoreObject*, KovaPoints, KovaPoints>>(theater->GetOnSizeChanged()))
+      theater->SetOnSizeChanged(nullptr);
+    if (IsOwn<TOwnNotify>(theater->GetOnContentAreaChanged())) theater->SetOnContentAreaChanged(nullptr);
+    if (IsOwn<TOwnHandler<TCoreObject*, uint16_t&, TShiftState>>(theater->GetOnKeyDown()))
+      theater->SetOnKeyDown(nullptr);
+  }
+  if (IsOwn<TOwnNotify>(OnResize)) OnResize = nullptr;
+  if (IsOwn<TOwnNotify>(OnClick)) OnClick = nullptr;
+  if (FFlashcardScreen && IsOwn<TOwnNotify>(FFlashcardScreen->FlashcardLayout()->OnClick))
+    FFlashcardScreen->FlashcardLayout()->OnClick = nullptr;
+}
+
+void TQuilloPlayScreen::HandleWindowSizeChanged(TCoreObject*, KovaPoints, KovaPoints) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleWindowSizeChanged");
+  if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
+}
+
+void TQuilloPlayScreen::HandleContentAreaChanged(TCoreObject*) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleContentAreaChanged");
+  if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
+}
+
+void TQuilloPlayScreen::HandleScreenResize(TCoreObject*) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleScreenResize");
+  if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
+}
+
+void TQuilloPlayScreen::HandleAnswerClick(TCoreObject* Sender) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleAnswerClick");
+  if (!FController) return;
+  FController->HandleButtonClick(Sender);
+  if (!IsImmersiveMode()) SetImmersiveMode(true, true);
+}
+
+void TQuilloPlayScreen::HandleBackgroundTap(TCoreObject*) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleBackgroundTap");
+  if (IsImmersiveMode()) SetImmersiveMode(false, true);
+}
+
+void TQuilloPlayScreen::HandleWindowKeyDown(TCoreObject*, uint16_t& AKey, TShiftState AShift) {
+  KOVA_TRACK("TQuilloPlayScreen.HandleWindowKeyDown");
+  TQuilloSRSAdapter* adapter = FController ? QuilloRuntime()->SRSAdapter() : nullptr;
+  if (!adapter || !IsQuestionPhase(adapter->GetGamePhase()) || !AShift.IsEmpty()) return;
+  for (int index = 1; index <= TFlashcardScreen::AnswerCount; ++index) {
+    if (AKey != AnswerKeys[index - 1]) continue;
+    HandleAnswerClick(FFlashcardScreen->AnswerButton(index));
+    AKey = 0;
+    return;
+  }
+}
+
+}  // namespace Quillo
