@@ -1,13 +1,19 @@
-// Pellu's runtime on the real message loop, in this process: what its hooks
-// made by the time the program runs.
+// Pellu's runtime on the real message loop, in this process, over a small deck
+// of its own: what its hooks made by the time the program runs.
 #include <gtest/gtest.h>
 
+#include "DeckBuilder.h"
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Media.TTS.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Windows.h"
+#include "Kova.Storage.FileSystem.h"
+#include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Win.Theater.h"
+#include "MessageBoxes.h"
+#include "Quillo.Globals.h"
+#include "Quillo.Services.SRS.Adapter.h"
 #include "QuilloRuntime.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
@@ -17,12 +23,25 @@ namespace {
 using namespace Kova;
 using namespace Quillo;
 
+constexpr const char* DeckSource =
+    "deck|deck-uuid-1|Spanish|Words|es-ES|nl-NL|1|100\n"
+    "card|c1|k1|forward|vocab|verbs|verbs|1|ser|zijn\n"
+    "card|c2|k2|forward|vocab|adjectives|adjectives|2|bueno|goed\n"
+    "card|c3|k3|forward|vocab|pronouns|pronouns|3|yo|ik\n";
+
 TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
   Testing::TTempFolder support;
+  Testing::TMessageBoxes boxes;
   auto* runtime = TKovaRuntime::Start<TQuilloRuntime>();
   runtime->AppName = "Pellu";
   runtime->AppVersion = 142;
   Storage().SetAppSupportPath(support.Path(), false);
+  TKovaFileSystem* files = Storage().GetFileSystem();
+  UsersFolder = files->CreateSmartFolder(runtime, support / "users");
+  DeckDatabaseFolder = files->CreateSmartFolder(runtime, support / "decks");
+  DeckDatabaseFolder->CreateFolder();
+  ActiveDeckId = "es-nl";
+  TSRSDeckBuilder::Build(runtime, DeckSource, support.At({"decks", "es-nl.db"}));
   runtime->OnTheaterReady = [](TKovaRuntime* r) {
     auto* quillo = static_cast<TQuilloRuntime*>(r);
     EXPECT_EQ(r->GetTheater()->GetColor(), 0xFFFDFAF5u);
@@ -41,12 +60,18 @@ TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
       EXPECT_EQ(navigation->GetDestination(i)->Title, titles[i]);
     }
     EXPECT_EQ(navigation->ActiveDestination()->Id(), "play");
-    EXPECT_FALSE(quillo->DatabaseLoaded());
+    // The play screen opened the study on its first appearance.
+    EXPECT_TRUE(quillo->DatabaseLoaded());
+    EXPECT_NE(quillo->SRSAdapter(), nullptr);
     r->RequestQuit();
   };
   runtime->Run();
   runtime->Free();
+  UsersFolder = nullptr;
+  DeckDatabaseFolder = nullptr;
+  ActiveDeckId.clear();
   Testing::DropQuitMessages();
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 }  // namespace
