@@ -1,84 +1,21 @@
-// Pellu.exe as a learner starts it: its own process under Wine, its data in a
-// root of the test's (PELLU_DATA_ROOT), its window found and looked at from
-// outside. KOVA_SCREENSHOT names a BMP file to keep a picture of it in.
+// Pellu.exe as a learner starts it: its window found and looked at from
+// outside. KOVA_SCREENSHOT names a folder to keep a picture of it in.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
+#include "PelluProcess.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
 
 namespace {
 
-using namespace Kova;
-using Testing::TCapture;
-using Testing::TTempFolder;
-
-// The program started with its data under ADataRoot; the process goes when it does.
-class TPelluProcess {
-public:
-  explicit TPelluProcess(const std::string& ADataRoot) {
-    SetEnvironmentVariableW(L"PELLU_DATA_ROOT", ToWide(ADataRoot).c_str());
-    std::wstring command = L"\"" + ToWide(PELLU_EXE) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    FStarted = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &FProcess);
-    SetEnvironmentVariableW(L"PELLU_DATA_ROOT", nullptr);
-  }
-  ~TPelluProcess() {
-    if (!FStarted) return;
-    if (WaitForSingleObject(FProcess.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(FProcess.hProcess, 1);
-    CloseHandle(FProcess.hThread);
-    CloseHandle(FProcess.hProcess);
-  }
-
-  bool Started() const { return FStarted; }
-  // Its visible top-level window captioned ACaption, waited for up to 30 s; nullptr when none came.
-  HWND WaitForWindow(const std::wstring& ACaption) const {
-    for (int i = 0; i < 600; ++i) {
-      if (HWND window = FindWindow(ACaption)) return window;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return nullptr;
-  }
-  // The exit code once it ended within 30 s; -1 otherwise.
-  DWORD WaitForExit() const {
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(FProcess.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(FProcess.hProcess, &code);
-    return code;
-  }
-
-private:
-  struct TSearch {
-    DWORD ProcessId;
-    const std::wstring* Caption;
-    HWND Found;
-  };
-  HWND FindWindow(const std::wstring& ACaption) const {
-    TSearch search{FProcess.dwProcessId, &ACaption, nullptr};
-    EnumWindows(
-        [](HWND AWindow, LPARAM AParam) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(AParam);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(AWindow, &owner);
-          wchar_t caption[64] = {};
-          GetWindowTextW(AWindow, caption, 64);
-          if (owner != s->ProcessId || !IsWindowVisible(AWindow) || *s->Caption != caption) return TRUE;
-          s->Found = AWindow;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-  }
-
-  PROCESS_INFORMATION FProcess{};
-  bool FStarted = false;
-};
+using Kova::Testing::TCapture;
+using Kova::Testing::TTempFolder;
+using Quillo::Testing::TPelluProcess;
 
 TEST(Pellu, StartsWithItsWindowAndMenuAndQuitsOnClose) {
   TTempFolder root;
@@ -99,7 +36,8 @@ TEST(Pellu, StartsWithItsWindowAndMenuAndQuitsOnClose) {
   RECT client{};
   GetClientRect(window, &client);
   EXPECT_GE(frame.bottom - frame.top - client.bottom, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
-  if (const char* path = std::getenv("KOVA_SCREENSHOT")) TCapture::Frame(window).Save(path);
+  if (const char* folder = std::getenv("KOVA_SCREENSHOT"))
+    TCapture::Frame(window).Save(std::string(folder) + "\\pellu-start.bmp");
 
   // Its data lands under the root it was given.
   EXPECT_TRUE(std::filesystem::is_directory(root / "Pellu"));

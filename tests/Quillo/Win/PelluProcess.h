@@ -1,0 +1,286 @@
+#pragma once
+// Pellu.exe as a learner runs it: its own process under Wine, its data under a
+// root of the test's (PELLU_DATA_ROOT), driven from outside with key messages
+// and read back from its windows, its message boxes and its files.
+//  - DeployPellu copies the built program with its assets, for a test that
+//    damages what the program ships.
+//  - The card on screen is read from the labels of the window, as a person
+//    reads it, and checked against the shipped deck's prompts and answers.
+// Win32 only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Windows.h"
+#include "Kova.Storage.Data.Database.h"
+
+namespace Quillo::Testing {
+
+using namespace Kova;
+
+// Polls ACondition every 20 ms for up to ATimeoutMs.
+inline bool WaitFor(const std::function<bool()>& ACondition, int ATimeoutMs = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A copy of the built program and its assets in AFolder; answers the copy's path.
+inline std::string DeployPellu(const std::string& AFolder) {
+  namespace fs = std::filesystem;
+  const fs::path built(PELLU_EXE);
+  fs::copy_file(built, fs::path(AFolder) / built.filename());
+  fs::copy(built.parent_path() / "assets", fs::path(AFolder) / "assets", fs::copy_options::recursive);
+  return (fs::path(AFolder) / built.filename()).string();
+}
+
+// The shipped deck's answers by prompt, as the program shows them (no answer
+// of the deck holds variants).
+inline std::map<std::string, std::string> ShippedDeckAnswers() {
+  TDatabaseConnection deck;
+  deck.Params.Database =
+      (std::filesystem::path(PELLU_EXE).parent_path() / "assets" / "internal" / "decks" / "es-nl_no-conjugations.db")
+          .string();
+  deck.Params.ReadOnly = true;
+  deck.Open();
+  TDatabaseQuery query(deck,
+                       "SELECT p.value, a.value FROM card_media p JOIN card_media a"
+                       " ON a.card_uuid = p.card_uuid AND a.role = 'answer' WHERE p.role = 'prompt'");
+  std::map<std::string, std::string> answers;
+  while (query.Next()) answers[query.Value(0).AsText()] = query.Value(1).AsText();
+  return answers;
+}
+
+// A visible label of the window, where it stands on the screen and the
+// windows it sits in.
+struct TShownLabel {
+  std::string Text;
+  RECT Rect;
+  HWND Parent;
+  HWND GrandParent;
+};
+
+// The visible labels of AWindow, top to bottom.
+inline std::vector<TShownLabel> VisibleLabels(HWND AWindow) {
+  std::vector<TShownLabel> labels;
+  EnumChildWindows(
+      AWindow,
+      [](HWND AChild, LPARAM AParam) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(AChild, className, 16);
+        if (!IsWindowVisible(AChild) || lstrcmpiW(className, L"Static") != 0) return TRUE;
+        wchar_t text[256] = {};
+        GetWindowTextW(AChild, text, 256);
+        RECT rect{};
+        GetWindowRect(AChild, &rect);
+        const HWND parent = GetParent(AChild);
+        reinterpret_cast<std::vector<TShownLabel>*>(AParam)->push_back({FromWide(text), rect, parent, GetParent(parent)});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&labels));
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const TShownLabel& A, const TShownLabel& B) { return A.Rect.top < B.Rect.top; });
+  return labels;
+}
+
+// The screens of AWindow that are shown, each with the number of labels it
+// holds, shown or not.
+inline std::vector<std::pair<HWND, int>> ShownScreens(HWND AWindow) {
+  std::vector<std::pair<HWND, int>> screens;
+  EnumChildWindows(
+      AWindow,
+      [](HWND AChild, LPARAM AParam) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(AChild, className, 16);
+        if (!IsWindowVisible(AChild) || std::wstring(className) != L"KovaScreen") return TRUE;
+        int labels = 0;
+        EnumChildWindows(
+            AChild,
+            [](HWND ALabel, LPARAM ACount) -> BOOL {
+              wchar_t name[16] = {};
+              GetClassNameW(ALabel, name, 16);
+              if (lstrcmpiW(name, L"Static") == 0) ++*reinterpret_cast<int*>(ACount);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&labels));
+        reinterpret_cast<std::vector<std::pair<HWND, int>>*>(AParam)->push_back({AChild, labels});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&screens));
+  return screens;
+}
+
+// What the play screen shows, read from where its labels sit: the question
+// on the card and one caption in each of the card's three answer buttons, or
+// the feedback overlay, one panel holding the question and its answer (the
+// buttons are hidden under it).
+struct TPlayView {
+  std::string Question;
+  std::vector<std::string> Answers;  // top to bottom: answer 1, 2, 3
+  bool Feedback = false;
+
+  bool IsQuestion() const { return !Question.empty() && !Feedback && Answers.size() == 3; }
+};
+
+inline TPlayView ReadPlayView(HWND AWindow, const std::map<std::string, std::string>& ADeck) {
+  const std::vector<TShownLabel> labels = VisibleLabels(AWindow);
+  const auto inside = [&](HWND AParent) {
+    return std::count_if(labels.begin(), labels.end(), [&](const TShownLabel& L) { return L.Parent == AParent; });
+  };
+  TPlayView view;
+  for (const TShownLabel& label : labels) {
+    if (!ADeck.count(label.Text)) continue;
+    if (inside(label.Parent) == 2) {
+      view.Question = label.Text;
+      view.Feedback = true;
+      return view;
+    }
+    std::vector<std::string> answers;
+    for (const TShownLabel& caption : labels)
+      if (caption.GrandParent == label.Parent && inside(caption.Parent) == 1) answers.push_back(caption.Text);
+    if (answers.size() != 3) continue;
+    view.Question = label.Text;
+    view.Answers = answers;
+  }
+  return view;
+}
+
+// The 1-based position of the question's right answer on screen; 0 when none.
+inline int RightAnswer(const TPlayView& AView, const std::map<std::string, std::string>& ADeck) {
+  const auto right = ADeck.find(AView.Question);
+  if (right == ADeck.end()) return 0;
+  const auto at = std::find(AView.Answers.begin(), AView.Answers.end(), right->second);
+  return at == AView.Answers.end() ? 0 : static_cast<int>(at - AView.Answers.begin()) + 1;
+}
+
+// A key pressed as a message to AWindow; no modifier reads as held.
+inline void PostKey(HWND AWindow, WORD AKey) {
+  PostMessageW(AWindow, WM_KEYDOWN, AKey, 0x00020001);
+  PostMessageW(AWindow, WM_KEYUP, AKey, 0xC0020001);
+}
+
+// AKey typed on the keyboard into AWindow, which takes the focus; with
+// AShifted, while Shift is held. The test's thread shares the window's input
+// meanwhile: the focus cannot be given across processes otherwise.
+inline void TypeKey(HWND AWindow, WORD AKey, bool AShifted = false) {
+  const DWORD self = GetCurrentThreadId();
+  const DWORD target = GetWindowThreadProcessId(AWindow, nullptr);
+  AttachThreadInput(self, target, TRUE);
+  SetForegroundWindow(AWindow);
+  SetFocus(AWindow);
+  std::vector<INPUT> inputs;
+  const auto press = [&](WORD AVirtualKey, DWORD AFlags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = AVirtualKey;
+    input.ki.dwFlags = AFlags;
+    inputs.push_back(input);
+  };
+  if (AShifted) press(VK_SHIFT, 0);
+  press(AKey, 0);
+  press(AKey, KEYEVENTF_KEYUP);
+  if (AShifted) press(VK_SHIFT, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  AttachThreadInput(self, target, FALSE);
+}
+
+// The program started with its data under ADataRoot; the process goes when the object does.
+class TPelluProcess {
+public:
+  explicit TPelluProcess(const std::string& ADataRoot, const std::string& AExe = PELLU_EXE) {
+    SetEnvironmentVariableW(L"PELLU_DATA_ROOT", ToWide(ADataRoot).c_str());
+    std::wstring command = L"\"" + ToWide(AExe) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    FStarted = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &FProcess);
+    SetEnvironmentVariableW(L"PELLU_DATA_ROOT", nullptr);
+  }
+  ~TPelluProcess() {
+    if (!FStarted) return;
+    if (WaitForSingleObject(FProcess.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(FProcess.hProcess, 1);
+    CloseHandle(FProcess.hThread);
+    CloseHandle(FProcess.hProcess);
+  }
+  TPelluProcess(const TPelluProcess&) = delete;
+  TPelluProcess& operator=(const TPelluProcess&) = delete;
+
+  bool Started() const { return FStarted; }
+  // Its visible top-level window captioned ACaption, waited for up to 30 s; nullptr when none came.
+  HWND WaitForWindow(const std::wstring& ACaption) const {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindTopWindow([&](HWND, const std::wstring& AText) { return AText == ACaption; })); });
+    return found;
+  }
+  // Its visible message boxes.
+  std::vector<HWND> MessageBoxes() const {
+    std::vector<HWND> boxes;
+    FindTopWindow([&](HWND AWindow, const std::wstring&) {
+      wchar_t className[16] = {};
+      GetClassNameW(AWindow, className, 16);
+      if (std::wstring(className) == L"#32770") boxes.push_back(AWindow);
+      return false;
+    });
+    return boxes;
+  }
+  // The text of its next message box, waited for up to 30 s, and the box closed; "" when none came.
+  std::string CloseMessageBox() const {
+    std::vector<HWND> boxes;
+    if (!WaitFor([&] { return !(boxes = MessageBoxes()).empty(); })) return "";
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(boxes[0], MessageTextId, text, 1024);
+    PostMessageW(boxes[0], WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindow(boxes[0]); });
+    return FromWide(text);
+  }
+  // The exit code once it ended within 30 s; -1 otherwise.
+  DWORD WaitForExit() const {
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(FProcess.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(FProcess.hProcess, &code);
+    return code;
+  }
+
+private:
+  static constexpr int MessageTextId = 0xFFFF;  // the text control of a message box
+
+  using TWindowTest = std::function<bool(HWND, const std::wstring& ACaption)>;
+  struct TSearch {
+    DWORD ProcessId;
+    const TWindowTest* Test;
+    HWND Found;
+  };
+  // The first visible top-level window of the process that ATest accepts.
+  HWND FindTopWindow(const TWindowTest& ATest) const {
+    TSearch search{FProcess.dwProcessId, &ATest, nullptr};
+    EnumWindows(
+        [](HWND AWindow, LPARAM AParam) -> BOOL {
+          auto* s = reinterpret_cast<TSearch*>(AParam);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(AWindow, &owner);
+          if (owner != s->ProcessId || !IsWindowVisible(AWindow)) return TRUE;
+          wchar_t caption[64] = {};
+          GetWindowTextW(AWindow, caption, 64);
+          if (!(*s->Test)(AWindow, caption)) return TRUE;
+          s->Found = AWindow;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+  }
+
+  PROCESS_INFORMATION FProcess{};
+  bool FStarted = false;
+};
+
+}  // namespace Quillo::Testing

@@ -1,0 +1,213 @@
+// A learner studying in Pellu.exe, from the first start to closing the window:
+// keys answer the cards on screen, and every answer the program took is in the
+// learner's files afterwards. KOVA_SCREENSHOT names a folder to keep pictures
+// of a question and of the feedback in.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Kova.Platform.Files.h"
+#include "Kova.Storage.Data.Database.h"
+#include "PelluProcess.h"
+#include "QueryText.h"
+#include "TempFolder.h"
+#include "WinTestWindows.h"
+
+namespace {
+
+using namespace Quillo::Testing;
+using Kova::TDatabaseConnection;
+using Kova::Testing::QueryText;
+using Kova::Testing::TCapture;
+using Kova::Testing::TTempFolder;
+
+std::string ReadText(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Today as the program keys its daily activity: the local date, "yyyy-mm-dd".
+std::string TodayKey() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char key[16];
+  snprintf(key, sizeof key, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  return key;
+}
+
+// After a moment, so that the window has painted what it shows.
+void Screenshot(HWND AWindow, const std::string& AName) {
+  const char* folder = std::getenv("KOVA_SCREENSHOT");
+  if (!folder) return;
+  Sleep(250);
+  TCapture::Frame(AWindow).Save(std::string(folder) + "\\" + AName + ".bmp");
+}
+
+class PelluStudy : public ::testing::Test {
+protected:
+  std::string Users(const std::string& AName = {}) const {
+    return AName.empty() ? Root.At({"Pellu", "users"}) : Root.At({"Pellu", "users", AName});
+  }
+  // The card on screen once a question is shown, waited for up to 30 s.
+  TPlayView WaitForQuestion(HWND AWindow) const {
+    TPlayView view;
+    EXPECT_TRUE(WaitFor([&] { return (view = ReadPlayView(AWindow, Deck)).IsQuestion(); }))
+        << "no question on screen";
+    return view;
+  }
+  bool WaitForFeedback(HWND AWindow) const {
+    return WaitFor([&] { return ReadPlayView(AWindow, Deck).Feedback; }, 5000);
+  }
+  // Answers the card on screen with its right answer, and waits for the feedback.
+  void AnswerRight(HWND AWindow) {
+    const TPlayView view = WaitForQuestion(AWindow);
+    const int right = RightAnswer(view, Deck);
+    ASSERT_NE(right, 0) << view.Question;
+    PostKey(AWindow, static_cast<WORD>('0' + right));
+    ASSERT_TRUE(WaitForFeedback(AWindow));
+  }
+  // Closes the window as a learner does; the program ends by itself.
+  static void Close(TPelluProcess& APellu, HWND AWindow) {
+    PostMessageW(AWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(APellu.WaitForExit(), 0u);
+  }
+  std::string QueryLearner(const std::string& ASQL) const {
+    TDatabaseConnection learner;
+    learner.Params.Database = Users("QuilloSRS.db");
+    learner.Params.ReadOnly = true;
+    learner.Open();
+    return QueryText(learner, ASQL);
+  }
+  std::vector<std::string> EventLogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadText(Users("srs.events.jsonl")));
+    for (std::string line; std::getline(log, line);)
+      if (!line.empty() && line != "\r") lines.push_back(line);
+    return lines;
+  }
+
+  TTempFolder Root;
+  const std::map<std::string, std::string> Deck = ShippedDeckAnswers();
+};
+
+TEST_F(PelluStudy, KeysAnswerCardsAndEveryAnswerTakenIsKept) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr);
+  TPlayView view = WaitForQuestion(window);
+  Screenshot(window, "pellu-question");
+
+  // The first start made the learner, his database and today's backup of it.
+  const nlohmann::json learners = nlohmann::json::parse(ReadText(Users("quillo.srs.users.json")));
+  const std::string learner = learners.at("currentUserId");
+  ASSERT_EQ(learner.size(), 22u);
+  EXPECT_EQ(learners.at("users"), nlohmann::json::array({learner}));
+  EXPECT_TRUE(std::filesystem::exists(Users("QuilloSRS.db")));
+  EXPECT_TRUE(WaitFor([&] {
+    return std::filesystem::exists(Users("Backups\\" + TodayKey() + "-pellu-user-" + learner + ".db"));
+  }));
+
+  // Card 1. Shift+right answers nothing; a wrong answer typed the same way is
+  // greyed out and shrinks; the right one then counts as the second attempt.
+  const int right = RightAnswer(view, Deck);
+  ASSERT_NE(right, 0) << view.Question;
+  const int wrong = right == 1 ? 2 : 1;
+  const auto place = [&](int AAnswer) {
+    for (const TShownLabel& label : VisibleLabels(window))
+      if (label.Text == view.Answers[AAnswer - 1]) return label.Rect;
+    return RECT{};
+  };
+  const RECT wrongPlace = place(wrong);
+  TypeKey(window, static_cast<WORD>('0' + right), true);
+  Sleep(400);
+  EXPECT_TRUE(ReadPlayView(window, Deck).IsQuestion()) << "Shift+" << right << " answered";
+  TypeKey(window, static_cast<WORD>('0' + wrong));
+  EXPECT_TRUE(WaitFor([&] { return place(wrong).top > wrongPlace.top; }, 5000)) << "the wrong answer did not shrink";
+  Screenshot(window, "pellu-eliminated");
+  EXPECT_TRUE(ReadPlayView(window, Deck).IsQuestion());
+  PostKey(window, static_cast<WORD>('0' + right));
+  ASSERT_TRUE(WaitForFeedback(window));
+  Screenshot(window, "pellu-feedback");
+  // A key during the feedback answers nothing, neither this card nor the next.
+  PostKey(window, '1');
+
+  // Cards 2 to 6, each answered right at once.
+  constexpr int Cards = 6;
+  for (int card = 2; card <= Cards; ++card) AnswerRight(window);
+  WaitForQuestion(window);
+  Close(pellu, window);
+
+  // One row per card shown, each also a line of the event log, in order.
+  EXPECT_EQ(QueryLearner("SELECT count(*) FROM srs_answer_events"), std::to_string(Cards));
+  EXPECT_EQ(QueryLearner("SELECT count(*) FROM srs_answer_events WHERE correct = 0"), "1");
+  const std::vector<std::string> lines = EventLogLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(Cards));
+  const std::string cards = QueryLearner("SELECT card_uuid FROM srs_answer_events ORDER BY id");
+  std::vector<std::string> logged;
+  for (const std::string& line : lines) logged.push_back(nlohmann::json::parse(line).at("card_uuid"));
+  EXPECT_EQ(cards, Kova::JoinText(logged, "; "));
+
+  // The day's activity (yesterday's in the first hours after midnight): six
+  // cards, five right at the first attempt for 5 points each and one at the
+  // second for 1.
+  const nlohmann::json activity =
+      nlohmann::json::parse(ReadText(Users("quillo.daily-activity." + learner + ".json")));
+  ASSERT_EQ(activity.at("entries").size(), 1u);
+  EXPECT_EQ(activity["entries"][0].at("activityCount"), Cards);
+  EXPECT_EQ(activity["entries"][0].at("pointsEarned"), 26);
+}
+
+TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
+  TTempFolder app;
+  const std::string exe = DeployPellu(app.Path());
+  std::filesystem::resize_file(app.At({"assets", "internal", "success.wav"}), 30);
+  TPelluProcess pellu(Root.Path() + "\\", exe);
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr);
+  constexpr int Cards = 3;
+  for (int card = 1; card <= Cards; ++card) {
+    AnswerRight(window);
+    EXPECT_TRUE(pellu.MessageBoxes().empty()) << "a message box after answer " << card;
+  }
+  WaitForQuestion(window);
+  EXPECT_TRUE(pellu.MessageBoxes().empty());
+  Close(pellu, window);
+  EXPECT_EQ(QueryLearner("SELECT count(*), sum(correct) FROM srs_answer_events"), "3|3");
+  EXPECT_EQ(EventLogLines().size(), static_cast<size_t>(Cards));
+}
+
+TEST_F(PelluStudy, WithoutItsDeckTheStartFailsAndTheDeveloperTabStaysReachable) {
+  TTempFolder app;
+  const std::string exe = DeployPellu(app.Path());
+  std::filesystem::remove(app.At({"assets", "internal", "decks", "es-nl_no-conjugations.db"}));
+  TPelluProcess pellu(Root.Path() + "\\", exe);
+  // The start-up names its failure, then the application's handling reports the exception.
+  const std::string failure = "EDatabaseError: Deck " + app.At({"assets", "internal", "decks"});
+  EXPECT_EQ(pellu.CloseMessageBox().rfind("Startup Error\r\n\r\n" + failure, 0), 0u);
+  EXPECT_EQ(pellu.CloseMessageBox().rfind("Exception\r\n\r\n" + failure, 0), 0u);
+
+  // The start stopped before the window got its own caption.
+  const HWND window = pellu.WaitForWindow(L"Pellu 142");
+  ASSERT_NE(window, nullptr);
+  Screenshot(window, "pellu-no-deck");
+  // Go > Developer shows the developer tab's screen, which holds no label yet,
+  // in place of the play screen's.
+  const auto developerShown = [&] {
+    const auto screens = ShownScreens(window);
+    return screens.size() == 1 && screens[0].second == 0;
+  };
+  EXPECT_FALSE(developerShown());
+  PostMessageW(window, WM_COMMAND, 1010, 0);
+  EXPECT_TRUE(WaitFor(developerShown, 5000));
+  Screenshot(window, "pellu-no-deck-developer");
+  EXPECT_TRUE(pellu.MessageBoxes().empty());
+  Close(pellu, window);
+}
+
+}  // namespace
