@@ -65,6 +65,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
       FTargetLanguage(ATargetLanguage) {
   KOVA_TRACK("TFlashcardController.Create");
   if (FSRSAdapter) {
+    FSRSAdapterAlive = FSRSAdapter->Liveness();
     FSRSAdapter->SetOnStateChanged([this](TCoreObject* Sender) { HandleStateChanged(Sender); });
     FSRSAdapter->OnSessionEnded = [this](TCoreObject* Sender, TSessionEndReason AReason) {
       HandleSessionEnded(Sender, AReason);
@@ -75,7 +76,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
 
 void TFlashcardController::BeforeDestruction() {
   KOVA_TRACK("TFlashcardController.Destroy");
-  if (FSRSAdapter) {
+  if (FSRSAdapter && !FSRSAdapterAlive.expired()) {
     FSRSAdapter->SetOnStateChanged(nullptr);
     FSRSAdapter->OnSessionEnded = nullptr;
   }

@@ -9,7 +9,8 @@
 //  - Answers count only in the question phases (showing a question or
 //    calibrating); an answer already greyed out does nothing at all.
 //  - The adapter's events point here from construction to destruction; the
-//    screen's feedback-complete handler stays set after it.
+//    screen's feedback-complete handler stays set after it. An adapter
+//    already gone (at shutdown it goes first) is left alone.
 // Main thread only; the adapter raises its events on the main thread, and a
 // state change can run nested inside an answer click.
 #include <string>
@@ -60,6 +61,7 @@ private:
 
   TFlashcardScreen* FScreen;
   TQuilloSRSAdapter* FSRSAdapter;
+  TQuilloSRSAdapter::TWeakAdapter FSRSAdapterAlive;
   Kova::TKovaSoundBank* FSoundBank;
   Kova::TKovaTTSSpeaker* FSpeaker;
   std::string FTargetLanguage;

@@ -118,6 +118,12 @@ public:
 
   TSessionEndEvent OnSessionEnded;
 
+  // What lets an object that outlives the adapter at shutdown (it is made
+  // after the screens, so it goes before them) tell that it is gone: it
+  // expires as the adapter's destruction begins.
+  using TWeakAdapter = std::weak_ptr<TQuilloSRSAdapter*>;
+  TWeakAdapter Liveness() const { return FLiveness; }
+
 protected:
   void DoShutdown() override;
   void BeforeDestruction() override;
@@ -128,7 +134,6 @@ private:
 
   // What a work item reaches of the adapter: nothing once destruction began.
   using TLiveness = std::shared_ptr<TQuilloSRSAdapter*>;
-  using TWeakAdapter = std::weak_ptr<TQuilloSRSAdapter*>;
   // Everything a work item needs, captured on the main thread when queued.
   struct TWorkContext {
     std::shared_ptr<Kova::TThreadedServiceState> State;

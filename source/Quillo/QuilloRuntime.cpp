@@ -59,7 +59,7 @@ TQuilloRuntime* QuilloRuntime() {
 void TQuilloRuntime::PrepareServices() {
   KOVA_TRACK("TQuilloRuntime.PrepareServices");
   FSoundBank = New<TKovaSoundBank>(this);
-  FSpeaker = New<TPlatformSpeaker>(this);
+  FSpeaker = NewSpeaker();
   FSpeaker->SpeechRate(SpeechRate);
   const TKovaScreenClass placeholder = ScreenClassOf<TQuilloScreenBase>();
   GetNavigation()->AddDestinations({TNavItem("home", "Home", "house", ScreenClassOf<TQuilloHomeScreen>()),
@@ -67,6 +67,11 @@ void TQuilloRuntime::PrepareServices() {
                                     TNavItem("stats", "Stats", "chart.bar.fill", placeholder),
                                     TNavItem("developer", "Developer", "wrench", placeholder)});
   GetNavigation()->InitialDestinationId = "play";
+}
+
+TKovaTTSSpeaker* TQuilloRuntime::NewSpeaker() {
+  KOVA_TRACK("TQuilloRuntime.NewSpeaker");
+  return New<TPlatformSpeaker>(this);
 }
 
 void TQuilloRuntime::PrepareUI() {

@@ -99,6 +99,8 @@ protected:
   void ShutdownApplication() override;
   void PrepareServices() override;
   void PrepareUI() override;
+  // The platform's speaker; a test puts one here that records instead of speaking.
+  virtual Kova::TKovaTTSSpeaker* NewSpeaker();
 
 private:
   void OpenDatabases();
