@@ -121,6 +121,12 @@ inline std::vector<std::pair<HWND, int>> ShownScreens(HWND AWindow) {
   return screens;
 }
 
+// The one screen of AWindow that is shown; nullptr when there is none or more.
+inline HWND FindShown(HWND AWindow) {
+  const auto screens = ShownScreens(AWindow);
+  return screens.size() == 1 ? screens[0].first : nullptr;
+}
+
 // What the play screen shows, read from where its labels sit: the question
 // on the card and one caption in each of the card's three answer buttons, or
 // the feedback overlay, one panel holding the question and its answer (the

@@ -140,7 +140,21 @@ TEST_F(PelluStudy, KeysAnswerCardsAndEveryAnswerTakenIsKept) {
   // Cards 2 to 6, each answered right at once.
   constexpr int Cards = 6;
   for (int card = 2; card <= Cards; ++card) AnswerRight(window);
-  WaitForQuestion(window);
+  const TPlayView last = WaitForQuestion(window);
+
+  // Go > Home, then its "Play" button: the same card is still waiting, the
+  // session goes on.
+  PostMessageW(window, WM_COMMAND, 1007, 0);
+  HWND playButton = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (playButton = FindWindowExW(FindShown(window), nullptr, L"Button", L"Play")); }, 5000));
+  EXPECT_TRUE(WaitFor([&] {
+    const auto labels = VisibleLabels(window);
+    return labels.size() == 1 && labels[0].Text == "Language Learning Flashcards";
+  }, 5000));
+  Screenshot(window, "pellu-home");
+  PostMessageW(playButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(playButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(WaitForQuestion(window).Question, last.Question);
   Close(pellu, window);
 
   // One row per card shown, each also a line of the event log, in order.
