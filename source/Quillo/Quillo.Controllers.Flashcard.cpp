@@ -75,7 +75,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
 }
 
 void TFlashcardController::BeforeDestruction() {
-  KOVA_TRACK("TFlashcardController.Destroy");
+  KOVA_TRACK("TFlashcardController.BeforeDestruction");
   if (FSRSAdapter && !FSRSAdapterAlive.expired()) {
     FSRSAdapter->SetOnStateChanged(nullptr);
     FSRSAdapter->OnSessionEnded = nullptr;

@@ -2,7 +2,8 @@
 // A theater and stage without a window, for the neutral model. Like the
 // Windows theater, the test theater owns the stages and content views it
 // creates and frees its remaining stages, last first, when it goes; its
-// client size is whatever the test sets.
+// client size is whatever the test sets. TNavTheater also answers a window
+// handle, so that a menu bar can be built over it (natively no window takes it).
 #include "Kova.View.Theater.h"
 
 namespace Kova::Testing {
@@ -23,6 +24,10 @@ public:
 
   TKovaStage* CreateStageInstance() override { return New<TTestStage>(this); }
   TKovaView* CreateContentViewInstance() override { return New<TKovaView>(this); }
+  // The bounds' size becomes the client size; there is no frame.
+  void SetBounds(KovaPoints, KovaPoints, KovaPoints AWidth, KovaPoints AHeight) override {
+    SetClientSize(AWidth, AHeight);
+  }
   KovaPoints ClientWidth() const override { return FClientWidth; }
   KovaPoints ClientHeight() const override { return FClientHeight; }
 
@@ -40,6 +45,12 @@ protected:
 private:
   KovaPoints FClientWidth = 0;
   KovaPoints FClientHeight = 0;
+};
+
+class TNavTheater : public TTestTheater {
+public:
+  using TTestTheater::TTestTheater;
+  void* GetNativeWindowHandle() const override { return const_cast<TNavTheater*>(this); }
 };
 
 }  // namespace Kova::Testing

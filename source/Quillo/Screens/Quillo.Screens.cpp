@@ -10,13 +10,13 @@ using namespace Kova;
 namespace Quillo {
 
 void RegisterScreens() {
-  KOVA_TRACK("Quillo.RegisterScreens");
+  KOVA_TRACK("RegisterScreens");
   RegisterScreen(TQuilloHomeScreen::Route, ScreenClassOf<TQuilloHomeScreen>());
   RegisterScreen(TQuilloPlayScreen::Route, ScreenClassOf<TQuilloPlayScreen>());
 }
 
 void UnregisterScreens() {
-  KOVA_TRACK("Quillo.UnregisterScreens");
+  KOVA_TRACK("UnregisterScreens");
   CleanupRegistry();
 }
 

@@ -25,12 +25,6 @@ public:
   int Quits = 0;
 };
 
-class TNavTheater : public TTestTheater {
-public:
-  using TTestTheater::TTestTheater;
-  void* GetNativeWindowHandle() const override { return const_cast<TNavTheater*>(this); }
-};
-
 // Every screen event, as "<class> <event>", in order.
 inline std::vector<std::string>& Trace() {
   static std::vector<std::string> trace;
