@@ -20,6 +20,7 @@
 #include "Quillo.Services.SRS.Adapter.h"
 #include "QuilloRuntime.h"
 #include "RaisedMessage.h"
+#include "SmallDeck.h"
 #include "TempFolder.h"
 
 using namespace Kova;
@@ -28,13 +29,6 @@ using Testing::RaisedMessage;
 using Testing::TTempFolder;
 
 namespace {
-
-constexpr const char* DeckSource =
-    "deck|deck-uuid-1|Spanish|Words|es-ES|nl-NL|1|100\n"
-    "card|c1|k1|forward|vocab|verbs|verbs|1|ser|zijn\n"
-    "card|c2|k2|forward|vocab|adjectives|adjectives|2|bueno|goed\n"
-    "card|c3|k3|forward|vocab|pronouns|pronouns|3|yo|ik\n"
-    "card|c4|k4|forward|vocab|nouns|nouns|4|la casa|het huis\n";
 
 class QuilloDatabaseServices : public ::testing::Test {
 public:
@@ -64,7 +58,7 @@ public:
 
   void BuildDeck() {
     std::filesystem::create_directories(FRoot / "decks");
-    TSRSDeckBuilder::Build(FRuntime, DeckSource, DeckPath());
+    TSRSDeckBuilder::Build(FRuntime, Kova::Testing::SmallDeckSource, DeckPath());
   }
   // Runs SQL on the deck file behind the runtime's back.
   void AlterDeck(const std::string& ASQL) {

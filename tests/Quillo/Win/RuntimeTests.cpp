@@ -15,6 +15,7 @@
 #include "Quillo.Globals.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "QuilloRuntime.h"
+#include "SmallDeck.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
 
@@ -22,12 +23,6 @@ namespace {
 
 using namespace Kova;
 using namespace Quillo;
-
-constexpr const char* DeckSource =
-    "deck|deck-uuid-1|Spanish|Words|es-ES|nl-NL|1|100\n"
-    "card|c1|k1|forward|vocab|verbs|verbs|1|ser|zijn\n"
-    "card|c2|k2|forward|vocab|adjectives|adjectives|2|bueno|goed\n"
-    "card|c3|k3|forward|vocab|pronouns|pronouns|3|yo|ik\n";
 
 TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
   Testing::TTempFolder support;
@@ -41,7 +36,7 @@ TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
   DeckDatabaseFolder = files->CreateSmartFolder(runtime, support / "decks");
   DeckDatabaseFolder->CreateFolder();
   ActiveDeckId = "es-nl";
-  TSRSDeckBuilder::Build(runtime, DeckSource, support.At({"decks", "es-nl.db"}));
+  TSRSDeckBuilder::Build(runtime, Kova::Testing::SmallDeckSource, support.At({"decks", "es-nl.db"}));
   runtime->OnTheaterReady = [](TKovaRuntime* r) {
     auto* quillo = static_cast<TQuilloRuntime*>(r);
     EXPECT_EQ(r->GetTheater()->GetColor(), 0xFFFDFAF5u);
