@@ -42,4 +42,12 @@ private:
   KovaPoints FClientHeight = 0;
 };
 
+// A test theater that still answers a window handle, so that the navigation
+// can build its menu bar; natively no window takes it.
+class TNavTheater : public TTestTheater {
+public:
+  using TTestTheater::TTestTheater;
+  void* GetNativeWindowHandle() const override { return const_cast<TNavTheater*>(this); }
+};
+
 }  // namespace Kova::Testing
