@@ -76,7 +76,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
 }
 
 void TFlashcardController::BeforeDestruction() {
-  KOVA_TRACK("TFlashcardController.Destroy");
+  KOVA_TRACK("TFlashcardController.BeforeDestruction");
   if (FSRSAdapter) {
     FSRSAdapter->SetOnStateChanged(nullptr);
     FSRSAdapter->OnSessionEnded = nullptr;
