@@ -2,8 +2,7 @@
 // A theater and stage without a window, for the neutral model. Like the
 // Windows theater, the test theater owns the stages and content views it
 // creates and frees its remaining stages, last first, when it goes; its
-// client size is whatever the test sets. TNavTheater also answers a window
-// handle, so that a menu bar can be built over it (natively no window takes it).
+// client size is whatever the test sets (or its bounds' size).
 #include "Kova.View.Theater.h"
 
 namespace Kova::Testing {
@@ -47,6 +46,8 @@ private:
   KovaPoints FClientHeight = 0;
 };
 
+// A test theater that still answers a window handle, so that the navigation
+// can build its menu bar; natively no window takes it.
 class TNavTheater : public TTestTheater {
 public:
   using TTestTheater::TTestTheater;

@@ -1,10 +1,12 @@
 // The neutral speaker over a back end that lists a fixed set of voices and
-// records what it is asked to speak: settings, voice choice, speaking.
+// records what it is asked to speak (TFakeSpeaker): settings, voice choice,
+// speaking.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FakeSpeaker.h"
 #include "Kova.Core.Types.h"
 #include "Kova.Media.TTS.h"
 #include "RaisedMessage.h"
@@ -13,51 +15,8 @@
 namespace Kova {
 namespace {
 
-TTTSVoice Voice(const std::string& AId, const std::string& ALanguage, TTTSVoiceGender AGender) {
-  TTTSVoice voice;
-  voice.Identifier = AId;
-  voice.Name = AId;
-  voice.Language = ALanguage;
-  voice.Gender = AGender;
-  return voice;
-}
-
-// Lists its voices in order; its default for a language is "default-<tag>"
-// for the tags in Defaults and no voice for any other. Each speech is recorded
-// with the voice and the settings the back end saw.
-class TFakeSpeaker : public TKovaTTSSpeaker {
-public:
-  struct TSpeech {
-    std::string Text;
-    std::string VoiceId;
-    float Rate;
-    float Volume;
-  };
-
-  using TKovaTTSSpeaker::TKovaTTSSpeaker;
-
-  std::vector<TTTSVoice> Voices;
-  std::vector<std::string> Defaults;
-  std::vector<TSpeech> Speeches;
-  std::vector<std::string> DefaultRequests;
-  int* ShutdownCount = nullptr;
-
-protected:
-  std::vector<TTTSVoice> DoGetAvailableVoices() override { return Voices; }
-  TTTSVoice DoGetDefaultVoiceForLanguage(const std::string& ALanguage) override {
-    DefaultRequests.push_back(ALanguage);
-    for (const std::string& tag : Defaults)
-      if (tag == ALanguage) return Voice("default-" + tag, tag, vgUnspecified);
-    return TTTSVoice::Empty();
-  }
-  // Reads the settings while the speaker holds its lock, as a back end does.
-  void DoSpeak(const std::string& AText, const TTTSVoice& AVoice) override {
-    Speeches.push_back({AText, AVoice.Identifier, SpeechRate(), Volume()});
-  }
-  void DoShutdown() override {
-    if (ShutdownCount) ++*ShutdownCount;
-  }
-};
+using Testing::TFakeSpeaker;
+using Testing::Voice;
 
 class SpeakerTest : public testing::Test {
 protected:

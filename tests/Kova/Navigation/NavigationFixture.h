@@ -1,7 +1,7 @@
 #pragma once
 // A started runtime named "Pellu" that counts the quits asked of it, a theater
-// without a window that still answers a window handle (so the menu bar can be
-// built; natively no window takes it), and four destinations whose screens
+// without a window that still answers a window handle (TNavTheater), and four
+// destinations whose screens
 // write what happens to them into one trace. Under Windows the stack manager
 // takes only Windows stages, so the tests on this fixture run natively; the
 // Win folder drives the same navigation with real windows.

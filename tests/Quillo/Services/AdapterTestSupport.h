@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,11 @@ struct TEngineScript {
   // The answers of GetNextCard, in turn; a card c1 with d1 and d2 once they are used up.
   std::deque<std::function<TSRSNextCardResult()>> NextCards;
   TSRSPlacementStatus Placement = psComplete;
+  // The figures GetBandProgress answers (with Placement's status) and GetSessionStats answers.
+  TSRSBandProgress Band;
+  TSRSSessionStats Stats;
+  // When set, the rank of every card definition instead of CardOf's.
+  std::optional<int32_t> Rank;
   int32_t TotalExposuresBefore = 0;
   // "GetNextCard" and "RecordAnswer <card>/<chosen>/<ms>", in the order the worker ran them.
   std::vector<std::string> Calls;
@@ -141,12 +147,21 @@ public:
   }
   void StartSession(const std::string&, const std::string&) override {}
   void SetDeviceInfo(const std::string&, const std::string&) override {}
-  TSRSCardInfo GetCardDefinition(const std::string&, const std::string& ACardId) override { return CardOf(ACardId); }
-  TSRSBandProgress GetBandProgress(const std::string&, const std::string&) override {
-    TSRSBandProgress progress;
+  TSRSCardInfo GetCardDefinition(const std::string&, const std::string& ACardId) override {
+    TSRSCardInfo card = CardOf(ACardId);
     std::lock_guard<std::mutex> guard(FScript->Lock);
+    card.Rank = FScript->Rank.value_or(card.Rank);
+    return card;
+  }
+  TSRSBandProgress GetBandProgress(const std::string&, const std::string&) override {
+    std::lock_guard<std::mutex> guard(FScript->Lock);
+    TSRSBandProgress progress = FScript->Band;
     progress.PlacementStatus = FScript->Placement;
     return progress;
+  }
+  TSRSSessionStats GetSessionStats() const override {
+    std::lock_guard<std::mutex> guard(FScript->Lock);
+    return FScript->Stats;
   }
   int32_t GetMasteredCount(const std::string&, const std::string&, int32_t AMinStage) override { return AMinStage * 10; }
   int32_t GetCardsDueToday(const std::string&, const std::string&) override { return 12; }
