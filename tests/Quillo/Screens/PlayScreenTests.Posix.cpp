@@ -1,0 +1,221 @@
+// The play screen in Pellu's runtime on the POSIX loop, over a small deck of
+// real files and the real engine: it opens the study once however often it
+// is shown, and routes the answer keys only while it is shown and a question
+// is on screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "DeckBuilder.h"
+#include "FakeSpeaker.h"
+#include "Kova.Navigation.Manager.h"
+#include "Kova.Navigation.Win.StackManager.h"
+#include "Kova.Platform.Host.h"
+#include "Kova.Storage.FileSystem.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.h"
+#include "PumpUntil.h"
+#include "Quillo.Controllers.Flashcard.h"
+#include "Quillo.Globals.h"
+#include "Quillo.Screen.Play.h"
+#include "Quillo.Screens.h"
+#include "Quillo.Services.SRS.Adapter.h"
+#include "QuilloRuntime.h"
+#include "SmallDeck.h"
+#include "TempFolder.h"
+#include "TestTheater.h"
+
+namespace {
+
+using namespace Kova;
+using namespace Quillo;
+using Kova::Testing::PumpUntil;
+using Kova::Testing::TTempFolder;
+
+constexpr uint16_t Key1 = 0x31, Key3 = 0x33, Numpad1 = 0x61;
+
+// Pellu's runtime on a theater without a window, with a speaker that records.
+class TPlayRuntime : public TQuilloRuntime {
+protected:
+  TKovaTTSSpeaker* NewSpeaker() override { return New<Kova::Testing::TFakeSpeaker>(this); }
+  TTheater* CreateTheaterInstance() override {
+    auto* theater = New<Kova::Testing::TNavTheater>(this);
+    theater->SetClientSize(375, 700);
+    return theater;
+  }
+};
+
+class PlayScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    App.ClearShownMessages();
+    RegisterScreens();
+    Runtime = TKovaRuntime::Start<TPlayRuntime>();
+    Runtime->AppName = "Pellu";
+    Runtime->AppVersion = 142;
+    Storage().SetAppSupportPath(Root / "support", false);
+    TKovaFileSystem* files = Storage().GetFileSystem();
+    UsersFolder = files->CreateSmartFolder(Runtime, Root / "users");
+    DeckDatabaseFolder = files->CreateSmartFolder(Runtime, Root / "decks");
+    ActiveDeckId = "es-nl";
+    std::filesystem::create_directories(Root / "decks");
+  }
+  void TearDown() override {
+    Runtime->Free();
+    App.ProcessMessages();
+    UsersFolder = nullptr;
+    DeckDatabaseFolder = nullptr;
+    ActiveDeckId.clear();
+    UnregisterScreens();
+  }
+
+  void BuildDeck() { TSRSDeckBuilder::Build(Runtime, Kova::Testing::SmallDeckSource, Root.At({"decks", "es-nl.db"})); }
+
+  // Runs the program's start-up (play is shown first), then ABody inside the loop.
+  void RunWithin(const std::function<void()>& ABody) {
+    App.PostToMainThread([this, ABody] {
+      App.AdvanceTime(10);
+      App.PostToMainThread([this, ABody] {
+        // The start-up tick comes from the loop; a failed start-up stops short of running.
+        PumpUntil([&] { return Runtime->Phase() == rpRunning || !App.ShownMessages().empty(); });
+        ABody();
+        App.Terminate();
+      });
+    });
+    Runtime->Run();
+  }
+
+  TKovaNavigationManager* Navigation() const { return Runtime->GetNavigation(); }
+  std::string Active() const {
+    TKovaDestination* active = Navigation()->ActiveDestination();
+    return active ? active->Id() : "(none)";
+  }
+  TQuilloPlayScreen* Play() const {
+    TWinScreenAdapter* top = Navigation()->StackManager(1)->GetTopAdapter();
+    return top ? dynamic_cast<TQuilloPlayScreen*>(top->Screen()) : nullptr;
+  }
+  TQuilloGamePhase Phase() const { return Runtime->SRSAdapter()->GetGamePhase(); }
+  bool WaitForQuestion() const {
+    return PumpUntil([&] { return IsQuestionPhase(Phase()); });
+  }
+  // Key AKey with AShift, as the theater's window hands it on; answers the key afterwards.
+  uint16_t Press(uint16_t AKey, TShiftState AShift = {}) const {
+    const TKeyEvent handler = Runtime->GetTheater()->GetOnKeyDown();
+    if (handler) handler(Runtime->GetTheater(), AKey, AShift);
+    return AKey;
+  }
+
+  TApplication& App = TApplication::Instance();
+  TTempFolder Root;
+  TPlayRuntime* Runtime = nullptr;
+};
+
+TEST_F(PlayScreen, ShownAgainItKeepsItsControllerAndSession) {
+  BuildDeck();
+  RunWithin([&] {
+    EXPECT_EQ(Active(), "play");
+    ASSERT_TRUE(App.ShownMessages().empty()) << App.ShownMessages()[0];
+    ASSERT_TRUE(Runtime->DatabaseLoaded());
+    ASSERT_NE(Play(), nullptr);
+    TFlashcardController* controller = Play()->Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(WaitForQuestion());
+    const std::string card = Runtime->SRSAdapter()->GetCurrentCard().WordId;
+
+    Navigation()->SelectDestination("home");
+    Navigation()->SelectDestination("play");
+    App.ProcessMessages();
+    EXPECT_EQ(Play()->Controller(), controller);
+    EXPECT_TRUE(IsQuestionPhase(Phase()));
+    EXPECT_EQ(Runtime->SRSAdapter()->GetCurrentCard().WordId, card);
+    EXPECT_TRUE(App.ShownMessages().empty()) << App.ShownMessages()[0];
+  });
+}
+
+TEST_F(PlayScreen, AnswerKeysCountOnlyPlainInAQuestion) {
+  BuildDeck();
+  RunWithin([&] {
+    ASSERT_TRUE(WaitForQuestion());
+    const int right = Runtime->SRSAdapter()->GetCurrentCard().CorrectIndex;
+    const int wrong = right == 1 ? 2 : 1;
+    const uint16_t rightKey = static_cast<uint16_t>(0x30 + right);
+    const uint16_t wrongKey = static_cast<uint16_t>(0x30 + wrong);
+
+    // Held modifiers or mouse buttons, and keys that are no answer keys, pass untouched.
+    const TShiftState held[] = {{ssShift}, {ssCtrl}, {ssAlt}, {ssLeft}};
+    for (const TShiftState& shift : held) EXPECT_EQ(Press(rightKey, shift), rightKey) << shift.ToBits();
+    EXPECT_EQ(Press(Numpad1), Numpad1);
+    EXPECT_TRUE(IsQuestionPhase(Phase()));
+    EXPECT_FALSE(Play()->IsImmersiveMode());
+
+    // A wrong answer is consumed and greyed out; pressed again it is still
+    // consumed, does nothing, and asks for immersive mode all the same.
+    EXPECT_EQ(Press(wrongKey), 0);
+    EXPECT_TRUE(Play()->FlashcardScreen()->IsAnswerEliminated(wrong));
+    EXPECT_TRUE(Play()->IsImmersiveMode());
+    Play()->SetImmersiveMode(false, false);
+    EXPECT_EQ(Press(wrongKey), 0);
+    EXPECT_TRUE(Play()->IsImmersiveMode());
+    EXPECT_TRUE(IsQuestionPhase(Phase()));
+
+    // The right one shows the feedback; a key meanwhile is left to others.
+    EXPECT_EQ(Press(rightKey), 0);
+    EXPECT_EQ(Phase(), gpShowingFeedback);
+    EXPECT_TRUE(Play()->FlashcardScreen()->IsOverlayVisible());
+    EXPECT_EQ(Press(Key1), Key1);
+    EXPECT_EQ(Phase(), gpShowingFeedback);
+  });
+}
+
+TEST_F(PlayScreen, HiddenItGivesBackOnlyItsOwnHandlers) {
+  BuildDeck();
+  RunWithin([&] {
+    ASSERT_TRUE(WaitForQuestion());
+    TTheater* theater = Runtime->GetTheater();
+    TKovaStage* stage = Navigation()->StackManager(1)->Stage();
+    EXPECT_TRUE(theater->GetKeyPreview());
+    ASSERT_TRUE(theater->GetOnSizeChanged());
+    ASSERT_TRUE(Play()->OnResize);
+
+    // Hidden, it neither resizes the card nor takes keys.
+    Navigation()->SelectDestination("home");
+    EXPECT_FALSE(Play()->OnResize);
+    EXPECT_FALSE(Play()->OnClick);
+    EXPECT_FALSE(Play()->FlashcardScreen()->FlashcardLayout()->OnClick);
+    EXPECT_EQ(Press(Key3), Key3);
+
+    // Shown again, it takes keys again.
+    Navigation()->SelectDestination("play");
+    ASSERT_TRUE(Play()->OnResize);
+    EXPECT_EQ(Press(Key3), 0);
+
+    // Another screen's key handler, set while play is shown, outlives play's disappearance.
+    int others = 0;
+    theater->SetOnKeyDown([&](TCoreObject*, uint16_t&, TShiftState) { ++others; });
+    Navigation()->SelectDestination("home");
+    ASSERT_TRUE(stage->OnKeyDown);
+    uint16_t key = Key1;
+    stage->OnKeyDown(theater, key, {});
+    EXPECT_EQ(others, 1);
+  });
+}
+
+TEST_F(PlayScreen, AFailedLoadRaisesOnceThenSendsToTheDeveloperTabOnce) {
+  // No deck file: the first appearance, during start-up, raises.
+  RunWithin([&] {
+    EXPECT_FALSE(Runtime->DatabaseLoaded());
+    EXPECT_NE(Runtime->DatabaseError(), "");
+    ASSERT_FALSE(App.ShownMessages().empty());
+    EXPECT_EQ(App.ShownMessages()[0].rfind("Startup Error", 0), 0u) << App.ShownMessages()[0];
+
+    Navigation()->SelectDestination("home");
+    Navigation()->SelectDestination("play");
+    EXPECT_EQ(Active(), "developer");
+    Navigation()->SelectDestination("play");
+    EXPECT_EQ(Active(), "play");
+    EXPECT_EQ(Play()->Controller(), nullptr);
+  });
+}
+
+}  // namespace
