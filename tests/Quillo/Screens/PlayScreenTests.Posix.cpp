@@ -4,100 +4,24 @@
 // is on screen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-
-#include "DeckBuilder.h"
-#include "FakeSpeaker.h"
-#include "Kova.Navigation.Manager.h"
-#include "Kova.Navigation.Win.StackManager.h"
-#include "Kova.Platform.Host.h"
-#include "Kova.Storage.FileSystem.h"
-#include "Kova.Storage.Folder.h"
-#include "Kova.Storage.h"
-#include "PumpUntil.h"
+#include "PelluRuntimeTest.h"
 #include "Quillo.Controllers.Flashcard.h"
-#include "Quillo.Globals.h"
 #include "Quillo.Screen.Play.h"
-#include "Quillo.Screens.h"
 #include "Quillo.Services.SRS.Adapter.h"
-#include "QuilloRuntime.h"
-#include "SmallDeck.h"
-#include "TempFolder.h"
-#include "TestTheater.h"
 
 namespace {
 
 using namespace Kova;
 using namespace Quillo;
-using Kova::Testing::PumpUntil;
-using Kova::Testing::TTempFolder;
 
 constexpr uint16_t Key1 = 0x31, Key3 = 0x33, Numpad1 = 0x61;
 
-// Pellu's runtime on a theater without a window, with a speaker that records.
-class TPlayRuntime : public TQuilloRuntime {
+class PlayScreen : public Quillo::Testing::PelluRuntimeTest {
 protected:
-  TKovaTTSSpeaker* NewSpeaker() override { return New<Kova::Testing::TFakeSpeaker>(this); }
-  TTheater* CreateTheaterInstance() override {
-    auto* theater = New<Kova::Testing::TNavTheater>(this);
-    theater->SetClientSize(375, 700);
-    return theater;
-  }
-};
-
-class PlayScreen : public ::testing::Test {
-protected:
-  void SetUp() override {
-    App.ClearShownMessages();
-    RegisterScreens();
-    Runtime = TKovaRuntime::Start<TPlayRuntime>();
-    Runtime->AppName = "Pellu";
-    Runtime->AppVersion = 142;
-    Storage().SetAppSupportPath(Root / "support", false);
-    TKovaFileSystem* files = Storage().GetFileSystem();
-    UsersFolder = files->CreateSmartFolder(Runtime, Root / "users");
-    DeckDatabaseFolder = files->CreateSmartFolder(Runtime, Root / "decks");
-    ActiveDeckId = "es-nl";
-    std::filesystem::create_directories(Root / "decks");
-  }
-  void TearDown() override {
-    Runtime->Free();
-    App.ProcessMessages();
-    UsersFolder = nullptr;
-    DeckDatabaseFolder = nullptr;
-    ActiveDeckId.clear();
-    UnregisterScreens();
-  }
-
-  void BuildDeck() { TSRSDeckBuilder::Build(Runtime, Kova::Testing::SmallDeckSource, Root.At({"decks", "es-nl.db"})); }
-
-  // Runs the program's start-up (play is shown first), then ABody inside the loop.
-  void RunWithin(const std::function<void()>& ABody) {
-    App.PostToMainThread([this, ABody] {
-      App.AdvanceTime(10);
-      App.PostToMainThread([this, ABody] {
-        // The start-up tick comes from the loop; a failed start-up stops short of running.
-        PumpUntil([&] { return Runtime->Phase() == rpRunning || !App.ShownMessages().empty(); });
-        ABody();
-        App.Terminate();
-      });
-    });
-    Runtime->Run();
-  }
-
-  TKovaNavigationManager* Navigation() const { return Runtime->GetNavigation(); }
-  std::string Active() const {
-    TKovaDestination* active = Navigation()->ActiveDestination();
-    return active ? active->Id() : "(none)";
-  }
-  TQuilloPlayScreen* Play() const {
-    TWinScreenAdapter* top = Navigation()->StackManager(1)->GetTopAdapter();
-    return top ? dynamic_cast<TQuilloPlayScreen*>(top->Screen()) : nullptr;
-  }
+  TQuilloPlayScreen* Play() const { return ScreenOf<TQuilloPlayScreen>(1); }
   TQuilloGamePhase Phase() const { return Runtime->SRSAdapter()->GetGamePhase(); }
   bool WaitForQuestion() const {
-    return PumpUntil([&] { return IsQuestionPhase(Phase()); });
+    return Kova::Testing::PumpUntil([&] { return IsQuestionPhase(Phase()); });
   }
   // Key AKey with AShift, as the theater's window hands it on; answers the key afterwards.
   uint16_t Press(uint16_t AKey, TShiftState AShift = {}) const {
@@ -105,10 +29,6 @@ protected:
     if (handler) handler(Runtime->GetTheater(), AKey, AShift);
     return AKey;
   }
-
-  TApplication& App = TApplication::Instance();
-  TTempFolder Root;
-  TPlayRuntime* Runtime = nullptr;
 };
 
 TEST_F(PlayScreen, ShownAgainItKeepsItsControllerAndSession) {
