@@ -231,6 +231,11 @@ void TFlashcardScreen::SetOnFeedbackComplete(TNotifyEvent AValue) {
   FOverlay->OnComplete = std::move(AValue);
 }
 
+const TNotifyEvent& TFlashcardScreen::GetOnFeedbackComplete() const {
+  KOVA_TRACK("TFlashcardScreen.GetOnFeedbackComplete");
+  return FOverlay->OnComplete;
+}
+
 bool TFlashcardScreen::IsOverlayVisible() const {
   KOVA_TRACK("TFlashcardScreen.IsOverlayVisible");
   return FOverlay && FOverlay->IsVisible();

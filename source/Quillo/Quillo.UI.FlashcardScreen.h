@@ -83,6 +83,7 @@ public:
   void BeginScreenUpdate();
   void EndScreenUpdate();
   void SetOnFeedbackComplete(Kova::TNotifyEvent AValue);
+  const Kova::TNotifyEvent& GetOnFeedbackComplete() const;
   bool IsOverlayVisible() const;
   // The answer button AIndex (1..3; its Tag), for the play screen's clicks and keys.
   Kova::TKovaLayout* AnswerButton(int AIndex) const { return FAnswerLayouts.at(AIndex - 1); }
