@@ -26,9 +26,9 @@ class WinPageControls : public Testing::ControlWindows {
 protected:
   // A page control of 360 x 240 at 20, 20 with the pages "Tab 0", "Tab 1" ...;
   // its page changes are counted.
-  TWinPageControl* Pages(TKovaControl* AParent, int ACount, KovaPoints ATop = 20) {
+  TWinPageControl* Pages(TKovaControl* AParent, int ACount) {
     auto* control = New<TWinPageControl>(runtime.Runtime());
-    control->SetBounds(20, ATop, 360, 240);
+    control->SetBounds(20, 20, 360, 240);
     for (int i = 0; i < ACount; ++i) control->AddPage("Tab " + std::to_string(i));
     if (AParent) control->SetParent(AParent);
     control->OnPageChange = [this](TCoreObject*) { ++changes; };
@@ -198,8 +198,8 @@ TEST_F(WinPageControls, AfterRemovingAPageTheShownPageAndTheSelectedTabAgree) {
 }
 
 TEST_F(WinPageControls, TwoPageControlsInOneWindowBothFollowTheirTabs) {
-  TWinPageControl* upper = Pages(View, 3, 10);
-  TWinPageControl* lower = Pages(View, 2, 150);
+  TWinPageControl* upper = Pages(View, 3);
+  TWinPageControl* lower = Pages(View, 2);
   upper->SetBounds(20, 10, 360, 130);
   lower->SetBounds(20, 150, 360, 130);
   ClickTab(upper, 2);
