@@ -579,6 +579,14 @@ bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, T
   return false;
 }
 
+bool TWinControlHelper::PassCtrlTabToTopWindow(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinControlHelper.PassCtrlTabToTopWindow");
+  if (AMsg != WM_KEYDOWN || wParam != VK_TAB || !KeyDown(VK_CONTROL)) return false;
+  // Ctrl+Tab switches pages in the top window, not focus in the control.
+  if (HWND top = TopWindow(AHandle)) SendMessageW(top, AMsg, wParam, lParam);
+  return true;
+}
+
 LRESULT TWinControlHelper::HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                                         WNDPROC ADefWndProc) {
   KOVA_TRACK("TWinControlHelper.HandleCommonKeyboardMessages");
@@ -586,11 +594,7 @@ LRESULT TWinControlHelper::HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg,
     case WM_GETDLGCODE:
       return CallWindowProcW(ADefWndProc, AHandle, AMsg, wParam, lParam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
     case WM_KEYDOWN:
-      // Ctrl+Tab switches pages in the top window, not focus in the control.
-      if (wParam == VK_TAB && KeyDown(VK_CONTROL)) {
-        if (HWND top = TopWindow(AHandle)) SendMessageW(top, AMsg, wParam, lParam);
-        return 0;
-      }
+      if (PassCtrlTabToTopWindow(AHandle, AMsg, wParam, lParam)) return 0;
       break;
     case WM_CHAR:
       if (KeyDown(VK_MENU) || (wParam == L'\t' && KeyDown(VK_CONTROL))) return 0;

@@ -239,6 +239,9 @@ public:
   // without Alt by the application's menu shortcuts first, else by the stage
   // above AControl. A key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
+  // A Ctrl+Tab key-down goes to the top window, which switches pages with it;
+  // false (nothing sent) for any other message.
+  static bool PassCtrlTabToTopWindow(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
   // For controls that would keep Tab, Ctrl+Tab and Alt keys to themselves:
   // Ctrl+Tab, Alt+F4, Alt with a letter and every system character go to the
   // top window (and the direct parent), characters typed with Alt held are

@@ -6,6 +6,18 @@
 
 namespace Kova {
 
+std::string TKovaPage::GetCaption() const {
+  KOVA_TRACK("TKovaPage.GetCaption");
+  return FCaption;
+}
+
+void TKovaPage::SetCaption(const std::string& Value) {
+  KOVA_TRACK("TKovaPage.SetCaption");
+  if (Value == FCaption) return;
+  FCaption = Value;
+  if (FPageControl) FPageControl->DoUpdatePageCaption(this);
+}
+
 TKovaPage* TKovaPageControl::AddPage(const std::string& ACaption) {
   KOVA_TRACK("TKovaPageControl.AddPage");
   TKovaPage* page = CreatePage();
@@ -19,8 +31,27 @@ TKovaPage* TKovaPageControl::AddPage(const std::string& ACaption) {
   page->SetAlign(alNone);
   page->SetVisible(false);
   FPages.push_back(page);
+  DoAddPage(page);
   if (FActivePageIndex == -1) SetActivePageIndex(0);
   return page;
+}
+
+void TKovaPageControl::RemovePage(int AIndex) {
+  KOVA_TRACK("TKovaPageControl.RemovePage");
+  TKovaPage* page = GetPage(AIndex);
+  if (!page) return;
+  DoRemovePage(page);
+  FPages.erase(FPages.begin() + AIndex);
+  page->Free();
+  for (int i = AIndex; i < GetPageCount(); ++i) FPages[static_cast<size_t>(i)]->FPageIndex = i;
+  if (FActivePageIndex >= GetPageCount()) {
+    SetActivePageIndex(GetPageCount() - 1);
+    return;
+  }
+  if (FActivePageIndex < 0) return;
+  // The index stays; the page that now has it takes the place of the one shown.
+  ShowActivePage();
+  if (AIndex <= FActivePageIndex) DoPageChange();
 }
 
 TKovaPage* TKovaPageControl::GetPage(int AIndex) const {
@@ -38,7 +69,7 @@ void TKovaPageControl::SetActivePageIndex(int Value) {
   KOVA_TRACK("TKovaPageControl.SetActivePageIndex");
   if (Value < -1 || Value >= GetPageCount() || Value == FActivePageIndex) return;
   FActivePageIndex = Value;
-  UpdatePageVisibility();
+  ShowActivePage();
   DoPageChange();
 }
 
@@ -62,6 +93,26 @@ TKovaPage* TKovaPageControl::CreatePage() {
   return New<TKovaPage>(this);
 }
 
+void TKovaPageControl::DoAddPage(TKovaPage* APage) {
+  KOVA_TRACK("TKovaPageControl.DoAddPage");
+  (void)APage;
+}
+
+void TKovaPageControl::DoRemovePage(TKovaPage* APage) {
+  KOVA_TRACK("TKovaPageControl.DoRemovePage");
+  (void)APage;
+}
+
+void TKovaPageControl::DoSetActivePage(int AIndex) {
+  KOVA_TRACK("TKovaPageControl.DoSetActivePage");
+  (void)AIndex;
+}
+
+void TKovaPageControl::DoUpdatePageCaption(TKovaPage* APage) {
+  KOVA_TRACK("TKovaPageControl.DoUpdatePageCaption");
+  (void)APage;
+}
+
 void TKovaPageControl::UpdatePageVisibility() {
   KOVA_TRACK("TKovaPageControl.UpdatePageVisibility");
   for (TKovaPage* page : FPages) page->SetVisible(page->FPageIndex == FActivePageIndex);
@@ -70,6 +121,20 @@ void TKovaPageControl::UpdatePageVisibility() {
 void TKovaPageControl::DoPageChange() {
   KOVA_TRACK("TKovaPageControl.DoPageChange");
   if (OnPageChange) OnPageChange(this);
+}
+
+void TKovaPageControl::BeforeDestruction() {
+  KOVA_TRACK("TKovaPageControl.BeforeDestruction");
+  std::vector<TKovaPage*> pages;
+  pages.swap(FPages);
+  for (TKovaPage* page : pages) page->Free();
+  TKovaControl::BeforeDestruction();
+}
+
+void TKovaPageControl::ShowActivePage() {
+  KOVA_TRACK("TKovaPageControl.ShowActivePage");
+  UpdatePageVisibility();
+  DoSetActivePage(FActivePageIndex);
 }
 
 }  // namespace Kova

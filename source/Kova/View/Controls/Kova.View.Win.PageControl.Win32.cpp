@@ -1,0 +1,312 @@
+#include "Kova.View.Win.PageControl.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Win.Points.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+constexpr wchar_t kPageClass[] = L"KovaPage";
+
+// The parent windows' own procedures, behind the one that hears of tab changes.
+TWinSubclasses& ParentSubclasses() {
+  static TWinSubclasses subclasses;
+  return subclasses;
+}
+
+// The tab control's class is there to be made, also before the runtime set
+// up the common controls.
+void EnsureTabClasses() {
+  static const bool initialized = [] {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+    return InitCommonControlsEx(&controls) != FALSE;
+  }();
+  (void)initialized;
+}
+
+// A tab item that carries only its text.
+struct TTabText {
+  explicit TTabText(const std::string& ACaption) : Text(ToWide(ACaption)) {
+    Item.mask = TCIF_TEXT;
+    Item.pszText = Text.data();
+  }
+  LPARAM Param() { return reinterpret_cast<LPARAM>(&Item); }
+
+  std::wstring Text;
+  TCITEMW Item{};
+};
+}  // namespace
+
+void TWinPageControl::SetParent(TKovaControl* Value) {
+  KOVA_TRACK("TWinPageControl.SetParent");
+  TWinNativeControl::SetParent(Value);
+  // A window moved along with the control now tells another parent window.
+  HookParentWindow();
+}
+
+void TWinPageControl::UpdateBounds() {
+  KOVA_TRACK("TWinPageControl.UpdateBounds");
+  TWinNativeControl::UpdateBounds();
+  const RECT display = GetDisplayRect();
+  if (display.right - display.left < 1 || display.bottom - display.top < 1) return;
+  BeginUpdate();
+  for (int i = 0; i < GetPageCount(); ++i) FitPage(GetPage(i), display);
+  EndUpdate();
+}
+
+void TWinPageControl::CreateWnd() {
+  KOVA_TRACK("TWinPageControl.CreateWnd");
+  if (FHandle) return;
+  EnsureTabClasses();
+  TWinNativeControl::CreateWnd();
+  if (!FHandle) return;
+  HookParentWindow();
+  BeginUpdate();
+  for (int i = 0; i < GetPageCount(); ++i) {
+    GetPage(i)->CreateWnd();
+    DoAddPage(GetPage(i));
+  }
+  DoSetActivePage(ActivePageIndex());
+  EndUpdate();
+}
+
+RECT TWinPageControl::GetDisplayRect() const {
+  KOVA_TRACK("TWinPageControl.GetDisplayRect");
+  RECT display{};
+  if (!FHandle) return display;
+  GetClientRect(FHandle, &display);
+  SendMessageW(FHandle, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  return display;
+}
+
+void TWinPageControl::HandleTabChange(int AIndex) {
+  KOVA_TRACK("TWinPageControl.HandleTabChange");
+  if (AIndex >= 0 && AIndex < GetPageCount()) SetActivePageIndex(AIndex);
+}
+
+TWinWindowDeclaration TWinPageControl::DeclareWindow() const {
+  KOVA_TRACK("TWinPageControl.DeclareWindow");
+  return {WC_TABCONTROLW, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+          "TWinPageControl.CreateWnd: Exception - Failed to create tab control"};
+}
+
+bool TWinPageControl::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinPageControl.HandleWindowMessage");
+  if (!TWinControlHelper::PassCtrlTabToTopWindow(FHandle, Message.Msg, Message.WParam, Message.LParam)) return false;
+  Message.Result = 0;
+  return true;
+}
+
+TKovaPage* TWinPageControl::CreatePage() {
+  KOVA_TRACK("TWinPageControl.CreatePage");
+  return New<TWinPage>(this);
+}
+
+void TWinPageControl::DoAddPage(TKovaPage* APage) {
+  KOVA_TRACK("TWinPageControl.DoAddPage");
+  if (!FHandle || !APage) return;
+  TTabText tab(APage->GetCaption());
+  SendMessageW(FHandle, TCM_INSERTITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
+  FitPage(APage, GetDisplayRect());
+}
+
+void TWinPageControl::DoRemovePage(TKovaPage* APage) {
+  KOVA_TRACK("TWinPageControl.DoRemovePage");
+  if (!FHandle) return;
+  SendMessageW(FHandle, TCM_DELETEITEM, static_cast<WPARAM>(APage->PageIndex()), 0);
+  RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TWinPageControl::DoSetActivePage(int AIndex) {
+  KOVA_TRACK("TWinPageControl.DoSetActivePage");
+  if (FHandle) SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(AIndex), 0);
+}
+
+void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
+  KOVA_TRACK("TWinPageControl.DoUpdatePageCaption");
+  if (!FHandle || GetPage(APage->PageIndex()) != APage) return;
+  TTabText tab(APage->GetCaption());
+  SendMessageW(FHandle, TCM_SETITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
+  RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void TWinPageControl::HookParentWindow() {
+  KOVA_TRACK("TWinPageControl.HookParentWindow");
+  const HWND parent = FHandle ? GetParent(FHandle) : nullptr;
+  // Once per parent window: its procedure then stays in front, and a second
+  // hook would pass the messages to itself.
+  if (parent && !ParentSubclasses().Holds(parent)) ParentSubclasses().Subclass(parent, ParentWndProc);
+}
+
+void TWinPageControl::FitPage(TKovaPage* APage, const RECT& ADisplay) {
+  KOVA_TRACK("TWinPageControl.FitPage");
+  const int width = ADisplay.right - ADisplay.left;
+  const int height = ADisplay.bottom - ADisplay.top;
+  if (width < 1 || height < 1) return;
+  const KovaPoints pointsWidth = WinPointsHelper().PixelsToPoints(width);
+  const KovaPoints pointsHeight = WinPointsHelper().PixelsToPoints(height);
+  // The window follows the display area in any case.
+  if (APage->Width() == pointsWidth && APage->Height() == pointsHeight)
+    APage->UpdateBounds();
+  else
+    APage->SetBounds(0, 0, pointsWidth, pointsHeight);
+}
+
+LRESULT CALLBACK TWinPageControl::ParentWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinPageControl.ParentWndProc");
+  return TWinControlHelper::CallGuarded(ParentBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinPageControl.ParentBody");
+  if (AMsg == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    // Only tab controls send this code; the one of a page control knows it.
+    if (header && header->code == static_cast<UINT>(TCN_SELCHANGE)) {
+      auto* pages = dynamic_cast<TWinPageControl*>(TWinControlHelper::ControlFromHandle(header->hwndFrom));
+      if (pages && pages->FHandle == header->hwndFrom) {
+        pages->HandleTabChange(static_cast<int>(SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
+        return 0;
+      }
+    }
+  }
+  return ParentSubclasses().CallPrevious(AHandle, AMsg, wParam, lParam);
+}
+
+bool TWinPage::IsHandleAllocated() const {
+  KOVA_TRACK("TWinPage.IsHandleAllocated");
+  return FHandle != nullptr;
+}
+
+void TWinPage::SetVisible(bool Value) {
+  KOVA_TRACK("TWinPage.SetVisible");
+  TKovaPage::SetVisible(Value);
+  TWinControlHelper::ApplyVisibility(FHandle, Value);
+}
+
+void TWinPage::SetParent(TKovaControl* Value) {
+  KOVA_TRACK("TWinPage.SetParent");
+  if (Value && !dynamic_cast<TWinPageControl*>(Value))
+    throw Exception("TWinPage.SetParent: Exception - TWinPage can only be parented to TWinPageControl");
+  TKovaControl* oldParent = Parent();
+  TKovaPage::SetParent(Value);
+  TWinControlHelper::FollowParent(this, oldParent);
+}
+
+void TWinPage::DoAddChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinPage.DoAddChild");
+  TWinControlHelper::AttachChildWindow(this, AChild);
+  TKovaPage::DoAddChild(AChild);
+}
+
+void TWinPage::DoRemoveChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinPage.DoRemoveChild");
+  TWinControlHelper::DetachChildWindow(AChild);
+  TKovaPage::DoRemoveChild(AChild);
+}
+
+void TWinPage::DoBackgroundColorChanged() {
+  KOVA_TRACK("TWinPage.DoBackgroundColorChanged");
+  FBackgroundBrush.Update(*this, FHandle);
+  if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TWinPage::UpdateBounds() {
+  KOVA_TRACK("TWinPage.UpdateBounds");
+  TKovaPage::UpdateBounds();
+  auto* pages = dynamic_cast<TWinPageControl*>(Parent());
+  if (!FHandle || !pages || !pages->GetNativeHandle()) return;
+  const RECT display = pages->GetDisplayRect();
+  SetWindowPos(FHandle, nullptr, display.left, display.top, display.right - display.left,
+               display.bottom - display.top, SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void TWinPage::BeginUpdate() {
+  KOVA_TRACK("TWinPage.BeginUpdate");
+  TKovaPage::BeginUpdate();
+  TWinControlHelper::BeginUpdate(FHandle);
+}
+
+void TWinPage::EndUpdate() {
+  KOVA_TRACK("TWinPage.EndUpdate");
+  TKovaPage::EndUpdate();
+  TWinControlHelper::EndUpdate(FHandle);
+}
+
+void TWinPage::CreateWnd() {
+  KOVA_TRACK("TWinPage.CreateWnd");
+  TKovaPage::CreateWnd();
+  if (FHandle) return;
+  RegisterPageWindowClass();
+  {
+    const TWinCreating creating(FCreating);
+    FHandle = TWinControlHelper::CreateControlWindow(this, kPageClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                                     WS_EX_CONTROLPARENT, "TWinPage.CreateWnd: Failed to create page window!");
+  }
+  if (!FHandle) return;
+  FBackgroundBrush.Update(*this, FHandle);
+  UpdateBounds();
+  TWinControlHelper::CreateDescendantWindows(this);
+}
+
+void TWinPage::DestroyWnd() {
+  KOVA_TRACK("TWinPage.DestroyWnd");
+  if (FHandle) DestroyWindow(FHandle);
+  FHandle = nullptr;
+  FBackgroundBrush.Delete();
+  TKovaPage::DestroyWnd();
+}
+
+void TWinPage::BeforeDestruction() {
+  KOVA_TRACK("TWinPage.BeforeDestruction");
+  DestroyWnd();
+  TKovaPage::BeforeDestruction();
+}
+
+void TWinPage::RegisterPageWindowClass() {
+  KOVA_TRACK("TWinPage.RegisterPageWindowClass");
+  WNDCLASSEXW windowClass{};
+  windowClass.lpfnWndProc = PageWndProc;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // What a page without a colour of its own shows.
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kPageClass;
+  TWinControlHelper::RegisterWindowClass(windowClass);
+}
+
+LRESULT CALLBACK TWinPage::PageWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinPage.PageWndProc");
+  return TWinControlHelper::CallGuarded(PageBody, AHandle, AMsg, wParam, lParam);
+}
+
+LRESULT TWinPage::PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  KOVA_TRACK("TWinPage.PageBody");
+  auto* page = dynamic_cast<TWinPage*>(TWinControlHelper::ControlFromHandle(AHandle));
+  HBRUSH own = page ? page->FBackgroundBrush.PaintingBrush(*page) : nullptr;
+  LRESULT result = 0;
+  if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
+                                                 own ? own : GetSysColorBrush(COLOR_BTNFACE), result))
+    return result;
+  switch (AMsg) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
+    case WM_ERASEBKGND:
+      // Without a colour of its own, the class background: the button face.
+      if (!own) break;
+      {
+        RECT client{};
+        GetClientRect(AHandle, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, own);
+      }
+      return 1;
+  }
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+
+}  // namespace Kova

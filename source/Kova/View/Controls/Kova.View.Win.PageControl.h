@@ -1,0 +1,97 @@
+#pragma once
+// TWinPageControl: the page control's Windows back end, a native tab control
+// ("SysTabControl32", no tab-control style bits) with one tab per page in
+// page order and the active page's tab selected. Built on TWinNativeControl,
+// which holds the window's life (made with a parent whose chain leads to a
+// window, gone without a parent, hidden with the control).
+//  - Pages added before the window exists get their tabs and windows when it
+//    is made, in page order.
+//  - The tab control tells its parent window of a tab the user selected; the
+//    page control puts a procedure in front of that window's, once per parent
+//    window however many tab controls live or come and go in it, so no
+//    message goes round in a loop. It stays until the parent window goes.
+//  - Ctrl+Tab on the focused tab control goes to the top window, which
+//    switches pages.
+//  - The pages fill the display area: a new size of it (at least 1 x 1 pixel)
+//    sizes every page to it, in points.
+// TWinPage: one page's window of the class "KovaPage", a direct child of the
+// tab control over its display area, shown only while the page is active.
+//  - A page belongs to a TWinPageControl only; another parent raises and
+//    changes nothing.
+//  - Colour 0 leaves the system's button face; another colour fills the page.
+//  - The children's notifications and colour requests go back to them (plus
+//    0xBC00), as in every framework container.
+// Main thread only; Win32 only.
+#include "Kova.View.PageControl.h"
+#include "Kova.View.Win.NativeControl.h"
+
+namespace Kova {
+
+class TWinPageControl : public TWinNativeControl<TKovaPageControl>, public IKovaParentable {
+public:
+  using TWinNativeControl::TWinNativeControl;
+
+  void SetParent(TKovaControl* Value) override;
+  void UpdateBounds() override;
+  // Makes the pages' windows and tabs as well.
+  void CreateWnd() override;
+
+  // The tab control's client area less the tabs, in pixels; empty without a window.
+  RECT GetDisplayRect() const;
+  // A tab the user selected; nothing outside 0 .. count - 1.
+  void HandleTabChange(int AIndex);
+
+protected:
+  // "SysTabControl32"; "TWinPageControl.CreateWnd: Exception - Failed to
+  // create tab control" when the system makes none.
+  TWinWindowDeclaration DeclareWindow() const override;
+  bool HandleWindowMessage(TWinMessage& Message) override;
+
+  TKovaPage* CreatePage() override;
+  void DoAddPage(TKovaPage* APage) override;
+  void DoRemovePage(TKovaPage* APage) override;
+  void DoSetActivePage(int AIndex) override;
+  void DoUpdatePageCaption(TKovaPage* APage) override;
+
+private:
+  // The procedure in front of the window the tab control is a child of.
+  void HookParentWindow();
+  // The page's size in points from the display area in pixels, when that is
+  // at least 1 x 1.
+  static void FitPage(TKovaPage* APage, const RECT& ADisplay);
+  static LRESULT CALLBACK ParentWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+};
+
+class TWinPage : public TKovaPage, public IKovaChildable, public IKovaParentable, public TWinNativeWindow {
+public:
+  using TKovaPage::TKovaPage;
+
+  bool IsHandleAllocated() const override;
+  void SetVisible(bool Value) override;
+  // Raises "TWinPage.SetParent: Exception - TWinPage can only be parented to
+  // TWinPageControl" for any other parent but nil.
+  void SetParent(TKovaControl* Value) override;
+  void DoAddChild(TKovaControl* AChild) override;
+  void DoRemoveChild(TKovaControl* AChild) override;
+  void DoBackgroundColorChanged() override;
+  // The window covers the page control's display area, whatever the page's bounds.
+  void UpdateBounds() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+  static void RegisterPageWindowClass();
+  static LRESULT CALLBACK PageWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  static LRESULT PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+
+  TWinBackground FBackgroundBrush;
+};
+
+}  // namespace Kova
