@@ -43,6 +43,8 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 enum TEllipsisPosition : uint8_t { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+// Scoped: the shift state already names an ssHorizontal.
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TButtonStyle : uint8_t { bsPushButton, bsCommandLink, bsSplitButton };
 enum TImageAlignment : uint8_t { iaLeft, iaRight, iaTop, iaBottom, iaCenter };

@@ -91,8 +91,11 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       answer = TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
       break;
+    case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
-      return TransparentTextBackground(reinterpret_cast<HDC>(wParam));
+      // The child's control answers first, as in every framework container.
+      TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam, nullptr, answer);
+      return answer;
   }
   if (answer != 0) return answer;
   if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty)))
@@ -125,6 +128,12 @@ LRESULT TWinSubclasses::CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPA
   const WNDPROC previous = it->second;
   if (AMsg == WM_NCDESTROY) FPrevious.erase(it);
   return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
+}
+
+WNDPROC TWinSubclasses::Previous(HWND AHandle) const {
+  KOVA_TRACK("TWinSubclasses.Previous");
+  const auto it = FPrevious.find(AHandle);
+  return it == FPrevious.end() ? DefWindowProcW : it->second;
 }
 
 bool TWinSubclasses::Holds(HWND AHandle) const {
@@ -425,6 +434,7 @@ HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_
   if (AControl->Visible()) AStyle |= WS_VISIBLE;
   HWND handle = CreateChildWindow(AExStyle, AClassName, ToWide(ACaption).c_str(), AStyle,
                                   AControl->CoordinatesHelper(), parentHandle);
+  if (!handle && !AFailure) return nullptr;
   if (!handle) throw Exception(AFailure);
   StoreControl(handle, AControl);
   return handle;

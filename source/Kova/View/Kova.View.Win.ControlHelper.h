@@ -139,6 +139,8 @@ public:
   void Subclass(HWND AHandle, WNDPROC AProcedure);
   // The previous procedure's answer; DefWindowProcW for a window not held.
   LRESULT CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
+  // The previous procedure; DefWindowProcW for a window not held.
+  WNDPROC Previous(HWND AHandle) const;
   bool Holds(HWND AHandle) const;
 
 private:
@@ -209,8 +211,8 @@ public:
   static LRESULT HandleParentWMCommand(WPARAM wParam, LPARAM lParam);
   static LRESULT HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam);
   // For subclassed native containers whose previous procedure is in the
-  // window property kOrigWndProcProperty: reflects notifications, makes static
-  // children transparent, passes the rest on.
+  // window property kOrigWndProcProperty: reflects notifications and colour
+  // requests as HandleChildNotification does, passes the rest on.
   static LRESULT CALLBACK ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
   // The notifications of a container window's children: WM_COMMAND, and the
   // colour requests WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC, which go to the
@@ -261,7 +263,8 @@ public:
   // AControl's native window of the class, in the nearest native ancestor's
   // window, placed from its bounds in pixels (at least 1 x 1), visible when
   // the control is, with the control stored in it. 0 when no ancestor has a
-  // window yet. Raises AFailure when no window is made.
+  // window yet. Raises AFailure when no window is made; 0 then when AFailure
+  // is nil.
   static HWND CreateControlWindow(TKovaControl* AControl, const wchar_t* AClassName, const std::string& ACaption,
                                   DWORD AStyle, DWORD AExStyle, const char* AFailure);
   // WM_MOUSEMOVE and WM_MOUSELEAVE of a control's window: OnMouseEnter when

@@ -4,39 +4,29 @@
 
 namespace Kova {
 
-namespace {
-// Stores a changed value; tells whether it changed.
-template <class T>
-bool Change(T& AField, const T& AValue) {
-  if (AField == AValue) return false;
-  AField = AValue;
-  return true;
-}
-}  // namespace
-
 void TAppKitButtonSettings::SetFlexibleHeight(bool Value) {
   KOVA_TRACK("TAppKitButtonSettings.SetFlexibleHeight");
-  if (Change(FFlexibleHeight, Value) && FOwner) FOwner->AppKitSettingsChanged();
+  if (StoreChanged(FFlexibleHeight, Value) && FOwner) FOwner->AppKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetFlexibleFontSize(bool Value) {
   KOVA_TRACK("TUIKitButtonSettings.SetFlexibleFontSize");
-  if (Change(FFlexibleFontSize, Value) && FOwner) FOwner->UIKitSettingsChanged();
+  if (StoreChanged(FFlexibleFontSize, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetAdjustsFontSizeToFitWidth(bool Value) {
   KOVA_TRACK("TUIKitButtonSettings.SetAdjustsFontSizeToFitWidth");
-  if (Change(FAdjustsFontSizeToFitWidth, Value) && FOwner) FOwner->UIKitSettingsChanged();
+  if (StoreChanged(FAdjustsFontSizeToFitWidth, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetMinimumScaleFactor(float Value) {
   KOVA_TRACK("TUIKitButtonSettings.SetMinimumScaleFactor");
-  if (Change(FMinimumScaleFactor, Value) && FOwner) FOwner->UIKitSettingsChanged();
+  if (StoreChanged(FMinimumScaleFactor, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TAndroidButtonSettings::SetAllCaps(bool Value) {
   KOVA_TRACK("TAndroidButtonSettings.SetAllCaps");
-  if (Change(FAllCaps, Value) && FOwner) FOwner->AndroidSettingsChanged();
+  if (StoreChanged(FAllCaps, Value) && FOwner) FOwner->AndroidSettingsChanged();
 }
 
 TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
@@ -71,7 +61,7 @@ std::string TKovaButton::GetCaption() const {
 
 void TKovaButton::SetCaption(const std::string& Value) {
   KOVA_TRACK("TKovaButton.SetCaption");
-  if (!Change(FCaption, Value)) return;
+  if (!StoreChanged(FCaption, Value)) return;
   if (FAutoSize)
     UpdateAutoSize();
   else
@@ -80,43 +70,43 @@ void TKovaButton::SetCaption(const std::string& Value) {
 
 void TKovaButton::SetCancel(bool Value) {
   KOVA_TRACK("TKovaButton.SetCancel");
-  Change(FCancel, Value);
+  StoreChanged(FCancel, Value);
 }
 
 void TKovaButton::SetDefault(bool Value) {
   KOVA_TRACK("TKovaButton.SetDefault");
-  Change(FDefault, Value);
+  StoreChanged(FDefault, Value);
 }
 
 void TKovaButton::SetModalResult(TModalResult Value) {
   KOVA_TRACK("TKovaButton.SetModalResult");
-  Change(FModalResult, Value);
+  StoreChanged(FModalResult, Value);
 }
 
 void TKovaButton::SetCommandLinkHint(const std::string& Value) {
   KOVA_TRACK("TKovaButton.SetCommandLinkHint");
-  if (Change(FCommandLinkHint, Value)) InvalidatePaint();
+  if (StoreChanged(FCommandLinkHint, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetDisabledImageIndex(TImageIndex Value) {
   KOVA_TRACK("TKovaButton.SetDisabledImageIndex");
   // Only a disabled button shows that image.
-  if (Change(FDisabledImageIndex, Value) && !Enabled()) InvalidatePaint();
+  if (StoreChanged(FDisabledImageIndex, Value) && !Enabled()) InvalidatePaint();
 }
 
 void TKovaButton::SetHotImageIndex(TImageIndex Value) {
   KOVA_TRACK("TKovaButton.SetHotImageIndex");
-  Change(FHotImageIndex, Value);
+  StoreChanged(FHotImageIndex, Value);
 }
 
 void TKovaButton::SetImageAlignment(TImageAlignment Value) {
   KOVA_TRACK("TKovaButton.SetImageAlignment");
-  if (Change(FImageAlignment, Value)) InvalidatePaint();
+  if (StoreChanged(FImageAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageIndex(TImageIndex Value) {
   KOVA_TRACK("TKovaButton.SetImageIndex");
-  if (Change(FImageIndex, Value)) InvalidatePaint();
+  if (StoreChanged(FImageIndex, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageMargins(const TImageMargins& Value) {
@@ -130,32 +120,32 @@ void TKovaButton::SetImageMargins(const TImageMargins& Value) {
 
 void TKovaButton::SetImages(TCoreObject* Value) {
   KOVA_TRACK("TKovaButton.SetImages");
-  if (Change(FImages, Value)) InvalidatePaint();
+  if (StoreChanged(FImages, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetPressedImageIndex(TImageIndex Value) {
   KOVA_TRACK("TKovaButton.SetPressedImageIndex");
-  Change(FPressedImageIndex, Value);
+  StoreChanged(FPressedImageIndex, Value);
 }
 
 void TKovaButton::SetSelectedImageIndex(TImageIndex Value) {
   KOVA_TRACK("TKovaButton.SetSelectedImageIndex");
-  Change(FSelectedImageIndex, Value);
+  StoreChanged(FSelectedImageIndex, Value);
 }
 
 void TKovaButton::SetStyle(TButtonStyle Value) {
   KOVA_TRACK("TKovaButton.SetStyle");
-  if (Change(FStyle, Value)) InvalidatePaint();
+  if (StoreChanged(FStyle, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetAutoSize(bool Value) {
   KOVA_TRACK("TKovaButton.SetAutoSize");
-  if (Change(FAutoSize, Value) && Value) UpdateAutoSize();
+  if (StoreChanged(FAutoSize, Value) && Value) UpdateAutoSize();
 }
 
 void TKovaButton::SetWordWrap(bool Value) {
   KOVA_TRACK("TKovaButton.SetWordWrap");
-  if (Change(FWordWrap, Value)) InvalidatePaint();
+  if (StoreChanged(FWordWrap, Value)) InvalidatePaint();
 }
 
 void TKovaButton::UpdateAutoSize() {

@@ -38,6 +38,15 @@ namespace Kova {
 class TKovaControl;
 class TKovaStage;
 
+// The setters' rule: stores a value that differs from the field's; tells
+// whether it did.
+template <class T>
+bool StoreChanged(T& AField, const T& AValue) {
+  if (AField == AValue) return false;
+  AField = AValue;
+  return true;
+}
+
 enum TControlStateItem : uint8_t {
   csLButtonDown, csClicked, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csAligning,
   csFixedWidth, csFixedHeight, csPaintCopy, csCustomPaint, csDestroyingHandle, csRecreating

@@ -78,12 +78,6 @@ void TWinButton::UpdateButtonStyle() {
   ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-bool TWinButton::OfferKey(WPARAM wParam, TKeyMessageType AType) {
-  KOVA_TRACK("TWinButton.OfferKey");
-  uint16_t key = LOWORD(wParam);
-  return TWinControlHelper::OfferKeyToStage(this, key, TWinControlHelper::GetCurrentShiftState(), AType);
-}
-
 void TWinButton::GuardedClick() {
   KOVA_TRACK("TWinButton.GuardedClick");
   // A raising handler must not keep the message from the native button, which

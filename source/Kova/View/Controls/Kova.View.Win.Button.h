@@ -40,8 +40,6 @@ protected:
   bool HandleWindowMessage(TWinMessage& Message) override;
 
 private:
-  // True when the stage consumed the key.
-  bool OfferKey(WPARAM wParam, TKeyMessageType AType);
   // Click, with whatever it raises handed to the application.
   void GuardedClick();
   void UpdateButtonStyle();

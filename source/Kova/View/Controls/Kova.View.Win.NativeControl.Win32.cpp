@@ -23,6 +23,12 @@ bool TWinControlWindow::HandleWindowMessage(TWinMessage& Message) {
   return false;
 }
 
+LRESULT TWinControlWindow::PassWithCommonKeys(const TWinMessage& Message) {
+  KOVA_TRACK("TWinControlWindow.PassWithCommonKeys");
+  return TWinControlHelper::HandleCommonKeyboardMessages(FHandle, Message.Msg, Message.WParam, Message.LParam,
+                                                         Subclasses().Previous(FHandle));
+}
+
 LRESULT CALLBACK TWinControlWindow::ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK("TWinControlWindow.ControlWndProc");
   return TWinControlHelper::CallGuarded(ControlBody, AHandle, AMsg, wParam, lParam);

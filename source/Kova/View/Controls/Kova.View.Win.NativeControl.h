@@ -5,7 +5,10 @@
 // own messages; the base holds the window's life:
 //  - The window is made once the control has a parent whose chain leads to a
 //    window, as a child of the nearest native ancestor's, and destroyed when
-//    the control loses its parent or is freed. While it is made (FCreating),
+//    the control loses its parent (DestroyWnd) or is freed; a control whose
+//    window outlives DestroyWnd keeps it until it is freed. A control that
+//    declares no failure is left without a window, and nothing raised, when
+//    the system makes none; a later parent tries again. While it is made (FCreating),
 //    it gets the control's font, its own state (SyncPropertiesToNative), its
 //    tab order and whether it is enabled; input meanwhile is the control's to
 //    ignore.
@@ -40,7 +43,7 @@ struct TWinWindowDeclaration {
   // The control's own style bits; WS_CHILD, WS_VISIBLE and WS_TABSTOP are the base's.
   DWORD Style = 0;
   DWORD ExStyle = 0;
-  // Raised when the system makes no window.
+  // Raised when the system makes no window; nil: nothing is raised.
   const char* Failure = "";
 };
 
@@ -53,6 +56,9 @@ protected:
   // A message of the window before the system's control sees it. True: it is
   // answered with Message.Result; false (all, here): the system's control gets it.
   virtual bool HandleWindowMessage(TWinMessage& Message);
+  // A keyboard message for the system's control through the shared keyboard
+  // rules (TWinControlHelper::HandleCommonKeyboardMessages); its answer.
+  LRESULT PassWithCommonKeys(const TWinMessage& Message);
 
 private:
   static LRESULT CALLBACK ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
@@ -93,6 +99,12 @@ protected:
   // First in DestroyWnd, window or not: what the control keeps of its window
   // and frees of what it made for it.
   virtual void BeforeDestroyWnd();
+  // True: DestroyWnd leaves the window in place; only the end of the control
+  // destroys it. False here.
+  virtual bool WindowOutlivesDestroyWnd() const;
+  void DestroyNativeWindow();
+  // Offers a key of the window to the stage's key handlers; true when consumed.
+  bool OfferKey(WPARAM wParam, TKeyMessageType AType);
 };
 
 template <class TControl>
@@ -193,6 +205,7 @@ void TWinNativeControl<TControl>::CreateWnd() {
   const TWinCreating creating(this->FCreating);
   FHandle = TWinControlHelper::CreateControlWindow(this, window.ClassName, window.Caption,
                                                    window.Style | WS_CHILD | tabStyle, window.ExStyle, window.Failure);
+  if (!FHandle) return;
   SubclassWindow();
   SyncPropertiesToNative();
   if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, this->TabOrder(), this->Parent());
@@ -203,9 +216,7 @@ template <class TControl>
 void TWinNativeControl<TControl>::DestroyWnd() {
   KOVA_TRACK("TWinNativeControl.DestroyWnd");
   BeforeDestroyWnd();
-  // The window's last message forgets it and deletes its font.
-  if (FHandle) DestroyWindow(FHandle);
-  FHandle = nullptr;
+  if (!WindowOutlivesDestroyWnd()) DestroyNativeWindow();
   TControl::DestroyWnd();
 }
 
@@ -213,7 +224,16 @@ template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestruction() {
   KOVA_TRACK("TWinNativeControl.BeforeDestruction");
   DestroyWnd();
+  DestroyNativeWindow();
   TControl::BeforeDestruction();
+}
+
+template <class TControl>
+void TWinNativeControl<TControl>::DestroyNativeWindow() {
+  KOVA_TRACK("TWinNativeControl.DestroyNativeWindow");
+  // The window's last message forgets it and deletes its font.
+  if (FHandle) DestroyWindow(FHandle);
+  FHandle = nullptr;
 }
 
 template <class TControl>
@@ -238,6 +258,19 @@ bool TWinNativeControl<TControl>::TakesTabStops() const {
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestroyWnd() {
   KOVA_TRACK("TWinNativeControl.BeforeDestroyWnd");
+}
+
+template <class TControl>
+bool TWinNativeControl<TControl>::WindowOutlivesDestroyWnd() const {
+  KOVA_TRACK("TWinNativeControl.WindowOutlivesDestroyWnd");
+  return false;
+}
+
+template <class TControl>
+bool TWinNativeControl<TControl>::OfferKey(WPARAM wParam, TKeyMessageType AType) {
+  KOVA_TRACK("TWinNativeControl.OfferKey");
+  uint16_t key = LOWORD(wParam);
+  return TWinControlHelper::OfferKeyToStage(this, key, TWinControlHelper::GetCurrentShiftState(), AType);
 }
 
 }  // namespace Kova
