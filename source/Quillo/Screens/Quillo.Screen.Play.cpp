@@ -75,13 +75,11 @@ void TQuilloPlayScreen::ShowDatabaseError(const std::string& AMessage) {
 void TQuilloPlayScreen::AttachHandlers() {
   KOVA_TRACK("TQuilloPlayScreen.AttachHandlers");
   if (TTheater* theater = QuilloRuntime()->GetTheater()) {
-    theater->SetOnSizeChanged(TOwnHandler<TCoreObject*, KovaPoints, KovaPoints>{
-        this, &TQuilloPlayScreen::HandleWindowSizeChanged});
+    theater->SetOnSizeChanged(TOwnSizeHandler{this, &TQuilloPlayScreen::HandleWindowSizeChanged});
     theater->SetOnContentAreaChanged(Notify(&TQuilloPlayScreen::HandleContentAreaChanged));
     // The theater sees keys before the focused control does.
     theater->SetKeyPreview(true);
-    theater->SetOnKeyDown(
-        TOwnHandler<TCoreObject*, uint16_t&, TShiftState>{this, &TQuilloPlayScreen::HandleWindowKeyDown});
+    theater->SetOnKeyDown(TOwnKeyHandler{this, &TQuilloPlayScreen::HandleWindowKeyDown});
   }
   OnResize = Notify(&TQuilloPlayScreen::HandleScreenResize);
   OnClick = Notify(&TQuilloPlayScreen::HandleBackgroundTap);
@@ -91,11 +89,9 @@ void TQuilloPlayScreen::AttachHandlers() {
 void TQuilloPlayScreen::DetachHandlers() {
   KOVA_TRACK("TQuilloPlayScreen.DetachHandlers");
   if (TTheater* theater = QuilloRuntime()->GetTheater()) {
-    if (IsOwn<TOwnHandler<TCoreObject*, KovaPoints, KovaPoints>>(theater->GetOnSizeChanged()))
-      theater->SetOnSizeChanged(nullptr);
+    if (IsOwn<TOwnSizeHandler>(theater->GetOnSizeChanged())) theater->SetOnSizeChanged(nullptr);
     if (IsOwn<TOwnNotify>(theater->GetOnContentAreaChanged())) theater->SetOnContentAreaChanged(nullptr);
-    if (IsOwn<TOwnHandler<TCoreObject*, uint16_t&, TShiftState>>(theater->GetOnKeyDown()))
-      theater->SetOnKeyDown(nullptr);
+    if (IsOwn<TOwnKeyHandler>(theater->GetOnKeyDown())) theater->SetOnKeyDown(nullptr);
   }
   if (IsOwn<TOwnNotify>(OnResize)) OnResize = nullptr;
   if (IsOwn<TOwnNotify>(OnClick)) OnClick = nullptr;

@@ -46,6 +46,8 @@ private:
     void operator()(TArgs... AArgs) const { (Screen->*Method)(AArgs...); }
   };
   using TOwnNotify = TOwnHandler<Kova::TCoreObject*>;
+  using TOwnSizeHandler = TOwnHandler<Kova::TCoreObject*, Kova::KovaPoints, Kova::KovaPoints>;
+  using TOwnKeyHandler = TOwnHandler<Kova::TCoreObject*, uint16_t&, Kova::TShiftState>;
 
   // Whether AHandler is one of this screen's.
   template <class THandler, class TEvent>
