@@ -6,27 +6,24 @@
 
 #include <string>
 
-#include "DeckBuilder.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Navigation.Win.StackManager.h"
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Storage.File.h"
-#include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
 #include "Kova.View.LabelUnit.h"
 #include "Kova.View.Win.ControlHelper.h"
 #include "Kova.View.Win.Theater.h"
-#include "MessageBoxes.h"
 #include "PNGReader.h"
+#include "PelluOnTheLoop.h"
 #include "Quillo.Globals.h"
 #include "Quillo.Screen.Stats.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "Quillo.UI.ActivityHeatmap.h"
 #include "Quillo.UI.Fonts.h"
 #include "QuilloRuntime.h"
-#include "SmallDeck.h"
 #include "TempFolder.h"
 #include "TheaterScreenshot.h"
 #include "WinTestWindows.h"
@@ -81,28 +78,18 @@ TPlace PlaceOf(TActivityHeatmap* AHeatmap, HWND ATheater) {
 TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays) {
   Testing::TKeptScaleFactors kept;
   Testing::TTempFolder documents;
-  Testing::TTempFolder support;
-  Testing::TMessageBoxes boxes;
   TFixedClock clock{1796830040123, 3600};
   SetClock(&clock);
   ZoomFactor = 1.5;
-  auto* runtime = TKovaRuntime::Start<TStatsRuntime>();
-  runtime->AppName = "Pellu";
+  Testing::TPelluOnTheLoop<TStatsRuntime> pellu;
   Storage().SetPathOverride(sptDocuments, documents.Path(), false);
-  Storage().SetAppSupportPath(support.Path(), false);
-  TKovaFileSystem* files = Storage().GetFileSystem();
-  UsersFolder = files->CreateSmartFolder(runtime, support / "users");
   UsersFolder->CreateFolder();
-  DeckDatabaseFolder = files->CreateSmartFolder(runtime, support / "decks");
-  DeckDatabaseFolder->CreateFolder();
-  ActiveDeckId = "es-nl";
-  TSRSDeckBuilder::Build(runtime, Testing::SmallDeckSource, support.At({"decks", "es-nl.db"}));
   UsersFolder->GetFile(TQuilloRuntime::UserListName)
       ->WriteText(R"({"version":1,"currentUserId":"learner-1","users":["learner-1"]})");
   TQuilloDailyActivityStorage("learner-1").SaveActivityLog(kLog);
   TQuilloFonts::LoadAll();
 
-  runtime->OnTheaterReady = [&](TKovaRuntime* r) {
+  pellu.Run([&](TKovaRuntime* r) {
     TKovaNavigationManager* navigation = r->GetNavigation();
     navigation->SelectDestination(StatsTab);
     auto* stats = dynamic_cast<TQuilloStatsScreen*>(navigation->StackManager(4)->GetTopAdapter()->Screen());
@@ -150,15 +137,8 @@ TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays)
         if (Pixel(4, 4, x, y) == 0xF43F6F) ++pink;
     EXPECT_GT(pink, 20);
     r->RequestQuit();
-  };
-  runtime->Run();
-  runtime->Free();
-  UsersFolder = nullptr;
-  DeckDatabaseFolder = nullptr;
-  ActiveDeckId.clear();
-  Testing::DropQuitMessages();
+  });
   SetClock(nullptr);
-  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 }  // namespace
