@@ -1,10 +1,10 @@
 #pragma once
 // TQuilloControls: the controls the product's UI parts and screens are built
 // from. On Windows they are the Windows controls with their native windows;
-// natively they are the neutral control model (an icon that draws nothing),
-// so the parts' logic runs and is tested without a window system. Also the parts'
-// one-shot timers: made stopped, each handler stops its own. Never
-// instantiated. Main thread only.
+// natively they are the neutral control model (an icon and a canvas that
+// draw nothing), so the parts' logic runs and is tested without a window
+// system. Also the parts' one-shot timers: made stopped, each handler stops
+// its own. Never instantiated. Main thread only.
 #include <cstdint>
 #include <functional>
 
@@ -15,8 +15,10 @@
 #include "Kova.View.Layout.h"
 
 #ifdef _WIN32
+#include "Kova.View.Win.Canvas.h"
 #include "Kova.View.Win.Screen.h"
 #else
+#include "Kova.View.Canvas.h"
 #include "Kova.View.Screen.h"
 #endif
 
@@ -27,6 +29,39 @@ namespace Quillo {
 using TQuilloScreenBase = Kova::TWinScreen;
 #else
 using TQuilloScreenBase = Kova::TKovaScreen;
+#endif
+
+// The base of the product's drawn controls: the Windows canvas, or natively a
+// canvas whose paint and drawing hooks do nothing (the recorded instructions
+// are all there is to see).
+#ifdef _WIN32
+using TQuilloCanvasBase = Kova::TWinCanvas;
+#else
+class TQuilloCanvasBase : public Kova::TKovaCanvas {
+public:
+  using TKovaCanvas::TKovaCanvas;
+
+  void DoClear() override;
+  void DoDrawLine(Kova::KovaPoints X1, Kova::KovaPoints Y1, Kova::KovaPoints X2, Kova::KovaPoints Y2,
+                  Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
+  void DoDrawRect(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
+                  Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
+  void DoDrawCircle(Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY, Kova::KovaPoints ARadius,
+                    Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
+  void DoDrawEllipse(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
+                     Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
+  void DoDrawFilledRect(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
+                        Kova::TAlphaColor AFillColor) override;
+  void DoDrawFilledCircle(Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY, Kova::KovaPoints ARadius,
+                          Kova::TAlphaColor AFillColor) override;
+  void DoDrawFilledEllipse(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
+                           Kova::TAlphaColor AFillColor) override;
+  void DoDrawText(const std::string& AText, Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AFontSize,
+                  Kova::TAlphaColor AFontColor) override;
+  void DoDrawIcon(const std::string& AIconName, Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY,
+                  Kova::KovaPoints AIconSize, Kova::TAlphaColor AIconColor) override;
+  void DoPaint() override;
+};
 #endif
 
 class TQuilloControls {

@@ -2,22 +2,14 @@
 // of its own: what its hooks made by the time the program runs.
 #include <gtest/gtest.h>
 
-#include "DeckBuilder.h"
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Media.TTS.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Windows.h"
-#include "Kova.Storage.FileSystem.h"
-#include "Kova.Storage.Folder.h"
-#include "Kova.Storage.h"
 #include "Kova.View.Win.Theater.h"
-#include "MessageBoxes.h"
-#include "Quillo.Globals.h"
+#include "PelluOnTheLoop.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "QuilloRuntime.h"
-#include "SmallDeck.h"
-#include "TempFolder.h"
-#include "WinTestWindows.h"
 
 namespace {
 
@@ -25,19 +17,8 @@ using namespace Kova;
 using namespace Quillo;
 
 TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
-  Testing::TTempFolder support;
-  Testing::TMessageBoxes boxes;
-  auto* runtime = TKovaRuntime::Start<TQuilloRuntime>();
-  runtime->AppName = "Pellu";
-  runtime->AppVersion = 142;
-  Storage().SetAppSupportPath(support.Path(), false);
-  TKovaFileSystem* files = Storage().GetFileSystem();
-  UsersFolder = files->CreateSmartFolder(runtime, support / "users");
-  DeckDatabaseFolder = files->CreateSmartFolder(runtime, support / "decks");
-  DeckDatabaseFolder->CreateFolder();
-  ActiveDeckId = "es-nl";
-  TSRSDeckBuilder::Build(runtime, Kova::Testing::SmallDeckSource, support.At({"decks", "es-nl.db"}));
-  runtime->OnTheaterReady = [](TKovaRuntime* r) {
+  Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
+  pellu.Run([](TKovaRuntime* r) {
     auto* quillo = static_cast<TQuilloRuntime*>(r);
     EXPECT_EQ(r->GetTheater()->GetColor(), 0xFFFDFAF5u);
     const HWND window = reinterpret_cast<HWND>(dynamic_cast<TWinTheater*>(r->GetTheater())->GetNativeWindowHandle());
@@ -59,14 +40,7 @@ TEST(QuilloRuntimeWin, RunsWithItsServicesDestinationsColourAndMenu) {
     EXPECT_TRUE(quillo->DatabaseLoaded());
     EXPECT_NE(quillo->SRSAdapter(), nullptr);
     r->RequestQuit();
-  };
-  runtime->Run();
-  runtime->Free();
-  UsersFolder = nullptr;
-  DeckDatabaseFolder = nullptr;
-  ActiveDeckId.clear();
-  Testing::DropQuitMessages();
-  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  });
 }
 
 }  // namespace

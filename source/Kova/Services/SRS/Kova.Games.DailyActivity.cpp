@@ -11,11 +11,6 @@ namespace {
 
 constexpr int32_t kMaxStreakWalk = 10000;
 
-std::string DateToKey(TDateTime ADate) {
-  const TDateTimeParts p = DecodeDateTime(ADate);
-  return Format("%04d-%02d-%02d", p.Year, p.Month, p.Day);
-}
-
 // A decimal number with an optional sign, 0 for anything else.
 int ParseNumber(std::string_view text) {
   size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -68,6 +63,12 @@ TDailyActivityLog CreateDailyActivityLog() {
 TDailyActivityConfig CreateDefaultConfig() {
   KOVA_TRACK("CreateDefaultConfig");
   return {100, 2};
+}
+
+std::string DateToKey(TDateTime ADate) {
+  KOVA_TRACK("DateToKey");
+  const TDateTimeParts p = DecodeDateTime(ADate);
+  return Format("%04d-%02d-%02d", p.Year, p.Month, p.Day);
 }
 
 std::string GetTodayDateKey() {

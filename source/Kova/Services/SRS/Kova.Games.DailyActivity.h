@@ -21,6 +21,8 @@ TDailyActivityLog CreateDailyActivityLog();
 // Threshold 100, grace window 2 hours.
 TDailyActivityConfig CreateDefaultConfig();
 
+// The key of ADate's day.
+std::string DateToKey(TDateTime ADate);
 std::string GetTodayDateKey();
 std::string GetYesterdayDateKey();
 // Yesterday's key inside the grace window, else today's.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "Quillo.UI.Fonts.h"
 #include "QuilloRuntime.h"
 #include "TempFolder.h"
+#include "TheaterScreenshot.h"
 #include "WinTestWindows.h"
 
 namespace Quillo {
@@ -84,15 +84,8 @@ protected:
     MapWindowPoints(nullptr, GetParent(AWindow), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
   }
-  // A screenshot of the theater's client area through the theater.
   Testing::TPNGImage Screenshot(const std::string& AIdentifier) {
-    EXPECT_TRUE(theater->TakeScreenshot(AIdentifier, ""));
-    const std::string path = documents.At({"Screenshots", AIdentifier + "_2026-12-09T15-27-20-123Z.png"});
-    const std::string bytes = Testing::TTempFolder::ReadBytes(path);
-    // KOVA_SCREENSHOT names a folder to keep the pictures in.
-    if (const char* folder = std::getenv("KOVA_SCREENSHOT"))
-      Testing::TTempFolder::WriteBytes(std::string(folder) + "/" + AIdentifier + ".png", bytes);
-    return Testing::ReadPNG(bytes);
+    return Testing::TheaterScreenshot(theater, documents, AIdentifier);
   }
   // The pixel at a point of the play screen.
   static uint32_t At(const Testing::TPNGImage& AImage, KovaPoints AX, KovaPoints AY) {
