@@ -17,46 +17,6 @@ public:
 
 }  // namespace
 
-void TQuilloCanvasBase::DoClear() { KOVA_TRACK("TQuilloCanvasBase.DoClear"); }
-
-void TQuilloCanvasBase::DoDrawLine(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawLine");
-}
-
-void TQuilloCanvasBase::DoDrawRect(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawRect");
-}
-
-void TQuilloCanvasBase::DoDrawCircle(KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawCircle");
-}
-
-void TQuilloCanvasBase::DoDrawEllipse(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawEllipse");
-}
-
-void TQuilloCanvasBase::DoDrawFilledRect(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawFilledRect");
-}
-
-void TQuilloCanvasBase::DoDrawFilledCircle(KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawFilledCircle");
-}
-
-void TQuilloCanvasBase::DoDrawFilledEllipse(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawFilledEllipse");
-}
-
-void TQuilloCanvasBase::DoDrawText(const std::string&, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawText");
-}
-
-void TQuilloCanvasBase::DoDrawIcon(const std::string&, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK("TQuilloCanvasBase.DoDrawIcon");
-}
-
-void TQuilloCanvasBase::DoPaint() { KOVA_TRACK("TQuilloCanvasBase.DoPaint"); }
-
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
   KOVA_TRACK("TQuilloControls.NewLayout");

@@ -18,7 +18,7 @@
 #include "Kova.View.Win.Canvas.h"
 #include "Kova.View.Win.Screen.h"
 #else
-#include "Kova.View.Canvas.h"
+#include "Kova.View.ModelCanvas.h"
 #include "Kova.View.Screen.h"
 #endif
 
@@ -31,37 +31,12 @@ using TQuilloScreenBase = Kova::TWinScreen;
 using TQuilloScreenBase = Kova::TKovaScreen;
 #endif
 
-// The base of the product's drawn controls: the Windows canvas, or natively a
-// canvas whose paint and drawing hooks do nothing (the recorded instructions
-// are all there is to see).
+// The base of the product's drawn controls: the Windows canvas, or natively
+// the model canvas that draws nothing.
 #ifdef _WIN32
 using TQuilloCanvasBase = Kova::TWinCanvas;
 #else
-class TQuilloCanvasBase : public Kova::TKovaCanvas {
-public:
-  using TKovaCanvas::TKovaCanvas;
-
-  void DoClear() override;
-  void DoDrawLine(Kova::KovaPoints X1, Kova::KovaPoints Y1, Kova::KovaPoints X2, Kova::KovaPoints Y2,
-                  Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
-  void DoDrawRect(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
-                  Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
-  void DoDrawCircle(Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY, Kova::KovaPoints ARadius,
-                    Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
-  void DoDrawEllipse(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
-                     Kova::TAlphaColor AStrokeColor, Kova::KovaPoints AStrokeWidth) override;
-  void DoDrawFilledRect(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
-                        Kova::TAlphaColor AFillColor) override;
-  void DoDrawFilledCircle(Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY, Kova::KovaPoints ARadius,
-                          Kova::TAlphaColor AFillColor) override;
-  void DoDrawFilledEllipse(Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AWidth, Kova::KovaPoints AHeight,
-                           Kova::TAlphaColor AFillColor) override;
-  void DoDrawText(const std::string& AText, Kova::KovaPoints X, Kova::KovaPoints Y, Kova::KovaPoints AFontSize,
-                  Kova::TAlphaColor AFontColor) override;
-  void DoDrawIcon(const std::string& AIconName, Kova::KovaPoints ACenterX, Kova::KovaPoints ACenterY,
-                  Kova::KovaPoints AIconSize, Kova::TAlphaColor AIconColor) override;
-  void DoPaint() override;
-};
+using TQuilloCanvasBase = Kova::TKovaModelCanvas;
 #endif
 
 class TQuilloControls {

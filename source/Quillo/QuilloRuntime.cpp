@@ -16,8 +16,10 @@
 #include "Kova.Storage.h"
 #include "Kova.View.Theater.h"
 #include "Quillo.Globals.h"
+#include "Quillo.Screen.Developer.h"
 #include "Quillo.Screen.Home.h"
 #include "Quillo.Screen.Play.h"
+#include "Quillo.Screen.Stats.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "zorit.tracking.h"
 
@@ -61,11 +63,11 @@ void TQuilloRuntime::PrepareServices() {
   FSoundBank = New<TKovaSoundBank>(this);
   FSpeaker = NewSpeaker();
   FSpeaker->SpeechRate(SpeechRate);
-  const TKovaScreenClass placeholder = ScreenClassOf<TQuilloScreenBase>();
   GetNavigation()->AddDestinations({TNavItem("home", "Home", "house", ScreenClassOf<TQuilloHomeScreen>()),
                                     TNavItem("play", "Play", "rectangle.stack", ScreenClassOf<TQuilloPlayScreen>()),
-                                    TNavItem("stats", "Stats", "chart.bar.fill", placeholder),
-                                    TNavItem("developer", "Developer", "wrench", placeholder)});
+                                    TNavItem("stats", "Stats", "chart.bar.fill", ScreenClassOf<TQuilloStatsScreen>()),
+                                    TNavItem("developer", "Developer", "wrench",
+                                             ScreenClassOf<TQuilloDeveloperScreen>())});
   GetNavigation()->InitialDestinationId = "play";
 }
 

@@ -17,7 +17,11 @@ namespace Kova::Testing {
 inline TPNGImage TheaterScreenshot(TWinTheater* ATheater, const TTempFolder& ADocuments,
                                    const std::string& AIdentifier) {
   EXPECT_TRUE(ATheater->TakeScreenshot(AIdentifier, ""));
-  const std::string bytes = TTempFolder::ReadBytes(ADocuments.At({"Screenshots", ScreenshotFileName(AIdentifier)}));
+  // The name holds the time of the shot: the newest of the identifier's names.
+  std::string newest;
+  for (const std::string& name : TTempFolder::Names(ADocuments.At({"Screenshots"})))
+    if (name.rfind(AIdentifier + "_", 0) == 0 && name > newest) newest = name;
+  const std::string bytes = TTempFolder::ReadBytes(ADocuments.At({"Screenshots", newest}));
   if (const char* folder = std::getenv("KOVA_SCREENSHOT"))
     TTempFolder::WriteBytes(std::string(folder) + "/" + AIdentifier + ".png", bytes);
   return ReadPNG(bytes);

@@ -81,6 +81,8 @@ void TKovaDevScreen::BuildUI() {
   FCrashIndicator->SetAlign(alTrailing);
   FCrashIndicator->SetWidth(14);
   FCrashIndicator->SetVisible(false);
+  // The dot is drawn once, when the crash state is read, not on every paint.
+  FCrashIndicator->RetainInstructions = true;
   FCrashIndicator->OnClick = [this](TCoreObject*) { CrashIndicatorClick(); };
 
   FCopyButton = NewButton(this);

@@ -102,13 +102,10 @@ void TWinCanvas::SetVisible(bool Value) {
   KOVA_TRACK("TWinCanvas.SetVisible");
   if (Value == Visible()) return;
   TKovaCanvas::SetVisible(Value);
-  if (!FHandle) return;
-  if (!Value) {
-    ShowWindow(FHandle, SW_HIDE);
-  } else if (IsWindowVisible(GetParent(FHandle))) {
-    ShowWindow(FHandle, SW_SHOW);
-    InvalidatePaint();
-  }
+  // Shown under a hidden parent (a screen still being built), the window
+  // appears with it rather than staying hidden for good.
+  TWinControlHelper::ApplyVisibility(FHandle, Value);
+  if (Value && FHandle && IsWindowVisible(FHandle)) InvalidatePaint();
 }
 
 void TWinCanvas::SetParent(TKovaControl* Value) {
@@ -188,6 +185,11 @@ void TWinCanvas::WndProc(TWinMessage& Message) {
     case WM_ERASEBKGND:
       // The buffer covers the whole window.
       Message.Result = 1;
+      break;
+    case WM_LBUTTONUP:
+      // A drawn control can be a button (the developer screen's crash dot).
+      if (OnClick) OnClick(this);
+      Message.Result = 0;
       break;
     default:
       Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);

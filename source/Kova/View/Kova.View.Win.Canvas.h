@@ -20,6 +20,8 @@
 //  - Drawing outside a paint records and repaints synchronously once the
 //    window exists; before that it only records.
 //  - The window follows every bounds change, also of a childless canvas.
+//  - A left-button release in the window raises OnClick.
+//  - Made visible under a hidden parent window, it shows with that parent.
 // GDI+ is started when the first canvas is made. Main thread only; Win32 only.
 #include "Kova.Platform.Windows.h"
 #include "Kova.View.Canvas.h"

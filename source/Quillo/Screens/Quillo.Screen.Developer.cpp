@@ -62,11 +62,6 @@ std::string TQuilloDeveloperScreen::GetAppDynamicInfoText() {
                   LineBreak);
 }
 
-std::string TQuilloDeveloperScreen::GetAppDiagnosticsText() {
-  KOVA_TRACK("TQuilloDeveloperScreen.GetAppDiagnosticsText");
-  return {};
-}
-
 std::string TQuilloDeveloperScreen::GetStartupErrors() {
   KOVA_TRACK("TQuilloDeveloperScreen.GetStartupErrors");
   const TQuilloRuntime& runtime = ProductRuntime();

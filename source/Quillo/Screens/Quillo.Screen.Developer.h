@@ -19,7 +19,6 @@ public:
   std::string GetStoragePathsText() override;
   std::string GetAppStaticInfoText() override;
   std::string GetAppDynamicInfoText() override;
-  std::string GetAppDiagnosticsText() override;
   std::string GetStartupErrors() override;
 };
 

@@ -1,8 +1,10 @@
 #include "Quillo.Screens.h"
 
 #include "Kova.Navigation.Registry.h"
+#include "Quillo.Screen.Developer.h"
 #include "Quillo.Screen.Home.h"
 #include "Quillo.Screen.Play.h"
+#include "Quillo.Screen.Stats.h"
 #include "zorit.tracking.h"
 
 using namespace Kova;
@@ -13,6 +15,8 @@ void RegisterScreens() {
   KOVA_TRACK("RegisterScreens");
   RegisterScreen(TQuilloHomeScreen::Route, ScreenClassOf<TQuilloHomeScreen>());
   RegisterScreen(TQuilloPlayScreen::Route, ScreenClassOf<TQuilloPlayScreen>());
+  RegisterScreen(TQuilloStatsScreen::Route, ScreenClassOf<TQuilloStatsScreen>());
+  RegisterScreen(TQuilloDeveloperScreen::Route, ScreenClassOf<TQuilloDeveloperScreen>());
 }
 
 void UnregisterScreens() {

@@ -80,9 +80,9 @@ protected:
     Pellu->PrepareServices();
     TKovaNavigationManager* navigation = Pellu->GetNavigation();
     navigation->Theaters().push_back(theater);
-    // Any tab but home; play's own screen would open a study of its own.
-    navigation->InitialDestinationId = "stats";
-    navigation->SelectDestination("stats");
+    // Any tab but home that opens no study of its own, as play and stats do.
+    navigation->InitialDestinationId = "developer";
+    navigation->SelectDestination("developer");
     NewAdapter();
     Play = New<TKovaScreen>(Root.get());
     Play->SetBounds(0, 0, 375, 700);
@@ -403,7 +403,7 @@ TEST_F(FlashcardController, TheEndOfTheSessionSaysWhyAndShowsTheHomeTab) {
   TRecordingFeedback* feedback = Pellu->Feedback();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Pellu->GetNavigation()->SelectDestination("stats");
+    Pellu->GetNavigation()->SelectDestination("developer");
     feedback->Shown.clear();
     feedback->OpenAlert = nullptr;
     Script->NextCards = {[] { return CardResult("c1", {"d1", "d2"}); }, c.Next};
@@ -412,7 +412,7 @@ TEST_F(FlashcardController, TheEndOfTheSessionSaysWhyAndShowsTheHomeTab) {
     EXPECT_FALSE(Screen->IsOverlayVisible());
     EXPECT_EQ(feedback->Shown, Lines{c.Shown});
     if (c.Alert) {
-      EXPECT_EQ(Destination(), "stats") << "the alert is still open";
+      EXPECT_EQ(Destination(), "developer") << "the alert is still open";
       ASSERT_TRUE(feedback->OpenAlert);
       feedback->OpenAlert(abCancel);  // whichever button closed it
     }
@@ -432,7 +432,7 @@ TEST_F(FlashcardController, AnEndForAnotherReasonOnlyStopsTheOverlayAndTheAnswer
   After(1000);
   EXPECT_EQ(delaysEnded, 0);
   EXPECT_EQ(Pellu->Feedback()->Shown, Lines{});
-  EXPECT_EQ(Destination(), "stats");
+  EXPECT_EQ(Destination(), "developer");
 }
 
 // Card 2 of this deck would be shown with these figures.

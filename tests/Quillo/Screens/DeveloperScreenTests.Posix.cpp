@@ -11,6 +11,7 @@
 #include "Kova.View.Clipboard.h"
 #include "Kova.View.Memo.h"
 #include "Kova.View.PageControl.h"
+#include "Kova.View.Points.h"
 #include "PelluRuntimeTest.h"
 #include "Quillo.Screen.Developer.h"
 #include "zorit.sdk.h"
@@ -57,6 +58,9 @@ TEST(DeveloperSections, TitleInCapitalsContentIndentedEmptyLinesKept) {
 
 TEST_F(DeveloperScreen, TabsAndTextsOnceTheStudyIsLoaded) {
   BuildDeck();
+  // The program's zoom.
+  const double kept = ZoomFactor;
+  ZoomFactor = 1.5;
   RunWithin([&] {
     ASSERT_TRUE(Runtime->DatabaseLoaded());
     TQuilloDeveloperScreen* screen = ShowDeveloper();
@@ -69,7 +73,7 @@ TEST_F(DeveloperScreen, TabsAndTextsOnceTheStudyIsLoaded) {
 
     const std::string device = Tab(screen, 0);
     EXPECT_EQ(device.rfind(Rule + "\r\nDEVICE & OS\r\n  Platform: ", 0), 0u) << device;
-    EXPECT_TRUE(Contains(device, "\r\n  Window: 0 x 0 KovaPoints\r\n  Zoom: 1.0x\r\n")) << device;
+    EXPECT_TRUE(Contains(device, "\r\n  Window: 0 x 0 KovaPoints\r\n  Zoom: 1.5x\r\n")) << device;
 
     const std::string app = Tab(screen, 1);
     EXPECT_FALSE(Contains(app, "ERRORS"));
@@ -97,6 +101,7 @@ TEST_F(DeveloperScreen, TabsAndTextsOnceTheStudyIsLoaded) {
     for (int tab = 0; tab < TKovaDevScreen::TabCount; ++tab) texts.push_back(Tab(screen, tab));
     EXPECT_EQ(screen->AllText(), JoinText(texts, "\r\n\r\n"));
   });
+  ZoomFactor = kept;
 }
 
 TEST_F(DeveloperScreen, BeforeTheStudyLoadsAndAfterItFailed) {

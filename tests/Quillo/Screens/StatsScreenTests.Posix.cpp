@@ -40,11 +40,10 @@ using Kova::Testing::PumpUntil;
 using Kova::Testing::TTempFolder;
 
 constexpr const char* Learner = "learner-1";
-constexpr const char* StatsTab = "statistics";
+constexpr const char* StatsTab = "stats";
 
-// Pellu's runtime on a theater without a window, with a speaker that records
-// and the statistics screen as a tab of its own after Pellu's four. With
-// StatsFirst it is the tab shown first, instead of play.
+// Pellu's runtime on a theater without a window, with a speaker that records.
+// With StatsFirst the statistics tab is shown first, instead of play.
 class TStatsRuntime : public TQuilloRuntime {
 public:
   bool StatsFirst = false;
@@ -58,7 +57,6 @@ protected:
   }
   void PrepareServices() override {
     TQuilloRuntime::PrepareServices();
-    GetNavigation()->AddDestination(TNavItem(StatsTab, "Stats", "chart.bar.fill", ScreenClassOf<TQuilloStatsScreen>()));
     if (StatsFirst) GetNavigation()->InitialDestinationId = StatsTab;
   }
 };
@@ -127,7 +125,7 @@ protected:
 
   TKovaNavigationManager* Navigation() const { return Runtime->GetNavigation(); }
   TQuilloStatsScreen* Stats() const {
-    TWinScreenAdapter* top = Navigation()->StackManager(4)->GetTopAdapter();
+    TWinScreenAdapter* top = Navigation()->StackManager(2)->GetTopAdapter();
     return top ? dynamic_cast<TQuilloStatsScreen*>(top->Screen()) : nullptr;
   }
   std::string Heading() const { return Stats()->TitleLabel()->GetCaption(); }

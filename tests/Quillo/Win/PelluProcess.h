@@ -62,6 +62,25 @@ inline std::map<std::string, std::string> ShippedDeckAnswers() {
   return answers;
 }
 
+// The child windows of AWindow, at any depth, of the class AClass, in window order.
+inline std::vector<HWND> ChildWindowsOfClass(HWND AWindow, const wchar_t* AClass) {
+  struct TSearch {
+    const wchar_t* Class;
+    std::vector<HWND> Found;
+  } search{AClass, {}};
+  EnumChildWindows(
+      AWindow,
+      [](HWND AChild, LPARAM AParam) -> BOOL {
+        auto* search = reinterpret_cast<TSearch*>(AParam);
+        wchar_t className[32] = {};
+        GetClassNameW(AChild, className, 32);
+        if (lstrcmpiW(className, search->Class) == 0) search->Found.push_back(AChild);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 // A visible label of the window, where it stands on the screen and the
 // windows it sits in.
 struct TShownLabel {
@@ -74,21 +93,15 @@ struct TShownLabel {
 // The visible labels of AWindow, top to bottom.
 inline std::vector<TShownLabel> VisibleLabels(HWND AWindow) {
   std::vector<TShownLabel> labels;
-  EnumChildWindows(
-      AWindow,
-      [](HWND AChild, LPARAM AParam) -> BOOL {
-        wchar_t className[16] = {};
-        GetClassNameW(AChild, className, 16);
-        if (!IsWindowVisible(AChild) || lstrcmpiW(className, L"Static") != 0) return TRUE;
-        wchar_t text[256] = {};
-        GetWindowTextW(AChild, text, 256);
-        RECT rect{};
-        GetWindowRect(AChild, &rect);
-        const HWND parent = GetParent(AChild);
-        reinterpret_cast<std::vector<TShownLabel>*>(AParam)->push_back({FromWide(text), rect, parent, GetParent(parent)});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&labels));
+  for (HWND label : ChildWindowsOfClass(AWindow, L"Static")) {
+    if (!IsWindowVisible(label)) continue;
+    wchar_t text[256] = {};
+    GetWindowTextW(label, text, 256);
+    RECT rect{};
+    GetWindowRect(label, &rect);
+    const HWND parent = GetParent(label);
+    labels.push_back({FromWide(text), rect, parent, GetParent(parent)});
+  }
   std::stable_sort(labels.begin(), labels.end(),
                    [](const TShownLabel& A, const TShownLabel& B) { return A.Rect.top < B.Rect.top; });
   return labels;
@@ -98,27 +111,27 @@ inline std::vector<TShownLabel> VisibleLabels(HWND AWindow) {
 // holds, shown or not.
 inline std::vector<std::pair<HWND, int>> ShownScreens(HWND AWindow) {
   std::vector<std::pair<HWND, int>> screens;
-  EnumChildWindows(
-      AWindow,
-      [](HWND AChild, LPARAM AParam) -> BOOL {
-        wchar_t className[16] = {};
-        GetClassNameW(AChild, className, 16);
-        if (!IsWindowVisible(AChild) || std::wstring(className) != L"KovaScreen") return TRUE;
-        int labels = 0;
-        EnumChildWindows(
-            AChild,
-            [](HWND ALabel, LPARAM ACount) -> BOOL {
-              wchar_t name[16] = {};
-              GetClassNameW(ALabel, name, 16);
-              if (lstrcmpiW(name, L"Static") == 0) ++*reinterpret_cast<int*>(ACount);
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&labels));
-        reinterpret_cast<std::vector<std::pair<HWND, int>>*>(AParam)->push_back({AChild, labels});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&screens));
+  for (HWND screen : ChildWindowsOfClass(AWindow, L"KovaScreen"))
+    if (IsWindowVisible(screen))
+      screens.push_back({screen, static_cast<int>(ChildWindowsOfClass(screen, L"Static").size())});
   return screens;
+}
+
+// The texts of AWindow's text boxes ("Edit" windows), shown or not, in
+// window order; asked of the window itself, which may be in another process.
+inline std::vector<std::string> TextBoxTexts(HWND AWindow) {
+  std::vector<std::string> texts;
+  for (HWND box : ChildWindowsOfClass(AWindow, L"Edit")) {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    text.resize(copied);
+    texts.push_back(FromWide(text));
+  }
+  return texts;
 }
 
 // The one screen of AWindow that is shown; nullptr when there is none or more.

@@ -210,15 +210,22 @@ TEST_F(PelluStudy, WithoutItsDeckTheStartFailsAndTheDeveloperTabStaysReachable) 
   const HWND window = pellu.WaitForWindow(L"Pellu 142");
   ASSERT_NE(window, nullptr);
   Screenshot(window, "pellu-no-deck");
-  // Go > Developer shows the developer tab's screen, which holds no label yet,
-  // in place of the play screen's.
+  // Go > Developer shows the developer tab's screen, with its seven texts, in
+  // place of the play screen's; its "App" text opens with the errors.
   const auto developerShown = [&] {
-    const auto screens = ShownScreens(window);
-    return screens.size() == 1 && screens[0].second == 0;
+    const HWND shown = FindShown(window);
+    return shown && TextBoxTexts(shown).size() == 7;
   };
   EXPECT_FALSE(developerShown());
   PostMessageW(window, WM_COMMAND, 1010, 0);
-  EXPECT_TRUE(WaitFor(developerShown, 5000));
+  ASSERT_TRUE(WaitFor(developerShown, 5000));
+  const std::string appText = TextBoxTexts(FindShown(window))[1];
+  EXPECT_NE(appText.find("\r\nERRORS\r\n"), std::string::npos) << appText;
+  // The engine's own words end the error.
+  const std::string deck = app.At({"assets", "internal", "decks", "es-nl_no-conjugations.db"});
+  EXPECT_NE(appText.find("\r\n  DATABASE ERROR: Deck " + deck + ": missing (unable to open database file)\r\n"),
+            std::string::npos)
+      << appText;
   Screenshot(window, "pellu-no-deck-developer");
   EXPECT_TRUE(pellu.MessageBoxes().empty());
   Close(pellu, window);

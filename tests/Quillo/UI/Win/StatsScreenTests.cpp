@@ -33,17 +33,6 @@ namespace {
 
 using namespace Kova;
 
-constexpr const char* StatsTab = "statistics";
-
-// Pellu's runtime with the statistics screen as a tab of its own.
-class TStatsRuntime : public TQuilloRuntime {
-protected:
-  void PrepareServices() override {
-    TQuilloRuntime::PrepareServices();
-    GetNavigation()->AddDestination(TNavItem(StatsTab, "Stats", "chart.bar.fill", ScreenClassOf<TQuilloStatsScreen>()));
-  }
-};
-
 TDailyActivityEntry Day(const std::string& AKey, int32_t ASeconds, int32_t AItems = 0) {
   TDailyActivityEntry entry;
   entry.DateKey = AKey;
@@ -81,7 +70,7 @@ TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays)
   TFixedClock clock{1796830040123, 3600};
   SetClock(&clock);
   ZoomFactor = 1.5;
-  Testing::TPelluOnTheLoop<TStatsRuntime> pellu;
+  Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
   Storage().SetPathOverride(sptDocuments, documents.Path(), false);
   UsersFolder->CreateFolder();
   UsersFolder->GetFile(TQuilloRuntime::UserListName)
@@ -91,8 +80,8 @@ TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays)
 
   pellu.Run([&](TKovaRuntime* r) {
     TKovaNavigationManager* navigation = r->GetNavigation();
-    navigation->SelectDestination(StatsTab);
-    auto* stats = dynamic_cast<TQuilloStatsScreen*>(navigation->StackManager(4)->GetTopAdapter()->Screen());
+    navigation->SelectDestination("stats");
+    auto* stats = dynamic_cast<TQuilloStatsScreen*>(navigation->StackManager(2)->GetTopAdapter()->Screen());
     ASSERT_NE(stats, nullptr);
     Testing::PumpMessages(500);
     EXPECT_EQ(stats->TitleLabel()->GetCaption(), "Current streak: 2 days");

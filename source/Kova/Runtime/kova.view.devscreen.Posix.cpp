@@ -1,0 +1,37 @@
+#include "kova.view.devscreen.h"
+
+#include "Kova.View.Button.h"
+#include "Kova.View.Layout.h"
+#include "Kova.View.ModelCanvas.h"
+#include "Kova.View.ModelMemo.h"
+#include "Kova.View.PageControl.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaLayout* TKovaDevScreen::NewLayout(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewLayout");
+  return New<TKovaLayout>(AOwner);
+}
+
+TKovaButton* TKovaDevScreen::NewButton(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewButton");
+  return New<TKovaButton>(AOwner);
+}
+
+TKovaCanvas* TKovaDevScreen::NewCanvas(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewCanvas");
+  return New<TKovaModelCanvas>(AOwner);
+}
+
+TKovaPageControl* TKovaDevScreen::NewPageControl(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewPageControl");
+  return New<TKovaPageControl>(AOwner);
+}
+
+TKovaMemo* TKovaDevScreen::NewMemo(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewMemo");
+  return New<TKovaModelMemo>(AOwner);
+}
+
+}  // namespace Kova

@@ -1,0 +1,37 @@
+#include "kova.view.devscreen.h"
+
+#include "Kova.View.Win.Button.h"
+#include "Kova.View.Win.Canvas.h"
+#include "Kova.View.Win.Layout.h"
+#include "Kova.View.Win.Memo.h"
+#include "Kova.View.Win.PageControl.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaLayout* TKovaDevScreen::NewLayout(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewLayout");
+  return New<TWinLayout>(AOwner);
+}
+
+TKovaButton* TKovaDevScreen::NewButton(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewButton");
+  return New<TWinButton>(AOwner);
+}
+
+TKovaCanvas* TKovaDevScreen::NewCanvas(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewCanvas");
+  return New<TWinCanvas>(AOwner);
+}
+
+TKovaPageControl* TKovaDevScreen::NewPageControl(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewPageControl");
+  return New<TWinPageControl>(AOwner);
+}
+
+TKovaMemo* TKovaDevScreen::NewMemo(TKovaObject* AOwner) {
+  KOVA_TRACK("TKovaDevScreen.NewMemo");
+  return New<TWinMemo>(AOwner);
+}
+
+}  // namespace Kova
