@@ -18,14 +18,26 @@ inline std::string SelfPath() {
   return FromWide(self);
 }
 
-// Runs the program at APath with AArguments, each quoted (none may hold a
-// quote or end in a backslash), and waits up to a minute; with AOutput set,
-// the child's output goes to that file. Answers the exit code, or -1 when the
-// child did not start or did not end in time.
-inline DWORD RunProgram(const std::string& APath, const std::vector<std::string>& AArguments,
-                        const std::string& AOutput = {}) {
+// The command line of the program at APath with AArguments, each quoted
+// (none may hold a quote or end in a backslash).
+inline std::wstring CommandLine(const std::string& APath, const std::vector<std::string>& AArguments) {
   std::wstring command = L"\"" + ToWide(APath) + L"\"";
   for (const std::string& argument : AArguments) command += L" \"" + ToWide(argument) + L"\"";
+  return command;
+}
+
+// The arguments that run the cases AFilter selects (disabled ones too) in a
+// test executable.
+inline std::vector<std::string> TestCaseArguments(const std::string& AFilter) {
+  return {"--gtest_filter=" + AFilter, "--gtest_also_run_disabled_tests"};
+}
+
+// Runs the program at APath with AArguments (as CommandLine) and waits up to
+// a minute; with AOutput set, the child's output goes to that file. Answers
+// the exit code, or -1 when the child did not start or did not end in time.
+inline DWORD RunProgram(const std::string& APath, const std::vector<std::string>& AArguments,
+                        const std::string& AOutput = {}) {
+  std::wstring command = CommandLine(APath, AArguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   HANDLE out = INVALID_HANDLE_VALUE;
@@ -53,7 +65,7 @@ inline DWORD RunProgram(const std::string& APath, const std::vector<std::string>
 // Runs the cases AFilter selects (disabled ones too) in the test executable
 // at APath, as RunProgram.
 inline DWORD RunTestCases(const std::string& APath, const std::string& AFilter, const std::string& AOutput = {}) {
-  return RunProgram(APath, {"--gtest_filter=" + AFilter, "--gtest_also_run_disabled_tests"}, AOutput);
+  return RunProgram(APath, TestCaseArguments(AFilter), AOutput);
 }
 
 }  // namespace Kova::Testing

@@ -1,5 +1,7 @@
 #include "Kova.Dev.Logger.h"
 
+#include "Kova.Dev.LogManager.Local.h"
+#include "Kova.Dev.LogManager.UI.h"
 #include "Kova.Platform.Strings.h"
 
 namespace Kova {
@@ -22,8 +24,10 @@ void TDevLogger::BeforeDestruction() {
   TKovaComponent::BeforeDestruction();
 }
 
-// No sink is ever created, so there is nothing to flush.
-void TDevLogger::FlushPendingLogs() {}
+void TDevLogger::FlushPendingLogs() {
+  if (UILogManager) UILogManager->FlushQueue();
+  if (LocalLogManager) LocalLogManager->FlushQueue();
+}
 
 void TDevLogger::Log(std::string_view AText, bool) {
   if (const TLogOutputProc output = LogOutput.load(std::memory_order_acquire)) output(AText);
@@ -75,8 +79,9 @@ std::string TDevLogger::LocalLogFileName() const { return {}; }
 std::string TDevLogger::LocalLogFilePath() const { return {}; }
 std::string TDevLogger::RemoteServerIP() const { return {}; }
 int TDevLogger::RemoteServerPort() const { return 0; }
-// Without an on-screen sink the memo has nowhere to go.
-void TDevLogger::SetDebugMemo(TCoreObject*) {}
+void TDevLogger::SetDebugMemo(TCoreObject* AMemo) {
+  if (UILogManager) UILogManager->SetDebugMemo(AMemo);
+}
 
 void InitializeLoggerUnit() {
   if (DevLogger) return;

@@ -7,6 +7,9 @@
 // LogStateChange build their texts before handing them to Log. Test builds
 // compile in a capture seam (TLogCapture) that records what would have been
 // logged.
+// The facade holds a reference to each log sink (none is made here, so they
+// stay empty): FlushPendingLogs flushes the on-screen and the local sink's
+// queues, SetDebugMemo hands the memo to the on-screen sink.
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -23,6 +26,8 @@
 namespace Kova {
 
 class TKovaControl;
+class TLocalLogManager;
+class TUILogManager;
 
 // Native-window diagnostics of the platform; the facade only holds one.
 class IPlatformDebugger {
@@ -79,6 +84,9 @@ public:
 
   TLogEvent OnLog;
   std::shared_ptr<IPlatformDebugger> PlatformDebugger;
+  // The sinks, not owned.
+  TUILogManager* UILogManager = nullptr;
+  TLocalLogManager* LocalLogManager = nullptr;
 
 protected:
   void BeforeDestruction() override;

@@ -8,6 +8,8 @@
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Timer.h"
+#include "Kova.Dev.LogManager.Local.h"
+#include "Kova.Dev.LogManager.UI.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Feedback.Manager.h"
 #include "Kova.Navigation.Manager.h"
@@ -18,6 +20,7 @@
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Dialogs.h"
+#include "Kova.View.Memo.h"
 #include "Kova.View.NotificationManager.h"
 #include "Kova.View.Theater.h"
 #include "zorit.sdk.h"
@@ -680,6 +683,8 @@ void InitializeRuntimeUnit() {
   StorageOwnerFunction = []() -> TKovaObject& { return Runtime(); };
   ViewApplicationFunction = []() -> IViewApplication& { return Runtime(); };
   ViewApplicationStartedFunction = &RuntimeStarted;
+  LogFileCalls = &SmartFolderLogFiles();
+  LogMemoCalls = &MemoLogCalls();
 }
 
 void FinalizeRuntimeUnit() {
@@ -689,6 +694,8 @@ void FinalizeRuntimeUnit() {
   StorageOwnerFunction = nullptr;
   ViewApplicationFunction = nullptr;
   ViewApplicationStartedFunction = nullptr;
+  LogFileCalls = nullptr;
+  LogMemoCalls = nullptr;
 }
 
 void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {

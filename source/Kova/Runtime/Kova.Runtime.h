@@ -261,7 +261,8 @@ using TStartupCallback = void (*)();
 extern TStartupCallback StartupCallback;
 
 // Unit start points the storage's and the view's slots at the started
-// runtime; unit end empties them and frees a runtime still started. The
+// runtime, and the log sinks' slots at the smart folder's and the memo's
+// calls; unit end empties them and frees a runtime still started. The
 // program hands RuntimeUnit to InitializeUnits.
 void InitializeRuntimeUnit();
 void FinalizeRuntimeUnit();

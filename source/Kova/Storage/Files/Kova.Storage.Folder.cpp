@@ -1,5 +1,6 @@
 #include "Kova.Storage.Folder.h"
 
+#include "Kova.Dev.LogManager.Local.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
 #include "zorit.tracking.h"
@@ -108,6 +109,21 @@ TKovaFile* TSmartFolder::GetFile(const std::string& AName) {
   std::string name = AName;
   if (!FDefaultFileExtension.empty() && FFileOps->GetFileExtension(name).empty()) name += FDefaultFileExtension;
   return TKovaFolder::GetFile(name);
+}
+
+const TLogFileCalls& SmartFolderLogFiles() {
+  KOVA_TRACK("SmartFolderLogFiles");
+  static constexpr TLogFileCalls calls{
+      [](TCoreObject* AFolder, const std::string& AFileName, std::string& APath) -> std::unique_ptr<TStream> {
+        auto* folder = dynamic_cast<TSmartFolder*>(AFolder);
+        if (!folder) throw EArgumentException("The log folder is not a smart folder");
+        TKovaFile* file = folder->GetFile(AFileName);
+        std::unique_ptr<TStream> stream = file->OpenForAppend();
+        APath = file->GetPath();
+        return stream;
+      },
+      &TStreamUtils::FlushToDisk};
+  return calls;
 }
 
 }  // namespace Kova

@@ -9,6 +9,7 @@
 // (or, for sub-folders, the same path and settings) returns the object made
 // before, so repeated requests do not pile up objects. Callers only borrow what
 // a folder hands out: their Free leaves it alone for the other holders.
+// SmartFolderLogFiles: the local log sink's way into a smart folder.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace Kova {
 
 class TKovaFile;
 class TKovaFileSystem;
+struct TLogFileCalls;
 
 class TKovaFolder : public TKovaObject {
 public:
@@ -74,5 +76,11 @@ private:
   std::string FDefaultFileExtension;
   const TEncoding* FDefaultEncoding;
 };
+
+// The calls the local log sink reaches its folder with, for its slot: the
+// folder given is a TSmartFolder (anything else raises EArgumentException);
+// files are opened with TKovaFile::OpenForAppend and flushed with
+// TStreamUtils::FlushToDisk.
+const TLogFileCalls& SmartFolderLogFiles();
 
 }  // namespace Kova

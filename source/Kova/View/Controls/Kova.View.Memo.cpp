@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Kova.Dev.LogManager.UI.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -203,6 +204,18 @@ void TKovaMemo::PlatformDeleteFromStart(int ACount) {
 void TKovaMemo::AppendText(const std::string& AText) {
   KOVA_TRACK("TKovaMemo.AppendText");
   SetText(GetText() + AText);
+}
+
+const TLogMemoCalls& MemoLogCalls() {
+  KOVA_TRACK("MemoLogCalls");
+  static constexpr TLogMemoCalls calls{
+      [](TCoreObject* AObject) { return dynamic_cast<TKovaMemo*>(AObject) != nullptr; },
+      [](TCoreObject* AMemo) { return static_cast<TKovaMemo*>(AMemo)->GetText(); },
+      [](TCoreObject* AMemo, const std::string& AText) { static_cast<TKovaMemo*>(AMemo)->SetText(AText); },
+      [](TCoreObject* AMemo, int32_t AStart, int32_t ALength) {
+        static_cast<TKovaMemo*>(AMemo)->SetSelection(AStart, ALength);
+      }};
+  return calls;
 }
 
 }  // namespace Kova

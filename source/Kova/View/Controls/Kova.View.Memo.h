@@ -23,6 +23,7 @@
 // included, with CR LF. Each change runs OnChanging before and OnChange after
 // it; changes inside BeginUpdate ... EndUpdate run them once, around all of
 // them. Indices outside the list raise EKovaException and change nothing.
+// MemoLogCalls: what the on-screen log sink uses of a memo, for its slot.
 // Main thread only.
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@
 #include "Kova.View.TextControl.h"
 
 namespace Kova {
+
+struct TLogMemoCalls;
 
 class TMemoLines {
 public:
@@ -124,5 +127,8 @@ private:
   // The text the constructor was given, set once the whole memo stands.
   std::optional<std::string> FTextWhenCreated;
 };
+
+// A memo's GetText, SetText and SetSelection, and whether an object is a memo.
+const TLogMemoCalls& MemoLogCalls();
 
 }  // namespace Kova
