@@ -142,13 +142,7 @@ bool TWinMemo::HandleWindowMessage(TWinMessage& Message) {
   KOVA_TRACK("TWinMemo.HandleWindowMessage");
   switch (Message.Msg) {
     case WM_KEYDOWN:
-      if (TWinTextControl::HandleWindowMessage(Message)) return true;
-      [[fallthrough]];
-    case WM_GETDLGCODE:
-    case WM_CHAR:
-    case WM_SYSKEYDOWN:
-    case WM_SYSCHAR:
-      Message.Result = PassWithCommonKeys(Message);
+      if (!TWinTextControl::HandleWindowMessage(Message)) Message.Result = PassWithCommonKeys(Message);
       return true;
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE:
@@ -159,7 +153,7 @@ bool TWinMemo::HandleWindowMessage(TWinMessage& Message) {
       Dispatch(Message);
       return true;
   }
-  return TWinTextControl::HandleWindowMessage(Message);
+  return AnswerCommonKeys(Message) || TWinTextControl::HandleWindowMessage(Message);
 }
 
 }  // namespace Kova

@@ -29,6 +29,24 @@ LRESULT TWinControlWindow::PassWithCommonKeys(const TWinMessage& Message) {
                                                          Subclasses().Previous(FHandle));
 }
 
+bool TWinControlWindow::AnswerCommonKeys(TWinMessage& Message) {
+  KOVA_TRACK("TWinControlWindow.AnswerCommonKeys");
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+      Message.Result = PassWithCommonKeys(Message);
+      return true;
+  }
+  return false;
+}
+
+LRESULT TWinControlWindow::PassToSystem(const TWinMessage& Message) {
+  KOVA_TRACK("TWinControlWindow.PassToSystem");
+  return Subclasses().CallPrevious(FHandle, Message.Msg, Message.WParam, Message.LParam);
+}
+
 LRESULT CALLBACK TWinControlWindow::ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK("TWinControlWindow.ControlWndProc");
   return TWinControlHelper::CallGuarded(ControlBody, AHandle, AMsg, wParam, lParam);

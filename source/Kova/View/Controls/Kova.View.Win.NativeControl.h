@@ -59,6 +59,12 @@ protected:
   // A keyboard message for the system's control through the shared keyboard
   // rules (TWinControlHelper::HandleCommonKeyboardMessages); its answer.
   LRESULT PassWithCommonKeys(const TWinMessage& Message);
+  // Dialog codes, characters and system keys through the shared keyboard
+  // rules, answered; false for any other message.
+  bool AnswerCommonKeys(TWinMessage& Message);
+  // The system's control handles the message now; its answer. For a handler
+  // that acts on what the control made of it.
+  LRESULT PassToSystem(const TWinMessage& Message);
 
 private:
   static LRESULT CALLBACK ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
