@@ -7,7 +7,6 @@
 
 #include "Kova.View.Win.CheckBox.h"
 #include "ControlWindows.h"
-#include "TestTheater.h"
 
 namespace Kova {
 namespace {
@@ -160,21 +159,12 @@ TEST_F(WinCheckBoxes, ClickedStateAndCaptionOutliveTheWindow) {
 }
 
 TEST_F(WinCheckBoxes, AKeyTheStageConsumesNeverReachesTheBox) {
-  auto* stage = New<Testing::TTestStage>(runtime.Runtime());
-  stage->KeyPreview(true);
-  Host->SetParent(stage);
-  std::vector<uint16_t> seen;
-  auto consumeSpace = [&](TCoreObject*, uint16_t& key, TShiftState) {
-    seen.push_back(key);
-    if (key == VK_SPACE) key = 0;
-  };
-  stage->OnKeyDown = consumeSpace;
-  stage->OnKeyUp = consumeSpace;
+  ConsumeSpaceAtTheStage();
   TWinCheckBox* box = CheckBox();
   box->SetParent(View);
   for (UINT message : {WM_KEYDOWN, WM_KEYUP}) PostMessageW(WindowOf(box), message, VK_SPACE, 0);
   PumpMessages();
-  EXPECT_EQ(seen, (std::vector<uint16_t>{VK_SPACE, VK_SPACE}));
+  EXPECT_EQ(StageKeys, (std::vector<uint16_t>{VK_SPACE, VK_SPACE}));
   EXPECT_EQ(Seen(box), (TSeen{BST_UNCHECKED, false, cbUnchecked, 0}));
 }
 
