@@ -68,14 +68,19 @@ DWORD TWinButton::GetButtonStyle() const {
 
 void TWinButton::UpdateButtonStyle() {
   KOVA_TRACK("TWinButton.UpdateButtonStyle");
-  if (!FHandle) return;
+  ApplyButtonStyle(FHandle, GetButtonStyle(), kButtonStyleBits);
+}
+
+void TWinButton::ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBits) {
+  KOVA_TRACK("TWinButton.ApplyButtonStyle");
+  if (!AHandle) return;
   // BM_SETSTYLE takes only the button type, so the other bits (multi-line)
   // go into the window style directly.
-  const LONG_PTR old = GetWindowLongPtrW(FHandle, GWL_STYLE);
-  const LONG_PTR updated = (old & ~kButtonStyleBits) | static_cast<LONG_PTR>(GetButtonStyle());
-  if (updated != old) SetWindowLongPtrW(FHandle, GWL_STYLE, updated);
-  SendMessageW(FHandle, BM_SETSTYLE, GetButtonStyle(), TRUE);
-  ::InvalidateRect(FHandle, nullptr, TRUE);
+  const LONG_PTR old = GetWindowLongPtrW(AHandle, GWL_STYLE);
+  const LONG_PTR updated = (old & ~AStyleBits) | static_cast<LONG_PTR>(AStyle);
+  if (updated != old) SetWindowLongPtrW(AHandle, GWL_STYLE, updated);
+  SendMessageW(AHandle, BM_SETSTYLE, AStyle, TRUE);
+  ::InvalidateRect(AHandle, nullptr, TRUE);
 }
 
 void TWinButton::GuardedClick() {

@@ -30,6 +30,9 @@ public:
   void SetWordWrap(bool Value) override;
 
   DWORD GetButtonStyle() const;
+  // The "BUTTON" window AHandle gets AStyle in the bits AStyleBits names, and
+  // is redrawn; nothing for 0. The check box and radio button use it too.
+  static void ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBits);
 
 protected:
   // "BUTTON"; "Failed to create button window" when the system makes none.

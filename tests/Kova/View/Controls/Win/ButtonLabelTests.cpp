@@ -199,16 +199,7 @@ TEST_F(WinControls, AButtonClicksOncePerMouseOrKeyClick) {
 }
 
 TEST_F(WinControls, AKeyTheStageConsumesNeverReachesTheButton) {
-  auto* stage = New<Testing::TTestStage>(runtime.Runtime());
-  stage->KeyPreview(true);
-  Host->SetParent(stage);
-  std::vector<uint16_t> seen;
-  auto consumeSpace = [&](TCoreObject*, uint16_t& key, TShiftState) {
-    seen.push_back(key);
-    if (key == VK_SPACE) key = 0;
-  };
-  stage->OnKeyDown = consumeSpace;
-  stage->OnKeyUp = consumeSpace;
+  ConsumeSpaceAtTheStage();
   int clicks = 0;
   TRecordingButton* button = Button(View, &clicks);
   Post(WindowOf(button), kSpace);
@@ -217,7 +208,7 @@ TEST_F(WinControls, AKeyTheStageConsumesNeverReachesTheButton) {
   EXPECT_EQ(SendMessageW(WindowOf(button), BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
   Post(WindowOf(button), kEnter);
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(seen, (std::vector<uint16_t>{VK_SPACE, VK_SPACE, VK_RETURN, VK_RETURN}));
+  EXPECT_EQ(StageKeys, (std::vector<uint16_t>{VK_SPACE, VK_SPACE, VK_RETURN, VK_RETURN}));
 }
 
 // Sends input to the button whose window is being given its font, which

@@ -13,6 +13,7 @@
 #include "Kova.Platform.Host.h"
 #include "Kova.View.Win.View.h"
 #include "StartedRuntime.h"
+#include "TestTheater.h"
 #include "WinTestWindows.h"
 
 namespace Kova::Testing {
@@ -49,11 +50,26 @@ protected:
   }
   static LONG_PTR StyleOf(TKovaControl* AControl) { return GetWindowLongPtrW(WindowOf(AControl), GWL_STYLE); }
 
+  // Puts Host under a stage that previews keys: its key handlers record every
+  // key in StageKeys and consume Space.
+  void ConsumeSpaceAtTheStage() {
+    auto* stage = New<TTestStage>(runtime.Runtime());
+    stage->KeyPreview(true);
+    Host->SetParent(stage);
+    auto consumeSpace = [this](TCoreObject*, uint16_t& key, TShiftState) {
+      StageKeys.push_back(key);
+      if (key == VK_SPACE) key = 0;
+    };
+    stage->OnKeyDown = consumeSpace;
+    stage->OnKeyUp = consumeSpace;
+  }
+
   TKeptScaleFactors kept;
   TStartedRuntime runtime;
   TTestNativeControl* Host = nullptr;
   TWinView* View = nullptr;
   std::vector<std::string> Raised;
+  std::vector<uint16_t> StageKeys;
 
 private:
   TApplication::TExceptionEvent FSavedHandler;
