@@ -18,21 +18,11 @@ namespace {
 
 using Testing::PumpMessages;
 using Testing::RaisedMessage;
+using Testing::TRecordingButton;
 
 constexpr TAlphaColor kRed = 0xFFFF0000;
 constexpr TAlphaColor kBlue = 0xFF0000FF;
 constexpr TAlphaColor kGreen = 0xFF00FF00;
-
-// A button that also records the notifications its parent reflects to it.
-class TRecordingButton : public TWinButton {
-public:
-  using TWinButton::TWinButton;
-  void Dispatch(TWinMessage& Message) override {
-    if (Message.Msg == CN_COMMAND) Reflected.push_back(HIWORD(Message.WParam));
-    TWinButton::Dispatch(Message);
-  }
-  std::vector<WORD> Reflected;
-};
 
 // One message posted to a window, as the input queue would deliver it.
 struct TInput {

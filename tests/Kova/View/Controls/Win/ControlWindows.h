@@ -5,18 +5,31 @@
 // and zoom 1, so points are pixels. Whatever reaches the application's
 // exception handling is recorded; a test that expects nothing there fails
 // when something arrives.
+// TRecordingButton keeps the notifications its parent window hands back to it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Kova.Platform.Host.h"
+#include "Kova.View.Win.Button.h"
 #include "Kova.View.Win.View.h"
 #include "StartedRuntime.h"
 #include "TestTheater.h"
 #include "WinTestWindows.h"
 
 namespace Kova::Testing {
+
+// A button that also records the notifications its parent reflects to it.
+class TRecordingButton : public TWinButton {
+public:
+  using TWinButton::TWinButton;
+  void Dispatch(TWinMessage& Message) override {
+    if (Message.Msg == CN_COMMAND) Reflected.push_back(HIWORD(Message.WParam));
+    TWinButton::Dispatch(Message);
+  }
+  std::vector<WORD> Reflected;
+};
 
 class ControlWindows : public testing::Test {
 protected:
