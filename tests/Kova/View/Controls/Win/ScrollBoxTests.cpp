@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -94,7 +95,8 @@ TEST_F(WinScrollBoxes, EachBarShowsByItsRule) {
     EXPECT_EQ((StyleOf(box) & WS_VSCROLL) != 0, c.ShowsVertical);
     const SCROLLINFO vertical = Bar(box, SB_VERT);
     EXPECT_EQ(vertical.nMax, static_cast<int>(c.ChildHeight) - 1);
-    EXPECT_EQ(vertical.nPage, 100u);
+    // The system keeps a page within the range.
+    EXPECT_EQ(vertical.nPage, std::min(100u, static_cast<UINT>(c.ChildHeight)));
   }
 }
 
@@ -205,6 +207,8 @@ TEST_F(WinScrollBoxes, ChildrenComeAndGoWithOrWithoutWindows) {
 // A scroll box holding a slider and a few buttons, scrolled a little, as a
 // person sees it; KOVA_SCREENSHOT names a folder to keep the picture in.
 TEST_F(WinScrollBoxes, ASliderAndButtonsAsAPersonSeesThem) {
+  // The host window large enough to show the whole view.
+  SetWindowPos(WindowOf(Host), nullptr, 0, 0, 440, 360, SWP_NOMOVE | SWP_NOZORDER);
   View->Color(0xFFF4F1EA);
   TWinScrollBox* box = Make<TWinScrollBox>(View, 20, 20, 300, 200);
   auto* slider = Make<TWinSlider>(box, 10, 10, 400, 40);
@@ -225,10 +229,11 @@ TEST_F(WinScrollBoxes, ASliderAndButtonsAsAPersonSeesThem) {
   EXPECT_NE(StyleOf(box) & WS_VSCROLL, 0);
   EXPECT_NE(StyleOf(box) & WS_HSCROLL, 0);
   const std::vector<LONG> boxAt = Placement(box);
+  // Arrows and thumb edges drawn in the vertical bar's strip.
   int barInk = 0;
-  for (int y = boxAt[1] + 20; y < boxAt[1] + 150; ++y)
-    barInk += shot.Rgb(boxAt[0] + boxAt[2] - 8, y) != 0xFFFFFF;
-  EXPECT_GT(barInk, 100);
+  for (int y = boxAt[1]; y < boxAt[1] + boxAt[3]; ++y)
+    for (int x = boxAt[0] + boxAt[2] - 16; x < boxAt[0] + boxAt[2]; ++x) barInk += shot.Rgb(x, y) < 0xA0A0A0;
+  EXPECT_GT(barInk, 8);  // a box without bars has none here
   // The first button shows scrolled up by 25, its caption drawn in it.
   const std::vector<LONG> first = Placement(buttons[0]);
   EXPECT_EQ(first[1], 35);

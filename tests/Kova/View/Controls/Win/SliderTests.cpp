@@ -222,6 +222,7 @@ TEST_F(WinSliders, ASetValueFromOnChangeKeepsTheThumbWhereTheUserPutIt) {
     if (changes.size() == 1) slider->SetValue(50);
   };
   Press(slider, VK_RIGHT);
+  ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.front(), 1);
   EXPECT_EQ(Position(slider), 1);
   // Once let go, a later SetValue moves the thumb again.
