@@ -1,5 +1,7 @@
 #include "Kova.View.Win.ControlHelper.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -359,6 +361,12 @@ bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM 
     case WM_COMMAND:
       AResult = HandleParentWMCommand(wParam, lParam);
       return true;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      // Without a child window it comes from the container's own scroll bars.
+      if (!child) return false;
+      AResult = HandleParentScroll(AMsg, wParam, lParam);
+      return true;
     case WM_CTLCOLOREDIT:
       AResult = SendMessageW(child, CN_CTLCOLOREDIT, wParam, lParam);
       if (AResult == 0) AResult = DefWindowProcW(AHandle, AMsg, wParam, lParam);
@@ -378,6 +386,12 @@ bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM 
     }
   }
   return false;
+}
+
+void TWinControlHelper::EnsureCommonControlClasses(DWORD AClasses) {
+  KOVA_TRACK("TWinControlHelper.EnsureCommonControlClasses");
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), AClasses};
+  InitCommonControlsEx(&controls);
 }
 
 void TWinControlHelper::RegisterWindowClass(WNDCLASSEXW AClass) {

@@ -214,11 +214,13 @@ public:
   // window property kOrigWndProcProperty: reflects notifications and colour
   // requests as HandleChildNotification does, passes the rest on.
   static LRESULT CALLBACK ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
-  // The notifications of a container window's children: WM_COMMAND, and the
-  // colour requests WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC, which go to the
-  // child's control first (plus 0xBC00). A static child its control does not
-  // colour gets a transparent text background over AFill (when not 0). False
-  // for any other message.
+  // The notifications of a container window's children: WM_COMMAND, the
+  // scroll notifications WM_HSCROLL and WM_VSCROLL of a child window (a track
+  // bar's), and the colour requests WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC,
+  // which go to the child's control first (plus 0xBC00). A static child its
+  // control does not colour gets a transparent text background over AFill
+  // (when not 0). False for any other message, and for a scroll message
+  // without a child window: the container's own scroll bars are its own.
   static bool HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam, HBRUSH AFill,
                                       LRESULT& AResult);
   // Every framework window procedure runs its body through this; see above.
@@ -251,6 +253,9 @@ public:
   static LRESULT HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                               WNDPROC ADefWndProc);
 
+  // The common-control classes (ICC_* bits) are there to be made, also
+  // before the runtime set them up.
+  static void EnsureCommonControlClasses(DWORD AClasses);
   // A window class of this module, once per process: nothing when the module
   // has it already. cbSize and hInstance are filled in here.
   static void RegisterWindowClass(WNDCLASSEXW AClass);

@@ -19,16 +19,6 @@ TWinSubclasses& ParentSubclasses() {
   return subclasses;
 }
 
-// The tab control's class is there to be made, also before the runtime set
-// up the common controls.
-void EnsureTabClasses() {
-  static const bool initialized = [] {
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
-    return InitCommonControlsEx(&controls) != FALSE;
-  }();
-  (void)initialized;
-}
-
 // A tab item that carries only its text.
 struct TTabText {
   explicit TTabText(const std::string& ACaption) : Text(ToWide(ACaption)) {
@@ -62,7 +52,7 @@ void TWinPageControl::UpdateBounds() {
 void TWinPageControl::CreateWnd() {
   KOVA_TRACK("TWinPageControl.CreateWnd");
   if (FHandle) return;
-  EnsureTabClasses();
+  TWinControlHelper::EnsureCommonControlClasses(ICC_TAB_CLASSES);
   TWinNativeControl::CreateWnd();
   if (!FHandle) return;
   HookParentWindow();
@@ -292,19 +282,12 @@ LRESULT TWinPage::PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam
   if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
                                                  own ? own : GetSysColorBrush(COLOR_BTNFACE), result))
     return result;
-  switch (AMsg) {
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      return TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
-    case WM_ERASEBKGND:
-      // Without a colour of its own, the class background: the button face.
-      if (!own) break;
-      {
-        RECT client{};
-        GetClientRect(AHandle, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, own);
-      }
-      return 1;
+  // Without a colour of its own, the class background: the button face.
+  if (AMsg == WM_ERASEBKGND && own) {
+    RECT client{};
+    GetClientRect(AHandle, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, own);
+    return 1;
   }
   return DefWindowProcW(AHandle, AMsg, wParam, lParam);
 }

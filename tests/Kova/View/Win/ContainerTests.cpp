@@ -15,6 +15,9 @@
 #include "TestTheater.h"
 #include "WinTestWindows.h"
 
+// After <windows.h>, which it needs.
+#include <commctrl.h>
+
 namespace Kova {
 namespace {
 
@@ -205,6 +208,15 @@ TEST_F(WinContainers, NotificationsOfChildrenGoBackToThem) {
     EXPECT_EQ(SendMessageW(handle, WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), reinterpret_cast<LPARAM>(buttonHandle)), 42);
     ASSERT_EQ(button->Received.size(), 1u);
     EXPECT_EQ(button->Received[0].Msg, CN_COMMAND);
+    // So do a track bar's scroll notifications; the container's own bars
+    // (no child window) reach no child.
+    EXPECT_EQ(SendMessageW(handle, WM_HSCROLL, TB_LINEDOWN, reinterpret_cast<LPARAM>(buttonHandle)), 42);
+    EXPECT_EQ(SendMessageW(handle, WM_VSCROLL, TB_LINEUP, reinterpret_cast<LPARAM>(buttonHandle)), 42);
+    SendMessageW(handle, WM_VSCROLL, SB_LINEDOWN, 0);
+    ASSERT_EQ(button->Received.size(), 3u);
+    EXPECT_EQ(button->Received[1].Msg, CN_HSCROLL);
+    EXPECT_EQ(button->Received[1].WParam, static_cast<WPARAM>(TB_LINEDOWN));
+    EXPECT_EQ(button->Received[2].Msg, CN_VSCROLL);
 
     // A child that colours itself keeps its own brushes, and the container
     // paints nothing under it.

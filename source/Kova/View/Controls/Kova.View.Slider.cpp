@@ -1,0 +1,93 @@
+#include "Kova.View.Slider.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TKovaSlider::TKovaSlider(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK("TKovaSlider.Create"); }
+
+TKovaSlider::TKovaSlider(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
+                         KovaPoints AHeight)
+    : TKovaSlider(AOwner) {
+  KOVA_TRACK("TKovaSlider.Create");
+  SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
+}
+
+void TKovaSlider::SetValue(double Value) {
+  KOVA_TRACK("TKovaSlider.SetValue");
+  if (StoreChanged(FValue, ClampValue(Value))) DoChange();
+}
+
+double TKovaSlider::GetValue() const {
+  KOVA_TRACK("TKovaSlider.GetValue");
+  return FValue;
+}
+
+void TKovaSlider::SetMin(double Value) {
+  KOVA_TRACK("TKovaSlider.SetMin");
+  if (StoreChanged(FMin, Value) && Value > FValue) SetValue(Value);
+}
+
+double TKovaSlider::GetMin() const {
+  KOVA_TRACK("TKovaSlider.GetMin");
+  return FMin;
+}
+
+void TKovaSlider::SetMax(double Value) {
+  KOVA_TRACK("TKovaSlider.SetMax");
+  if (StoreChanged(FMax, Value) && Value < FValue) SetValue(Value);
+}
+
+double TKovaSlider::GetMax() const {
+  KOVA_TRACK("TKovaSlider.GetMax");
+  return FMax;
+}
+
+void TKovaSlider::SetTickFrequency(double Value) {
+  KOVA_TRACK("TKovaSlider.SetTickFrequency");
+  FTickFrequency = Value;
+}
+
+double TKovaSlider::GetTickFrequency() const {
+  KOVA_TRACK("TKovaSlider.GetTickFrequency");
+  return FTickFrequency;
+}
+
+void TKovaSlider::SetOrientation(TSliderOrientation Value) {
+  KOVA_TRACK("TKovaSlider.SetOrientation");
+  FOrientation = Value;
+}
+
+TSliderOrientation TKovaSlider::GetOrientation() const {
+  KOVA_TRACK("TKovaSlider.GetOrientation");
+  return FOrientation;
+}
+
+void TKovaSlider::UpdateValueWithoutEvent(double AValue) {
+  KOVA_TRACK("TKovaSlider.UpdateValueWithoutEvent");
+  SetValueInternal(AValue);
+}
+
+double TKovaSlider::GetPercentage() const {
+  KOVA_TRACK("TKovaSlider.GetPercentage");
+  return FMin < FMax ? (FValue - FMin) / (FMax - FMin) * 100 : 0;
+}
+
+void TKovaSlider::DoChange() {
+  KOVA_TRACK("TKovaSlider.DoChange");
+  if (OnChange) OnChange(this);
+}
+
+void TKovaSlider::SetValueInternal(double Value) {
+  KOVA_TRACK("TKovaSlider.SetValueInternal");
+  FValue = ClampValue(Value);
+}
+
+double TKovaSlider::ClampValue(double Value) const {
+  KOVA_TRACK("TKovaSlider.ClampValue");
+  if (Value < FMin) return FMin;
+  if (Value > FMax) return FMax;
+  return Value;
+}
+
+}  // namespace Kova
