@@ -11,6 +11,7 @@ namespace {
 constexpr wchar_t kScrollBoxClass[] = L"KovaScrollBox";
 
 void RegisterScrollBoxWindowClass() {
+  KOVA_TRACK("RegisterScrollBoxWindowClass");
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   // Every message is the control's first (HandleWindowMessage).
@@ -23,6 +24,7 @@ void RegisterScrollBoxWindowClass() {
 
 // Where a bar's scroll code takes it from its current position, in pixels.
 int ScrollTarget(const SCROLLINFO& AInfo, WORD ACode, WORD APosition) {
+  KOVA_TRACK("ScrollTarget");
   switch (ACode) {
     case SB_LINEUP:
       return AInfo.nPos - TWinScrollBox::LineStep;
@@ -44,6 +46,7 @@ int ScrollTarget(const SCROLLINFO& AInfo, WORD ACode, WORD APosition) {
 }
 
 bool ShowsBar(TScrollBarVisibility AVisibility, int AContent, int AClient) {
+  KOVA_TRACK("ShowsBar");
   return AVisibility == sbvVisible || (AVisibility == sbvAuto && AContent > AClient);
 }
 }  // namespace
