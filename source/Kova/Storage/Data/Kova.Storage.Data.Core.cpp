@@ -3,6 +3,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Collection.h"
 #include "Kova.Storage.Data.Relational.SQLite.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
@@ -89,7 +90,7 @@ void TDataStore::CreateSystemTables() {
 
 IDataCollection& TDataStore::NewCollection(const std::string& AName) {
   KOVA_TRACK("TDataStore.NewCollection");
-  throw Exception(Format("Document collections are not available yet (collection \"%s\")", AName));
+  return *New<TRelationalDataCollection>(this, FSchema, AName);
 }
 
 IDataCollection& TDataStore::Collection(const std::string& AName) {

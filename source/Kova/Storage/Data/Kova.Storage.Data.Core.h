@@ -6,8 +6,9 @@
 // read-only store never creates anything on disk. Backup and restore go to
 // the provider, which replaces a file only with a complete copy.
 // Only the SQLite back end is available: the others raise at creation.
-// Document collections are not available yet: Collection and CreateCollection
-// raise; dropping, listing and testing collections work on the tables.
+// Collection makes one document collection object per name (owned by the
+// store, kept after Close or DropCollection) and caches it; CreateCollection
+// also registers the name in "_collections".
 // FLock (re-entrant) serialises the collection operations, the transaction
 // switch and Close; the accessors, Backup and Restore take no lock.
 // TDataQuery: the conditions, order, limit, offset and deleted switch of one

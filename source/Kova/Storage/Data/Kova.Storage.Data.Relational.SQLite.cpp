@@ -329,6 +329,14 @@ std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& A
   return sql;
 }
 
+std::string TSQLiteRelationalProvider::GenerateInsertIgnoreSQL(const std::string& ATableName,
+                                                              const std::vector<std::string>& AColumns,
+                                                              const std::vector<std::string>& AValues) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GenerateInsertIgnoreSQL");
+  return "INSERT OR IGNORE INTO " + ATableName + " (" + JoinText(AColumns, ", ") + ") VALUES (" +
+         JoinText(AValues, ", ") + ")";
+}
+
 // --- statements and the catalogue ---
 
 void TSQLiteRelationalProvider::ExecuteSQL(const std::string& ASQL) {

@@ -64,6 +64,8 @@ public:
   std::string GenerateCreateTableSQL(const TTableDef& ATableDef) override;
   std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) override;
   std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) override;
+  std::string GenerateInsertIgnoreSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
+                                      const std::vector<std::string>& AValues) override;
   // The column type of a field type.
   std::string FieldTypeToSQL(TRelationalFieldType AFieldType);
   // The SQL literal of a default value; a double must be finite.

@@ -433,6 +433,10 @@ public:
   virtual std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) = 0;
   // For an existing table; the text may hold more than one statement.
   virtual std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) = 0;
+  // The insert of one row that leaves a row with the same key alone; the
+  // values are SQL literals, the names written as given.
+  virtual std::string GenerateInsertIgnoreSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
+                                              const std::vector<std::string>& AValues) = 0;
 
   // For every caller.
   // Runs the statements of the text, which return no rows, on the calling

@@ -1,5 +1,6 @@
 #include "Kova.Storage.File.h"
 
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.FileSystem.h"
 #include "zorit.tracking.h"
@@ -185,6 +186,81 @@ void TFileEx::ProcessTextLines(const TTextLineHandler& AHandler, int32_t ABuffer
 void TStreamUtils::FlushToDisk(TStream* AStream) {
   KOVA_TRACK("TStreamUtils.FlushToDisk");
   if (auto* file = dynamic_cast<TFileStream*>(AStream)) file->FlushToDisk();
+}
+
+// --- TFileTransaction ---
+
+TFileTransaction::TFileTransaction(TKovaObject* AOwner, std::shared_ptr<IFileOperations> AFileOps)
+    : TKovaObject(AOwner), FFileOps(AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>()) {
+  KOVA_TRACK("TFileTransaction.Create");
+}
+
+void TFileTransaction::WriteText(const std::string& APath, const std::string& AContent) {
+  KOVA_TRACK("TFileTransaction.WriteText");
+  std::lock_guard<std::mutex> lock(FLock);
+  auto operation = std::make_unique<TOperation>();
+  operation->Kind = TOperation::okWriteText;
+  operation->Path = APath;
+  operation->Content = AContent;
+  FOperations.push_back(std::move(operation));
+}
+
+void TFileTransaction::Delete(const std::string& APath) {
+  KOVA_TRACK("TFileTransaction.Delete");
+  std::lock_guard<std::mutex> lock(FLock);
+  auto operation = std::make_unique<TOperation>();
+  operation->Kind = TOperation::okDelete;
+  operation->Path = APath;
+  FOperations.push_back(std::move(operation));
+}
+
+int32_t TFileTransaction::Count() {
+  KOVA_TRACK("TFileTransaction.Count");
+  std::lock_guard<std::mutex> lock(FLock);
+  return static_cast<int32_t>(FOperations.size());
+}
+
+void TFileTransaction::DropStaged() {
+  KOVA_TRACK("TFileTransaction.DropStaged");
+  for (const auto& operation : FOperations)
+    if (!operation->StagedPath.empty() && FFileOps->FileExists(operation->StagedPath)) {
+      FFileOps->DeleteFile(operation->StagedPath);
+      operation->StagedPath.clear();
+    }
+}
+
+void TFileTransaction::Commit() {
+  KOVA_TRACK("TFileTransaction.Commit");
+  std::lock_guard<std::mutex> lock(FLock);
+  const int32_t total = static_cast<int32_t>(FOperations.size());
+  // Every new content is on disk before any old file changes.
+  try {
+    for (const auto& operation : FOperations) {
+      if (operation->Kind != TOperation::okWriteText) continue;
+      operation->StagedPath = PlatformFiles::TemporaryPathBeside(operation->Path);
+      FFileOps->WriteTextFile(operation->StagedPath, operation->Content);
+    }
+  } catch (...) {
+    DropStaged();
+    throw;
+  }
+  int32_t done = 0;
+  try {
+    for (const auto& operation : FOperations) {
+      if (operation->Kind == TOperation::okWriteText) {
+        PlatformFiles::ReplaceFile(operation->StagedPath, operation->Path);
+        operation->StagedPath.clear();
+      } else if (FFileOps->FileExists(operation->Path)) {
+        FFileOps->DeleteFile(operation->Path);
+      }
+      if (FOnProgress) FOnProgress(++done, total);
+    }
+  } catch (...) {
+    // What was put in place stays; nothing staged is left lying about.
+    DropStaged();
+    throw;
+  }
+  FOperations.clear();
 }
 
 }  // namespace Kova

@@ -8,7 +8,13 @@
 // TFileEx carries out the JSON and line work of one file object.
 // TStreamUtils::FlushToDisk has the system put a file stream's data on disk.
 // JSONValueClassName names a JSON value's kind in error texts.
+// TFileTransaction: file writes and deletions held back until Commit, which
+// first writes every new content beside its file and only then puts the new
+// files in place and deletes: a failure while writing, or a transaction
+// freed before its Commit, leaves every old file as it was.
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +92,41 @@ public:
 
 private:
   TKovaFile* FFile;
+};
+
+// The operations done so far of all.
+using TProgressHandler = std::function<void(int32_t ADone, int32_t ATotal)>;
+
+class TFileTransaction : public TKovaObject {
+public:
+  class TOperation {
+  public:
+    enum TKind : uint8_t { okWriteText, okDelete };
+    TKind Kind = okWriteText;
+    std::string Path;
+    std::string Content;
+    // Where the new content waits during Commit.
+    std::string StagedPath;
+  };
+
+  // Without file operations the transaction makes its own.
+  TFileTransaction(TKovaObject* AOwner, std::shared_ptr<IFileOperations> AFileOps = nullptr);
+
+  void WriteText(const std::string& APath, const std::string& AContent);
+  // A missing file is no failure.
+  void Delete(const std::string& APath);
+  int32_t Count();
+  // Runs the operations in order and forgets them; the first failure passes on.
+  void Commit();
+  void OnProgress(TProgressHandler AHandler) { FOnProgress = std::move(AHandler); }
+
+private:
+  void DropStaged();
+
+  std::vector<std::unique_ptr<TOperation>> FOperations;
+  TProgressHandler FOnProgress;
+  std::shared_ptr<IFileOperations> FFileOps;
+  std::mutex FLock;
 };
 
 class TStreamUtils {

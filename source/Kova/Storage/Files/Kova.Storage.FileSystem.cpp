@@ -2,6 +2,7 @@
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.DiskUtils.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "zorit.tracking.h"
@@ -190,6 +191,11 @@ TKovaFolder* TKovaFileSystem::CreateFolder(TKovaObject* AOwner, const std::strin
 TSmartFolder* TKovaFileSystem::CreateSmartFolder(TKovaObject* AOwner, const std::string& APath) {
   KOVA_TRACK("TKovaFileSystem.CreateSmartFolder");
   return New<TSmartFolder>(AOwner, this, APath, FFileOps);
+}
+
+std::vector<TDiskItem> TKovaFileSystem::GetAvailableDisks() {
+  KOVA_TRACK("TKovaFileSystem.GetAvailableDisks");
+  return TDiskUtils::GetAvailableDisks();
 }
 
 }  // namespace Kova

@@ -16,6 +16,7 @@
 // It takes no lock: settings change during start-up on the main thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Kova.Core.KovaObject.h"
 #include "Kova.Storage.Core.h"
@@ -69,6 +70,9 @@ public:
   bool UseAppFolder() const { return FUseAppFolder; }
   void UseAppFolder(bool AValue) { FUseAppFolder = AValue; }
   const std::shared_ptr<IFileOperations>& FileOps() const { return FFileOps; }
+
+  // The drives of the machine, as the disk utilities list them.
+  virtual std::vector<TDiskItem> GetAvailableDisks();
 
 protected:
   void BeforeDestruction() override;

@@ -2,7 +2,7 @@
 // The file store's shared vocabulary: the eleven path kinds, the interface of
 // a path resolver (reference-counted: held by std::shared_ptr), and the file
 // attributes, platform-neutral and the platform's full set, the handler of
-// text lines and the line log.
+// text lines and the line log, and the drives a machine has.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +50,25 @@ public:
 
 protected:
   ~IStorageLineLog() = default;
+};
+
+// The kind of a drive, as the system reports it.
+enum TDriveType : uint8_t { dtFixed, dtRemovable, dtNetwork, dtCDROM, dtRAM, dtUnknown };
+
+// One drive of the machine. Sizes are 0 when the system does not tell.
+struct TDiskItem {
+  // The root: letter, colon and backslash (natively the mount point).
+  std::string Path;
+  std::string DisplayName;
+  // The volume's label, or a name made from a share's network path.
+  std::string VolumeLabel;
+  TDriveType DriveType = dtUnknown;
+  int64_t TotalSpace = 0;
+  // Free for the calling user.
+  int64_t FreeSpace = 0;
+  bool IsReady = false;
+  // It holds the system's own folder.
+  bool IsSystemDisk = false;
 };
 
 }  // namespace Kova

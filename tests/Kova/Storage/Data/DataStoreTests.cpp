@@ -146,12 +146,18 @@ TEST_F(DataStoreTest, DroppingAndListingCollectionsWorkOnTheTables) {
   EXPECT_EQ(Rows(store, "_indexes"), 0);
 }
 
-TEST_F(DataStoreTest, DocumentCollectionsAreNotAvailableYet) {
+TEST_F(DataStoreTest, OneCollectionObjectPerNameAndCreateCollectionRegistersIt) {
   TDataStore* store = Store("docs", SmartFolder("users"));
-  const std::string expected = "Document collections are not available yet (collection \"notes\")";
-  EXPECT_EQ(RaisedMessage([&] { store->Collection("notes"); }), expected);
-  EXPECT_EQ(RaisedMessage([&] { store->CreateCollection("notes"); }), expected);
-  EXPECT_FALSE(store->CollectionExists("notes"));
+  IDataCollection& notes = store->Collection("notes");
+  EXPECT_EQ(&store->Collection("notes"), &notes);
+  EXPECT_TRUE(store->CollectionExists("notes"));
+  EXPECT_TRUE(store->ListCollections().empty());
+  EXPECT_EQ(&store->CreateCollection("notes"), &notes);
+  EXPECT_EQ(&store->CreateCollection("notes"), &notes);
+  EXPECT_EQ(store->ListCollections(), std::vector<std::string>{"notes"});
+  // Forgotten by Close, the next call makes a new object.
+  store->Close();
+  EXPECT_NE(&store->Collection("notes"), &notes);
 }
 
 TEST_F(DataStoreTest, BackupAndRestoreGoThroughTheProvider) {

@@ -12,13 +12,10 @@
 
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.Relational.SQLite.h"
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#endif
 
 namespace Kova::Testing {
 
@@ -89,27 +86,5 @@ protected:
   TOwnedPtr<TTestRoot> Root{New<TTestRoot>()};
 };
 
-#ifndef _WIN32
-// While it lives, no file of this process can grow past ABytes: a write
-// beyond fails (EFBIG) instead of stopping the process.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t ABytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = ABytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    signal(SIGXFSZ, FOldHandler);
-  }
-
-private:
-  rlimit FOld{};
-  void (*FOldHandler)(int);
-};
-#endif
 
 }  // namespace Kova::Testing
