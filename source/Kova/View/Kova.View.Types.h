@@ -34,6 +34,15 @@ using TKeyEvent = std::function<void(TCoreObject* sender, uint16_t& key, TShiftS
 using TKeyPressEvent = std::function<void(TCoreObject* sender, char16_t& key)>;
 using TWindowSizeChangeEvent = std::function<void(TCoreObject* sender, KovaPoints newWidth, KovaPoints newHeight)>;
 using TContentAreaChangeEvent = std::function<void(TCoreObject* sender)>;
+// A pop-up menu or a drag asked for at (x, y) in the control's pixels; a
+// handler sets handled or accept to take it.
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using TContextPopupEvent = std::function<void(TCoreObject* sender, int x, int y, bool& handled)>;
+using TStartDragEvent = std::function<void(TCoreObject* sender, TCoreObject*& dragObject)>;
+using TEndDragEvent = std::function<void(TCoreObject* sender, TCoreObject* target, int x, int y)>;
+using TDragOverEvent =
+    std::function<void(TCoreObject* sender, TCoreObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TCoreObject* sender, TCoreObject* source, int x, int y)>;
 
 // Layout and appearance of views and controls; values in this order from 0.
 enum TKovaAlign : uint8_t { alNone, alTop, alBottom, alLeading, alTrailing, alClient, alCenter };

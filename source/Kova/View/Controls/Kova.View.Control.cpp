@@ -204,6 +204,22 @@ void TKovaControl::SetParent(TKovaControl* Value) {
   if (FAlign != alNone) FParent->Realign();
 }
 
+void TKovaControl::ValidateParentDimensions() {
+  KOVA_TRACK("TKovaControl.ValidateParentDimensions");
+  if (!FParent) return;
+  const KovaPoints clientWidth = FParent->GetClientWidth();
+  const KovaPoints clientHeight = FParent->GetClientHeight();
+  KOVA_ASSERT(clientWidth > 0, Format("Invalid Parent.ClientWidth: %.1f in %s", clientWidth, FParent->ClassName()));
+  KOVA_ASSERT(clientHeight > 0, Format("Invalid Parent.ClientHeight: %.1f in %s", clientHeight, FParent->ClassName()));
+  FCoordinatesHelper.FContainerHeight = clientHeight;
+}
+
+std::string TKovaControl::GetLocationAsText() const {
+  KOVA_TRACK("TKovaControl.GetLocationAsText");
+  return Format("[%s] Leading: %.2f, Top: %.2f, Width: %.2f, Height: %.2f", Name().empty() ? ClassName() : Name(),
+                FLeading, FTop, FWidth, FHeight);
+}
+
 void TKovaControl::DisableAlign() {
   KOVA_TRACK("TKovaControl.DisableAlign");
   ++FAlignLevel;
@@ -546,14 +562,14 @@ bool AlignOwnsHeight(TKovaAlign AAlign) { return AAlign == alLeading || AAlign =
 void TKovaControl::SetLeading(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetLeading");
   FExplicitLeading = Value;
-  if (AlignOwnsPosition(FAlign) || Value == FLeading) return;
+  if (FParentControlsLeading || AlignOwnsPosition(FAlign) || Value == FLeading) return;
   SetBounds(Value, FTop, FWidth, FHeight);
 }
 
 void TKovaControl::SetTop(KovaPoints Value) {
   KOVA_TRACK("TKovaControl.SetTop");
   FExplicitTop = Value;
-  if (AlignOwnsPosition(FAlign) || Value == FTop) return;
+  if (FParentControlsTop || AlignOwnsPosition(FAlign) || Value == FTop) return;
   SetBounds(FLeading, Value, FWidth, FHeight);
 }
 
@@ -658,6 +674,10 @@ void TKovaControl::SetParentBackground(bool Value) {
 
 void TKovaControl::DoBackgroundColorChanged() { KOVA_TRACK("TKovaControl.DoBackgroundColorChanged"); }
 
+void TKovaControl::UpdateColorFromParent() { KOVA_TRACK("TKovaControl.UpdateColorFromParent"); }
+
+void TKovaControl::NotifyChildrenOfColorChange() { KOVA_TRACK("TKovaControl.NotifyChildrenOfColorChange"); }
+
 bool TKovaControl::IsTopLevelWindow() const {
   KOVA_TRACK("TKovaControl.IsTopLevelWindow");
   return false;
@@ -679,6 +699,11 @@ void TKovaControl::ZoomFactorChanged() {
   // The font's size is in points, so the zoom changes its pixels: the control
   // hears it as a change of its font, which a back end applies to its window.
   if (FFont) FontChanged(FFont);
+}
+
+void TKovaControl::SettingsChanged(TSettingCategories ACategories) {
+  KOVA_TRACK("TKovaControl.SettingsChanged");
+  for (TKovaControl* child : *FChildren) child->SettingsChanged(ACategories);
 }
 
 void TKovaControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {

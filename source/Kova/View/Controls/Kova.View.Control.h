@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Settings.Types.h"
 #include "Kova.View.Font.h"
 #include "Kova.View.Points.h"
 
@@ -213,9 +214,17 @@ public:
   KovaPoints ExplicitHeight() const { return FExplicitHeight; }
   KovaPoints AllocatedWidth() const { return FAllocatedWidth; }
   KovaPoints AllocatedHeight() const { return FAllocatedHeight; }
-  // Set while a negotiating parent decides that dimension; its setter is then ignored.
+  // Set while a parent decides that value: its setter is then ignored. The
+  // size negotiation sets width and height; leading and top are set by hand.
+  bool ParentControlsLeading() const { return FParentControlsLeading; }
+  void ParentControlsLeading(bool value) { FParentControlsLeading = value; }
+  bool ParentControlsTop() const { return FParentControlsTop; }
+  void ParentControlsTop(bool value) { FParentControlsTop = value; }
   bool ParentControlsWidth() const { return FParentControlsWidth; }
   bool ParentControlsHeight() const { return FParentControlsHeight; }
+  // "[name] Leading: 1.00, Top: 2.00, Width: 3.00, Height: 4.00", the class
+  // name standing in for an empty name.
+  std::string GetLocationAsText() const;
 
   // Follow a window's size or position without recording explicit values;
   // nothing happens when the values are unchanged. A new size realigns the
@@ -260,14 +269,20 @@ public:
   // Empty: the whole control.
   TKovaRect InvalidRect() const { return FInvalidRect; }
 
-  // Stored only.
+  // Stored only. ControlTag is the control's own, apart from the component's
+  // Tag (a second member named Tag would hide that one behind a control's type).
   std::string Hint;
   bool ShowHint = false;
+  int64_t ControlTag = 0;
+  TCoreObject* PopupMenu = nullptr;
   THelpContext HelpContext = 0;
   std::string HelpKeyword;
   THelpType HelpType = htContext;
+  TCoreObject* TouchManager = nullptr;
   TDragMode DragMode = dmManual;
   TCursor DragCursor = -12;
+  std::string MVUFieldName;
+  std::string SharedElementId;
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -286,6 +301,12 @@ public:
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
+  // Stored only.
+  TContextPopupEvent OnContextPopup;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
 
   // The seams of the platform back ends.
   virtual std::string GetCaption() const;
@@ -303,6 +324,10 @@ public:
   // one gains it and hears DoAddChild; an aligned control then realigns the
   // new parent once more.
   virtual void SetParent(TKovaControl* Value);
+  // Asserts that the parent has a client area, whose height then becomes
+  // the container height of this control's coordinates; nothing without a
+  // parent.
+  virtual void ValidateParentDimensions();
   virtual void SetAlign(TKovaAlign Value);
   // Record the explicit value; ignored where the parent or the align kind
   // decides that dimension; otherwise SetBounds.
@@ -325,12 +350,17 @@ public:
   virtual void SetTransparent(bool Value);
   virtual void SetParentBackground(bool Value);
   virtual void DoBackgroundColorChanged();
+  // Hooks of controls that follow their parent's colour.
+  virtual void UpdateColorFromParent();
+  virtual void NotifyChildrenOfColorChange();
   virtual bool IsTopLevelWindow() const;
   virtual KovaPoints GetClientWidth() const;
   virtual KovaPoints GetClientHeight() const;
   // Passed to every child; then FontChanged with the control's own font, so
   // back ends holding a native font re-apply it at the new zoom.
   virtual void ZoomFactorChanged();
+  // Passed to every child.
+  virtual void SettingsChanged(TSettingCategories ACategories);
   virtual void DoKeyDown(uint16_t& Key, TShiftState Shift);
   virtual void DoKeyUp(uint16_t& Key, TShiftState Shift);
   virtual void DoKeyPress(char16_t& Key);
@@ -419,6 +449,8 @@ private:
   KovaPoints FExplicitHeight;
   KovaPoints FAllocatedWidth = 0;
   KovaPoints FAllocatedHeight = 0;
+  bool FParentControlsLeading = false;
+  bool FParentControlsTop = false;
   bool FParentControlsWidth = false;
   bool FParentControlsHeight = false;
   std::optional<TKovaRect> FBoundsWhenCreated;

@@ -303,10 +303,65 @@ TEST_F(Controls, BrokenPreconditionsFailTheirAssertions) {
   EXPECT_EQ(noFont.rfind("Font cannot be nil (Kova.View.Control.cpp, line ", 0), 0u) << noFont;
   EXPECT_EQ(control->Font(), font);
 
+  TProbe* parent = Make("p");
+  control->SetParent(parent);
+  parent->SetBounds(0, 0, 0, 30);
+  const std::string noWidth = RaisedMessage<EAssertionFailed>([&] { control->ValidateParentDimensions(); });
+  EXPECT_EQ(noWidth.rfind("Invalid Parent.ClientWidth: 0.0 in TProbe (", 0), 0u) << noWidth;
+  parent->SetBounds(0, 0, 80, -2.5);
+  const std::string noHeight = RaisedMessage<EAssertionFailed>([&] { control->ValidateParentDimensions(); });
+  EXPECT_EQ(noHeight.rfind("Invalid Parent.ClientHeight: -2.5 in TProbe (", 0), 0u) << noHeight;
+  parent->SetBounds(0, 0, 80, 60);
+  control->ValidateParentDimensions();
+  EXPECT_EQ(control->CoordinatesHelper().FContainerHeight, 60);
+
   control->DropChildList();
   const std::string noChildren = RaisedMessage<EAssertionFailed>([&] { control->Paint(); });
   EXPECT_EQ(noChildren.rfind("FChildren must be assigned (Kova.View.Control.cpp, line ", 0), 0u) << noChildren;
   control->RestoreChildList();
+}
+
+TEST_F(Controls, SettingsChangesReachTheWholeSubtree) {
+  class TListener : public TProbe {
+  public:
+    using TProbe::TProbe;
+    std::vector<TSettingCategories> Heard;
+    void SettingsChanged(TSettingCategories ACategories) override {
+      Heard.push_back(ACategories);
+      TProbe::SettingsChanged(ACategories);
+    }
+  };
+  TProbe* top = Make("top");
+  TProbe* middle = Make("middle");
+  auto* bottom = New<TListener>(root.get(), log, "bottom");
+  middle->SetParent(top);
+  bottom->SetParent(middle);
+  top->SettingsChanged({scLocale, scAudio});
+  ASSERT_EQ(bottom->Heard.size(), 1u);
+  EXPECT_TRUE(bottom->Heard[0] == (TSettingCategories{scLocale, scAudio}));
+}
+
+TEST_F(Controls, LocationTextNamesTheControlOrItsClass) {
+  TProbe* named = Make("answer");
+  named->SetBounds(1.5, -2, 100.126, 0);
+  EXPECT_EQ(named->GetLocationAsText(), "[answer] Leading: 1.50, Top: -2.00, Width: 100.13, Height: 0.00");
+  TKovaControl* unnamed = New<TKovaControl>(root.get(), 0, 0, 3, 4);
+  EXPECT_EQ(unnamed->GetLocationAsText(), "[TKovaControl] Leading: 0.00, Top: 0.00, Width: 3.00, Height: 4.00");
+}
+
+TEST_F(Controls, APositionTheParentControlsIgnoresTheSetterButKeepsTheExplicitValue) {
+  TProbe* control = Make("c");
+  control->ParentControlsLeading(true);
+  control->ParentControlsTop(true);
+  control->Leading(7);
+  control->Top(9);
+  EXPECT_EQ(control->Leading(), 0);
+  EXPECT_EQ(control->Top(), 0);
+  EXPECT_EQ(control->ExplicitLeading(), 7);
+  EXPECT_EQ(control->ExplicitTop(), 9);
+  control->ParentControlsLeading(false);
+  control->Leading(7);
+  EXPECT_EQ(control->Leading(), 7);
 }
 
 TEST_F(Controls, AControlKeepsAUsableFontWhenGivenItsOwnFont) {
