@@ -4,11 +4,19 @@
 
 namespace Kova {
 
-std::string UserDecimalSeparator() {
+namespace {
+
+std::string UserLocaleText(LCTYPE AType, const char* AFallback) {
   wchar_t buffer[8];
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, AType, buffer, 8);
   if (length > 1) return FromWide(std::wstring_view(buffer, static_cast<size_t>(length - 1)));
-  return ".";
+  return AFallback;
 }
+
+}  // namespace
+
+std::string UserDecimalSeparator() { return UserLocaleText(LOCALE_SDECIMAL, "."); }
+
+std::string UserThousandSeparator() { return UserLocaleText(LOCALE_STHOUSAND, ","); }
 
 }  // namespace Kova

@@ -10,6 +10,18 @@ unsigned char UpperAscii(char c) { return static_cast<unsigned char>((c >= 'a' &
 constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
 
+std::string GroupedInteger(int64_t AValue, const std::string& ASeparator) {
+  // Through the unsigned magnitude, so the smallest int64 has one too.
+  const uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  const std::string digits = std::to_string(magnitude);
+  std::string grouped = AValue < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ASeparator;
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
   // to_chars ignores the C library's locale; the separator is ours to choose.
   char buffer[32];

@@ -58,6 +58,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // The decimal separator of the user's locale settings, read at each call.
 // Outside Windows the program has no user locale of its own: always ".".
 std::string UserDecimalSeparator();
+// The thousands separator likewise: outside Windows always ",".
+std::string UserThousandSeparator();
+// A whole number with its thousands grouped by ASeparator: "-1,234,567".
+std::string GroupedInteger(int64_t AValue, const std::string& ASeparator);
 // The general decimal form of a double: at most 15 significant digits, no
 // trailing zeros, an exponent ("1E+20", "1E-05") for very large or small
 // magnitudes; ADecimalSeparator between whole and fraction.

@@ -71,6 +71,22 @@ void TKovaFont::DoChanged() {
 void TKovaFont::InvalidateCache() {
   KOVA_TRACK("TKovaFont.InvalidateCache");
   FStringCache.clear();
+  FCharWidths.clear();
+  FCharWidthCacheBaseSize = 0;
+}
+
+KovaPoints TKovaFont::MeasureChar(char16_t AChar) {
+  KOVA_TRACK("TKovaFont.MeasureChar");
+  // FitFontSize moves the size without a change notice.
+  if (FCharWidthCacheBaseSize != FSize) {
+    FCharWidths.clear();
+    FCharWidthCacheBaseSize = FSize;
+  }
+  const auto found = FCharWidths.find(AChar);
+  if (found != FCharWidths.end()) return found->second;
+  const KovaPoints width = DoMeasureChar(AChar);
+  FCharWidths.emplace(AChar, width);
+  return width;
 }
 
 std::string TKovaFont::GetCacheKey() const {

@@ -6,6 +6,9 @@
 //    first; the key holds the font's name, size (one decimal), bold and italic
 //    flags and weight, the text and the maximum width without decimals, so
 //    widths that print alike share an entry.
+//  - MeasureChar keeps each character's width in a dictionary that holds
+//    widths at one size only: a change of the font or of the size it measures
+//    at starts it afresh.
 //  - DoMeasureText and DoMeasureChar are the platform's seam; here they answer
 //    estimates from the size alone (a character is 0.6 x size wide, a line
 //    1.2 x size high).
@@ -15,6 +18,7 @@
 // a font that another control owns takes a copy of it instead.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +79,9 @@ public:
   // "name|size|style|weight": the font's part of a cache key.
   std::string GetCacheKey() const;
   int CachedTextCount() const { return static_cast<int>(FStringCache.size()); }
+  // DoMeasureChar, asked once per character while the font stays as it is.
+  KovaPoints MeasureChar(char16_t AChar);
+  int CachedCharCount() const { return static_cast<int>(FCharWidths.size()); }
 
   // Estimates; platform fonts measure for real and fall back to these.
   virtual TKovaTextMetrics DoMeasureText(const std::string& AText, KovaPoints AMaxWidth);
@@ -99,6 +106,9 @@ private:
   // The control that owns the font, nil while none does; set by the control.
   friend class TKovaControl;
   const TKovaControl* FHolder = nullptr;
+  // The size the character widths were measured at; 0 while there are none.
+  KovaPoints FCharWidthCacheBaseSize = 0;
+  std::unordered_map<char16_t, KovaPoints> FCharWidths;
   // Key and metrics, least recently used first.
   std::vector<std::pair<std::string, TKovaTextMetrics>> FStringCache;
 };

@@ -37,6 +37,10 @@ void TWinStage::AttachToTheater() {
                             GetModuleHandleW(nullptr), nullptr);
   if (!FHandle) throw Exception("TWinStage.AttachToTheater: Exception - Failed to create child window");
   TWinControlHelper::StoreControl(FHandle, this);
+  // The window's size message came before the stage was stored, so the stage
+  // learns its size from the next one; its pixel conversions need the size now.
+  Coordinates().SetWidth(TWinControlHelper::ClientWidthInPoints(parent));
+  Coordinates().SetHeight(TWinControlHelper::ClientHeightInPoints(parent));
 }
 
 void TWinStage::CreateNativeControl() { KOVA_TRACK("TWinStage.CreateNativeControl"); }

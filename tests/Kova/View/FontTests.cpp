@@ -22,6 +22,11 @@ public:
     Measured.push_back(AText);
     return TKovaFont::DoMeasureText(AText, AMaxWidth);
   }
+  KovaPoints DoMeasureChar(char16_t AChar) override {
+    MeasuredChars.push_back(AChar);
+    return TKovaFont::DoMeasureChar(AChar);
+  }
+  std::u16string MeasuredChars;
 };
 
 class Fonts : public testing::Test {
@@ -113,6 +118,41 @@ TEST_F(Fonts, ChangesEmptyTheCacheAndNotifyButAssignDoesNeither) {
   EXPECT_EQ(font.Style(), TFontStyleSet{fsItalic});
   EXPECT_EQ(font.Color(), 0xFF000000u);
   EXPECT_EQ(font.Weight(), fwRegular);
+}
+
+TEST_F(Fonts, CharacterWidthsAreMeasuredOncePerFontAndSize) {
+  EXPECT_EQ(font.MeasureChar(u'M'), 9);
+  EXPECT_EQ(font.MeasureChar(u'M'), 9);
+  EXPECT_EQ(font.MeasureChar(u'l'), 3);
+  EXPECT_EQ(font.MeasuredChars, u"Ml");
+  EXPECT_EQ(font.CachedCharCount(), 2);
+
+  font.Weight(fwBold);  // a change of the font
+  EXPECT_EQ(font.CachedCharCount(), 0);
+  font.MeasureChar(u'M');
+  EXPECT_EQ(font.MeasuredChars, u"MlM");
+}
+
+TEST(FontCharacterWidths, WidthsKeptAtOneSizeNeverAnswerForAnother) {
+  // Measures texts by their characters, as a platform font may.
+  class TCharSumFont : public TKovaFont {
+  public:
+    TKovaTextMetrics DoMeasureText(const std::string& AText, KovaPoints) override {
+      TKovaTextMetrics metrics{0, Size() * 1.2, 1};
+      for (const char c : AText) metrics.Width += MeasureChar(static_cast<char16_t>(c));
+      return metrics;
+    }
+  };
+  TOwnedPtr<TCharSumFont> font(New<TCharSumFont>());
+  font->Size(10);
+  EXPECT_EQ(font->MeasureChar(u'M'), 9);
+  // FitFontSize tries other sizes without a change notice, then puts 10 back.
+  const KovaPoints fitted = font->FitFontSize("MM", 30, 30, 4, 100);
+  // "MM" is 1.8 x size wide: it fits 30 up to 16.7.
+  EXPECT_GT(fitted, 16);
+  EXPECT_LE(fitted, 16.7);
+  EXPECT_EQ(font->Size(), 10);
+  EXPECT_EQ(font->MeasureChar(u'M'), 9);
 }
 
 TEST_F(Fonts, TheBaseEstimates) {

@@ -400,6 +400,8 @@ protected:
   // For constructors with bounds that build as the owner-only one does: the
   // bounds go through SetBounds once the whole object stands.
   void SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight);
+  // For a back end whose window has a size before the control hears of it.
+  TCoordinatesHelper& Coordinates() { return FCoordinatesHelper; }
 
   // Added to every aligned child's position.
   KovaPoints FChildrenOffsetX = 0;

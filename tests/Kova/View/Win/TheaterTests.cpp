@@ -175,6 +175,28 @@ TEST_F(WinTheater, TheStageFillsTheClientAreaAndFollowsItsSize) {
   EXPECT_TRUE(SameRect(stageSize, client));
 }
 
+TEST(WinStageAttach, TheStageConvertsWithItsWindowSizeBeforeItsFirstSizeMessage) {
+  Testing::TKeptScaleFactors kept;
+  ScaleFactor = 0.6;
+  ZoomFactor = 1.5;
+  TTestWinRuntime* runtime = TKovaRuntime::Start<TTestWinRuntime>();
+  auto* theater = New<TWinTheater>(runtime);
+  runtime->Theaters().push_back(theater);
+  theater->SetBounds(0, 0, 400, 300);
+  RECT client{};
+  GetClientRect(static_cast<HWND>(theater->GetNativeWindowHandle()), &client);
+  auto* stage = dynamic_cast<TWinStage*>(theater->CreateStage());
+  ASSERT_NE(stage, nullptr);
+  // The window's first size message came before the stage was stored in it;
+  // the pixels the stage converts with match its window all the same.
+  EXPECT_NEAR(stage->CoordinatesHelper().Width(), client.right / 0.9, 0.05);
+  EXPECT_NEAR(stage->CoordinatesHelper().Height(), client.bottom / 0.9, 0.05);
+  EXPECT_EQ(stage->CoordinatesHelper().GetWidthInPixels(), client.right);
+  theater->Free();
+  runtime->Free();
+  DropQuitMessages();
+}
+
 TEST_F(WinTheater, AStageWindow800PixelsWideAtScale06AndZoom15Is888Point9Points) {
   ScaleFactor = 0.6;
   ZoomFactor = 1.5;
