@@ -105,7 +105,7 @@ void TWinBackendCanvas::InvalidatePaint() {
   KOVA_TRACK("TWinBackendCanvas.InvalidatePaint");
   TWinNativeControl<TKovaControl>::InvalidatePaint();
   if (!FHandle) return;
-  InvalidateRect(FHandle, nullptr, FALSE);
+  ::InvalidateRect(FHandle, nullptr, FALSE);
   UpdateWindow(FHandle);
 }
 
