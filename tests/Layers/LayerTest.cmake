@@ -21,6 +21,7 @@ set(kova_layer_table
   "kova_srs|Kova/Services/SRS|Kova.SRS.Service.h"
   "kova_media|Kova/Media|Kova.Media.AudioPlayer.h"
   "kova_view|Kova/View,Kova/View/Controls|Kova.View.Stage.h"
+  "kova_animations|Kova/Animations|Kova.Animations.Backend.h"
   "kova_navigation|Kova/Navigation|Kova.Navigation.Manager.h"
   "kova_runtime|Kova/Runtime|Kova.Runtime.h"
   "quillo|Quillo,Quillo/Screens|Quillo.Globals.h")

@@ -8,6 +8,7 @@
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Timer.h"
+#include "Kova.Dev.ControlDebugger.h"
 #include "Kova.Dev.LogManager.Local.h"
 #include "Kova.Dev.LogManager.UI.h"
 #include "Kova.Dev.Logger.h"
@@ -685,6 +686,8 @@ void InitializeRuntimeUnit() {
   ViewApplicationStartedFunction = &RuntimeStarted;
   LogFileCalls = &SmartFolderLogFiles();
   LogMemoCalls = &MemoLogCalls();
+  AsKovaControl = [](TCoreObject* object) { return dynamic_cast<TKovaControl*>(object); };
+  ControlTreeLogger = &TControlDebugger::LogControlTree;
 }
 
 void FinalizeRuntimeUnit() {
@@ -696,6 +699,8 @@ void FinalizeRuntimeUnit() {
   ViewApplicationStartedFunction = nullptr;
   LogFileCalls = nullptr;
   LogMemoCalls = nullptr;
+  AsKovaControl = nullptr;
+  ControlTreeLogger = nullptr;
 }
 
 void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {

@@ -1,0 +1,124 @@
+#include "Kova.Animations.Backend.Skia.h"
+
+#include "Kova.View.Points.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TPixelRenderBackend::TPixelRenderBackend(TKovaObject* AOwner) : TKovaComponent(AOwner) {
+  KOVA_TRACK("TPixelRenderBackend.Create");
+}
+
+void TPixelRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
+  KOVA_TRACK("TPixelRenderBackend.Resize");
+  if (AWidthPixels == FWidth && AHeightPixels == FHeight) return;
+  FWidth = AWidthPixels;
+  FHeight = AHeightPixels;
+  FWidthPoints = PointsHelper().PixelsToPoints(FWidth);
+  FHeightPoints = PointsHelper().PixelsToPoints(FHeight);
+  // Nothing to draw on until the next BeginFrame.
+  FReady = false;
+  FreeSurface();
+}
+
+void TPixelRenderBackend::Clear(TAlphaColor AColor) {
+  KOVA_TRACK("TPixelRenderBackend.Clear");
+  if (FReady) Canvas().Clear(AColor);
+}
+
+void TPixelRenderBackend::DrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2,
+                                   const TKovaPaint& APaint) {
+  KOVA_TRACK("TPixelRenderBackend.DrawLine");
+  if (FReady) Canvas().DrawLine(ToPixels(X1), ToPixels(Y1), ToPixels(X2), ToPixels(Y2), LineWidth(APaint), APaint.Color);
+}
+
+void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& APaint, bool AEllipse) {
+  KOVA_TRACK("TPixelRenderBackend.DrawShape");
+  if (!FReady) return;
+  IPixelCanvas& canvas = Canvas();
+  const TShapeStroke stroke = ShapeStroke(APaint);
+  if (stroke.Fill) AEllipse ? canvas.FillEllipse(ABox, APaint.Color) : canvas.FillRect(ABox, APaint.Color);
+  if (stroke.Outline > 0)
+    AEllipse ? canvas.StrokeEllipse(ABox, stroke.Outline, APaint.Color)
+             : canvas.StrokeRect(ABox, stroke.Outline, APaint.Color);
+}
+
+void TPixelRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APaint) {
+  KOVA_TRACK("TPixelRenderBackend.DrawRect");
+  DrawShape(EdgePixelRect(ARect), APaint, false);
+}
+
+void TPixelRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
+                                     const TKovaPaint& APaint) {
+  KOVA_TRACK("TPixelRenderBackend.DrawCircle");
+  const int x = ToPixels(ACenterX);
+  const int y = ToPixels(ACenterY);
+  const int r = ToPixels(ARadius);
+  DrawShape({x - r, y - r, x + r, y + r}, APaint, true);
+}
+
+void TPixelRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {
+  KOVA_TRACK("TPixelRenderBackend.DrawEllipse");
+  DrawShape(EdgePixelRect(ARect), APaint, true);
+}
+
+void TPixelRenderBackend::DrawText(const std::string& AText, KovaPoints AX, KovaPoints AY, KovaPoints AFontSize,
+                                   TAlphaColor AFontColor) {
+  KOVA_TRACK("TPixelRenderBackend.DrawText");
+  if (!FReady || AText.empty()) return;
+  const TTextMask mask = RenderTextMask(AText, ToPixels(AFontSize));
+  Canvas().BlendMask(mask, ToPixels(AX), TextTopForBaseline(ToPixels(AY), mask.Ascent), AFontColor);
+}
+
+bool TPixelRenderBackend::IsReady() const {
+  KOVA_TRACK("TPixelRenderBackend.IsReady");
+  return FReady;
+}
+
+KovaPoints TPixelRenderBackend::GetWidth() const {
+  KOVA_TRACK("TPixelRenderBackend.GetWidth");
+  return FWidthPoints;
+}
+
+KovaPoints TPixelRenderBackend::GetHeight() const {
+  KOVA_TRACK("TPixelRenderBackend.GetHeight");
+  return FHeightPoints;
+}
+
+TSkiaRenderBackend::TSkiaRenderBackend(TKovaObject* AOwner) : TPixelRenderBackend(AOwner) {
+  KOVA_TRACK("TSkiaRenderBackend.Create");
+}
+
+void TSkiaRenderBackend::Initialize(TDeviceContext ATargetDC, int AWidthPixels, int AHeightPixels) {
+  KOVA_TRACK("TSkiaRenderBackend.Initialize");
+  FTargetDC = ATargetDC;
+  Resize(AWidthPixels, AHeightPixels);
+}
+
+void TSkiaRenderBackend::SetTargetDC(TDeviceContext ADC) {
+  KOVA_TRACK("TSkiaRenderBackend.SetTargetDC");
+  FTargetDC = ADC;
+}
+
+void TSkiaRenderBackend::BeginFrame() {
+  KOVA_TRACK("TSkiaRenderBackend.BeginFrame");
+  if (!FSurface) FSurface = std::make_unique<TRaster>(FWidth, FHeight);
+  FReady = true;
+}
+
+void TSkiaRenderBackend::EndFrame() {
+  KOVA_TRACK("TSkiaRenderBackend.EndFrame");
+  if (FReady && FTargetDC) PresentRaster(*FSurface, FTargetDC);
+}
+
+IPixelCanvas& TSkiaRenderBackend::Canvas() {
+  KOVA_TRACK("TSkiaRenderBackend.Canvas");
+  return *FSurface;
+}
+
+void TSkiaRenderBackend::FreeSurface() {
+  KOVA_TRACK("TSkiaRenderBackend.FreeSurface");
+  FSurface.reset();
+}
+
+}  // namespace Kova

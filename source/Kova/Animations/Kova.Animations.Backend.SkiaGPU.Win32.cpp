@@ -1,0 +1,193 @@
+#include "Kova.Animations.Backend.SkiaGPU.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Kova.Platform.Windows.h"
+#include "zorit.tracking.h"
+
+#include <GL/gl.h>
+
+namespace Kova {
+
+namespace {
+
+void SetColor(TAlphaColor AColor) {
+  KOVA_TRACK("SetColor");
+  glColor4ub(static_cast<GLubyte>(AColor >> 16), static_cast<GLubyte>(AColor >> 8), static_cast<GLubyte>(AColor),
+             static_cast<GLubyte>(AColor >> 24));
+}
+
+// Points of the ellipse in the box grown by AGrow, a full turn.
+template <class TEmit>
+void EllipsePoints(const TPixelRect& ABox, double AGrow, TEmit AEmit) {
+  KOVA_TRACK("EllipsePoints");
+  const double cx = (ABox.Left + ABox.Right) / 2.0;
+  const double cy = (ABox.Top + ABox.Bottom) / 2.0;
+  const double rx = std::max(ABox.Width() / 2.0 + AGrow, 0.0);
+  const double ry = std::max(ABox.Height() / 2.0 + AGrow, 0.0);
+  constexpr int kSegments = 72;
+  for (int i = 0; i <= kSegments; ++i) {
+    const double angle = 2 * 3.14159265358979323846 * i / kSegments;
+    AEmit(cx + rx * std::cos(angle), cy + ry * std::sin(angle));
+  }
+}
+
+// OpenGL 1.1 immediate mode with a projection of one unit a pixel, origin top-left.
+class TWinGLPainter : public TGLPainter {
+public:
+  bool BeginSurface(int AWidth, int AHeight) override {
+    KOVA_TRACK("TWinGLPainter.BeginSurface");
+    glViewport(0, 0, AWidth, AHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, AWidth, AHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return glGetError() == GL_NO_ERROR;
+  }
+  void Flush() override {
+    KOVA_TRACK("TWinGLPainter.Flush");
+    glFlush();
+  }
+  void Clear(TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.Clear");
+    glClearColor(((AColor >> 16) & 0xFF) / 255.0f, ((AColor >> 8) & 0xFF) / 255.0f, (AColor & 0xFF) / 255.0f,
+                 ((AColor >> 24) & 0xFF) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void FillRect(const TPixelRect& ARect, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.FillRect");
+    if (ARect.Width() <= 0 || ARect.Height() <= 0) return;
+    SetColor(AColor);
+    glRecti(ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);
+  }
+  void StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.StrokeRect");
+    for (const TPixelRect& band : OutlineBands(ARect, AWidth).Bands) FillRect(band, AColor);
+  }
+  void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.FillEllipse");
+    SetColor(AColor);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2d((ARect.Left + ARect.Right) / 2.0, (ARect.Top + ARect.Bottom) / 2.0);
+    EllipsePoints(ARect, 0, [](double x, double y) { glVertex2d(x, y); });
+    glEnd();
+  }
+  void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.StrokeEllipse");
+    std::vector<std::pair<double, double>> outer;
+    std::vector<std::pair<double, double>> inner;
+    EllipsePoints(ARect, AWidth / 2.0, [&outer](double x, double y) { outer.emplace_back(x, y); });
+    EllipsePoints(ARect, -AWidth / 2.0, [&inner](double x, double y) { inner.emplace_back(x, y); });
+    SetColor(AColor);
+    glBegin(GL_QUAD_STRIP);
+    for (size_t i = 0; i < outer.size(); ++i) {
+      glVertex2d(outer[i].first, outer[i].second);
+      glVertex2d(inner[i].first, inner[i].second);
+    }
+    glEnd();
+  }
+  void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.DrawLine");
+    SetColor(AColor);
+    if (AWidth <= 1) {
+      // Through the pixel centres, both ends drawn.
+      glBegin(GL_LINES);
+      glVertex2d(X1 + 0.5, Y1 + 0.5);
+      glVertex2d(X2 + 0.5, Y2 + 0.5);
+      glEnd();
+      glBegin(GL_POINTS);
+      glVertex2d(X2 + 0.5, Y2 + 0.5);
+      glEnd();
+      return;
+    }
+    const double dx = X2 - X1;
+    const double dy = Y2 - Y1;
+    const double length = std::max(std::hypot(dx, dy), 1e-9);
+    const double nx = -dy / length * AWidth / 2.0;
+    const double ny = dx / length * AWidth / 2.0;
+    glBegin(GL_QUADS);
+    glVertex2d(X1 + nx, Y1 + ny);
+    glVertex2d(X2 + nx, Y2 + ny);
+    glVertex2d(X2 - nx, Y2 - ny);
+    glVertex2d(X1 - nx, Y1 - ny);
+    glEnd();
+  }
+  void BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) override {
+    KOVA_TRACK("TWinGLPainter.BlendMask");
+    if (AMask.Width <= 0 || AMask.Height <= 0) return;
+    const uint32_t alpha = (AColor >> 24) & 0xFF;
+    std::vector<uint8_t> rgba(AMask.Coverage.size() * 4);
+    for (size_t i = 0; i < AMask.Coverage.size(); ++i) {
+      rgba[i * 4] = static_cast<uint8_t>(AColor >> 16);
+      rgba[i * 4 + 1] = static_cast<uint8_t>(AColor >> 8);
+      rgba[i * 4 + 2] = static_cast<uint8_t>(AColor);
+      rgba[i * 4 + 3] = static_cast<uint8_t>(AMask.Coverage[i] * alpha / 255);
+    }
+    // Rows go down from the raster position.
+    glRasterPos2i(ALeft, ATop);
+    glPixelZoom(1.0f, -1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDrawPixels(AMask.Width, AMask.Height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelZoom(1.0f, 1.0f);
+  }
+};
+
+class TWinGLDevice : public TGLDevice {
+public:
+  TDeviceContext GetWindowDC(TWindowHandle AWindow) override {
+    KOVA_TRACK("TWinGLDevice.GetWindowDC");
+    return GetDC(static_cast<HWND>(AWindow));
+  }
+  void ReleaseWindowDC(TWindowHandle AWindow, TDeviceContext ADC) override {
+    KOVA_TRACK("TWinGLDevice.ReleaseWindowDC");
+    ReleaseDC(static_cast<HWND>(AWindow), static_cast<HDC>(ADC));
+  }
+  TGLContext CreateContext(TDeviceContext ADC) override {
+    KOVA_TRACK("TWinGLDevice.CreateContext");
+    HDC dc = static_cast<HDC>(ADC);
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof(format);
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cDepthBits = 24;
+    format.cStencilBits = 8;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int chosen = ChoosePixelFormat(dc, &format);
+    if (!chosen || !SetPixelFormat(dc, chosen, &format)) return 0;
+    return reinterpret_cast<TGLContext>(wglCreateContext(dc));
+  }
+  bool MakeCurrent(TDeviceContext ADC, TGLContext AContext) override {
+    KOVA_TRACK("TWinGLDevice.MakeCurrent");
+    return wglMakeCurrent(static_cast<HDC>(ADC), reinterpret_cast<HGLRC>(AContext)) != FALSE;
+  }
+  void DeleteContext(TGLContext AContext) override {
+    KOVA_TRACK("TWinGLDevice.DeleteContext");
+    wglDeleteContext(reinterpret_cast<HGLRC>(AContext));
+  }
+  std::unique_ptr<TGLPainter> CreatePainter() override {
+    KOVA_TRACK("TWinGLDevice.CreatePainter");
+    if (!glGetString(GL_VERSION)) return nullptr;
+    return std::make_unique<TWinGLPainter>();
+  }
+  void SwapBuffers(TDeviceContext ADC) override {
+    KOVA_TRACK("TWinGLDevice.SwapBuffers");
+    ::SwapBuffers(static_cast<HDC>(ADC));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TGLDevice> NewGLDevice() {
+  KOVA_TRACK("NewGLDevice");
+  return std::make_unique<TWinGLDevice>();
+}
+
+}  // namespace Kova

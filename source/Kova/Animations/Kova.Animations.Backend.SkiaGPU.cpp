@@ -1,0 +1,94 @@
+#include "Kova.Animations.Backend.SkiaGPU.h"
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+TSkiaGPURenderBackend::TSkiaGPURenderBackend(TKovaObject* AOwner)
+    : TSkiaGPURenderBackend(AOwner, NewGLDevice()) {
+  KOVA_TRACK("TSkiaGPURenderBackend.Create");
+}
+
+TSkiaGPURenderBackend::TSkiaGPURenderBackend(TKovaObject* AOwner, std::unique_ptr<TGLDevice> ADevice)
+    : TPixelRenderBackend(AOwner), FDevice(std::move(ADevice)) {
+  KOVA_TRACK("TSkiaGPURenderBackend.Create");
+}
+
+void TSkiaGPURenderBackend::BeforeDestruction() {
+  KOVA_TRACK("TSkiaGPURenderBackend.BeforeDestruction");
+  FreeSurface();
+  FreeGLContext();
+  TPixelRenderBackend::BeforeDestruction();
+}
+
+void TSkiaGPURenderBackend::Initialize(TWindowHandle ATargetHWND, int AWidthPixels, int AHeightPixels) {
+  KOVA_TRACK("TSkiaGPURenderBackend.Initialize");
+  FTargetHWND = ATargetHWND;
+  Resize(AWidthPixels, AHeightPixels);
+}
+
+void TSkiaGPURenderBackend::EnsureGLContext() {
+  KOVA_TRACK("TSkiaGPURenderBackend.EnsureGLContext");
+  if (FGLContext || !FTargetHWND) return;
+  FTargetDC = FDevice->GetWindowDC(FTargetHWND);
+  if (!FTargetDC) return;
+  FOwnsDC = true;
+  FGLContext = FDevice->CreateContext(FTargetDC);
+  if (FGLContext) return;
+  FDevice->ReleaseWindowDC(FTargetHWND, FTargetDC);
+  FTargetDC = nullptr;
+  FOwnsDC = false;
+}
+
+void TSkiaGPURenderBackend::EnsureSurface() {
+  KOVA_TRACK("TSkiaGPURenderBackend.EnsureSurface");
+  if (FSurface || !FGLContext) return;
+  if (!FDevice->MakeCurrent(FTargetDC, FGLContext)) return;
+  if (!FPainter) FPainter = FDevice->CreatePainter();
+  if (!FPainter) return;
+  FSurface = FPainter->BeginSurface(SurfaceExtent(FWidth), SurfaceExtent(FHeight));
+}
+
+void TSkiaGPURenderBackend::BeginFrame() {
+  KOVA_TRACK("TSkiaGPURenderBackend.BeginFrame");
+  EnsureGLContext();
+  EnsureSurface();
+  FReady = FSurface && FPainter;
+  if (FReady) FDevice->MakeCurrent(FTargetDC, FGLContext);
+}
+
+void TSkiaGPURenderBackend::EndFrame() {
+  KOVA_TRACK("TSkiaGPURenderBackend.EndFrame");
+  if (!FReady) return;
+  FPainter->Flush();
+  FDevice->SwapBuffers(FTargetDC);
+}
+
+IPixelCanvas& TSkiaGPURenderBackend::Canvas() {
+  KOVA_TRACK("TSkiaGPURenderBackend.Canvas");
+  return *FPainter;
+}
+
+void TSkiaGPURenderBackend::FreeSurface() {
+  KOVA_TRACK("TSkiaGPURenderBackend.FreeSurface");
+  FSurface = false;
+}
+
+void TSkiaGPURenderBackend::FreeGLContext() {
+  KOVA_TRACK("TSkiaGPURenderBackend.FreeGLContext");
+  if (FGLContext) {
+    // The painter's GL objects belong to the context: they go while it is current.
+    if (FPainter && FDevice->MakeCurrent(FTargetDC, FGLContext)) FPainter.reset();
+    FDevice->MakeCurrent(nullptr, 0);
+    FDevice->DeleteContext(FGLContext);
+    FGLContext = 0;
+  }
+  FPainter.reset();
+  if (FOwnsDC && FTargetDC && FTargetHWND) {
+    FDevice->ReleaseWindowDC(FTargetHWND, FTargetDC);
+    FTargetDC = nullptr;
+    FOwnsDC = false;
+  }
+}
+
+}  // namespace Kova
