@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,39 @@ TEST_F(BackendCanvas, TheRasterDrawsHairlinesAndTextOnItsBaseline) {
       if ((surface.At(x, y) & 0xFF0000) > 0x800000 && (surface.At(x, y) & 0xFF) < 0x80) (y < 30 ? inkAbove : inkBelow)++;
   EXPECT_GT(inkAbove, 10);
   EXPECT_EQ(inkBelow, 0);
+}
+
+// The same drawing through GDI+ and through the raster, side by side, as a
+// person sees it; KOVA_SCREENSHOT names a BMP file to keep the picture in.
+TEST_F(BackendCanvas, BothBackEndsDrawTheSameShapes) {
+  constexpr TAlphaColor kBlue = 0xFF2050C0;
+  const auto drawing = [](TCoreObject* sender) {
+    IKovaRenderBackend* backend = static_cast<TWinBackendCanvas*>(sender)->GetActiveBackend();
+    backend->DrawRect({10, 10, 70, 50}, {kBlue, 0, psFill, false});
+    backend->DrawRect({80, 10, 140, 50}, {kRed, 3, psStroke, false});
+    backend->DrawCircle(40, 90, 25, {0xFF30A040, 0, psFill, false});
+    backend->DrawLine(10, 130, 170, 130, {0xFF000000, 0, psStroke, false});
+    backend->DrawText("Hola Kova", 80, 100, 16, 0xFF000000);
+  };
+  // The host window large enough to show the whole view.
+  SetWindowPos(WindowOf(Host), nullptr, 0, 0, 440, 360, SWP_NOMOVE | SWP_NOZORDER);
+  std::vector<TWinBackendCanvas*> canvases;
+  for (const TCanvasBackendType type : {cbtGDIPlus, cbtSkia}) {
+    auto* canvas = Make<TWinBackendCanvas>(View, canvases.empty() ? 10 : 200, 10, 180, 150);
+    canvas->BackendType = type;
+    canvas->BackgroundColor = 0xFFF4F1EA;
+    canvas->OnPaint = drawing;
+    canvases.push_back(canvas);
+  }
+  Testing::PumpMessages(200);
+  const Testing::TCapture shot(WindowOf(View));
+  if (const char* path = std::getenv("KOVA_SCREENSHOT")) shot.Save(path);
+  for (TWinBackendCanvas* canvas : canvases) {
+    const Testing::TCapture picture(canvas->Handle());
+    EXPECT_EQ(picture.Rgb(40, 30), kBlue & 0xFFFFFF);
+    EXPECT_EQ(picture.Rgb(40, 90), 0x30A040u);
+    EXPECT_EQ(picture.Rgb(110, 30), 0xF4F1EAu);  // inside the outline
+  }
 }
 
 TEST_F(BackendCanvas, GdiPlusClearReplacesAndAZeroSizeIsOnePixel) {
