@@ -39,29 +39,29 @@ THTTPPlatformResponse THTTPPlatformClient::Send(const std::string& AMethod, cons
 }
 
 std::string HTTPMethodName(THTTPMethod AMethod) {
-  KOVA_TRACK("TSystemNetHTTPClient.ConvertMethod");
+  KOVA_TRACK("HTTPMethodName");
   static const char* const names[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD", "OPTIONS"};
   return names[AMethod];
 }
 
 bool MethodSendsBody(THTTPMethod AMethod) {
-  KOVA_TRACK("TSystemNetHTTPClient.MethodSendsBody");
+  KOVA_TRACK("MethodSendsBody");
   return AMethod == hmPOST || AMethod == hmPUT || AMethod == hmPATCH;
 }
 
 bool IsQuietURL(const std::string& AURL) {
-  KOVA_TRACK("TSystemNetHTTPClient.IsQuietURL");
+  KOVA_TRACK("IsQuietURL");
   return AURL.find("/api/log") != std::string::npos || AURL.find(":7070") != std::string::npos;
 }
 
 std::string MediaTypeOf(const std::string& AContentTypeHeader) {
-  KOVA_TRACK("TSystemNetHTTPClient.MediaTypeOf");
+  KOVA_TRACK("MediaTypeOf");
   return std::string(Trim(std::string_view(AContentTypeHeader).substr(0, AContentTypeHeader.find(';'))));
 }
 
 namespace {
 std::string CharsetOf(const std::string& AContentTypeHeader) {
-  KOVA_TRACK("TSystemNetHTTPClient.CharsetOf");
+  KOVA_TRACK("CharsetOf");
   const std::string lowered = LowerCase(AContentTypeHeader);
   const size_t found = lowered.find("charset=");
   if (found == std::string::npos) return {};
@@ -73,7 +73,7 @@ std::string CharsetOf(const std::string& AContentTypeHeader) {
 }
 
 std::string Latin1ToUtf8(const std::string& ABytes) {
-  KOVA_TRACK("TSystemNetHTTPClient.Latin1ToUtf8");
+  KOVA_TRACK("Latin1ToUtf8");
   std::string text;
   for (const unsigned char c : ABytes) {
     if (c < 0x80) {
@@ -88,7 +88,7 @@ std::string Latin1ToUtf8(const std::string& ABytes) {
 }  // namespace
 
 std::string DecodeBody(const std::string& ABody, const std::string& AContentTypeHeader) {
-  KOVA_TRACK("TSystemNetHTTPClient.DecodeBody");
+  KOVA_TRACK("DecodeBody");
   const std::string charset = CharsetOf(AContentTypeHeader);
   if (charset == "iso-8859-1" || charset == "latin1") return Latin1ToUtf8(ABody);
   // UTF-8 when declared or when nothing is: invalid sequences are repaired.
@@ -178,7 +178,7 @@ void TSystemNetHTTPClient::Perform(THTTPResponse& AResponse, TSend&& ASend) {
 
 namespace {
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point AStart) {
-  KOVA_TRACK("TSystemNetHTTPClient.MillisecondsSince");
+  KOVA_TRACK("MillisecondsSince");
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart).count();
 }
 }  // namespace
