@@ -91,6 +91,9 @@ THTTPPlatformResponse TWinHTTPClient::Execute(const THTTPPlatformRequest& AReque
   const THandle request(WinHttpOpenRequest(connection.get(), ToWide(ARequest.Method).c_str(), path.c_str(), nullptr,
                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) RaiseLastError("WinHttpOpenRequest");
+  // The wait for the answer's head has a time-out of its own.
+  DWORD responseTimeout = static_cast<DWORD>(timeout);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof(responseTimeout));
   DWORD policy = ARequest.FollowRedirects ? WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
   for (const auto& [name, value] : ARequest.Headers) {

@@ -64,7 +64,7 @@ TEST_F(PlatformDebuggerTest, TheTreeShowsEachWindowOnceIndentedByItsDepth) {
   }
   EXPECT_EQ(windows[0].find(", Parent="), std::string::npos) << "the main window has none";
   EXPECT_NE(windows[0].find("Class=\"KovaDebuggerProbe\", Text=\"Probe main\""), std::string::npos) << windows[0];
-  EXPECT_NE(windows[0].find(", Size=400x300, Styles=[VISIBLE CLIPCHILDREN]"), std::string::npos) << windows[0];
+  EXPECT_NE(windows[0].find(", Size=400x300, Styles=[VISIBLE CLIPCHILDREN CLIPSIBLINGS]"), std::string::npos) << windows[0];
   EXPECT_NE(windows[1].find("Class=\"Static\", Text=\"first\""), std::string::npos) << windows[1];
   EXPECT_NE(windows[1].find(", Styles=[VISIBLE CHILD], Parent=" + HandleText(Main)), std::string::npos) << windows[1];
   EXPECT_EQ(windows[2].find("Text="), std::string::npos) << "an empty caption is left out: " << windows[2];
@@ -88,7 +88,11 @@ TEST_F(PlatformDebuggerTest, TheTreeShowsEachWindowOnceIndentedByItsDepth) {
 TEST_F(PlatformDebuggerTest, StyleWordsAndCaptionsOfSingleWindows) {
   const HWND plain = CreateWindowExW(0, L"KovaDebuggerProbe", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                      nullptr, nullptr);
-  EXPECT_EQ(TWinPlatformDebugger::GetStyleText(plain), "No notable styles");
+  EXPECT_EQ(TWinPlatformDebugger::GetStyleText(plain), "CLIPSIBLINGS") << "the system clips every top-level window";
+  // A child whose stored style holds none of the five words.
+  const HWND bare = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, Main, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(bare, GWL_STYLE, 0);
+  EXPECT_EQ(TWinPlatformDebugger::GetStyleText(bare), "No notable styles");
   EXPECT_EQ(TWinPlatformDebugger::GetCaptionText(plain), "");
   SetWindowTextW(plain, ToWide(std::string(100, 'y')).c_str());
   EXPECT_EQ(TWinPlatformDebugger::GetCaptionText(plain), std::string(100, 'y')) << "100 characters are kept whole";
