@@ -5,8 +5,11 @@
 //    answer arrived (whatever it said); the other values name the failure.
 //  - A client is initialised before its first request (a back end makes its
 //    platform client there); a response a client returns belongs to the caller.
+//  - Clear puts a response back to no answer: not successful, no error text,
+//    no time, nsUnknownError; a new response starts cleared.
 //  - With DebugLogging on, Initialize writes its start and end to standard
-//    output; a process without one loses those lines, never a request.
+//    output, and LogRequest and LogResponse a line each; a process without
+//    one loses those lines, never a request.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,12 +23,15 @@ enum TNetStatus : uint8_t { nsSuccess, nsTimeout, nsConnectionError, nsProtocolE
 
 class TKovaNetResponse {
 public:
+  TKovaNetResponse();
   virtual ~TKovaNetResponse() = default;
 
-  bool Success = false;
+  virtual void Clear();
+
+  bool Success;
   std::string ErrorMessage;
-  int64_t ElapsedMS = 0;
-  TNetStatus Status = nsUnknownError;
+  int64_t ElapsedMS;
+  TNetStatus Status;
 };
 
 class TKovaNetConfig {
@@ -51,6 +57,13 @@ public:
 protected:
   virtual void DoInitialize() = 0;
   virtual void DoFinalize() = 0;
+  virtual void DoConnect(const std::string& AHost, int32_t APort) = 0;
+  virtual void DoDisconnect() = 0;
+  // "Request: <request>" when DebugLogging is on.
+  virtual void LogRequest(const std::string& ARequest);
+  // "Response: Success=<True|False>, ElapsedMS=<n>, Error=<message>" when
+  // DebugLogging is on.
+  virtual void LogResponse(const TKovaNetResponse& AResponse);
   // For a subclass whose protocol needs a configuration of its own.
   void ReplaceConfig(std::unique_ptr<TKovaNetConfig> AConfig);
 

@@ -34,6 +34,21 @@ std::string THeaderList::Value(const std::string& AName) const {
   return {};
 }
 
+THTTPResponse::THTTPResponse() {
+  KOVA_TRACK("THTTPResponse.Create");
+  Clear();
+}
+
+void THTTPResponse::Clear() {
+  KOVA_TRACK("THTTPResponse.Clear");
+  TKovaNetResponse::Clear();
+  StatusCode = 0;
+  StatusText.clear();
+  Content.clear();
+  ContentType.clear();
+  Headers.Clear();
+}
+
 THTTPConfig::THTTPConfig() {
   KOVA_TRACK("THTTPConfig.Create");
   FDefaultHeaders.Set("Accept", "application/json, text/plain, */*");

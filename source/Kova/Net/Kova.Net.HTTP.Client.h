@@ -35,9 +35,14 @@ private:
   std::vector<TEntry> FEntries;
 };
 
+// Clear also empties the status code, texts and headers.
 class THTTPResponse : public TKovaNetResponse {
 public:
-  int32_t StatusCode = 0;
+  THTTPResponse();
+
+  void Clear() override;
+
+  int32_t StatusCode;
   std::string StatusText;
   std::string Content;
   std::string ContentType;

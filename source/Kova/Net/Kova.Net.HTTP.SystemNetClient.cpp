@@ -119,6 +119,17 @@ void TSystemNetHTTPClient::DoFinalize() {
   FClient.reset();
 }
 
+void TSystemNetHTTPClient::DoConnect(const std::string& AHost, int32_t APort) {
+  KOVA_TRACK("TSystemNetHTTPClient.DoConnect");
+  DevLogger->Log(Format("TSystemNetHTTPClient.DoConnect: Target set to %s:%d", AHost, static_cast<int>(APort)),
+                 LogPlatform);
+}
+
+void TSystemNetHTTPClient::DoDisconnect() {
+  KOVA_TRACK("TSystemNetHTTPClient.DoDisconnect");
+  DevLogger->Log("TSystemNetHTTPClient.DoDisconnect: No connection to close", LogPlatform);
+}
+
 void TSystemNetHTTPClient::SetupHTTPClient() {
   KOVA_TRACK("TSystemNetHTTPClient.SetupHTTPClient");
   if (!FClient) return;

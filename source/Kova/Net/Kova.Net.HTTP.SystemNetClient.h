@@ -12,6 +12,7 @@
 //    default headers, then the request's own, then "Content-Type" when there
 //    is content with a content type. POST, PUT and PATCH send their content
 //    as UTF-8 when there is any; the other methods send no body.
+//  - HTTP needs no connection step: DoConnect and DoDisconnect only log.
 //  - Requests to the log collector (a URL with "/api/log" or ":7070") write
 //    no log lines, so the remote log sink never logs its own delivery.
 #include <cstdint>
@@ -112,6 +113,8 @@ public:
 protected:
   void DoInitialize() override;
   void DoFinalize() override;
+  void DoConnect(const std::string& AHost, int32_t APort) override;
+  void DoDisconnect() override;
   void BeforeDestruction() override;
   // The system's client here; a test's stand-in in a subclass.
   virtual std::unique_ptr<THTTPPlatformClient> CreatePlatformClient();

@@ -27,6 +27,10 @@ TKovaRESTClient::TKovaRESTClient(const std::string& ABaseURL) : TKovaRESTClient(
   FRESTConfig->BaseURL = ABaseURL;
 }
 
+TKovaRESTClient::TKovaRESTClient(const std::string& ABaseURL, bool) : TKovaRESTClient(ABaseURL) {
+  KOVA_TRACK("TKovaRESTClient.Create");
+}
+
 TKovaRESTClient::TKovaRESTClient(TKovaHTTPClient* AHTTPClient)
     : FHTTPClient(AHTTPClient), FRESTConfig(std::make_unique<TRESTConfig>()), FOwnHTTPClient(false) {
   KOVA_TRACK("TKovaRESTClient.Create");

@@ -12,10 +12,15 @@
 //    header set earlier stays.
 //  - A client made without an HTTP client makes and owns a system HTTP
 //    client, initialised at once; one handed in is used as it is and not
-//    freed.
+//    freed. The SSL flag a client may be made with changes nothing: the
+//    URL's scheme decides on TLS.
+//  - A REST response owns the JSON object or array parsed from its content;
+//    both are null until something parses it.
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "Kova.Net.HTTP.Client.h"
 
@@ -30,12 +35,21 @@ public:
   std::string AcceptHeader = "application/json";
 };
 
-class TRESTResponse : public THTTPResponse {};
+class TRESTResponse : public THTTPResponse {
+public:
+  const nlohmann::ordered_json* JSONObject() const { return FJSONObject.get(); }
+  const nlohmann::ordered_json* JSONArray() const { return FJSONArray.get(); }
+
+private:
+  std::unique_ptr<nlohmann::ordered_json> FJSONObject;
+  std::unique_ptr<nlohmann::ordered_json> FJSONArray;
+};
 
 class TKovaRESTClient : public TCoreObject {
 public:
   TKovaRESTClient();
   explicit TKovaRESTClient(const std::string& ABaseURL);
+  TKovaRESTClient(const std::string& ABaseURL, bool ASSLEnabled);
   // Not owned; may be null.
   explicit TKovaRESTClient(TKovaHTTPClient* AHTTPClient);
 

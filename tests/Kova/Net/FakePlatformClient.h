@@ -28,6 +28,12 @@ class TFakeBackedHTTPClient : public TSystemNetHTTPClient {
 public:
   TFakePlatformClient* Fake = nullptr;
 
+  // Hooks no request runs, open to the tests.
+  using TSystemNetHTTPClient::DoConnect;
+  using TSystemNetHTTPClient::DoDisconnect;
+  using TSystemNetHTTPClient::LogRequest;
+  using TSystemNetHTTPClient::LogResponse;
+
 protected:
   std::unique_ptr<THTTPPlatformClient> CreatePlatformClient() override {
     auto fake = std::make_unique<TFakePlatformClient>();

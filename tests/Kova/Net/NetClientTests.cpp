@@ -1,11 +1,14 @@
-// The HTTP configuration's defaults and its name=value header list, and a
-// fresh response.
+// The HTTP configuration's defaults and its name=value header list, a fresh
+// and a cleared response, and the debug lines a client writes to standard
+// output.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FakePlatformClient.h"
 #include "Kova.Net.HTTP.Client.h"
 
 namespace Kova {
@@ -53,6 +56,88 @@ TEST(HTTPResponse, AFreshResponseHasNoAnswerYet) {
   EXPECT_EQ(response.Status, nsUnknownError);
   EXPECT_EQ(response.StatusCode, 0);
   EXPECT_TRUE(response.Headers.Entries().empty());
+}
+
+// Every field as a response without an answer has it.
+void ExpectNoAnswer(const THTTPResponse& AResponse, const std::string& AContext) {
+  EXPECT_FALSE(AResponse.Success) << AContext;
+  EXPECT_EQ(AResponse.ErrorMessage, "") << AContext;
+  EXPECT_EQ(AResponse.ElapsedMS, 0) << AContext;
+  EXPECT_EQ(AResponse.Status, nsUnknownError) << AContext;
+  EXPECT_EQ(AResponse.StatusCode, 0) << AContext;
+  EXPECT_EQ(AResponse.StatusText, "") << AContext;
+  EXPECT_EQ(AResponse.Content, "") << AContext;
+  EXPECT_EQ(AResponse.ContentType, "") << AContext;
+  EXPECT_TRUE(AResponse.Headers.Entries().empty()) << AContext;
+}
+
+TEST(HTTPResponse, ClearThroughTheBaseResetsEveryFieldOfTheHTTPResponse) {
+  const struct {
+    const char* Field;
+    std::function<void(THTTPResponse&)> Change;
+  } cases[] = {
+      {"Success", [](THTTPResponse& r) { r.Success = true; }},
+      {"ErrorMessage", [](THTTPResponse& r) { r.ErrorMessage = "Request error: refused"; }},
+      {"ElapsedMS", [](THTTPResponse& r) { r.ElapsedMS = 3000000000LL; }},
+      {"Status", [](THTTPResponse& r) { r.Status = nsSuccess; }},
+      {"StatusCode", [](THTTPResponse& r) { r.StatusCode = 404; }},
+      {"StatusText", [](THTTPResponse& r) { r.StatusText = "Not Found"; }},
+      {"Content", [](THTTPResponse& r) { r.Content = "gone"; }},
+      {"ContentType", [](THTTPResponse& r) { r.ContentType = "text/plain"; }},
+      {"Headers", [](THTTPResponse& r) { r.Headers.Set("Retry-After", "5"); }},
+  };
+  THTTPResponse all;
+  ExpectNoAnswer(all, "a new response");
+  for (const auto& c : cases) {
+    THTTPResponse response;
+    c.Change(response);
+    c.Change(all);
+    static_cast<TKovaNetResponse&>(response).Clear();
+    ExpectNoAnswer(response, c.Field);
+  }
+  static_cast<TKovaNetResponse&>(all).Clear();
+  ExpectNoAnswer(all, "every field changed");
+}
+
+TEST(NetResponse, ClearResetsTheOutcomeOfAPlainResponse) {
+  TKovaNetResponse response;
+  response.Success = true;
+  response.ErrorMessage = "late";
+  response.ElapsedMS = 7;
+  response.Status = nsTimeout;
+  response.Clear();
+  EXPECT_FALSE(response.Success);
+  EXPECT_EQ(response.ErrorMessage, "");
+  EXPECT_EQ(response.ElapsedMS, 0);
+  EXPECT_EQ(response.Status, nsUnknownError);
+}
+
+TEST(NetClient, RequestAndResponseLinesGoToStandardOutputOnlyWithDebugLogging) {
+  THTTPResponse answered;
+  answered.Success = true;
+  answered.ElapsedMS = 12;
+  THTTPResponse failed;
+  failed.ElapsedMS = 3000000000LL;
+  failed.ErrorMessage = "Request error: connection refused";
+  const struct {
+    bool DebugLogging;
+    std::function<void(Testing::TFakeBackedHTTPClient&)> Write;
+    const char* Output;
+  } cases[] = {
+      {true, [](auto& c) { c.LogRequest("http://127.0.0.1/items"); }, "Request: http://127.0.0.1/items\n"},
+      {false, [](auto& c) { c.LogRequest("http://127.0.0.1/items"); }, ""},
+      {true, [&](auto& c) { c.LogResponse(answered); }, "Response: Success=True, ElapsedMS=12, Error=\n"},
+      {true, [&](auto& c) { c.LogResponse(failed); },
+       "Response: Success=False, ElapsedMS=3000000000, Error=Request error: connection refused\n"},
+      {false, [&](auto& c) { c.LogResponse(failed); }, ""},
+  };
+  for (const auto& c : cases) {
+    TOwnedPtr<Testing::TFakeBackedHTTPClient> client{New<Testing::TFakeBackedHTTPClient>()};
+    client->Config().DebugLogging = c.DebugLogging;
+    testing::internal::CaptureStdout();
+    c.Write(*client);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Output);
+  }
 }
 
 TEST(MultipartFormData, EachPartStandsBetweenBoundariesAndTheLastBoundaryClosesTheBody) {

@@ -119,6 +119,37 @@ TEST(RESTClient, AConvertedResponseCopiesEveryFieldAndLeavesTheOriginal) {
   EXPECT_EQ(failed.Headers.Entries(), (Entries{{"Retry-After", "5"}}));
 }
 
+TEST(RESTResponse, ANewOrConvertedResponseHoldsNoParsedJSON) {
+  const TRESTResponse fresh;
+  EXPECT_EQ(fresh.JSONObject(), nullptr);
+  EXPECT_EQ(fresh.JSONArray(), nullptr);
+  THTTPResponse answer;
+  answer.Success = true;
+  answer.Status = nsSuccess;
+  answer.ContentType = "application/json";
+  answer.Content = "{\"items\":[1,2]}";
+  TOwnedPtr<TKovaRESTClient> client{New<TKovaRESTClient>(static_cast<TKovaHTTPClient*>(nullptr))};
+  const auto converted = client->ConvertHTTPResponse(answer);
+  EXPECT_EQ(converted->JSONObject(), nullptr);
+  EXPECT_EQ(converted->JSONArray(), nullptr);
+}
+
+TEST(RESTClient, TheSSLFlagChangesNothingAClientMadeWithABaseURLHas) {
+  TOwnedPtr<TKovaRESTClient> plain{New<TKovaRESTClient>("http://127.0.0.1:1/api/")};
+  const THTTPConfig& expected = plain->HTTPClient()->HTTPConfig();
+  for (const bool ssl : {true, false}) {
+    TOwnedPtr<TKovaRESTClient> client{New<TKovaRESTClient>("http://127.0.0.1:1/api/", ssl)};
+    ASSERT_NE(client->HTTPClient(), nullptr) << ssl;
+    ASSERT_NE(client->HTTPClient(), plain->HTTPClient()) << ssl;
+    const THTTPConfig& config = client->HTTPClient()->HTTPConfig();
+    EXPECT_EQ(client->RESTConfig().BaseURL, "http://127.0.0.1:1/api/") << ssl;
+    EXPECT_EQ(client->BuildURL("items"), plain->BuildURL("items")) << ssl;
+    EXPECT_EQ(config.SSLEnabled, expected.SSLEnabled) << ssl;
+    EXPECT_EQ(config.TimeoutMS, expected.TimeoutMS) << ssl;
+    EXPECT_EQ(config.DefaultHeaders().Entries(), expected.DefaultHeaders().Entries()) << ssl;
+  }
+}
+
 TEST(RESTClient, AClientOfItsOwnFreesItsHTTPClientOneHandedInIsLeftAlone) {
   TOwnedPtr<TFakeBackedHTTPClient> http{New<TFakeBackedHTTPClient>()};
   New<TKovaRESTClient>(http.get())->Free();

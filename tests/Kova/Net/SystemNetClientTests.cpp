@@ -224,6 +224,16 @@ TEST_F(SystemNetClientTest, APlainRequestIsAGetOfThatURL) {
   EXPECT_TRUE(response->Success);
 }
 
+TEST_F(SystemNetClientTest, ConnectingAndDisconnectingOnlyLogForHTTPNeedsNoConnection) {
+  TLogCapture capture;
+  Client->DoConnect("127.0.0.1", 8080);
+  Client->DoDisconnect();
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"TSystemNetHTTPClient.DoConnect: Target set to 127.0.0.1:8080",
+                                                       "TSystemNetHTTPClient.DoDisconnect: No connection to close"}));
+  EXPECT_TRUE(Client->GET("http://example.test/")->Success) << "the platform client is still there";
+  EXPECT_EQ(Client->Fake->Requests.size(), 1u);
+}
+
 TEST(SystemNetClientBody, TheBodyIsDecodedByTheDeclaredCharsetAndTheMediaTypeLosesItsParameters) {
   const struct {
     const char* Header;
