@@ -15,6 +15,7 @@ set(kova_layer_table
   "kova_zorit|Zorit|zorit.tracking.h"
   "kova_core|Kova/Core|Kova.Core.Component.h"
   "kova_dev|Kova/Dev|Kova.Dev.Logger.h"
+  "kova_net|Kova/Net|Kova.Net.REST.Client.h"
   "kova_storage_files|Kova/Storage/Files|Kova.Storage.h"
   "kova_zorit_reports|Zorit/Reports|zorit.sdk.h"
   "kova_storage_data|Kova/Storage/Data|Kova.Storage.Data.Database.h"

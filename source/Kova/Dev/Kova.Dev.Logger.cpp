@@ -27,6 +27,7 @@ void TDevLogger::BeforeDestruction() {
 void TDevLogger::FlushPendingLogs() {
   if (UILogManager) UILogManager->FlushQueue();
   if (LocalLogManager) LocalLogManager->FlushQueue();
+  if (RemoteLogManager) RemoteLogManager->FlushQueue();
 }
 
 void TDevLogger::Log(std::string_view AText, bool) {

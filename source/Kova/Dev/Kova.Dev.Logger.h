@@ -8,8 +8,9 @@
 // compile in a capture seam (TLogCapture) that records what would have been
 // logged.
 // The facade holds a reference to each log sink (none is made here, so they
-// stay empty): FlushPendingLogs flushes the on-screen and the local sink's
-// queues, SetDebugMemo hands the memo to the on-screen sink.
+// stay empty): FlushPendingLogs flushes the queues of the on-screen, the
+// local and the remote sink, in that order, and leaves the system sink's;
+// SetDebugMemo hands the memo to the on-screen sink.
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -27,6 +28,8 @@ namespace Kova {
 
 class TKovaControl;
 class TLocalLogManager;
+class TLogManager;
+class TSystemLogManager;
 class TUILogManager;
 
 // Native-window diagnostics of the platform; the facade only holds one.
@@ -84,9 +87,12 @@ public:
 
   TLogEvent OnLog;
   std::shared_ptr<IPlatformDebugger> PlatformDebugger;
-  // The sinks, not owned.
-  TUILogManager* UILogManager = nullptr;
+  // The sinks, not owned. The remote sink lives in the network layer above
+  // and is held by its base.
   TLocalLogManager* LocalLogManager = nullptr;
+  TLogManager* RemoteLogManager = nullptr;
+  TUILogManager* UILogManager = nullptr;
+  TSystemLogManager* SystemLogManager = nullptr;
 
 protected:
   void BeforeDestruction() override;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Kova.Dev.LogManager.Local.h"
+#include "Kova.Dev.LogManager.Remote.h"
+#include "Kova.Dev.LogManager.System.h"
 #include "Kova.Dev.LogManager.UI.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Host.h"
@@ -105,6 +107,51 @@ TEST(LoggerSinks, TheFacadeHandsItsMemoToTheOnScreenSinkAndFlushesTheQueuedSinks
   DevLogger->LocalLogManager = nullptr;
   EXPECT_EQ(memo->GetText(), "queued\r\npending\r\n");
   EXPECT_EQ(TTempFolder::ReadBytes(temp / "logs" + "/app.log"), "queued\r\n");
+}
+
+// A sink that notes its name in Flushed when a batch reaches it.
+std::vector<std::string> Flushed;
+template <class TSink>
+class TNotingSink : public TSink {
+public:
+  template <class... Args>
+  explicit TNotingSink(const char* AName, Args&&... AArgs) : TSink(std::forward<Args>(AArgs)...), FName(AName) {}
+  void ProcessQueuedMessages(const std::vector<std::string>& AMessages) override {
+    Flushed.push_back(FName);
+    TSink::ProcessQueuedMessages(AMessages);
+  }
+
+private:
+  const char* FName;
+};
+
+TEST(LoggerSinks, FlushingGoesToTheOnScreenTheLocalAndTheRemoteSinkInThatOrderNotToTheSystemSink) {
+  TTempFolder temp;
+  TOwnedPtr<TTestRoot> root{New<TTestRoot>()};
+  auto* folder = New<TSmartFolder>(root.get(), nullptr, temp / "logs");
+  TLogManager* sinks[] = {
+      New<TNotingSink<TSystemLogManager>>("system", root.get(), "Pellu"),
+      New<TNotingSink<TRemoteLogManager>>("remote", root.get(), std::vector<std::string>{}, 7070),
+      New<TNotingSink<TLocalLogManager>>("local", root.get(), folder, "app.log", "Pellu", "", "Win64", 0),
+      New<TNotingSink<TUILogManager>>("screen", root.get(), 0),
+  };
+  for (TLogManager* sink : sinks) {
+    sink->UseQueue(true);
+    sink->Log("queued");
+  }
+  Flushed.clear();
+  DevLogger->FlushPendingLogs();
+  EXPECT_EQ(Flushed, Lines{}) << "no sink is set";
+  DevLogger->SystemLogManager = static_cast<TSystemLogManager*>(sinks[0]);
+  DevLogger->RemoteLogManager = sinks[1];
+  DevLogger->LocalLogManager = static_cast<TLocalLogManager*>(sinks[2]);
+  DevLogger->UILogManager = static_cast<TUILogManager*>(sinks[3]);
+  DevLogger->FlushPendingLogs();
+  DevLogger->SystemLogManager = nullptr;
+  DevLogger->RemoteLogManager = nullptr;
+  DevLogger->LocalLogManager = nullptr;
+  DevLogger->UILogManager = nullptr;
+  EXPECT_EQ(Flushed, (Lines{"screen", "local", "remote"}));
 }
 
 }  // namespace
