@@ -4,6 +4,8 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Collection.h"
+#include "Kova.Storage.Data.Relational.InterBase.h"
+#include "Kova.Storage.Data.Relational.PostgreSQL.h"
 #include "Kova.Storage.Data.Relational.SQLite.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
@@ -21,9 +23,10 @@ std::string BackendName(TDataBackend ABackend) {
   return ABackend <= dbMemory ? Names[ABackend] : std::to_string(static_cast<int>(ABackend));
 }
 
-// The providers built so far; the others are refused at creation.
 TRelationalProviderClass ProviderClassFor(TDataBackend ABackend) {
   if (ABackend == dbSQLite) return &NewProvider<TSQLiteRelationalProvider>;
+  if (ABackend == dbPostgreSQL) return &NewProvider<TPostgreSQLRelationalProvider>;
+  if (ABackend == dbInterBase) return &NewProvider<TInterBaseRelationalProvider>;
   throw Exception(Format("Backend %s is not available on this platform. Use dbSQLite instead.", BackendName(ABackend)));
 }
 
@@ -51,7 +54,7 @@ TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBa
                         FDatabasePath, std::string(BoolToStr(ReadOnly()))),
                  LogDataStores);
   const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
-  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label);
+  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label, FOptions.Setup);
   if (!ReadOnly()) CreateSystemTables();
 }
 

@@ -88,15 +88,9 @@ TEST_F(DataStoreTest, WithoutAFolderTheStoreUsesDataUnderTheUserDataFolder) {
   store->Free();
 }
 
-TEST_F(DataStoreTest, OnlyTheSQLiteBackEndIsAvailable) {
-  const struct {
-    TDataBackend Backend;
-    const char* Name;
-  } cases[] = {{dbPostgreSQL, "dbPostgreSQL"}, {dbInterBase, "dbInterBase"}, {dbMemory, "dbMemory"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(RaisedMessage([&] { New<TDataStore>(Root.get(), "x", c.Backend, SmartFolder("other")); }),
-              std::string("Backend ") + c.Name + " is not available on this platform. Use dbSQLite instead.");
-  }
+TEST_F(DataStoreTest, TheMemoryBackEndIsNotAvailable) {
+  EXPECT_EQ(RaisedMessage([&] { New<TDataStore>(Root.get(), "x", dbMemory, SmartFolder("other")); }),
+            "Backend dbMemory is not available on this platform. Use dbSQLite instead.");
   EXPECT_FALSE(TTempFolder::Exists(Folder.At({"other", "x.db"})));
 }
 
