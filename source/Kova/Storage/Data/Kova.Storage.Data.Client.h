@@ -88,6 +88,11 @@ public:
 void* LoadClientLibrary(const std::string& AWhat, const std::vector<std::string>& ANames);
 // The function AName of a client library; raises naming it and the library.
 void* ClientFunction(void* ALibrary, const std::string& AWhat, const char* AName);
+// AFunction := the function AName of a client library, as ClientFunction finds it.
+template <class F>
+void ResolveClientFunction(void* ALibrary, const std::string& AWhat, F& AFunction, const char* AName) {
+  AFunction = reinterpret_cast<F>(ClientFunction(ALibrary, AWhat, AName));
+}
 
 // The value of the setting AName in AParams' Settings; empty when not set.
 std::string SettingOf(const TDatabaseParams& AParams, const std::string& AName);

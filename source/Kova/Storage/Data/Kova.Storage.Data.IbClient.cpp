@@ -91,11 +91,6 @@ struct TIbFunctions {
 
 namespace {
 
-template <class F>
-void Resolve(void* ALibrary, F& AFunction, const char* AName) {
-  AFunction = reinterpret_cast<F>(ClientFunction(ALibrary, LibraryWhat, AName));
-}
-
 // The functions of the library AVendorLib names, or of the default one; each
 // library's table is made once.
 const TIbFunctions& Ib(const std::string& AVendorLib) {
@@ -111,26 +106,26 @@ const TIbFunctions& Ib(const std::string& AVendorLib) {
 #endif
   void* library = LoadClientLibrary(LibraryWhat, AVendorLib.empty() ? defaults : std::vector<std::string>{AVendorLib});
   TIbFunctions f{};
-  Resolve(library, f.Attach, "isc_attach_database");
-  Resolve(library, f.Detach, "isc_detach_database");
-  Resolve(library, f.ExecuteImmediate, "isc_dsql_execute_immediate");
-  Resolve(library, f.StartTransaction, "isc_start_transaction");
-  Resolve(library, f.CommitTransaction, "isc_commit_transaction");
-  Resolve(library, f.CommitRetaining, "isc_commit_retaining");
-  Resolve(library, f.RollbackTransaction, "isc_rollback_transaction");
-  Resolve(library, f.AllocateStatement, "isc_dsql_allocate_statement");
-  Resolve(library, f.PrepareStatement, "isc_dsql_prepare");
-  Resolve(library, f.Describe, "isc_dsql_describe");
-  Resolve(library, f.DescribeBind, "isc_dsql_describe_bind");
-  Resolve(library, f.Execute, "isc_dsql_execute");
-  Resolve(library, f.Execute2, "isc_dsql_execute2");
-  Resolve(library, f.Fetch, "isc_dsql_fetch");
-  Resolve(library, f.FreeStatement, "isc_dsql_free_statement");
-  Resolve(library, f.StatementInfo, "isc_dsql_sql_info");
-  Resolve(library, f.Interpret, "fb_interpret");
-  Resolve(library, f.OpenBlob, "isc_open_blob2");
-  Resolve(library, f.GetSegment, "isc_get_segment");
-  Resolve(library, f.CloseBlob, "isc_close_blob");
+  ResolveClientFunction(library, LibraryWhat, f.Attach, "isc_attach_database");
+  ResolveClientFunction(library, LibraryWhat, f.Detach, "isc_detach_database");
+  ResolveClientFunction(library, LibraryWhat, f.ExecuteImmediate, "isc_dsql_execute_immediate");
+  ResolveClientFunction(library, LibraryWhat, f.StartTransaction, "isc_start_transaction");
+  ResolveClientFunction(library, LibraryWhat, f.CommitTransaction, "isc_commit_transaction");
+  ResolveClientFunction(library, LibraryWhat, f.CommitRetaining, "isc_commit_retaining");
+  ResolveClientFunction(library, LibraryWhat, f.RollbackTransaction, "isc_rollback_transaction");
+  ResolveClientFunction(library, LibraryWhat, f.AllocateStatement, "isc_dsql_allocate_statement");
+  ResolveClientFunction(library, LibraryWhat, f.PrepareStatement, "isc_dsql_prepare");
+  ResolveClientFunction(library, LibraryWhat, f.Describe, "isc_dsql_describe");
+  ResolveClientFunction(library, LibraryWhat, f.DescribeBind, "isc_dsql_describe_bind");
+  ResolveClientFunction(library, LibraryWhat, f.Execute, "isc_dsql_execute");
+  ResolveClientFunction(library, LibraryWhat, f.Execute2, "isc_dsql_execute2");
+  ResolveClientFunction(library, LibraryWhat, f.Fetch, "isc_dsql_fetch");
+  ResolveClientFunction(library, LibraryWhat, f.FreeStatement, "isc_dsql_free_statement");
+  ResolveClientFunction(library, LibraryWhat, f.StatementInfo, "isc_dsql_sql_info");
+  ResolveClientFunction(library, LibraryWhat, f.Interpret, "fb_interpret");
+  ResolveClientFunction(library, LibraryWhat, f.OpenBlob, "isc_open_blob2");
+  ResolveClientFunction(library, LibraryWhat, f.GetSegment, "isc_get_segment");
+  ResolveClientFunction(library, LibraryWhat, f.CloseBlob, "isc_close_blob");
   return tables.emplace(AVendorLib, f).first->second;
 }
 

@@ -44,12 +44,9 @@ struct TPgFunctions {
   int (*GetIsNull)(const pg_result* AResult, int ARow, int AColumn);
   char* (*CmdTuples)(pg_result* AResult);
   int (*TransactionStatus)(const pg_conn* AConnection);
+  void* (*SetNoticeProcessor)(pg_conn* AConnection, void (*AProcessor)(void* AArgument, const char* AMessage),
+                              void* AArgument);
 };
-
-template <class F>
-void Resolve(void* ALibrary, F& AFunction, const char* AName) {
-  AFunction = reinterpret_cast<F>(ClientFunction(ALibrary, LibraryWhat, AName));
-}
 
 const TPgFunctions& Pg() {
   static const TPgFunctions functions = [] {
@@ -59,24 +56,25 @@ const TPgFunctions& Pg() {
     void* library = LoadClientLibrary(LibraryWhat, {"libpq.so.5", "libpq.so"});
 #endif
     TPgFunctions f{};
-    Resolve(library, f.ConnectDb, "PQconnectdb");
-    Resolve(library, f.Status, "PQstatus");
-    Resolve(library, f.ErrorMessage, "PQerrorMessage");
-    Resolve(library, f.Finish, "PQfinish");
-    Resolve(library, f.Exec, "PQexec");
-    Resolve(library, f.ExecParams, "PQexecParams");
-    Resolve(library, f.ResultStatus, "PQresultStatus");
-    Resolve(library, f.ResultErrorMessage, "PQresultErrorMessage");
-    Resolve(library, f.Clear, "PQclear");
-    Resolve(library, f.NTuples, "PQntuples");
-    Resolve(library, f.NFields, "PQnfields");
-    Resolve(library, f.FName, "PQfname");
-    Resolve(library, f.FType, "PQftype");
-    Resolve(library, f.GetValue, "PQgetvalue");
-    Resolve(library, f.GetLength, "PQgetlength");
-    Resolve(library, f.GetIsNull, "PQgetisnull");
-    Resolve(library, f.CmdTuples, "PQcmdTuples");
-    Resolve(library, f.TransactionStatus, "PQtransactionStatus");
+    ResolveClientFunction(library, LibraryWhat, f.ConnectDb, "PQconnectdb");
+    ResolveClientFunction(library, LibraryWhat, f.Status, "PQstatus");
+    ResolveClientFunction(library, LibraryWhat, f.ErrorMessage, "PQerrorMessage");
+    ResolveClientFunction(library, LibraryWhat, f.Finish, "PQfinish");
+    ResolveClientFunction(library, LibraryWhat, f.Exec, "PQexec");
+    ResolveClientFunction(library, LibraryWhat, f.ExecParams, "PQexecParams");
+    ResolveClientFunction(library, LibraryWhat, f.ResultStatus, "PQresultStatus");
+    ResolveClientFunction(library, LibraryWhat, f.ResultErrorMessage, "PQresultErrorMessage");
+    ResolveClientFunction(library, LibraryWhat, f.Clear, "PQclear");
+    ResolveClientFunction(library, LibraryWhat, f.NTuples, "PQntuples");
+    ResolveClientFunction(library, LibraryWhat, f.NFields, "PQnfields");
+    ResolveClientFunction(library, LibraryWhat, f.FName, "PQfname");
+    ResolveClientFunction(library, LibraryWhat, f.FType, "PQftype");
+    ResolveClientFunction(library, LibraryWhat, f.GetValue, "PQgetvalue");
+    ResolveClientFunction(library, LibraryWhat, f.GetLength, "PQgetlength");
+    ResolveClientFunction(library, LibraryWhat, f.GetIsNull, "PQgetisnull");
+    ResolveClientFunction(library, LibraryWhat, f.CmdTuples, "PQcmdTuples");
+    ResolveClientFunction(library, LibraryWhat, f.TransactionStatus, "PQtransactionStatus");
+    ResolveClientFunction(library, LibraryWhat, f.SetNoticeProcessor, "PQsetNoticeProcessor");
     return f;
   }();
   return functions;
@@ -85,16 +83,6 @@ const TPgFunctions& Pg() {
 std::string Trimmed(const char* AText) {
   const std::string text(AText ? AText : "");
   return std::string(Trim(text));
-}
-
-// A value between single quotes, as the connection text wants it.
-std::string Quoted(const std::string& AValue) {
-  std::string text = "'";
-  for (const char c : AValue) {
-    if (c == '\'' || c == '\\') text += '\\';
-    text += c;
-  }
-  return text + "'";
 }
 
 // The text of a floating-point parameter: the shortest that reads back the same.
@@ -212,6 +200,16 @@ TPgClientConnection::~TPgClientConnection() {
   Close();
 }
 
+std::string TPgClientConnection::QuotedValue(const std::string& AValue) {
+  KOVA_TRACK("TPgClientConnection.QuotedValue");
+  std::string text = "'";
+  for (const char c : AValue) {
+    if (c == '\'' || c == '\\') text += '\\';
+    text += c;
+  }
+  return text + "'";
+}
+
 std::string TPgClientConnection::ConnectionText(const TDatabaseParams& AParams) {
   KOVA_TRACK("TPgClientConnection.ConnectionText");
   static const std::pair<const char*, const char*> Keywords[] = {
@@ -222,7 +220,7 @@ std::string TPgClientConnection::ConnectionText(const TDatabaseParams& AParams) 
   std::vector<std::string> entries;
   for (const auto& [setting, keyword] : Keywords) {
     const std::string value = SettingOf(AParams, setting);
-    if (!value.empty()) entries.push_back(std::string(keyword) + "=" + Quoted(value));
+    if (!value.empty()) entries.push_back(std::string(keyword) + "=" + QuotedValue(value));
   }
   const std::string advanced = SettingOf(AParams, "PGAdvanced");
   if (!advanced.empty()) entries.push_back(advanced);
@@ -239,6 +237,9 @@ void TPgClientConnection::Open(const TDatabaseParams& AParams) {
     Pg().Finish(connection);
     throw EDatabaseError(message, ClientError);
   }
+  // The server's notices ("already exists, skipping") are no errors; the
+  // client would print them on the standard error.
+  Pg().SetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
   FConnection = connection;
 }
 

@@ -31,6 +31,9 @@ public:
 
   // The connection text the settings of AParams give.
   static std::string ConnectionText(const TDatabaseParams& AParams);
+  // A value of the connection text between single quotes, with the quotes
+  // and backslashes inside escaped.
+  static std::string QuotedValue(const std::string& AValue);
 
 private:
   pg_conn* FConnection = nullptr;

@@ -113,17 +113,12 @@ void TInterBaseRelationalProvider::ConfigureConnection(TDatabaseConnection& ACon
 
 std::unique_ptr<TDatabaseConnection> TInterBaseRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TInterBaseRelationalProvider.CreateThreadConnection");
-  auto connection = std::make_unique<TDatabaseConnection>();
-  ConfigureConnection(*connection);
-  connection->Open();
-  return connection;
+  return OpenNewConnection();
 }
 
 void TInterBaseRelationalProvider::InterBaseSettingsChanged() {
   KOVA_TRACK("TInterBaseRelationalProvider.InterBaseSettingsChanged");
-  if (!IsConnected()) return;
-  Disconnect();
-  Connect();
+  Reconnect();
 }
 
 // --- the database ---

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.PgClient.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -10,15 +11,7 @@ namespace Kova {
 namespace {
 const char* const SSLModes[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
 
-// A value between single quotes, as the client's keyword list wants it.
-std::string KeywordValue(const std::string& AValue) {
-  std::string text = "'";
-  for (const char c : AValue) {
-    if (c == '\'' || c == '\\') text += '\\';
-    text += c;
-  }
-  return text + "'";
-}
+
 // The parts of AText between the ASeparator characters, empty ones included.
 std::vector<std::string> Split(const std::string& AText, char ASeparator) {
   std::vector<std::string> parts(1);
@@ -113,7 +106,7 @@ void TPostgreSQLRelationalProvider::ConfigureConnection(TDatabaseConnection& ACo
   if (settings.LockTimeout() > 0) options.push_back("-c lock_timeout=" + std::to_string(settings.LockTimeout()));
   if (ReadOnly()) options.push_back("-c default_transaction_read_only=on");
   std::string keywords = std::string("sslmode=") + SSLModes[SSLMode()];
-  if (!options.empty()) keywords += " options=" + KeywordValue(JoinText(options, " "));
+  if (!options.empty()) keywords += " options=" + TPgClientConnection::QuotedValue(JoinText(options, " "));
   params.Settings.emplace_back("PGAdvanced", keywords);
   if (ConnectionTimeout() > 0) params.Settings.emplace_back("LoginTimeout", std::to_string(ConnectionTimeout()));
   if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;
@@ -122,17 +115,12 @@ void TPostgreSQLRelationalProvider::ConfigureConnection(TDatabaseConnection& ACo
 
 std::unique_ptr<TDatabaseConnection> TPostgreSQLRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TPostgreSQLRelationalProvider.CreateThreadConnection");
-  auto connection = std::make_unique<TDatabaseConnection>();
-  ConfigureConnection(*connection);
-  connection->Open();
-  return connection;
+  return OpenNewConnection();
 }
 
 void TPostgreSQLRelationalProvider::PostgreSQLSettingsChanged() {
   KOVA_TRACK("TPostgreSQLRelationalProvider.PostgreSQLSettingsChanged");
-  if (!IsConnected()) return;
-  Disconnect();
-  Connect();
+  Reconnect();
 }
 
 // --- the database on the server ---

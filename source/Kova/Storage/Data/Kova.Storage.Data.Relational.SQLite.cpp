@@ -130,17 +130,9 @@ void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
   ApplySQLitePragmas();
 }
 
-std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::OpenOwnConnection() {
-  KOVA_TRACK("TSQLiteRelationalProvider.OpenOwnConnection");
-  auto connection = std::make_unique<TDatabaseConnection>();
-  ConfigureConnection(*connection);
-  connection->Open();
-  return connection;
-}
-
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
-  std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
+  std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
   AttachRegistered(*connection);
   return connection;
 }
@@ -185,7 +177,7 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
       // A connection no thread holds; gone before the copy is renamed. VACUUM
       // INTO copies the main database only, so nothing is attached to it.
-      const std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
+      const std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
       connection->Execute("VACUUM INTO " + TRelationalProvider::StringLiteral(APartial));
     });
   } else if (TDatabaseFiles::Exists(DatabaseName())) {

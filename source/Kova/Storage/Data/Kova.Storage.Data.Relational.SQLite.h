@@ -77,8 +77,6 @@ public:
   void ApplySQLitePragmas();
 
 private:
-  // A new connection, configured and open, with nothing attached.
-  std::unique_ptr<TDatabaseConnection> OpenOwnConnection();
   // The tuning pragmas on an open connection (read-only: only busy time-out,
   // cache size, foreign keys).
   void TuneConnection(TDatabaseConnection& AConnection);

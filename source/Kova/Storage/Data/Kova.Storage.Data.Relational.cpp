@@ -308,4 +308,19 @@ std::string TRelationalProvider::CatalogueText(const TRelationalValue& AValue) {
   return AValue.IsEmpty() ? std::string() : AValue.AsText();
 }
 
+std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
+  KOVA_TRACK("TRelationalProvider.OpenNewConnection");
+  auto connection = std::make_unique<TDatabaseConnection>();
+  ConfigureConnection(*connection);
+  connection->Open();
+  return connection;
+}
+
+void TRelationalProvider::Reconnect() {
+  KOVA_TRACK("TRelationalProvider.Reconnect");
+  if (!IsConnected()) return;
+  Disconnect();
+  Connect();
+}
+
 }  // namespace Kova

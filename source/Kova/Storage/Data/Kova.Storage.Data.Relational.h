@@ -526,6 +526,11 @@ protected:
   void BeforeDestruction() override;
   // The main connection; raises when there is none.
   TDatabaseConnection& MainConnection() const;
+  // A new connection, configured and open, that no thread holds.
+  std::unique_ptr<TDatabaseConnection> OpenNewConnection();
+  // Closes every connection and opens the main one again, when it is open:
+  // changed settings then reach fresh connections.
+  void Reconnect();
 
   // The DDL every dialect writes alike.
   // The names quoted, joined with ", ".

@@ -5,9 +5,6 @@
 // that makes writes fail part-way.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <string>
@@ -66,48 +63,6 @@ inline std::string ReadMarker(const std::string& APath) {
   auto connection = OpenFile(APath, true);
   return Scalar(*connection, "SELECT text FROM marker").AsText();
 }
-
-// A test database server that scripts/db-servers.sh started, from the
-// environment: <APrefix>_HOST, _PORT, _USER, _PASSWORD and _DATA.
-struct TTestServer {
-  std::string Host;
-  int32_t Port = 0;
-  std::string User;
-  std::string Password;
-  // A folder the server may write to (Firebird's databases).
-  std::string Data;
-
-  // False when <APrefix>_PORT is not set.
-  bool Read(const std::string& APrefix) {
-    const auto variable = [&](const char* ASuffix) {
-      const char* value = std::getenv((APrefix + ASuffix).c_str());
-      return std::string(value ? value : "");
-    };
-    if (variable("_PORT").empty()) return false;
-    Host = variable("_HOST");
-    Port = std::stoi(variable("_PORT"));
-    User = variable("_USER");
-    Password = variable("_PASSWORD");
-    Data = variable("_DATA");
-    return true;
-  }
-
-  // A name no other test of this run uses.
-  static std::string UniqueName(const std::string& APrefix) {
-    static std::atomic<int> counter{0};
-    return APrefix + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000000) +
-           "_" + std::to_string(++counter);
-  }
-};
-
-// In a fixture's SetUp: reads the server of APrefix into AServer; without
-// one the test fails when the test command runs it (which starts the servers
-// and sets KOVA_DB_SERVERS_REQUIRED) and is skipped otherwise.
-#define KOVA_REQUIRE_TEST_SERVER(APrefix, AServer)                                                          \
-  if (!(AServer).Read(APrefix)) {                                                                          \
-    if (std::getenv("KOVA_DB_SERVERS_REQUIRED")) FAIL() << APrefix "_PORT is not set";                     \
-    GTEST_SKIP() << "No test server: " APrefix "_PORT is not set (start one with scripts/db-servers.sh)"; \
-  }
 
 class TDataTest : public ::testing::Test {
 protected:

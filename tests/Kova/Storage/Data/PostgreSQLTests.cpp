@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "DataTestSupport.h"
 #include "Kova.Storage.Data.Collection.h"
 #include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.Data.Relational.PostgreSQL.h"
 #include "Kova.Storage.Folder.h"
 #include "RaisedMessage.h"
+#include "ServerTestSupport.h"
 
 namespace Kova {
 namespace {
@@ -19,20 +19,9 @@ namespace {
 using json = nlohmann::ordered_json;
 using Testing::RaisedMessage;
 using Testing::Scalar;
+using Testing::Column;
+using Testing::Setting;
 using Testing::TTestServer;
-
-TFieldDef Column(const std::string& AName, TRelationalFieldType AType) {
-  TFieldDef field = TFieldDef::Empty();
-  field.Name = AName;
-  field.FieldType = AType;
-  return field;
-}
-
-std::string Setting(const TDatabaseParams& AParams, const std::string& AName) {
-  for (const auto& [name, value] : AParams.Settings)
-    if (name == AName) return value;
-  return "(not set)";
-}
 
 class PostgreSQLTest : public Testing::TDataTest {
 protected:
@@ -331,47 +320,8 @@ TEST_F(PostgreSQLServerTest, ParametersBindByNameAndWorkersHaveTheirOwnConnectio
 }
 
 TEST_F(PostgreSQLServerTest, AStoresTablesAreAppliedWrittenAndQueried) {
-  TDataStore* store = Store();
-  ISchemaManager& schema = store->GetSchema();
-  schema.DefineTable("words").Field("word", ftText).NotNull().Default("").Field("level", ftInteger).Index(
-      "words_level_idx", {"level"});
-  schema.Apply();
-  IRelationalTable& words = schema.GetTable("words");
-  for (int32_t level = 1; level <= 700; ++level) {
-    TRelationalRecord row{{"word", "w" + std::to_string(level)}, {"level", level}};
-    words.Insert(row);
-  }
-  TRelationalRecord change{{"word", "changed"}};
-  const std::string uuid = words.Query()->Where("level", rwoEquals, int32_t{3}).First()["uuid"].AsText();
-  EXPECT_TRUE(words.Update(uuid, change));
-  EXPECT_EQ(words.Get(uuid)["word"], TRelationalValue("changed"));
-  EXPECT_TRUE(words.Delete(uuid));
-  EXPECT_TRUE(words.Get(uuid).empty());
-
-  // An IN list of 600 runs in batches and finds each row once.
-  TRelationalValueList names;
-  for (int32_t level = 100; level < 700; ++level) names.push_back("w" + std::to_string(level));
-  EXPECT_EQ(words.Query()->Where("word", rwoIn, names).All().size(), 600u);
-  const std::vector<TRelationalRecord> page =
-      words.Query()->Where("level", rwoGreaterThan, int32_t{2}).OrderBy("level", rodAscending).Limit(2).Offset(1).All();
-  // The gateway's queries see soft-deleted rows too.
-  ASSERT_EQ(page.size(), 2u);
-  EXPECT_EQ(page[0].at("level"), TRelationalValue(int32_t{4}));
-  EXPECT_EQ(page[1].at("level"), TRelationalValue(int32_t{5}));
-  EXPECT_EQ(words.Query()->Count(), 700);
-
-  // The layer's own tables are there and filled; a second store finds the fingerprint and changes nothing.
-  TDatabaseConnection& connection = *schema.GetProvider()->Connection();
-  const TRelationalValue changes = Scalar(connection, "SELECT count(*) FROM _schema_meta");
-  EXPECT_GE(changes.AsInt32(), 2);
-  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM _schema_fingerprints WHERE table_name = 'words'"),
-            TRelationalValue(int32_t{1}));
-  TDataStore* again = Store();
-  again->GetSchema().DefineTable("words").Field("word", ftText).NotNull().Default("").Field("level", ftInteger).Index(
-      "words_level_idx", {"level"});
-  again->GetSchema().Apply();
-  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM _schema_meta"), changes);
-  EXPECT_THROW(store->Backup(Folder / "b.sql"), ENotImplemented);
+  Testing::CheckStoreTable([this] { return Store(); });
+  EXPECT_THROW(Store()->Backup(Folder / "b.sql"), ENotImplemented);
 }
 
 TEST_F(PostgreSQLServerTest, CollectionsAreCreatedIndexedAndQueriedByJsonMembers) {
