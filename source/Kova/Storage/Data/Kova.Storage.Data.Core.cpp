@@ -129,14 +129,16 @@ bool TDataStore::DropCollection(const std::string& AName) {
   FCollections.erase(AName);
   bool dropped = false;
   if (provider->TableExists(AName)) {
-    provider->ExecuteSQL(Format("DROP TABLE IF EXISTS %s", provider->QuoteIdentifier(AName)));
+    provider->ExecuteSQL(provider->GenerateDropTableSQL(AName));
     dropped = true;
   }
-  const std::string literal = TRelationalProvider::StringLiteral(AName);
-  if (provider->TableExists(CollectionsTable))
-    provider->ExecuteSQL(Format("DELETE FROM _collections WHERE name = %s", literal));
-  if (provider->TableExists(IndexesTable))
-    provider->ExecuteSQL(Format("DELETE FROM _indexes WHERE collection = %s", literal));
+  const auto forget = [&](const char* ATable, const char* AColumn) {
+    if (!provider->TableExists(ATable)) return;
+    provider->ExecuteSQL(Format("DELETE FROM %s WHERE %s = %s", provider->LayerIdentifier(ATable),
+                                provider->LayerIdentifier(AColumn), TRelationalProvider::StringLiteral(AName)));
+  };
+  forget(CollectionsTable, "name");
+  forget(IndexesTable, "collection");
   return dropped;
 }
 
@@ -159,31 +161,29 @@ std::vector<std::string> TDataStore::ListCollections() {
   return names;
 }
 
-void TDataStore::SwitchTransaction(bool AOpen, const char* ASQL) {
+void TDataStore::SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep)()) {
   KOVA_TRACK("TDataStore.SwitchTransaction");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FInTransaction == AOpen) return;
   TDatabaseConnection* connection = FSchema->GetProvider()->Connection();
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  connection->Execute(ASQL);
+  (connection->*AStep)();
   FInTransaction = AOpen;
 }
 
 void TDataStore::BeginTransaction() {
   KOVA_TRACK("TDataStore.BeginTransaction");
-  // A writer takes the write lock at once, so that a second connection waits
-  // for it rather than failing when its read turns into a write.
-  SwitchTransaction(true, ReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+  SwitchTransaction(true, &TDatabaseConnection::StartTransaction);
 }
 
 void TDataStore::CommitTransaction() {
   KOVA_TRACK("TDataStore.CommitTransaction");
-  SwitchTransaction(false, "COMMIT");
+  SwitchTransaction(false, &TDatabaseConnection::Commit);
 }
 
 void TDataStore::RollbackTransaction() {
   KOVA_TRACK("TDataStore.RollbackTransaction");
-  SwitchTransaction(false, "ROLLBACK");
+  SwitchTransaction(false, &TDatabaseConnection::Rollback);
 }
 
 bool TDataStore::InTransaction() {

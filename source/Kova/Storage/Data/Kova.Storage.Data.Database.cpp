@@ -17,6 +17,11 @@
 namespace Kova {
 
 namespace {
+// A writer's transaction takes the write lock at its start, so that a second
+// connection waits for it (up to the busy time-out) rather than failing when
+// its read turns into a write.
+const char* const WriteTransaction = "BEGIN IMMEDIATE";
+
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
 
@@ -273,7 +278,7 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   // the write lock only at its first write; when another connection holds it
   // then, the engine fails at once instead of waiting out the busy time-out.
   const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
-  TDatabaseQuery(*this, outermost ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + AName).Execute();
+  TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
   try {
     ABody();
     TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
@@ -290,6 +295,30 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
     }
     throw;
   }
+}
+
+void TDatabaseConnection::StartTransaction() {
+  KOVA_TRACK("TDatabaseConnection.StartTransaction");
+  if (FClient)
+    FClient->StartTransaction();
+  else
+    Execute(Params.ReadOnly ? "BEGIN" : WriteTransaction);
+}
+
+void TDatabaseConnection::Commit() {
+  KOVA_TRACK("TDatabaseConnection.Commit");
+  if (FClient)
+    FClient->Commit();
+  else
+    Execute("COMMIT");
+}
+
+void TDatabaseConnection::Rollback() {
+  KOVA_TRACK("TDatabaseConnection.Rollback");
+  if (FClient)
+    FClient->Rollback();
+  else
+    Execute("ROLLBACK");
 }
 
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {

@@ -137,6 +137,12 @@ public:
   // that takes the write lock at its start (waiting up to the busy time-out
   // while another connection holds it) and commits when ABody returns.
   void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
+  // A transaction on the connection until Commit or Rollback, in the
+  // engine's or the client's own way. On a SQLite file a read-write
+  // connection takes the write lock at once, as RunInSavepoint does.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
   // Safe from any thread; the counts only grow.

@@ -8,7 +8,9 @@
 // entries, added last as it is. Parameters are "$1", "$2", ...; numbers go to
 // the server typed (integer, bigint, double precision, boolean), text untyped,
 // so the server reads it as the type the statement needs. A result is read
-// whole when the statement runs.
+// whole when the statement runs. The Params' CommandTimeout becomes the
+// session's statement_timeout unless "PGAdvanced" set a shorter one; the
+// server then cancels a statement that runs longer.
 #include "Kova.Storage.Data.Client.h"
 
 struct pg_conn;
@@ -36,6 +38,9 @@ public:
   static std::string QuotedValue(const std::string& AValue);
 
 private:
+  // The command time-out, in milliseconds, as the session's statement time-out.
+  void LimitStatementTime(int AMilliseconds);
+
   pg_conn* FConnection = nullptr;
 };
 

@@ -170,6 +170,18 @@ void TInterBaseRelationalProvider::DoAnalyze() {
 
 // --- DDL ---
 
+std::string TInterBaseRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
+  KOVA_TRACK("TInterBaseRelationalProvider.GenerateDropTableSQL");
+  // The dialect has no IF EXISTS here.
+  return "DROP TABLE " + QuoteIdentifier(ATableName);
+}
+
+std::string TInterBaseRelationalProvider::LayerIdentifier(const std::string& AName) {
+  KOVA_TRACK("TInterBaseRelationalProvider.LayerIdentifier");
+  // Unquoted names are read in capitals, and only quoted ones may begin with "_".
+  return QuoteIdentifier(AName);
+}
+
 std::string TInterBaseRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
   KOVA_TRACK("TInterBaseRelationalProvider.FieldTypeToSQL");
   switch (AFieldType) {

@@ -57,6 +57,8 @@ public:
   std::string GenerateUpsertSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
                                 const std::vector<std::string>& AValues,
                                 const std::vector<std::string>& AKeyColumns) override;
+  std::string GenerateDropTableSQL(const std::string& ATableName) override;
+  std::string LayerIdentifier(const std::string& AName) override;
   std::string FieldTypeToSQL(TRelationalFieldType AFieldType) override;
 
   void ExecuteSQL(const std::string& ASQL) override;

@@ -134,6 +134,16 @@ std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const T
   return {};
 }
 
+std::string TRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
+  KOVA_TRACK("TRelationalProvider.GenerateDropTableSQL");
+  return "DROP TABLE IF EXISTS " + QuoteIdentifier(ATableName);
+}
+
+std::string TRelationalProvider::LayerIdentifier(const std::string& AName) {
+  KOVA_TRACK("TRelationalProvider.LayerIdentifier");
+  return AName;
+}
+
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
   return Enclosed(AName, '"');

@@ -433,6 +433,12 @@ public:
   virtual std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) = 0;
   // For an existing table; the text may hold more than one statement.
   virtual std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) = 0;
+  // Drops a table; by default "DROP TABLE IF EXISTS" and the quoted name.
+  virtual std::string GenerateDropTableSQL(const std::string& ATableName);
+  // A name of the layer's own tables and columns ("_collections", "name") as
+  // the dialect's statements write it: as given (the default) where the back
+  // end reads such an unquoted name as the one it was created with.
+  virtual std::string LayerIdentifier(const std::string& AName);
   // The insert of one row that leaves a row with the same key alone; the
   // values are SQL literals, the names written as given where the dialect
   // reads them so.

@@ -119,6 +119,21 @@ TEST_F(DataStoreTest, TransactionsDoNotNestAndIgnoreCallsOutOfStep) {
   EXPECT_EQ(Scalar(*OpenFile(store->GetDatabasePath(), true), "SELECT sum(n) FROM items").AsInt32(), 1);
 }
 
+TEST_F(DataStoreTest, AWritersTransactionHoldsTheWriteLockFromItsStartAReadersDoesNot) {
+  TDataStore* writer = Store("learner", SmartFolder("users"));
+  writer->GetSchema().GetProvider()->ExecuteSQL("CREATE TABLE items (n INTEGER)");
+  TDataStore* reader = Store("learner", SmartFolder("users"), true);
+  const auto otherWrite = [&] { OpenFile(writer->GetDatabasePath())->Execute("INSERT INTO items VALUES (1)"); };
+
+  writer->BeginTransaction();
+  EXPECT_THROW(otherWrite(), EDatabaseError);
+  writer->CommitTransaction();
+  reader->BeginTransaction();
+  EXPECT_NO_THROW(otherWrite());
+  reader->RollbackTransaction();
+  EXPECT_EQ(Rows(writer, "items"), 1);
+}
+
 TEST_F(DataStoreTest, DroppingAndListingCollectionsWorkOnTheTables) {
   TDataStore* store = Store("docs", SmartFolder("users"));
   store->GetSchema().Apply();

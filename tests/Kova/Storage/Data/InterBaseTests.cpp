@@ -287,6 +287,10 @@ TEST_F(InterBaseServerTest, AStoresTablesAreAppliedWrittenAndQueried) {
   EXPECT_THROW(Store()->Backup(Folder / "b.gbk"), ENotImplemented);
 }
 
+TEST_F(InterBaseServerTest, AStoresTransactionsCommitTogetherAndRollBackWhole) {
+  Testing::CheckStoreTransactions(*Store());
+}
+
 TEST_F(InterBaseServerTest, CollectionsAreCreatedIndexedAndQueriedByColumn) {
   TDataStore* store = Store();
   IDataCollection& events = store->CreateCollection("events");
@@ -301,6 +305,13 @@ TEST_F(InterBaseServerTest, CollectionsAreCreatedIndexedAndQueriedByColumn) {
   EXPECT_EQ((*found[0].Data)["EventType"], json("skip"));
   EXPECT_EQ(RaisedMessage([&] { events.Query().Where("json_data.Actor", "ben").All(); }),
             "JSON extraction is not supported on InterBase");
+
+  // Dropped with its bookkeeping rows.
+  EXPECT_TRUE(store->DropCollection("events"));
+  EXPECT_FALSE(store->CollectionExists("events"));
+  EXPECT_TRUE(store->ListCollections().empty());
+  EXPECT_EQ(Scalar(*store->GetSchema().GetProvider()->Connection(), "SELECT COUNT(*) FROM \"_indexes\""),
+            TRelationalValue(int32_t{0}));
 }
 
 }  // namespace

@@ -324,6 +324,25 @@ TEST_F(PostgreSQLServerTest, AStoresTablesAreAppliedWrittenAndQueried) {
   EXPECT_THROW(Store()->Backup(Folder / "b.sql"), ENotImplemented);
 }
 
+TEST_F(PostgreSQLServerTest, AStoresTransactionsCommitTogetherAndRollBackWhole) {
+  Testing::CheckStoreTransactions(*Store());
+}
+
+TEST_F(PostgreSQLServerTest, TheCommandTimeOutCancelsALongStatement) {
+  TPostgreSQLRelationalProvider* provider = Made(Name);
+  provider->CommandTimeout(1);
+  provider->Connect();
+  const std::string message = RaisedMessage<EDatabaseError>([&] { provider->ExecuteSQL("SELECT pg_sleep(3)"); });
+  EXPECT_NE(message.find("canceling statement due to statement timeout"), std::string::npos) << message;
+  // A shorter time-out of the settings stays in force.
+  TPostgreSQLRelationalProvider* tighter = Made(Name);
+  tighter->CommandTimeout(5);
+  tighter->PostgreSQL()->StatementTimeout(3000);
+  tighter->Connect();
+  EXPECT_EQ(Scalar(*tighter->Connection(), "SHOW statement_timeout"), TRelationalValue("3s"));
+  EXPECT_EQ(Scalar(*provider->Connection(), "SHOW statement_timeout"), TRelationalValue("1s"));
+}
+
 TEST_F(PostgreSQLServerTest, CollectionsAreCreatedIndexedAndQueriedByJsonMembers) {
   TDataStore* store = Store();
   IDataCollection& notes = store->CreateCollection("notes");

@@ -119,4 +119,41 @@ inline void CheckStoreTable(const std::function<TDataStore*()>& AStore) {
   EXPECT_EQ(Scalar(connection, "SELECT COUNT(*) FROM \"_schema_meta\""), changes);
 }
 
+// A store's transactions on a server back end: two rows written in one are
+// seen by another connection only once committed, and both together; rolled
+// back, neither is there.
+inline void CheckStoreTransactions(TDataStore& AStore) {
+  ISchemaManager& schema = AStore.GetSchema();
+  schema.DefineTable("pairs").Field("n", ftInteger);
+  schema.Apply();
+  IRelationalTable& pairs = schema.GetTable("pairs");
+  TRelationalProvider* provider = schema.GetProvider();
+  const std::string count = "SELECT COUNT(*) FROM " + provider->QuoteIdentifier("pairs");
+  const auto seenElsewhere = [&] {
+    TRelationalValue rows;
+    OnOtherThread([&] { rows = Scalar(*provider->GetConnection(), count); });
+    return rows;
+  };
+  const auto insertPair = [&](int32_t AFirst) {
+    for (int32_t n : {AFirst, AFirst + 1}) {
+      TRelationalRecord row{{"n", n}};
+      pairs.Insert(row);
+    }
+  };
+
+  AStore.BeginTransaction();
+  insertPair(1);
+  EXPECT_EQ(seenElsewhere(), TRelationalValue(int32_t{0}));
+  AStore.CommitTransaction();
+  EXPECT_FALSE(AStore.InTransaction());
+  EXPECT_EQ(seenElsewhere(), TRelationalValue(int32_t{2}));
+
+  AStore.BeginTransaction();
+  insertPair(3);
+  EXPECT_EQ(Scalar(*provider->Connection(), count), TRelationalValue(int32_t{4}));
+  AStore.RollbackTransaction();
+  EXPECT_EQ(Scalar(*provider->Connection(), count), TRelationalValue(int32_t{2}));
+  EXPECT_EQ(seenElsewhere(), TRelationalValue(int32_t{2}));
+}
+
 }  // namespace Kova::Testing
