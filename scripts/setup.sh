@@ -16,6 +16,10 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev
+  # The servers the PostgreSQL and InterBase providers are tested against
+  # (scripts/db-servers.sh), with their client libraries and Firebird's isql.
+  postgresql libpq5
+  firebird3.0-server libfbclient2 firebird3.0-utils
 )
 
 # npm fetches the SQLite amalgamation and the fonts; Node.js installs may bring it without the package.

@@ -18,7 +18,16 @@ configure() {
 
 configure build/native -DKOVA_SANITIZE=address,undefined
 cmake --build build/native -j "$jobs"
-ctest --test-dir build/native --output-on-failure -j "$jobs"
+# The native tests of the PostgreSQL and InterBase providers run against real
+# servers, started here and stopped on every way out; those tests fail, not
+# skip, when a server's settings are missing.
+servers=$(./scripts/db-servers.sh start)
+eval "$servers"
+trap './scripts/db-servers.sh stop' EXIT
+KOVA_DB_SERVERS_REQUIRED=1 ctest --test-dir build/native --output-on-failure -j "$jobs"
+./scripts/db-servers.sh stop
+trap - EXIT
+unset KOVA_DB_ROOT KOVA_PG_HOST KOVA_PG_PORT KOVA_PG_USER KOVA_FB_HOST KOVA_FB_PORT KOVA_FB_USER KOVA_FB_PASSWORD KOVA_FB_DATA
 
 configure build/native-tsan -DKOVA_SANITIZE=thread -DKOVA_BUILD_BENCH=OFF
 cmake --build build/native-tsan -j "$jobs"

@@ -4,6 +4,8 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Collection.h"
+#include "Kova.Storage.Data.Relational.InterBase.h"
+#include "Kova.Storage.Data.Relational.PostgreSQL.h"
 #include "Kova.Storage.Data.Relational.SQLite.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.h"
@@ -21,9 +23,10 @@ std::string BackendName(TDataBackend ABackend) {
   return ABackend <= dbMemory ? Names[ABackend] : std::to_string(static_cast<int>(ABackend));
 }
 
-// The providers built so far; the others are refused at creation.
 TRelationalProviderClass ProviderClassFor(TDataBackend ABackend) {
   if (ABackend == dbSQLite) return &NewProvider<TSQLiteRelationalProvider>;
+  if (ABackend == dbPostgreSQL) return &NewProvider<TPostgreSQLRelationalProvider>;
+  if (ABackend == dbInterBase) return &NewProvider<TInterBaseRelationalProvider>;
   throw Exception(Format("Backend %s is not available on this platform. Use dbSQLite instead.", BackendName(ABackend)));
 }
 
@@ -51,7 +54,7 @@ TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBa
                         FDatabasePath, std::string(BoolToStr(ReadOnly()))),
                  LogDataStores);
   const TRelationalProviderClass providerClass = ProviderClassFor(FBackend);
-  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label);
+  FSchema = New<TSchemaManager>(this, providerClass, FDatabasePath, ReadOnly(), FOptions.Label, FOptions.Setup);
   if (!ReadOnly()) CreateSystemTables();
 }
 
@@ -126,14 +129,16 @@ bool TDataStore::DropCollection(const std::string& AName) {
   FCollections.erase(AName);
   bool dropped = false;
   if (provider->TableExists(AName)) {
-    provider->ExecuteSQL(Format("DROP TABLE IF EXISTS %s", provider->QuoteIdentifier(AName)));
+    provider->ExecuteSQL(provider->GenerateDropTableSQL(AName));
     dropped = true;
   }
-  const std::string literal = TRelationalProvider::StringLiteral(AName);
-  if (provider->TableExists(CollectionsTable))
-    provider->ExecuteSQL(Format("DELETE FROM _collections WHERE name = %s", literal));
-  if (provider->TableExists(IndexesTable))
-    provider->ExecuteSQL(Format("DELETE FROM _indexes WHERE collection = %s", literal));
+  const auto forget = [&](const char* ATable, const char* AColumn) {
+    if (!provider->TableExists(ATable)) return;
+    provider->ExecuteSQL(Format("DELETE FROM %s WHERE %s = %s", provider->LayerIdentifier(ATable),
+                                provider->LayerIdentifier(AColumn), TRelationalProvider::StringLiteral(AName)));
+  };
+  forget(CollectionsTable, "name");
+  forget(IndexesTable, "collection");
   return dropped;
 }
 
@@ -156,31 +161,29 @@ std::vector<std::string> TDataStore::ListCollections() {
   return names;
 }
 
-void TDataStore::SwitchTransaction(bool AOpen, const char* ASQL) {
+void TDataStore::SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep)()) {
   KOVA_TRACK("TDataStore.SwitchTransaction");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FInTransaction == AOpen) return;
   TDatabaseConnection* connection = FSchema->GetProvider()->Connection();
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  connection->Execute(ASQL);
+  (connection->*AStep)();
   FInTransaction = AOpen;
 }
 
 void TDataStore::BeginTransaction() {
   KOVA_TRACK("TDataStore.BeginTransaction");
-  // A writer takes the write lock at once, so that a second connection waits
-  // for it rather than failing when its read turns into a write.
-  SwitchTransaction(true, ReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+  SwitchTransaction(true, &TDatabaseConnection::StartTransaction);
 }
 
 void TDataStore::CommitTransaction() {
   KOVA_TRACK("TDataStore.CommitTransaction");
-  SwitchTransaction(false, "COMMIT");
+  SwitchTransaction(false, &TDatabaseConnection::Commit);
 }
 
 void TDataStore::RollbackTransaction() {
   KOVA_TRACK("TDataStore.RollbackTransaction");
-  SwitchTransaction(false, "ROLLBACK");
+  SwitchTransaction(false, &TDatabaseConnection::Rollback);
 }
 
 bool TDataStore::InTransaction() {

@@ -73,7 +73,7 @@ private:
   IDataCollection& NewCollection(const std::string& AName);
   // Runs ASQL on the main connection and sets the transaction state to AOpen,
   // unless the state is AOpen already.
-  void SwitchTransaction(bool AOpen, const char* ASQL);
+  void SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep)());
 
   std::string FAppName;
   TDataBackend FBackend;

@@ -9,6 +9,7 @@
 
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.LogBatching.h"
 #include "zorit.tracking.h"
@@ -16,6 +17,11 @@
 namespace Kova {
 
 namespace {
+// A writer's transaction takes the write lock at its start, so that a second
+// connection waits for it (up to the busy time-out) rather than failing when
+// its read turns into a write.
+const char* const WriteTransaction = "BEGIN IMMEDIATE";
+
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
 
@@ -43,18 +49,8 @@ std::atomic<uint64_t> GRowsWritten{0};
 // as 32 bits when it fits.
 TRelationalValue ColumnValue(sqlite3_stmt* AStatement, int AIndex, TRelationalValueKind AKind) {
   switch (sqlite3_column_type(AStatement, AIndex)) {
-    case SQLITE_INTEGER: {
-      const int64_t value = sqlite3_column_int64(AStatement, AIndex);
-      switch (AKind) {
-        case rvkInt64: return TRelationalValue(value);
-        case rvkBoolean: return TRelationalValue(value != 0);
-        case rvkDouble: return TRelationalValue(static_cast<double>(value));
-        default:
-          if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
-            return TRelationalValue(static_cast<int32_t>(value));
-          return TRelationalValue(value);
-      }
-    }
+    case SQLITE_INTEGER:
+      return IntegerValue(sqlite3_column_int64(AStatement, AIndex), AKind);
     case SQLITE_FLOAT:
       return TRelationalValue(sqlite3_column_double(AStatement, AIndex));
     case SQLITE_NULL:
@@ -138,14 +134,28 @@ std::string EDatabaseError::AboutFile(const std::string& ALabel, const std::stri
   return (ALabel.empty() ? std::string("Database") : ALabel) + " " + APath + ": " + AText;
 }
 
+TDatabaseConnection::TDatabaseConnection() { KOVA_TRACK("TDatabaseConnection.Create"); }
+
 TDatabaseConnection::~TDatabaseConnection() {
   KOVA_TRACK("TDatabaseConnection.Destroy");
   Close();
 }
 
+bool TDatabaseConnection::IsOpen() const {
+  KOVA_TRACK("TDatabaseConnection.IsOpen");
+  return FHandle != nullptr || (FClient && FClient->IsOpen());
+}
+
 void TDatabaseConnection::Open() {
   KOVA_TRACK("TDatabaseConnection.Open");
-  if (FHandle) return;
+  if (IsOpen()) return;
+  if (!Params.DriverID.empty()) {
+    std::unique_ptr<TClientConnection> client = TClientConnection::ForDriver(Params.DriverID);
+    client->Open(Params);
+    FClient = std::move(client);
+    ++FGeneration;
+    return;
+  }
   const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_EXRESCODE;
   sqlite3* handle = nullptr;
@@ -206,6 +216,7 @@ void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
 
 void TDatabaseConnection::Close() {
   KOVA_TRACK("TDatabaseConnection.Close");
+  FClient.reset();
   if (!FHandle) return;
   StopCheckpoints();
   FStatements.clear();
@@ -218,6 +229,10 @@ void TDatabaseConnection::Close() {
 
 void TDatabaseConnection::Execute(const std::string& ASQL) {
   KOVA_TRACK("TDatabaseConnection.Execute");
+  if (FClient) {
+    FClient->ExecuteDirect(ASQL);
+    return;
+  }
   const std::vector<std::string> statements = SplitStatements(ASQL);
   if (statements.size() == 1) {
     TDatabaseQuery(*this, statements.front()).Execute();
@@ -228,13 +243,42 @@ void TDatabaseConnection::Execute(const std::string& ASQL) {
   });
 }
 
+void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std::function<void()>& ABody) {
+  KOVA_TRACK("TDatabaseConnection.RunClientSavepoint");
+  const bool outermost = !FClient->InTransaction();
+  if (outermost)
+    FClient->StartTransaction();
+  else
+    FClient->ExecuteDirect("SAVEPOINT " + AName);
+  try {
+    ABody();
+    if (outermost)
+      FClient->Commit();
+    else
+      FClient->ExecuteDirect("RELEASE SAVEPOINT " + AName);
+  } catch (...) {
+    try {
+      if (outermost)
+        FClient->Rollback();
+      else
+        FClient->ExecuteDirect("ROLLBACK TO SAVEPOINT " + AName);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody) {
   KOVA_TRACK("TDatabaseConnection.RunInSavepoint");
+  if (FClient) {
+    RunClientSavepoint(AName, ABody);
+    return;
+  }
   // Outside a transaction a savepoint would begin a deferred one, which takes
   // the write lock only at its first write; when another connection holds it
   // then, the engine fails at once instead of waiting out the busy time-out.
   const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
-  TDatabaseQuery(*this, outermost ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + AName).Execute();
+  TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
   try {
     ABody();
     TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
@@ -253,8 +297,33 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   }
 }
 
+void TDatabaseConnection::StartTransaction() {
+  KOVA_TRACK("TDatabaseConnection.StartTransaction");
+  if (FClient)
+    FClient->StartTransaction();
+  else
+    Execute(Params.ReadOnly ? "BEGIN" : WriteTransaction);
+}
+
+void TDatabaseConnection::Commit() {
+  KOVA_TRACK("TDatabaseConnection.Commit");
+  if (FClient)
+    FClient->Commit();
+  else
+    Execute("COMMIT");
+}
+
+void TDatabaseConnection::Rollback() {
+  KOVA_TRACK("TDatabaseConnection.Rollback");
+  if (FClient)
+    FClient->Rollback();
+  else
+    Execute("ROLLBACK");
+}
+
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
   KOVA_TRACK("TDatabaseConnection.Acquire");
+  if (FClient) return nullptr;
   if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
   const auto found = FStatements.find(ASQL);
   if (found != FStatements.end()) {
@@ -410,6 +479,11 @@ TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQ
       FStatement(AConnection.Acquire(FSQL)),
       FGeneration(AConnection.FGeneration) {
   KOVA_TRACK("TDatabaseQuery.Create");
+  if (!AConnection.FClient) return;
+  TClientSQL client = RewriteParameters(FSQL, AConnection.FClient->Style());
+  FClient = AConnection.FClient->Prepare(client.SQL);
+  FClientParameters = std::move(client.Parameters);
+  FClientValues.resize(FClientParameters.size());
 }
 
 TDatabaseQuery::~TDatabaseQuery() {
@@ -419,6 +493,13 @@ TDatabaseQuery::~TDatabaseQuery() {
 
 void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AValue) {
   KOVA_TRACK("TDatabaseQuery.Bind");
+  if (FClient) {
+    bool found = false;
+    for (size_t i = 0; i < FClientParameters.size(); ++i)
+      if (FClientParameters[i] == AName) FClientValues[i] = AValue, found = true;
+    if (!found) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
+    return;
+  }
   const int index = FStatement ? sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str()) : 0;
   if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
   const int result = BindValue(FStatement, index, AValue);
@@ -427,6 +508,15 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
 
 void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues) {
   KOVA_TRACK("TDatabaseQuery.BindAll");
+  if (FClient) {
+    for (size_t index = 1; index <= AValues.size(); ++index) {
+      bool found = false;
+      for (size_t i = 0; i < FClientParameters.size(); ++i)
+        if (FClientParameters[i] == "#" + std::to_string(index)) FClientValues[i] = *AValues[index - 1], found = true;
+      if (!found) throw EDatabaseError(Format("Parameter not found: %d", index), SQLITE_RANGE);
+    }
+    return;
+  }
   // One call for all: a write binds every column it sets.
   const int count = FStatement ? sqlite3_bind_parameter_count(FStatement) : 0;
   for (int index = 1; index <= static_cast<int>(AValues.size()); ++index) {
@@ -438,6 +528,11 @@ void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues
 
 void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {
   KOVA_TRACK("TDatabaseQuery.DeclareKinds");
+  if (FClient) {
+    // The client knows its result columns once the statement ran.
+    FClientKinds = AKinds;
+    return;
+  }
   // The statement knows its result columns once prepared.
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   FKinds.assign(static_cast<size_t>(count), rvkEmpty);
@@ -452,12 +547,24 @@ void TDatabaseQuery::Execute() {
   KOVA_TRACK("TDatabaseQuery.Execute");
   while (Next()) {
   }
+  if (FClient) {
+    FRowsAffected = FClient->RowsAffected();
+    return;
+  }
   FRowsAffected = FConnection.FHandle ? sqlite3_changes64(FConnection.FHandle) : 0;
 }
 
 bool TDatabaseQuery::Next() {
   KOVA_TRACK("TDatabaseQuery.Next");
   FHasRow = false;
+  if (FClient) {
+    if (FDone) return false;
+    if (!FStarted) StartClient();
+    FHasRow = FClient->Fetch();
+    FDone = !FHasRow;
+    if (FHasRow) GRowsRead.fetch_add(1, std::memory_order_relaxed);
+    return FHasRow;
+  }
   if (FDone || !FStatement) return false;
   if (!FStarted) {
     FStarted = true;
@@ -490,14 +597,36 @@ bool TDatabaseQuery::Next() {
   return false;
 }
 
+void TDatabaseQuery::StartClient() {
+  KOVA_TRACK("TDatabaseQuery.StartClient");
+  FStarted = true;
+  GStatements.fetch_add(1, std::memory_order_relaxed);
+  FClient->Run(FClientValues);
+  const int count = FClient->ColumnCount();
+  if (count > 0) GQueries.fetch_add(1, std::memory_order_relaxed);
+  if (FClientKinds.empty()) return;
+  FKinds.assign(static_cast<size_t>(count), rvkEmpty);
+  for (int i = 0; i < count; ++i)
+    for (const auto& [column, kind] : FClientKinds)
+      if (SameText(column, FClient->ColumnName(i))) FKinds[static_cast<size_t>(i)] = kind;
+}
+
+TRelationalValue TDatabaseQuery::ClientValue(int AIndex) const {
+  KOVA_TRACK("TDatabaseQuery.ClientValue");
+  const TRelationalValue value = FClient->Value(AIndex);
+  return value.Kind() == rvkInt64 ? IntegerValue(value.AsInt64(), KindAt(FKinds, AIndex)) : value;
+}
+
 int TDatabaseQuery::ColumnCount() const {
   KOVA_TRACK("TDatabaseQuery.ColumnCount");
+  if (FClient) return FClient->ColumnCount();
   return FStatement ? sqlite3_column_count(FStatement) : 0;
 }
 
 std::string TDatabaseQuery::ColumnName(int AIndex) const {
   KOVA_TRACK("TDatabaseQuery.ColumnName");
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
+  if (FClient) return FClient->ColumnName(AIndex);
   return sqlite3_column_name(FStatement, AIndex);
 }
 
@@ -505,6 +634,7 @@ TRelationalValue TDatabaseQuery::Value(int AIndex) const {
   KOVA_TRACK("TDatabaseQuery.Value");
   if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
+  if (FClient) return ClientValue(AIndex);
   return ColumnValue(FStatement, AIndex, KindAt(FKinds, AIndex));
 }
 
@@ -512,6 +642,11 @@ TRelationalRecord TDatabaseQuery::Row() const {
   KOVA_TRACK("TDatabaseQuery.Row");
   // Straight from the statement: a row is read for every result row of every query.
   TRelationalRecord record;
+  if (FClient) {
+    if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+    for (int i = 0; i < FClient->ColumnCount(); ++i) record[FClient->ColumnName(i)] = ClientValue(i);
+    return record;
+  }
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   for (int i = 0; i < count; ++i)
@@ -521,6 +656,12 @@ TRelationalRecord TDatabaseQuery::Row() const {
 
 void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
   KOVA_TRACK("TDatabaseQuery.ReadValues");
+  if (FClient) {
+    if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
+    AValues.resize(static_cast<size_t>(FClient->ColumnCount()));
+    for (size_t i = 0; i < AValues.size(); ++i) AValues[i] = ClientValue(static_cast<int>(i));
+    return;
+  }
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   if (count > 0 && !FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   AValues.resize(static_cast<size_t>(count));
@@ -531,7 +672,7 @@ TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {
   KOVA_TRACK("TDatabaseQuery.Value");
   const int count = ColumnCount();
   for (int i = 0; i < count; ++i)
-    if (AColumn == sqlite3_column_name(FStatement, i)) return Value(i);
+    if (AColumn == (FClient ? FClient->ColumnName(i) : std::string(sqlite3_column_name(FStatement, i)))) return Value(i);
   throw EDatabaseError(Format("Column not found: %s", AColumn), SQLITE_RANGE);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
-// Our thin layer over the SQLite C API.
+// Our thin layer over the SQLite C API, and over database servers' client
+// libraries: Params that name a server driver ("PG", "IB") make the
+// connection and its queries run through that client (Kova.Storage.Data.Client),
+// with the same named parameters, typed columns and savepoints; what follows
+// about the engine, its files, prepared statements and checkpoints is SQLite's.
 // TDatabaseConnection: one SQLite connection, opened through the file layer
 // of TLogBatching. Its Params are read when it opens: the file (a UTF-8
 // path), read-only or read-write (a missing file is then created, in UTF-8),
@@ -43,6 +47,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -57,6 +62,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace Kova {
+
+class TClientConnection;
+class TClientStatement;
 
 class EDatabaseError : public EKovaException {
 public:
@@ -82,6 +90,10 @@ struct TDatabaseParams {
   // Milliseconds one step of a statement (up to its next row) may run; 0 or less: no limit.
   int CommandTimeout = 0;
   bool BackgroundCheckpoints = false;
+  // A server's client: "PG" or "IB"; empty for a SQLite file.
+  std::string DriverID;
+  // The client's connection settings by name, in the order set.
+  std::vector<std::pair<std::string, std::string>> Settings;
 };
 
 struct TStatementCounts {
@@ -100,7 +112,7 @@ using TStatementTrace = std::function<void(const std::string& ASQL)>;
 
 class TDatabaseConnection {
 public:
-  TDatabaseConnection() = default;
+  TDatabaseConnection();
   ~TDatabaseConnection();
   TDatabaseConnection(const TDatabaseConnection&) = delete;
   TDatabaseConnection& operator=(const TDatabaseConnection&) = delete;
@@ -114,7 +126,7 @@ public:
   void Open();
   // Does nothing when closed.
   void Close();
-  bool IsOpen() const { return FHandle != nullptr; }
+  bool IsOpen() const;
   // Runs every statement of the text to its end, in order; rows they yield
   // are skipped. Several statements run all or nothing: the first failure
   // undoes the ones before it and passes on.
@@ -125,6 +137,12 @@ public:
   // that takes the write lock at its start (waiting up to the busy time-out
   // while another connection holds it) and commits when ABody returns.
   void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
+  // A transaction on the connection until Commit or Rollback, in the
+  // engine's or the client's own way. On a SQLite file a read-write
+  // connection takes the write lock at once, as RunInSavepoint does.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
   // Safe from any thread; the counts only grow.
@@ -153,7 +171,12 @@ private:
   // The checkpoint thread's loop, on the database file ADatabase.
   void RunCheckpoints(const std::string& ADatabase);
 
+  // The runs of RunInSavepoint on a client's connection.
+  void RunClientSavepoint(const std::string& AName, const std::function<void()>& ABody);
+
   sqlite3* FHandle = nullptr;
+  // The server's connection, for Params with a DriverID.
+  std::unique_ptr<TClientConnection> FClient;
   // Counts opens, so that a statement prepared before a Close is finalized, not kept.
   uint64_t FGeneration = 0;
   // Prepared statements not in use, released last first, and by SQL text.
@@ -215,6 +238,16 @@ private:
   int64_t FRowsAffected = 0;
   // The declared kinds by result column; empty: none declared.
   std::vector<TRelationalValueKind> FKinds;
+  // On a client's connection: its statement, the names of its parameters in
+  // its order, their values, and the kinds declared before it ran.
+  std::unique_ptr<TClientStatement> FClient;
+  std::vector<std::string> FClientParameters;
+  TRelationalValueList FClientValues;
+  TColumnKinds FClientKinds;
+  // Runs the client's statement once, before its first row.
+  void StartClient();
+  // The client's column of the current row, in its declared kind.
+  TRelationalValue ClientValue(int AIndex) const;
 };
 
 }  // namespace Kova

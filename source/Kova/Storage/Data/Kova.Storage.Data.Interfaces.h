@@ -27,6 +27,9 @@ struct TDataStoreOptions {
   // What the database is to the user ("Deck", "Learner database"): its
   // errors name it so, with the file.
   std::string Label;
+  // For the server back ends: their host, port and login, and on PostgreSQL
+  // the database's name on the server in place of the store's file.
+  TProviderSetup Setup;
 
   static TDataStoreOptions Default();
 };

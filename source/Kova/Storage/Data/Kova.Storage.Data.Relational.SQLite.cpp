@@ -1,7 +1,5 @@
 #include "Kova.Storage.Data.Relational.SQLite.h"
 
-#include <cmath>
-
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "zorit.tracking.h"
@@ -11,19 +9,7 @@ namespace Kova {
 namespace {
 const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
 
-// A catalogue column as text; NULL gives the empty text.
-std::string CatalogueText(const TRelationalValue& AValue) {
-  return AValue.IsEmpty() ? std::string() : AValue.AsText();
-}
-
-bool HasRow(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& AParams) {
-  TDatabaseQuery query(AConnection, ASQL);
-  for (const auto& [name, value] : AParams) query.Bind(name, value);
-  return query.Next();
-}
-
 constexpr const char* AutoIndexPrefix = "sqlite_autoindex_";
-const std::string LineBreak = "\r\n";
 }  // namespace
 
 // --- TSQLiteQueryBuilder ---
@@ -144,17 +130,9 @@ void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
   ApplySQLitePragmas();
 }
 
-std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::OpenOwnConnection() {
-  KOVA_TRACK("TSQLiteRelationalProvider.OpenOwnConnection");
-  auto connection = std::make_unique<TDatabaseConnection>();
-  ConfigureConnection(*connection);
-  connection->Open();
-  return connection;
-}
-
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
-  std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
+  std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
   AttachRegistered(*connection);
   return connection;
 }
@@ -199,7 +177,7 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
       // A connection no thread holds; gone before the copy is renamed. VACUUM
       // INTO copies the main database only, so nothing is attached to it.
-      const std::unique_ptr<TDatabaseConnection> connection = OpenOwnConnection();
+      const std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
       connection->Execute("VACUUM INTO " + TRelationalProvider::StringLiteral(APartial));
     });
   } else if (TDatabaseFiles::Exists(DatabaseName())) {
@@ -242,89 +220,32 @@ std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFiel
   }
 }
 
-std::string TSQLiteRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
-  KOVA_TRACK("TSQLiteRelationalProvider.ValueToSQL");
-  switch (AValue.Kind()) {
-    case rvkEmpty: return "NULL";
-    case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
-    case rvkInt32: return std::to_string(AValue.AsInt32());
-    case rvkInt64: return std::to_string(AValue.AsInt64());
-    case rvkDouble: {
-      // Never the user's decimal comma: in SQL it would end the literal.
-      const std::string text = FloatToStr(AValue.AsDouble(), ".");
-      // SQL has no literal for these; "nan" or "inf" would name a column.
-      if (!std::isfinite(AValue.AsDouble()))
-        throw ERelationalValueError(Format("The default %s is not a finite number", text));
-      return text;
-    }
-    default: return TRelationalProvider::StringLiteral(AValue.AsText());
-  }
-}
-
-std::string TSQLiteRelationalProvider::ColumnDefinition(const TFieldDef& AField) {
-  KOVA_TRACK("TSQLiteRelationalProvider.ColumnDefinition");
-  std::string text = QuoteIdentifier(AField.Name) + " " + FieldTypeToSQL(AField.FieldType);
-  if (!AField.Nullable) text += " NOT NULL";
-  if (!AField.HasDefault) return text;
-  try {
-    return text + " DEFAULT " + ValueToSQL(AField.DefaultValue);
-  } catch (const ERelationalValueError& e) {
-    throw ERelationalValueError(Format("Column \"%s\": %s", AField.Name, e.Message));
-  }
-}
-
-std::string TSQLiteRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
-  KOVA_TRACK("TSQLiteRelationalProvider.QuotedNames");
-  std::vector<std::string> quoted;
-  for (const std::string& name : ANames) quoted.push_back(QuoteIdentifier(name));
-  return JoinText(quoted, ", ");
-}
-
 std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
   KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateTableSQL");
-  const std::vector<TFieldDef> columns = ATableDef.FieldsWithDefaults();
-  const std::vector<std::string>& primaryKey = ATableDef.PrimaryKeyFields();
-  std::string foreignKeys;
-  std::string sql = "CREATE TABLE IF NOT EXISTS " + QuoteIdentifier(ATableDef.TableName()) + " (" + LineBreak;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const TFieldDef& column = columns[i];
-    if (column.Name == "id" && !ATableDef.NoDefaultColumns()) {
-      sql += "  " + QuoteIdentifier(column.Name) + " " + FieldTypeToSQL(column.FieldType) + " PRIMARY KEY AUTOINCREMENT";
-    } else {
-      sql += "  " + ColumnDefinition(column);
-      if (column.IsUnique) sql += " UNIQUE";
-    }
-    if (column.HasForeignKey) {
-      if (!foreignKeys.empty()) foreignKeys += ",";
-      foreignKeys += LineBreak + "  FOREIGN KEY (" + QuoteIdentifier(column.Name) + ") REFERENCES " +
-                     QuoteIdentifier(column.ForeignKey.TableName) + "(" +
-                     QuoteIdentifier(column.ForeignKey.ColumnName) + ")";
-    }
-    if (i + 1 < columns.size() || !foreignKeys.empty() || !primaryKey.empty()) sql += ",";
-    sql += LineBreak;
-  }
-  if (!primaryKey.empty()) {
-    // The engine takes one primary key, and the default "id" holds it.
-    const char* const keyKind = ATableDef.NoDefaultColumns() ? "PRIMARY KEY" : "UNIQUE";
-    sql += std::string("  ") + keyKind + " (" + QuotedNames(primaryKey) + ")" + (foreignKeys.empty() ? "" : ",") +
-           LineBreak;
-  }
-  return sql + foreignKeys + ")";
+  const bool defaultColumns = !ATableDef.NoDefaultColumns();
+  const auto columnLine = [&](const TFieldDef& AColumn) {
+    const std::string head = QuoteIdentifier(AColumn.Name) + " " + FieldTypeToSQL(AColumn.FieldType);
+    if (AColumn.Name == "id" && defaultColumns) return head + " PRIMARY KEY AUTOINCREMENT";
+    return head + ColumnConstraints(AColumn, false, true);
+  };
+  // The engine takes one primary key, and the default "id" holds it.
+  return BuildCreateTableSQL(ATableDef, "CREATE TABLE IF NOT EXISTS", columnLine,
+                             defaultColumns ? "UNIQUE" : "PRIMARY KEY");
 }
 
 std::string TSQLiteRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
                                                               const std::string& ATableName) {
   KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateIndexSQL");
-  return std::string(AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
-         QuoteIdentifier(AIndexDef.Name) + " ON " + QuoteIdentifier(ATableName) + " (" +
-         QuotedNames(AIndexDef.FieldNames) + ")";
+  return BuildCreateIndexSQL(AIndexDef, ATableName,
+                             AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS" : "CREATE INDEX IF NOT EXISTS");
 }
 
 std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) {
   KOVA_TRACK("TSQLiteRelationalProvider.GenerateAddColumnSQL");
-  std::string sql = "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + ColumnDefinition(AFieldDef);
+  std::string sql = "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + QuoteIdentifier(AFieldDef.Name) +
+                    " " + FieldTypeToSQL(AFieldDef.FieldType) + ColumnConstraints(AFieldDef, false, false);
   if (AFieldDef.IsUnique)
-    sql += ";" + LineBreak +
+    sql += ";\r\n" +
            GenerateCreateIndexSQL({"uq_" + ATableName + "_" + AFieldDef.Name, {AFieldDef.Name}, true}, ATableName);
   return sql;
 }
@@ -334,6 +255,16 @@ std::string TSQLiteRelationalProvider::GenerateInsertIgnoreSQL(const std::string
                                                               const std::vector<std::string>& AValues) {
   KOVA_TRACK("TSQLiteRelationalProvider.GenerateInsertIgnoreSQL");
   return "INSERT OR IGNORE INTO " + ATableName + " (" + JoinText(AColumns, ", ") + ") VALUES (" +
+         JoinText(AValues, ", ") + ")";
+}
+
+std::string TSQLiteRelationalProvider::GenerateUpsertSQL(const std::string& ATableName,
+                                                        const std::vector<std::string>& AColumns,
+                                                        const std::vector<std::string>& AValues,
+                                                        const std::vector<std::string>&) {
+  KOVA_TRACK("TSQLiteRelationalProvider.GenerateUpsertSQL");
+  // The row of the same key goes, whichever unique key it is.
+  return "INSERT OR REPLACE INTO " + QuoteIdentifier(ATableName) + " (" + QuotedNames(AColumns) + ") VALUES (" +
          JoinText(AValues, ", ") + ")";
 }
 

@@ -66,10 +66,10 @@ public:
   std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) override;
   std::string GenerateInsertIgnoreSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
                                       const std::vector<std::string>& AValues) override;
-  // The column type of a field type.
-  std::string FieldTypeToSQL(TRelationalFieldType AFieldType);
-  // The SQL literal of a default value; a double must be finite.
-  std::string ValueToSQL(const TRelationalValue& AValue);
+  std::string GenerateUpsertSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
+                                const std::vector<std::string>& AValues,
+                                const std::vector<std::string>& AKeyColumns) override;
+  std::string FieldTypeToSQL(TRelationalFieldType AFieldType) override;
 
   // The tuning pragmas on the calling thread's connection, while the main
   // connection is open. The attachments are not repeated: an open connection
@@ -77,12 +77,6 @@ public:
   void ApplySQLitePragmas();
 
 private:
-  // The quoted name and the type of a column, then NOT NULL and DEFAULT as declared.
-  std::string ColumnDefinition(const TFieldDef& AField);
-  // The names quoted, joined with ", ".
-  std::string QuotedNames(const std::vector<std::string>& ANames);
-  // A new connection, configured and open, with nothing attached.
-  std::unique_ptr<TDatabaseConnection> OpenOwnConnection();
   // The tuning pragmas on an open connection (read-only: only busy time-out,
   // cache size, foreign keys).
   void TuneConnection(TDatabaseConnection& AConnection);

@@ -46,13 +46,15 @@ bool HasItemNamed(const TItems& AItems, const std::string& AName) {
 }  // namespace
 
 TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass,
-                               const std::string& ADatabasePath, bool AReadOnly, const std::string& ALabel)
+                               const std::string& ADatabasePath, bool AReadOnly, const std::string& ALabel,
+                               const TProviderSetup& ASetup)
     : TKovaObject(AOwner) {
   KOVA_TRACK("TSchemaManager.Create");
   FProvider = AProviderClass(this);
   FProvider->DatabaseName(ADatabasePath);
   FProvider->ReadOnly(AReadOnly);
   FProvider->Label(ALabel);
+  if (ASetup) ASetup(*FProvider);
   FProvider->Connect();
   FConnection = FProvider->Connection();
 }
@@ -259,11 +261,16 @@ void TSchemaManager::EnsureFingerprintTableExists() {
   KOVA_TRACK("TSchemaManager.EnsureFingerprintTableExists");
   if (FFingerprintTableCreated || FProvider->ReadOnly()) return;
   if (!TableExistsNow(FingerprintTable)) {
-    const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
-    // Another process may have made it since the look.
-    FProvider->ExecuteSQL("CREATE TABLE IF NOT EXISTS " + q(FingerprintTable) + " (" + q("table_name") + " TEXT PRIMARY KEY, " +
-                          q("definition_hash") + " TEXT NOT NULL, " + q("app_name") + " TEXT, " + q("app_version") +
-                          " TEXT, " + q("synced_at_utc") + " INTEGER NOT NULL)");
+    // In the back end's own DDL; where it has IF NOT EXISTS, another process
+    // may have made the table since the look.
+    const TOwnedPtr<TTableDef> definition(New<TTableDef>(this, FingerprintTable));
+    definition->NoDefaultColumns(true);
+    definition->SoftDelete(false);
+    definition->Fields() = {MetaColumn("table_name", ftText, false), MetaColumn("definition_hash", ftText, false),
+                            MetaColumn("app_name", ftText, true), MetaColumn("app_version", ftText, true),
+                            MetaColumn("synced_at_utc", ftBigInt, false)};
+    definition->PrimaryKeyFields({"table_name"});
+    FProvider->ExecuteSQL(FProvider->GenerateCreateTableSQL(*definition));
     FFingerprintMigrationChecked = true;
   } else if (!FFingerprintMigrationChecked) {
     MigrateFingerprintTableIfNeeded();
@@ -277,8 +284,7 @@ void TSchemaManager::MigrateFingerprintTableIfNeeded() {
   // A table that has a column already refuses it, and nothing changes.
   for (const char* column : {"app_name", "app_version"}) {
     try {
-      FProvider->ExecuteSQL("ALTER TABLE " + FProvider->QuoteIdentifier(FingerprintTable) + " ADD COLUMN " +
-                            FProvider->QuoteIdentifier(column) + " TEXT");
+      FProvider->ExecuteSQL(FProvider->GenerateAddColumnSQL(FingerprintTable, MetaColumn(column, ftText, true)));
     } catch (const std::exception&) {
     }
   }
@@ -311,11 +317,10 @@ void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::
   KOVA_TRACK("TSchemaManager.StoreFingerprint");
   if (FProvider->ReadOnly() || !FFingerprintTableCreated) return;
   try {
-    const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
-    TDatabaseQuery insert(*FConnection, "INSERT OR REPLACE INTO " + q(FingerprintTable) + " (" + q("table_name") +
-                                            ", " + q("definition_hash") + ", " + q("app_name") + ", " +
-                                            q("app_version") + ", " + q("synced_at_utc") +
-                                            ") VALUES (:name, :hash, :app_name, :app_version, :ts)");
+    TDatabaseQuery insert(*FConnection,
+                          FProvider->GenerateUpsertSQL(
+                              FingerprintTable, {"table_name", "definition_hash", "app_name", "app_version", "synced_at_utc"},
+                              {":name", ":hash", ":app_name", ":app_version", ":ts"}, {"table_name"}));
     insert.Bind("name", ATableName);
     insert.Bind("hash", AHash);
     insert.Bind("app_name", TAppInfo::GetName());
@@ -336,12 +341,14 @@ void TSchemaManager::EnsureMetaTableExists() {
     FMetaTableCreated = true;
     return;
   }
+  // The detail is the statement logged, longer than some back ends' text
+  // columns hold; SQLite keeps the text written to it as text.
   const TOwnedPtr<TTableDef> definition(New<TTableDef>(this, MetaTable));
   definition->NoDefaultColumns(true);
   definition->SoftDelete(false);
   definition->Fields() = {MetaColumn("id", ftInteger, false),         MetaColumn("table_name", ftText, false),
                           MetaColumn("item_name", ftText, true),      MetaColumn("change_type", ftText, false),
-                          MetaColumn("change_detail", ftText, true),  MetaColumn("applied_at_utc", ftBigInt, false),
+                          MetaColumn("change_detail", ftBlob, true),  MetaColumn("applied_at_utc", ftBigInt, false),
                           MetaColumn("schema_version", ftInteger, false)};
   definition->PrimaryKeyFields({"id"});
   FProvider->ExecuteSQL(FProvider->GenerateCreateTableSQL(*definition));

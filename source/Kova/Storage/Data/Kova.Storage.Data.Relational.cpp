@@ -1,5 +1,8 @@
 #include "Kova.Storage.Data.Relational.h"
 
+#include <cmath>
+
+#include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
 #include "zorit.tracking.h"
 
@@ -17,6 +20,8 @@ std::string Enclosed(const std::string& AText, char AQuote) {
   }
   return enclosed + AQuote;
 }
+
+const std::string LineBreak = "\r\n";
 
 }  // namespace
 
@@ -129,6 +134,16 @@ std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const T
   return {};
 }
 
+std::string TRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
+  KOVA_TRACK("TRelationalProvider.GenerateDropTableSQL");
+  return "DROP TABLE IF EXISTS " + QuoteIdentifier(ATableName);
+}
+
+std::string TRelationalProvider::LayerIdentifier(const std::string& AName) {
+  KOVA_TRACK("TRelationalProvider.LayerIdentifier");
+  return AName;
+}
+
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
   KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
   return Enclosed(AName, '"');
@@ -209,6 +224,113 @@ void TRelationalProvider::Backup(const std::string& ADestPath) {
 void TRelationalProvider::Restore(const std::string& ASourcePath) {
   KOVA_TRACK("TRelationalProvider.Restore");
   DoRestore(ASourcePath);
+}
+
+// --- DDL shared by the dialects ---
+
+std::string TRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalProvider.ValueToSQL");
+  switch (AValue.Kind()) {
+    case rvkEmpty: return "NULL";
+    case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
+    case rvkInt32: return std::to_string(AValue.AsInt32());
+    case rvkInt64: return std::to_string(AValue.AsInt64());
+    case rvkDouble: {
+      // Never the user's decimal comma: in SQL it would end the literal.
+      const std::string text = FloatToStr(AValue.AsDouble(), ".");
+      // SQL has no literal for these; "nan" or "inf" would name a column.
+      if (!std::isfinite(AValue.AsDouble()))
+        throw ERelationalValueError(Format("The default %s is not a finite number", text));
+      return text;
+    }
+    default: return StringLiteral(AValue.AsText());
+  }
+}
+
+std::string TRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
+  KOVA_TRACK("TRelationalProvider.QuotedNames");
+  std::vector<std::string> quoted;
+  for (const std::string& name : ANames) quoted.push_back(QuoteIdentifier(name));
+  return JoinText(quoted, ", ");
+}
+
+std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool ADefaultFirst, bool AUnique) {
+  KOVA_TRACK("TRelationalProvider.ColumnConstraints");
+  std::string defaultPart;
+  if (AField.HasDefault) {
+    try {
+      defaultPart = " DEFAULT " + ValueToSQL(AField.DefaultValue);
+    } catch (const ERelationalValueError& e) {
+      throw ERelationalValueError(Format("Column \"%s\": %s", AField.Name, e.Message));
+    }
+  }
+  const std::string notNull = AField.Nullable ? "" : " NOT NULL";
+  return (ADefaultFirst ? defaultPart + notNull : notNull + defaultPart) + (AUnique && AField.IsUnique ? " UNIQUE" : "");
+}
+
+std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {
+  KOVA_TRACK("TRelationalProvider.ReferencesClause");
+  return " REFERENCES " + QuoteIdentifier(AField.ForeignKey.TableName) + "(" +
+         QuoteIdentifier(AField.ForeignKey.ColumnName) + ")";
+}
+
+std::string TRelationalProvider::BuildCreateTableSQL(const TTableDef& ATableDef, const std::string& AStatement,
+                                                     const std::function<std::string(const TFieldDef&)>& AColumnLine,
+                                                     const std::string& AKeyClause) {
+  KOVA_TRACK("TRelationalProvider.BuildCreateTableSQL");
+  const std::vector<TFieldDef> columns = ATableDef.FieldsWithDefaults();
+  const std::vector<std::string>& primaryKey = ATableDef.PrimaryKeyFields();
+  const bool keyClause = !primaryKey.empty() && !AKeyClause.empty();
+  std::string foreignKeys;
+  std::string sql = AStatement + " " + QuoteIdentifier(ATableDef.TableName()) + " (" + LineBreak;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const TFieldDef& column = columns[i];
+    sql += "  " + AColumnLine(column);
+    if (column.HasForeignKey) {
+      if (!foreignKeys.empty()) foreignKeys += ",";
+      foreignKeys += LineBreak + "  FOREIGN KEY (" + QuoteIdentifier(column.Name) + ")" + ReferencesClause(column);
+    }
+    if (i + 1 < columns.size() || !foreignKeys.empty() || keyClause) sql += ",";
+    sql += LineBreak;
+  }
+  if (keyClause)
+    sql += "  " + AKeyClause + " (" + QuotedNames(primaryKey) + ")" + (foreignKeys.empty() ? "" : ",") + LineBreak;
+  return sql + foreignKeys + ")";
+}
+
+std::string TRelationalProvider::BuildCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName,
+                                                     const std::string& AStatement) {
+  KOVA_TRACK("TRelationalProvider.BuildCreateIndexSQL");
+  return AStatement + " " + QuoteIdentifier(AIndexDef.Name) + " ON " + QuoteIdentifier(ATableName) + " (" +
+         QuotedNames(AIndexDef.FieldNames) + ")";
+}
+
+bool TRelationalProvider::HasRow(TDatabaseConnection& AConnection, const std::string& ASQL,
+                                 const TRelationalRecord& AParams) {
+  KOVA_TRACK("TRelationalProvider.HasRow");
+  TDatabaseQuery query(AConnection, ASQL);
+  for (const auto& [name, value] : AParams) query.Bind(name, value);
+  return query.Next();
+}
+
+std::string TRelationalProvider::CatalogueText(const TRelationalValue& AValue) {
+  KOVA_TRACK("TRelationalProvider.CatalogueText");
+  return AValue.IsEmpty() ? std::string() : AValue.AsText();
+}
+
+std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
+  KOVA_TRACK("TRelationalProvider.OpenNewConnection");
+  auto connection = std::make_unique<TDatabaseConnection>();
+  ConfigureConnection(*connection);
+  connection->Open();
+  return connection;
+}
+
+void TRelationalProvider::Reconnect() {
+  KOVA_TRACK("TRelationalProvider.Reconnect");
+  if (!IsConnected()) return;
+  Disconnect();
+  Connect();
 }
 
 }  // namespace Kova

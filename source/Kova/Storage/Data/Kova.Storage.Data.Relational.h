@@ -433,10 +433,30 @@ public:
   virtual std::string GenerateCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName) = 0;
   // For an existing table; the text may hold more than one statement.
   virtual std::string GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) = 0;
+  // Drops a table; by default "DROP TABLE IF EXISTS" and the quoted name.
+  virtual std::string GenerateDropTableSQL(const std::string& ATableName);
+  // A name of the layer's own tables and columns ("_collections", "name") as
+  // the dialect's statements write it: as given (the default) where the back
+  // end reads such an unquoted name as the one it was created with.
+  virtual std::string LayerIdentifier(const std::string& AName);
   // The insert of one row that leaves a row with the same key alone; the
-  // values are SQL literals, the names written as given.
+  // values are SQL literals, the names written as given where the dialect
+  // reads them so.
   virtual std::string GenerateInsertIgnoreSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
                                               const std::vector<std::string>& AValues) = 0;
+  // The insert of one row that replaces the row with the same AKeyColumns;
+  // the values are SQL expressions (literals or parameters), the names are
+  // quoted here.
+  virtual std::string GenerateUpsertSQL(const std::string& ATableName, const std::vector<std::string>& AColumns,
+                                        const std::vector<std::string>& AValues,
+                                        const std::vector<std::string>& AKeyColumns) = 0;
+  // The column type of a field type.
+  virtual std::string FieldTypeToSQL(TRelationalFieldType AFieldType) = 0;
+  // The SQL literal of a default value: NULL for the empty value, 1 or 0 for
+  // a Boolean, whole numbers as they are, a floating-point one always with
+  // "." whatever the user's locale (one that is not a finite number has no
+  // literal and raises ERelationalValueError), anything else as a string literal.
+  virtual std::string ValueToSQL(const TRelationalValue& AValue);
 
   // For every caller.
   // Runs the statements of the text, which return no rows, on the calling
@@ -452,6 +472,10 @@ public:
   bool IsQuotedIdentifier(const std::string& AText);
   // An SQL string literal: between single quotes, each single quote inside doubled.
   static std::string StringLiteral(const std::string& AText);
+  // Whether ASQL, run with AParams bound, gives a row.
+  static bool HasRow(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& AParams);
+  // A catalogue column as text; NULL gives the empty text.
+  static std::string CatalogueText(const TRelationalValue& AValue);
 
   // Opens the main connection unless it is open; raises without one.
   void Connect();
@@ -508,6 +532,33 @@ protected:
   void BeforeDestruction() override;
   // The main connection; raises when there is none.
   TDatabaseConnection& MainConnection() const;
+  // A new connection, configured and open, that no thread holds.
+  std::unique_ptr<TDatabaseConnection> OpenNewConnection();
+  // Closes every connection and opens the main one again, when it is open:
+  // changed settings then reach fresh connections.
+  void Reconnect();
+
+  // The DDL every dialect writes alike.
+  // The names quoted, joined with ", ".
+  std::string QuotedNames(const std::vector<std::string>& ANames);
+  // A column's parts after its type: NOT NULL, DEFAULT and (with AUnique)
+  // UNIQUE, each after one space; with ADefaultFirst the DEFAULT before the
+  // NOT NULL. A default without a literal raises naming the column.
+  std::string ColumnConstraints(const TFieldDef& AField, bool ADefaultFirst, bool AUnique);
+  // The statement AStatement (e.g. "CREATE TABLE"), the quoted table name and
+  // " (", then a line for each column (two spaces and AColumnLine of it), the
+  // key clause (AKeyClause, e.g. "PRIMARY KEY", over the key fields; none when
+  // empty or without key fields) and the foreign keys, each line ended by a
+  // comma while another follows, lines broken with CR LF, and ")".
+  std::string BuildCreateTableSQL(const TTableDef& ATableDef, const std::string& AStatement,
+                                  const std::function<std::string(const TFieldDef&)>& AColumnLine,
+                                  const std::string& AKeyClause);
+  // AStatement (e.g. "CREATE INDEX"), the quoted index name, " ON ", the
+  // quoted table and its quoted fields in parentheses.
+  std::string BuildCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName,
+                                  const std::string& AStatement);
+  // " REFERENCES ", the quoted table and "(" the quoted column ")" of a column's foreign key.
+  std::string ReferencesClause(const TFieldDef& AField);
 
 private:
   TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection);
@@ -829,6 +880,10 @@ TRelationalProvider* NewProvider(TKovaObject* AOwner) {
   return New<P>(AOwner);
 }
 
+// Sets what a server back end needs (host, port, login, a server's database
+// name) on a provider just made, before it connects.
+using TProviderSetup = std::function<void(TRelationalProvider& AProvider)>;
+
 // References are not counted: the manager's owner frees it.
 class ISchemaManager {
 public:
@@ -851,10 +906,10 @@ public:
 
 class TSchemaManager : public TKovaObject, public ISchemaManager {
 public:
-  // Makes the provider, sets its file, mode and label (for errors) and
-  // connects it; a failure raises.
+  // Makes the provider, sets its file, mode and label (for errors), lets
+  // ASetup (when given) set the rest and connects it; a failure raises.
   TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass, const std::string& ADatabasePath,
-                 bool AReadOnly, const std::string& ALabel = "");
+                 bool AReadOnly, const std::string& ALabel = "", const TProviderSetup& ASetup = nullptr);
 
   ITableDefinition& DefineTable(const std::string& ATableName) override;
   void Apply() override;

@@ -88,15 +88,9 @@ TEST_F(DataStoreTest, WithoutAFolderTheStoreUsesDataUnderTheUserDataFolder) {
   store->Free();
 }
 
-TEST_F(DataStoreTest, OnlyTheSQLiteBackEndIsAvailable) {
-  const struct {
-    TDataBackend Backend;
-    const char* Name;
-  } cases[] = {{dbPostgreSQL, "dbPostgreSQL"}, {dbInterBase, "dbInterBase"}, {dbMemory, "dbMemory"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(RaisedMessage([&] { New<TDataStore>(Root.get(), "x", c.Backend, SmartFolder("other")); }),
-              std::string("Backend ") + c.Name + " is not available on this platform. Use dbSQLite instead.");
-  }
+TEST_F(DataStoreTest, TheMemoryBackEndIsNotAvailable) {
+  EXPECT_EQ(RaisedMessage([&] { New<TDataStore>(Root.get(), "x", dbMemory, SmartFolder("other")); }),
+            "Backend dbMemory is not available on this platform. Use dbSQLite instead.");
   EXPECT_FALSE(TTempFolder::Exists(Folder.At({"other", "x.db"})));
 }
 
@@ -123,6 +117,21 @@ TEST_F(DataStoreTest, TransactionsDoNotNestAndIgnoreCallsOutOfStep) {
   EXPECT_EQ(Rows(store, "items"), 1);
   // The committed row is on disk for any other connection.
   EXPECT_EQ(Scalar(*OpenFile(store->GetDatabasePath(), true), "SELECT sum(n) FROM items").AsInt32(), 1);
+}
+
+TEST_F(DataStoreTest, AWritersTransactionHoldsTheWriteLockFromItsStartAReadersDoesNot) {
+  TDataStore* writer = Store("learner", SmartFolder("users"));
+  writer->GetSchema().GetProvider()->ExecuteSQL("CREATE TABLE items (n INTEGER)");
+  TDataStore* reader = Store("learner", SmartFolder("users"), true);
+  const auto otherWrite = [&] { OpenFile(writer->GetDatabasePath())->Execute("INSERT INTO items VALUES (1)"); };
+
+  writer->BeginTransaction();
+  EXPECT_THROW(otherWrite(), EDatabaseError);
+  writer->CommitTransaction();
+  reader->BeginTransaction();
+  EXPECT_NO_THROW(otherWrite());
+  reader->RollbackTransaction();
+  EXPECT_EQ(Rows(writer, "items"), 1);
 }
 
 TEST_F(DataStoreTest, DroppingAndListingCollectionsWorkOnTheTables) {
