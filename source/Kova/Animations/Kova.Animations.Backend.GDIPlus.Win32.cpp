@@ -156,10 +156,7 @@ void TGDIPlusRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APai
 void TGDIPlusRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                        const TKovaPaint& APaint) {
   KOVA_TRACK("TGDIPlusRenderBackend.DrawCircle");
-  const int x = ToPixels(ACenterX);
-  const int y = ToPixels(ACenterY);
-  const int r = ToPixels(ARadius);
-  DrawShape({x - r, y - r, x + r, y + r}, APaint, true);
+  DrawShape(CirclePixelBox(ACenterX, ACenterY, ARadius), APaint, true);
 }
 
 void TGDIPlusRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {

@@ -51,10 +51,7 @@ void TPixelRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APaint
 void TPixelRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                      const TKovaPaint& APaint) {
   KOVA_TRACK("TPixelRenderBackend.DrawCircle");
-  const int x = ToPixels(ACenterX);
-  const int y = ToPixels(ACenterY);
-  const int r = ToPixels(ARadius);
-  DrawShape({x - r, y - r, x + r, y + r}, APaint, true);
+  DrawShape(CirclePixelBox(ACenterX, ACenterY, ARadius), APaint, true);
 }
 
 void TPixelRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {

@@ -24,6 +24,14 @@ TPixelRect EdgePixelRect(const TRectF& ARect) {
   return {ToPixels(ARect.Left), ToPixels(ARect.Top), ToPixels(ARect.Right), ToPixels(ARect.Bottom)};
 }
 
+TPixelRect CirclePixelBox(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius) {
+  KOVA_TRACK("CirclePixelBox");
+  const int x = ToPixels(ACenterX);
+  const int y = ToPixels(ACenterY);
+  const int r = ToPixels(ARadius);
+  return {x - r, y - r, x + r, y + r};
+}
+
 int SurfaceExtent(int APixels) {
   KOVA_TRACK("SurfaceExtent");
   return std::max(APixels, 1);

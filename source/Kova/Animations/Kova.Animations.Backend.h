@@ -82,6 +82,8 @@ int ToPixels(KovaPoints AValue);
 TPixelRect GdiPlusPixelRect(const TRectF& ARect);
 // The raster and GL back ends: each of the four edges converted.
 TPixelRect EdgePixelRect(const TRectF& ARect);
+// The box of a circle: centre and radius each converted.
+TPixelRect CirclePixelBox(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius);
 // A surface is at least 1 pixel wide and high.
 int SurfaceExtent(int APixels);
 
