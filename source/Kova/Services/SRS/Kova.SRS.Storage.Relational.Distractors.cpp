@@ -63,19 +63,34 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     deckExcluded = CardIdsExcept(*query, {});
   }
 
+  const std::map<std::string, int32_t> confusions =
+      AFilter.TargetCardId.empty() ? std::map<std::string, int32_t>() : LoadCardConfusionMap(AUserId, AFilter.TargetCardId);
+  TOwnedPtr<TSRSCard> target(AFilter.PreferConfusable ? ReadCard(ADeckId, AFilter.TargetCardId) : nullptr);
+  // The ids the preferences may put before the card id order, in capitals:
+  // confusable ones compare without regard to case.
+  std::set<std::string> preferred;
+  if (target)
+    for (const TStringArray* ids : {&target->FalseFriends, &target->SoundsLike, &target->SimilarTo})
+      for (const std::string& id : *ids) preferred.insert(UpperCase(id));
+  if (AFilter.PreferConfusedWith)
+    for (const auto& [id, count] : confusions)
+      if (count != 0) preferred.insert(UpperCase(id));
+
   // The pool: with the deck attached, only active cards are asked for in one
   // join; otherwise the deck's cards alone, narrowed below.
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
-  // Without preferences the list is in card id order, so only its head need be
-  // read: enough rows for the cut after every exclusion. Too few left means
+  // Past the preferred cards the list is in card id order, so only its head
+  // need be read, enough rows for the cut after every exclusion and every
+  // preferred card, and the preferred cards themselves. Too few left means
   // the head held other rows, and the pool is read whole.
-  const bool byIdOnly = !AFilter.PreferConfusable && !AFilter.PreferConfusedWith;
   const bool narrowedLater = AFilter.OnlyActiveCards && !activeJoin;
-  const int64_t head = int64_t{AFilter.MaxResults} + static_cast<int64_t>(excluded.size() + deckExcluded.size());
-  const int32_t headRows =
-      byIdOnly && !narrowedLater && AFilter.MaxResults > 0 && head <= INT32_MAX ? static_cast<int32_t>(head) : 0;
+  const int64_t head = int64_t{AFilter.MaxResults} +
+                       static_cast<int64_t>(excluded.size() + deckExcluded.size() + preferred.size());
+  const int32_t headRows = !narrowedLater && AFilter.MaxResults > 0 && head <= INT32_MAX ? static_cast<int32_t>(head) : 0;
   std::set<std::string> pool;
-  const auto readPool = [&](int32_t ARows) {
+  // Adds the pool's cards to the set: the first ARows in id order (0: all), or
+  // only the preferred ones.
+  const auto readPool = [&](int32_t ARows, bool APreferredOnly) {
     TRelationalQueryPtr query;
     std::string prefix;
     if (activeJoin) {
@@ -98,12 +113,13 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
     // upper() folds ASCII letters only, as the id comparison below does; equal
     // ids then keep their byte order, as in the set.
-    if (ARows > 0)
+    if (APreferredOnly)
+      query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(preferred.begin(), preferred.end()));
+    else if (ARows > 0)
       query->OrderBy("upper(" + prefix + "card_uuid)", rodAscending)
           .OrderBy(prefix + "card_uuid", rodAscending)
           .Limit(ARows);
     size_t rows = 0;
-    pool.clear();
     for (const TRelationalRecord& row : query->All()) {
       ++rows;
       std::string cardId = Rows::GetStringValue(row, "card_uuid");
@@ -111,9 +127,14 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     }
     return rows;
   };
-  if (readPool(headRows) == static_cast<size_t>(headRows) && headRows > 0 &&
-      pool.size() < static_cast<size_t>(AFilter.MaxResults))
-    readPool(0);
+  const size_t rowsRead = readPool(headRows, false);
+  const bool headOnly = headRows > 0 && rowsRead == static_cast<size_t>(headRows);
+  if (headOnly && pool.size() < static_cast<size_t>(AFilter.MaxResults) + preferred.size()) {
+    pool.clear();
+    readPool(0, false);
+  } else if (headOnly && !preferred.empty()) {
+    readPool(0, true);
+  }
   if (pool.empty()) return {};
 
   // Without the attachment: the active cards, unless the learner has none in the pool.
@@ -127,10 +148,6 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     if (!active.empty()) std::erase_if(pool, [&](const std::string& AId) { return !active.count(AId); });
     if (pool.empty()) return {};
   }
-
-  const std::map<std::string, int32_t> confusions =
-      AFilter.TargetCardId.empty() ? std::map<std::string, int32_t>() : LoadCardConfusionMap(AUserId, AFilter.TargetCardId);
-  TOwnedPtr<TSRSCard> target(AFilter.PreferConfusable ? ReadCard(ADeckId, AFilter.TargetCardId) : nullptr);
 
   std::vector<TKeyedDistractor> keyed;
   keyed.reserve(pool.size());

@@ -1,5 +1,7 @@
 #include "Kova.SRS.Storage.Relational.h"
 
+#include <algorithm>
+
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
@@ -78,8 +80,10 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     connection->RunInSavepoint("srs_atomic_write", AWrites);
   } catch (...) {
     --FAtomicDepth;
-    // The rows of those lines were undone with the rest.
+    // The rows of those lines were undone with the rest, and outlines read
+    // meanwhile may be of rows undone too.
     FPendingLines.resize(linesBefore);
+    FOutlines = TOutlineCache{};
     throw;
   }
   --FAtomicDepth;
@@ -160,13 +164,49 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUs
 TSRSEventOutlines TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
                                                                  TDate AToDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventOutlines");
-  TRelationalQueryPtr query = EventsBetween(AUserId, AFromDate, AToDate);
-  query->Select(Rows::EventOutlineColumns()).OrderBy("timestamp_utc", rodAscending);
+  RefreshOutlines(AUserId, AFromDate);
   TSRSEventOutlines outlines;
-  query->Each([&](const TRelationalValueList& AValues) {
-    outlines.push_back(Rows::BuildEventOutline(AValues));
-  });
+  for (const TSRSEventOutline& outline : FOutlines.Outlines) {
+    // Through the whole last day.
+    if (AToDate > 0 && outline.TimestampUTC >= AToDate + 1) break;
+    if (outline.TimestampUTC >= AFromDate) outlines.push_back(outline);
+  }
   return outlines;
+}
+
+void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, TDate AFromDate) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.RefreshOutlines");
+  const TDate from = std::max<TDate>(AFromDate, 0);
+  if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from, 0, {}};
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  // The first read goes by the learner's time index, later ones by id.
+  if (FOutlines.LastId == 0)
+    query->Where("user_uuid", rwoEquals, AUserId).Where("timestamp_utc", rwoGreaterOrEqual, from);
+  else
+    query->Where("id", rwoGreaterThan, FOutlines.LastId);
+  std::vector<std::string> columns = Rows::EventOutlineColumns();
+  columns.push_back("id");
+  query->Select(columns).OrderBy("id", rodAscending);
+  TSRSEventOutlines& outlines = FOutlines.Outlines;
+  bool inOrder = true;
+  query->Each([&](const TRelationalValueList& AValues) {
+    const TRelationalValue& id = AValues.back();
+    FOutlines.LastId = std::max<int64_t>(FOutlines.LastId, id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32());
+    TSRSEventOutline outline = Rows::BuildEventOutline(TRelationalValueList(AValues.begin(), AValues.end() - 1));
+    if (outline.UserId != AUserId || outline.TimestampUTC < from) return;
+    inOrder = inOrder && (outlines.empty() || outlines.back().TimestampUTC <= outline.TimestampUTC);
+    outlines.push_back(std::move(outline));
+  });
+  // Events of equal time stay in id order, as the time index gives them.
+  if (!inOrder)
+    std::stable_sort(outlines.begin(), outlines.end(),
+                     [](const TSRSEventOutline& A, const TSRSEventOutline& B) { return A.TimestampUTC < B.TimestampUTC; });
+  if (from > FOutlines.From) {
+    const auto kept = std::find_if(outlines.begin(), outlines.end(),
+                                   [&](const TSRSEventOutline& A) { return A.TimestampUTC >= from; });
+    outlines.erase(outlines.begin(), kept);
+    FOutlines.From = from;
+  }
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,

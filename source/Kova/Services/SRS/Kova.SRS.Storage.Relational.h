@@ -107,6 +107,9 @@ private:
   void JournalLine(const std::string& ALine);
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
+  // Brings the outline cache up to the table for the learner's events from
+  // AFromDate on (0 or less: all).
+  void RefreshOutlines(const std::string& AUserId, TDate AFromDate);
   // The rows of a query on "srs_answer_events" in time order, as events.
   TSRSAnswerEvents ReadAnswerEvents(IRelationalQuery& AQuery);
   // Key columns with their values, in lookup order.
@@ -160,6 +163,17 @@ private:
   // Nesting of WriteAtomically, and the lines of its events not yet committed.
   int32_t FAtomicDepth = 0;
   std::vector<std::string> FPendingLines;
+  // One learner's event outlines from a first day on, in time order, kept
+  // between reads: events are only ever inserted, under ever larger ids (also
+  // by other connections, whose commits come in id order), so a later read
+  // takes only the rows past the last id seen.
+  struct TOutlineCache {
+    std::string UserId;
+    TDate From = 0;
+    int64_t LastId = 0;
+    TSRSEventOutlines Outlines;
+  };
+  TOutlineCache FOutlines;
 };
 
 }  // namespace Kova

@@ -122,6 +122,26 @@ TEST_P(SRSDistractorCandidates, ACutIsTheHeadOfTheWholeOrder) {
   EXPECT_EQ(Read(Filter([](auto& f) { f.MaxResults = 2; f.RankMin = 2; f.ExcludeCardIds = {"C2"}; })), "b1,d3");
 }
 
+TEST_P(SRSDistractorCandidates, PreferredCardsPastTheHeadStillComeFirst) {
+  // Six cards that sort before every card t0 prefers.
+  {
+    TDatabaseConnection deckFile;
+    deckFile.Params.Database = DeckPath();
+    deckFile.Open();
+    deckFile.Execute(
+        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('a1', 'es-nl', 'pool-a', 2), "
+        "('a2', 'es-nl', 'pool-a', 2), ('a3', 'es-nl', 'pool-a', 2), ('a4', 'es-nl', 'pool-a', 2), "
+        "('a5', 'es-nl', 'pool-a', 2), ('a6', 'es-nl', 'pool-a', 2)");
+  }
+  Adapter->WriteConfusionEntry({"user-1", "t0", "d3", 2});
+  const struct { const char* name; TSRSDistractorFilter filter; const char* ids; } cases[] = {
+      {"confusable, in another case", Filter([](auto& f) { f.PreferConfusable = true; f.MaxResults = 2; }), "e4,f5"},
+      {"confused", Filter([](auto& f) { f.PreferConfusedWith = true; f.MaxResults = 2; }), "d3,a1"},
+      {"neither", Filter([](auto& f) { f.MaxResults = 2; }), "a1,a2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.filter), c.ids) << c.name;
+}
+
 TEST_P(SRSDistractorCandidates, CandidatesCarryCountsAndAnswerTexts) {
   Adapter->WriteConfusionEntry({"user-1", "t0", "f5", 3});
   Adapter->WriteConfusionEntry({"user-1", "b1", "C2", 5});  // another target's count

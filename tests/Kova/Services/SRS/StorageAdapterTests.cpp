@@ -299,6 +299,45 @@ TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays
   }
 }
 
+// Outlines are kept between reads; each read still answers as the table does now.
+TEST_F(SRSStorageAdapter, OutlinesFollowRowsAddedByAnyConnectionAndForgetRowsUndone) {
+  Open();
+  TSRSRelationalStorageAdapter* other =
+      New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
+  const auto expectOutlines = [&](TDate AFrom, TDate ATo) {
+    const TSRSAnswerEvents events = Adapter->ReadEvents("user-1", AFrom, ATo);
+    TSRSEventOutlines outlines;
+    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", AFrom, ATo), outlines) << AFrom << ".." << ATo;
+  };
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001.5));
+  expectOutlines(46000, 46010);
+  const struct { const char* id; const char* user; TDateTime at; bool byOther; } writes[] = {
+      {"e2", "user-1", 46003.0, true},   // another connection
+      {"e3", "user-1", 46002.0, false},  // earlier than the last one read
+      {"x1", "user-2", 46002.5, true},   // another learner
+      {"e4", "user-1", 46002.0, true},   // the same time as e3: after it
+  };
+  for (const auto& w : writes) {
+    (w.byOther ? other : Adapter)->WriteEvent(Answer(w.id, w.user, "card-1", w.at));
+    expectOutlines(46000, 46010);
+  }
+  // A window that moves on, one that comes back, and one that ends earlier.
+  expectOutlines(46002, 0);
+  expectOutlines(46001, 46002);
+  expectOutlines(0, 0);
+
+  // Rows read inside a write that is then undone are not kept.
+  EXPECT_THROW(Adapter->WriteAtomically([&] {
+    Adapter->WriteEvent(Answer("e5", "user-1", "card-1", 46004));
+    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).size(), 5u);
+    throw EInOutError("later write failed");
+  }),
+               EInOutError);
+  expectOutlines(0, 0);
+  EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).size(), 4u);
+}
+
 // The row is the record; the line follows it into the log once committed.
 TEST_F(SRSStorageAdapter, AFailedLogAppendKeepsTheCommittedRowAndDoesNotRaise) {
   TFailingLog log(OpenLog());
