@@ -17,13 +17,12 @@
 //   lines wait for the commit and are dropped with a rollback. A nil log makes
 //   every event write fail its assertion; reads need no log.
 // - Learner records (card, learner, deck and session states, confusion
-//   entries) are looked up by their key columns, then updated in place by the
-//   row's uuid (keeping its uuid and creation time) or inserted: one row per
-//   key. The adapter remembers, per table, the key and uuid of the row it
-//   last found or inserted; a read or write of that key reads the row by its
-//   uuid and looks the key up only when that row is gone (undone, removed) or
-//   no longer holds the key, so a write never lands in another key's row. A
+//   entries) are written by their key columns: the row that holds the key is
+//   updated in place (its uuid, creation time and key columns kept), or a new
+//   row is inserted when none does; reads look the key up. One row per key. A
 //   failing write passes on and leaves the stored row as it was.
+// - Event outlines are kept between reads and brought up to the table by the
+//   rows added since (events are only ever inserted).
 // - A removed card flag keeps its row, marked in "deleted_at_utc"; every flag
 //   query (ignored and important cards, the due count) skips marked rows, and
 //   setting the flag again finds the marked row and clears the mark.
