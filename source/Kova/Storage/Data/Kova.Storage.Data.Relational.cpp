@@ -1,7 +1,9 @@
 #include "Kova.Storage.Data.Relational.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
@@ -286,6 +288,12 @@ std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool
   }
   const std::string notNull = AField.Nullable ? "" : " NOT NULL";
   return (ADefaultFirst ? defaultPart + notNull : notNull + defaultPart) + (AUnique && AField.IsUnique ? " UNIQUE" : "");
+}
+
+int TRelationalProvider::CommandTimeoutMilliseconds() const {
+  KOVA_TRACK("TRelationalProvider.CommandTimeoutMilliseconds");
+  if (FCommandTimeout <= 0) return 0;
+  return static_cast<int>(std::min<int64_t>(int64_t{FCommandTimeout} * 1000, std::numeric_limits<int>::max()));
 }
 
 std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {

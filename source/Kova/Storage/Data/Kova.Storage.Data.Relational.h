@@ -540,6 +540,9 @@ protected:
   // Closes every connection and opens the main one again, when it is open:
   // changed settings then reach fresh connections.
   void Reconnect();
+  // The command time-out as a connection's Params take it: milliseconds, 0
+  // when none is set.
+  int CommandTimeoutMilliseconds() const;
 
   // The DDL every dialect writes alike.
   // The names quoted, joined with ", ".
