@@ -75,7 +75,7 @@ void RunPellu() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  InitializeUnits({LoggerUnit, RuntimeUnit, Quillo::ScreensUnit});
+  InitializeUnits({LoggerUnit, StorageUnit, RuntimeUnit, Quillo::ScreensUnit});
   RunPellu();
   FinalizeUnits();
   return 0;

@@ -67,6 +67,9 @@ public:
   virtual ~TClientConnection() = default;
   // The Params' Settings hold the connection's settings by name.
   virtual void Open(const TDatabaseParams& AParams) = 0;
+  // Limits every statement to AMilliseconds (above 0) from now on; called
+  // right after Open with the Params' CommandTimeout, if any.
+  virtual void LimitStatementTime(int AMilliseconds) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   virtual TParameterStyle Style() const = 0;

@@ -152,6 +152,8 @@ void TDatabaseConnection::Open() {
   if (!Params.DriverID.empty()) {
     std::unique_ptr<TClientConnection> client = TClientConnection::ForDriver(Params.DriverID);
     client->Open(Params);
+    // A failure closes the client as it goes.
+    if (Params.CommandTimeout > 0) client->LimitStatementTime(Params.CommandTimeout);
     FClient = std::move(client);
     ++FGeneration;
     return;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "Kova.Platform.Library.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -55,7 +56,9 @@ constexpr int StatementSelect = 1, StatementDefinition = 5, StatementProcedure =
 constexpr char CountInsert = 14, CountUpdate = 15, CountDelete = 16;
 constexpr long FetchEnd = 100;
 constexpr unsigned short FreeDrop = 2, FreeClose = 1;
-constexpr IscStatus SegmentPart = 335544366;
+constexpr IscStatus SegmentPart = 335544366, Cancelled = 335544794;
+// Asks the server to raise "cancelled" in the attachment's running call.
+constexpr unsigned short CancelRaise = 3;
 // Connection parameter block entries.
 constexpr char DpbVersion = 1, DpbUserName = 28, DpbPassword = 29, DpbCharacterSet = 48, DpbDialect = 63,
                DpbConnectTimeout = 57;
@@ -87,6 +90,8 @@ struct TIbFunctions {
   IscStatus (*OpenBlob)(IscStatus*, FbHandle*, FbHandle*, FbHandle*, void*, unsigned short, const unsigned char*);
   IscStatus (*GetSegment)(IscStatus*, FbHandle*, unsigned short*, unsigned short, char*);
   IscStatus (*CloseBlob)(IscStatus*, FbHandle*);
+  // None in a library that cannot cancel from another thread.
+  IscStatus (*CancelOperation)(IscStatus*, FbHandle*, unsigned short);
 };
 
 namespace {
@@ -126,10 +131,12 @@ const TIbFunctions& Ib(const std::string& AVendorLib) {
   ResolveClientFunction(library, LibraryWhat, f.OpenBlob, "isc_open_blob2");
   ResolveClientFunction(library, LibraryWhat, f.GetSegment, "isc_get_segment");
   ResolveClientFunction(library, LibraryWhat, f.CloseBlob, "isc_close_blob");
+  f.CancelOperation =
+      reinterpret_cast<decltype(f.CancelOperation)>(PlatformLibrary::Symbol(library, "fb_cancel_operation"));
   return tables.emplace(AVendorLib, f).first->second;
 }
 
-bool Failed(const TStatusVector& AStatus) { return AStatus[0] == 1 && AStatus[1] != 0; }
+bool Failed(const IscStatus* AStatus) { return AStatus[0] == 1 && AStatus[1] != 0; }
 
 // The client's text for a failed call, its lines joined by spaces.
 std::string StatusText(const TIbFunctions& AIb, const TStatusVector& AStatus) {
@@ -203,7 +210,8 @@ public:
     }
     if (!FCursor) return false;
     TStatusVector status{};
-    const IscStatus result = FIb.Fetch(status, &FStatement, SqlDaVersion, Da(FOutput));
+    IscStatus result = 0;
+    FConnection.RunWatched(status, [&] { result = FIb.Fetch(status, &FStatement, SqlDaVersion, Da(FOutput)); });
     if (result == FetchEnd) {
       Finish(true);
       return false;
@@ -266,18 +274,20 @@ private:
     const int kind = StatementKind();
     const XSqlDa* inputDa = input.empty() ? nullptr : Da(input);
     if (kind == StatementSelect || kind == StatementSelectForUpdate) {
-      FIb.Execute(status, &FTransaction, &FStatement, SqlDaVersion, inputDa);
+      FConnection.RunWatched(status, [&] { FIb.Execute(status, &FTransaction, &FStatement, SqlDaVersion, inputDa); });
       Check(FIb, status);
       FCursor = true;
       return;
     }
     if (kind == StatementProcedure || !FNames.empty()) {
-      FIb.Execute2(status, &FTransaction, &FStatement, SqlDaVersion, inputDa, FNames.empty() ? nullptr : Da(FOutput));
+      FConnection.RunWatched(status, [&] {
+        FIb.Execute2(status, &FTransaction, &FStatement, SqlDaVersion, inputDa, FNames.empty() ? nullptr : Da(FOutput));
+      });
       Check(FIb, status);
       FSingleton = !FNames.empty();
       ReadBlobs();
     } else {
-      FIb.Execute(status, &FTransaction, &FStatement, SqlDaVersion, inputDa);
+      FConnection.RunWatched(status, [&] { FIb.Execute(status, &FTransaction, &FStatement, SqlDaVersion, inputDa); });
       Check(FIb, status);
     }
     FRowsAffected = CountRecords();
@@ -490,6 +500,28 @@ void TIbClientConnection::Open(const TDatabaseParams& AParams) {
   }
 }
 
+void TIbClientConnection::LimitStatementTime(int AMilliseconds) {
+  KOVA_TRACK("TIbClientConnection.LimitStatementTime");
+  if (!FIb->CancelOperation) return;
+  FWatchdog = std::make_unique<TStatementWatchdog>(AMilliseconds, [this] {
+    // "Nothing to cancel" when the call has just ended: nothing to do then.
+    TStatusVector status{};
+    FIb->CancelOperation(status, &FDatabase, CancelRaise);
+  });
+}
+
+void TIbClientConnection::RunWatched(intptr_t* AStatus, const std::function<void()>& ACall) {
+  KOVA_TRACK("TIbClientConnection.RunWatched");
+  if (!FWatchdog) {
+    ACall();
+    return;
+  }
+  if (FWatchdog->Watch(ACall) && Failed(AStatus) && AStatus[1] == Cancelled)
+    throw EDatabaseError(Format("The statement ran longer than the command time-out of %d ms and was cancelled",
+                                FWatchdog->Milliseconds()),
+                         ClientError);
+}
+
 void TIbClientConnection::Attach(const TDatabaseParams& AParams) {
   KOVA_TRACK("TIbClientConnection.Attach");
   std::string block(1, DpbVersion);
@@ -534,6 +566,8 @@ void TIbClientConnection::Create(const TDatabaseParams& AParams) {
 void TIbClientConnection::Close() {
   KOVA_TRACK("TIbClientConnection.Close");
   if (!FDatabase) return;
+  // Before the detach: the watchdog's cancel names the attachment.
+  FWatchdog.reset();
   TStatusVector status{};
   if (FTransaction) FIb->RollbackTransaction(status, &FTransaction);
   FTransaction = 0;

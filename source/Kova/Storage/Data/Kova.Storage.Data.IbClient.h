@@ -16,7 +16,18 @@
 // defines tables and then writes to them is not all or nothing here.
 // Columns: CHAR comes padded as the server keeps it, a BLOB as its bytes,
 // dates and times as their text; a scaled NUMERIC as a double.
+// The Params' CommandTimeout limits each run of a statement and each fetch
+// of a row: the client has no time-out of its own, so a watchdog asks the
+// server to cancel a call that runs longer, which then raises the time-out
+// error; the connection stays open, and the transaction too when the
+// statement ran in one that was open already. A client library without the
+// cancel call runs statements without a limit.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "Kova.Storage.Data.Client.h"
+#include "Kova.Storage.Data.StatementWatchdog.h"
 
 namespace Kova {
 
@@ -26,6 +37,8 @@ class TIbClientConnection : public TClientConnection {
 public:
   ~TIbClientConnection() override;
   void Open(const TDatabaseParams& AParams) override;
+  // As the watchdog's time-out.
+  void LimitStatementTime(int AMilliseconds) override;
   void Close() override;
   bool IsOpen() const override { return FDatabase != 0; }
   TParameterStyle Style() const override { return psPlaces; }
@@ -46,6 +59,10 @@ public:
   // A new transaction on this connection, read-only for read-only Params.
   unsigned int Begin();
   unsigned short Dialect() const { return FDialect; }
+  // Runs ACall, one call of the client that runs a statement or fetches its
+  // next row and leaves its status in AStatus, under the command time-out:
+  // a call the time-out cancelled raises the time-out error.
+  void RunWatched(intptr_t* AStatus, const std::function<void()>& ACall);
 
 private:
   void Attach(const TDatabaseParams& AParams);
@@ -56,6 +73,7 @@ private:
   unsigned int FTransaction = 0;
   unsigned short FDialect = 3;
   bool FReadOnly = false;
+  std::unique_ptr<TStatementWatchdog> FWatchdog;
 };
 
 }  // namespace Kova

@@ -241,17 +241,10 @@ void TPgClientConnection::Open(const TDatabaseParams& AParams) {
   // client would print them on the standard error.
   Pg().SetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
   FConnection = connection;
-  try {
-    LimitStatementTime(AParams.CommandTimeout);
-  } catch (...) {
-    Close();
-    throw;
-  }
 }
 
 void TPgClientConnection::LimitStatementTime(int AMilliseconds) {
   KOVA_TRACK("TPgClientConnection.LimitStatementTime");
-  if (AMilliseconds <= 0) return;
   // The server cancels a statement that runs longer than the session's
   // statement_timeout; one the connection text set that is shorter stays.
   ExecuteDirect(Format("SELECT set_config('statement_timeout', '%d', false) FROM pg_settings "

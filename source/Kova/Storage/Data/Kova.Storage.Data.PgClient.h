@@ -21,6 +21,8 @@ class TPgClientConnection : public TClientConnection {
 public:
   ~TPgClientConnection() override;
   void Open(const TDatabaseParams& AParams) override;
+  // As the session's statement time-out.
+  void LimitStatementTime(int AMilliseconds) override;
   void Close() override;
   bool IsOpen() const override { return FConnection != nullptr; }
   TParameterStyle Style() const override { return psNumbered; }
@@ -38,9 +40,6 @@ public:
   static std::string QuotedValue(const std::string& AValue);
 
 private:
-  // The command time-out, in milliseconds, as the session's statement time-out.
-  void LimitStatementTime(int AMilliseconds);
-
   pg_conn* FConnection = nullptr;
 };
 

@@ -107,7 +107,7 @@ void TInterBaseRelationalProvider::ConfigureConnection(TDatabaseConnection& ACon
   // index keys too short for the layer's own tables' keys of text.
   if (!ReadOnly()) params.Settings.emplace_back("PageSize", std::to_string(settings.PageSize()));
   if (ConnectionTimeout() > 0) params.Settings.emplace_back("LoginTimeout", std::to_string(ConnectionTimeout()));
-  if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;
+  params.CommandTimeout = CommandTimeoutMilliseconds();
   AConnection.Params = std::move(params);
 }
 

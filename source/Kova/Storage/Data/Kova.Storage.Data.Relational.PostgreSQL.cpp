@@ -109,7 +109,7 @@ void TPostgreSQLRelationalProvider::ConfigureConnection(TDatabaseConnection& ACo
   if (!options.empty()) keywords += " options=" + TPgClientConnection::QuotedValue(JoinText(options, " "));
   params.Settings.emplace_back("PGAdvanced", keywords);
   if (ConnectionTimeout() > 0) params.Settings.emplace_back("LoginTimeout", std::to_string(ConnectionTimeout()));
-  if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;
+  params.CommandTimeout = CommandTimeoutMilliseconds();
   AConnection.Params = std::move(params);
 }
 

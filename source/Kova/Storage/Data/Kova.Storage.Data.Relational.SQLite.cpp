@@ -79,7 +79,7 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
     params.BackgroundCheckpoints = settings.WALMode();
   }
   if (ConnectionTimeout() > 0) params.LoginTimeout = ConnectionTimeout();
-  if (CommandTimeout() > 0) params.CommandTimeout = CommandTimeout() * 1000;
+  params.CommandTimeout = CommandTimeoutMilliseconds();
   AConnection.Params = std::move(params);
 }
 

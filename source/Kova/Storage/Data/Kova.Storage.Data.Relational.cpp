@@ -1,9 +1,13 @@
 #include "Kova.Storage.Data.Relational.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Thread.h"
+#include "Kova.Storage.Data.Client.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -43,9 +47,27 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
     : TRelationalProvider(AOwner, AConnection, false) {
   KOVA_TRACK("TRelationalProvider.Create");
   if (!AConnection) return;
-  if (!AConnection->Params.Database.empty()) FDatabaseName = AConnection->Params.Database;
-  FLabel = AConnection->Params.Label;
-  if (AConnection->Params.ReadOnly) FReadOnly = true;
+  const TDatabaseParams& params = AConnection->Params;
+  const auto take = [&](const char* AName, std::string& AField) {
+    const std::string value = SettingOf(params, AName);
+    if (!value.empty()) AField = value;
+  };
+  // A SQLite file is the Params' own Database; a server's client may carry it only among the settings.
+  if (!params.Database.empty())
+    FDatabaseName = params.Database;
+  else
+    take("Database", FDatabaseName);
+  take("Server", FHost);
+  take("User_Name", FUsername);
+  take("Password", FPassword);
+  take("CharacterSet", FCharacterSet);
+  take("ApplicationName", FApplicationName);
+  const std::string port = SettingOf(params, "Port");
+  int32_t number = 0;
+  const auto [stop, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (!port.empty() && error == std::errc() && stop == port.data() + port.size()) FPort = number;
+  FLabel = params.Label;
+  if (params.ReadOnly || SameText(SettingOf(params, "OpenMode"), "ReadOnly")) FReadOnly = true;
 }
 
 void TRelationalProvider::AfterConstruction() {
@@ -266,6 +288,12 @@ std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool
   }
   const std::string notNull = AField.Nullable ? "" : " NOT NULL";
   return (ADefaultFirst ? defaultPart + notNull : notNull + defaultPart) + (AUnique && AField.IsUnique ? " UNIQUE" : "");
+}
+
+int TRelationalProvider::CommandTimeoutMilliseconds() const {
+  KOVA_TRACK("TRelationalProvider.CommandTimeoutMilliseconds");
+  if (FCommandTimeout <= 0) return 0;
+  return static_cast<int>(std::min<int64_t>(int64_t{FCommandTimeout} * 1000, std::numeric_limits<int>::max()));
 }
 
 std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {

@@ -394,7 +394,10 @@ public:
   explicit TRelationalProvider(TKovaObject* AOwner);
   // Over a connection that the caller keeps owning (may be nil); only the
   // main connection is then used, by every thread. Takes the connection's
-  // file, label and read-only setting.
+  // label and each of its settings that is given: the database (the Params'
+  // own, else the setting "Database"), "Server", "User_Name", "Password",
+  // "CharacterSet", "ApplicationName", "Port" when it is a whole number, and
+  // read-only from the Params or an "OpenMode" of "ReadOnly" in any case.
   TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection);
 
   // For the relational layer's own classes.
@@ -537,6 +540,9 @@ protected:
   // Closes every connection and opens the main one again, when it is open:
   // changed settings then reach fresh connections.
   void Reconnect();
+  // The command time-out as a connection's Params take it: milliseconds, 0
+  // when none is set.
+  int CommandTimeoutMilliseconds() const;
 
   // The DDL every dialect writes alike.
   // The names quoted, joined with ", ".

@@ -2,9 +2,10 @@
 // TStorageFactory: the class-level registry of named factories for file
 // systems and path resolvers (names compared in lower case; a later
 // registration under the same name replaces the earlier one), and the one
-// place where the platform's path resolver is made. The registry is built on
-// first use with the file systems "standard" and "platform" and the resolver
-// "windows" (on Windows) or "posix".
+// place where the platform's path resolver is made. The registry is built as
+// the program starts (StorageUnit), or on first use if that comes earlier,
+// with the file systems "standard" and "platform" and the resolver "windows"
+// (on Windows) or "posix"; it is dropped as the program ends.
 #include <functional>
 #include <memory>
 #include <string>

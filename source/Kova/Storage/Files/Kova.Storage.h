@@ -15,7 +15,9 @@
 #include <string>
 
 #include "Kova.Core.Component.h"
+#include "Kova.Core.Units.h"
 #include "Kova.Storage.Config.h"
+#include "Kova.Storage.Factory.h"
 #include "Kova.Storage.Types.h"
 
 namespace Kova {
@@ -86,5 +88,10 @@ TStorage& Storage();
 // The storage object if one exists; never makes one (for code that runs while
 // the program ends, after the storage may be gone).
 TStorage* ExistingStorage();
+
+// The storage's unit: the factory's registry is built as the program starts
+// and dropped as it ends. The program hands StorageUnit to InitializeUnits,
+// before the runtime's unit.
+inline constexpr TUnit StorageUnit{&TStorageFactory::Initialize, &TStorageFactory::Finalize};
 
 }  // namespace Kova

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "Kova.Storage.Data.Collection.h"
 #include "Kova.Storage.Data.Core.h"
@@ -280,6 +281,36 @@ TEST_F(InterBaseServerTest, ParametersBindByNameInTransactionsOfTheirOwn) {
     ASSERT_NE(worker, &connection);
     EXPECT_EQ(Scalar(*worker, "SELECT LIST(a) FROM p"), TRelationalValue("7,9"));
   });
+}
+
+TEST_F(InterBaseServerTest, TheCommandTimeOutCancelsALongStatementAndTheConnectionRunsOn) {
+  TInterBaseRelationalProvider* provider = Made();
+  provider->CommandTimeout(1);
+  provider->Connect();
+  TDatabaseConnection& connection = *provider->Connection();
+  connection.Execute("CREATE TABLE t (n INTEGER)");
+  const std::string timedOut = "The statement ran longer than the command time-out of 1000 ms and was cancelled";
+  // The loop runs in the statement's run; the query's rows come in its first fetch.
+  const char* const slow[] = {
+      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 300000000) DO i = i + 1; END",
+      "WITH RECURSIVE n (i) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "SELECT COUNT(*) FROM n a, n b, n c"};
+  for (const char* sql : slow) {
+    SCOPED_TRACE(sql);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { Scalar(connection, sql); }), timedOut);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(Scalar(connection, "SELECT 7 FROM RDB$DATABASE"), TRelationalValue(int32_t{7}));
+  }
+  // Inside a transaction: the transaction and its work so far stay.
+  connection.RunInSavepoint("s", [&] {
+    connection.Execute("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { connection.Execute(slow[0]); }), timedOut);
+    connection.Execute("INSERT INTO t VALUES (2)");
+  });
+  EXPECT_EQ(Scalar(connection, "SELECT LIST(n) FROM t"), TRelationalValue("1,2"));
 }
 
 TEST_F(InterBaseServerTest, AStoresTablesAreAppliedWrittenAndQueried) {

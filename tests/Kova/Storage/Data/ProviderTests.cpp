@@ -334,5 +334,50 @@ TEST_F(ProviderTest, AProviderOverAGivenConnectionSharesIt) {
   EXPECT_EQ(RaisedMessage([&] { without->Connect(); }), "Relational provider has no connection");
 }
 
+TEST_F(ProviderTest, AProviderOverAGivenConnectionTakesItsGivenSettings) {
+  using TSettings = std::vector<std::pair<std::string, std::string>>;
+  // The connection's Params.Database and settings, then what the provider takes.
+  const struct {
+    const char* Name;
+    std::string Database;
+    TSettings Settings;
+    std::string DatabaseName, Host, User, Password, CharacterSet, ApplicationName;
+    int32_t Port;
+    bool ReadOnly;
+  } cases[] = {
+      {"all given",
+       "",
+       {{"Database", "words"}, {"Server", "db.example"}, {"User_Name", "ana"}, {"Password", "pw"},
+        {"CharacterSet", "WIN1252"}, {"ApplicationName", "Pellu"}, {"Port", "5433"}, {"OpenMode", "ReadOnly"}},
+       "words", "db.example", "ana", "pw", "WIN1252", "Pellu", 5433, true},
+      {"the Params' own database wins", "own.db", {{"Database", "setting.db"}}, "own.db", "localhost", "", "", "UTF8",
+       "", 0, false},
+      {"empty settings keep the defaults",
+       "",
+       {{"Server", ""}, {"CharacterSet", ""}, {"Port", ""}, {"OpenMode", ""}},
+       "", "localhost", "", "", "UTF8", "", 0, false},
+      {"a port that is no number", "", {{"Port", "abc"}, {"OpenMode", "readonly"}}, "", "localhost", "", "", "UTF8", "",
+       0, true},
+      {"a port with trailing text", "", {{"Port", "12abc"}, {"OpenMode", "Open"}}, "", "localhost", "", "", "UTF8", "",
+       0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDatabaseConnection given;
+    given.Params.Database = c.Database;
+    given.Params.Settings = c.Settings;
+    auto* provider = New<TSQLiteRelationalProvider>(Root.get(), &given);
+    EXPECT_EQ(provider->DatabaseName(), c.DatabaseName);
+    EXPECT_EQ(provider->Host(), c.Host);
+    EXPECT_EQ(provider->Username(), c.User);
+    EXPECT_EQ(provider->Password(), c.Password);
+    EXPECT_EQ(provider->CharacterSet(), c.CharacterSet);
+    EXPECT_EQ(provider->ApplicationName(), c.ApplicationName);
+    EXPECT_EQ(provider->Port(), c.Port);
+    EXPECT_EQ(provider->ReadOnly(), c.ReadOnly);
+    provider->Free();
+  }
+}
+
 }  // namespace
 }  // namespace Kova

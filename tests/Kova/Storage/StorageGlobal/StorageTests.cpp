@@ -203,5 +203,17 @@ TEST(StorageFactory, NamesAreCaseBlindAndLaterRegistrationsWin) {
   EXPECT_TRUE(TStorageFactory::FindPathResolver("EXTRA"));
 }
 
+TEST(StorageFactory, TheStorageUnitEndsTheRegistryAndStartsItAgain) {
+  TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+  TStorageFactory::RegisterImplementation("custom", [](TKovaObject* AOwner) {
+    return New<TKovaFileSystem>(AOwner, nullptr, "custom");
+  });
+  StorageUnit.Finalize();
+  EXPECT_FALSE(TStorageFactory::FindImplementation("custom"));
+  StorageUnit.Initialize();
+  ASSERT_TRUE(TStorageFactory::FindImplementation("standard"));
+  EXPECT_EQ(TStorageFactory::FindImplementation("standard")(root.get())->AppName(), "");
+}
+
 }  // namespace
 }  // namespace Kova
