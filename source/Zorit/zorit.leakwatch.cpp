@@ -1,6 +1,7 @@
 #include "zorit.leakwatch.h"
 
 #include <mutex>
+#include <utility>
 
 #include "zorit.tracking.h"
 
@@ -10,6 +11,7 @@ namespace {
 std::mutex gWarningsLock;
 bool gHasWarnings = false;  // guarded by gWarningsLock
 std::string gWarnings;      // guarded by gWarningsLock
+TZoritWatchSlot gWatchThread;
 }  // namespace
 
 bool HasLeakWarnings() {
@@ -22,7 +24,10 @@ std::string GetLeakWarnings() {
   return gWarnings;
 }
 
+void SetLeakWatchThread(std::unique_ptr<TZoritWatchThread> thread) { gWatchThread.Install(std::move(thread)); }
+
 void ShutdownLeakWatch() {
+  gWatchThread.Stop();
   std::string summary;
   {
     std::lock_guard<std::mutex> lock(gWarningsLock);

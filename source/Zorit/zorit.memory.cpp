@@ -45,6 +45,19 @@ using TClassShard = TShard<TZoritClassEntry>;
 
 TObjectShard gObjectShards[kTrackingShardCount];
 TClassShard gClassShards[kTrackingShardCount];
+struct TResourceTable {
+  std::mutex Lock;
+  std::vector<TZoritResourceEntry> Entries;  // empty while tracking is stopped
+  int32_t UsedCount = 0;
+
+  void Reset(size_t slotCount) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Entries.assign(slotCount, TZoritResourceEntry{});
+    Entries.shrink_to_fit();
+    UsedCount = 0;
+  }
+};
+TResourceTable gResources;
 // The callbacks run on every thread while tracking starts and stops.
 std::atomic<bool> gEnabled{false};
 
@@ -62,6 +75,7 @@ TZoritClassEntry* FindClass(TClassShard& shard, uint64_t hash, const std::type_i
 
 void StartMemoryTracking() {
   if (gEnabled.load(std::memory_order_relaxed)) return;
+  gResources.Reset(kResourceSlots);
   for (TObjectShard& shard : gObjectShards) shard.Reset(kObjectShardSlots);
   for (TClassShard& shard : gClassShards) shard.Reset(kClassShardSlots);
   gEnabled.store(true, std::memory_order_release);
@@ -72,6 +86,7 @@ void StopMemoryTracking() {
   gEnabled.store(false, std::memory_order_release);
   for (TObjectShard& shard : gObjectShards) shard.Reset(0);
   for (TClassShard& shard : gClassShards) shard.Reset(0);
+  gResources.Reset(0);
 }
 
 void OnObjectCreated(Kova::TCoreObject* object, const std::type_info& objectClass) {

@@ -13,6 +13,7 @@
 // to TCoreObject after StartMemoryTracking and takes them back before
 // StopMemoryTracking; while tracking is stopped both do nothing.
 #include <cstdint>
+#include <string>
 #include <typeinfo>
 
 #include "Kova.Platform.DateTime.h"
@@ -38,6 +39,16 @@ struct TZoritClassEntry {
   int32_t LiveCount;
   int64_t TotalCreated;
 };
+
+// One tag's resources. The table of 64 of these is made when tracking starts
+// and freed when it stops; nothing records resources in it yet.
+struct TZoritResourceEntry {
+  std::string Tag;
+  int32_t AcquiredCount;
+  int32_t ReleasedCount;
+  int32_t ActiveCount;
+};
+constexpr int kResourceSlots = 64;
 
 // Hash of an object's or a class's address; modulo 16 it picks the shard,
 // modulo the shard's size the first slot.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "zorit.memory.h"
 #include "zorit.processmemory.h"
 #include "zorit.tracking.h"
+#include "zorit.watcher.h"
+#include "zorit.watchthread.h"
 
 namespace {
 
@@ -145,6 +150,46 @@ TEST(LeakWatch, HasNoWarningsAndLogsNothingAtItsEnd) {
   Zorit::ShutdownLeakWatch();
   Zorit::LeakWatchLogCallback = nullptr;
   EXPECT_EQ(logged, 0);
+}
+
+// A watch thread that rests a minute between passes unless woken. Ended is
+// set as its body returns; Alive expires once the thread object is freed.
+struct TWatchProbe {
+  std::atomic<bool> Ended{false};
+  std::weak_ptr<int> Alive;
+
+  std::unique_ptr<Zorit::TZoritWatchThread> NewThread() {
+    auto token = std::make_shared<int>(0);
+    Alive = token;
+    return std::make_unique<Zorit::TZoritWatchThread>([this, token](Zorit::TZoritWatchThread& thread) {
+      while (!thread.Terminated()) thread.WaitForWake(60000);
+      Ended = true;
+    });
+  }
+};
+
+TEST(WatchThreads, EachWatchersEndStopsAndFreesItsRunningThread) {
+  const struct {
+    const char* Name;
+    void (*Install)(std::unique_ptr<Zorit::TZoritWatchThread>);
+    void (*Shutdown)();
+  } watchers[] = {{"leak watch", &Zorit::SetLeakWatchThread, &Zorit::ShutdownLeakWatch},
+                  {"watcher", &Zorit::SetWatcherThread, &Zorit::ShutdownWatcher}};
+  for (const auto& watcher : watchers) {
+    SCOPED_TRACE(watcher.Name);
+    TWatchProbe replaced, installed;
+    watcher.Install(replaced.NewThread());
+    watcher.Install(installed.NewThread());
+    EXPECT_TRUE(replaced.Ended);
+    EXPECT_TRUE(replaced.Alive.expired());
+    EXPECT_FALSE(installed.Alive.expired());
+    const auto start = std::chrono::steady_clock::now();
+    watcher.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "woken, not left to rest";
+    EXPECT_TRUE(installed.Ended);
+    EXPECT_TRUE(installed.Alive.expired());
+    watcher.Shutdown();  // nothing left to stop
+  }
 }
 
 }  // namespace

@@ -144,6 +144,16 @@ TKovaComponent* TKovaComponent::FindComponent(std::string_view name) const {
   return FindNamedComponent(*this, name);
 }
 
+TKovaComponent* TKovaComponent::GetComponent(int index) const {
+  KOVA_TRACK("TKovaComponent.GetComponent");
+  return dynamic_cast<TKovaComponent*>(GetOwnedObject(index));
+}
+
+void TKovaComponent::DestroyComponents() {
+  KOVA_TRACK("TKovaComponent.DestroyComponents");
+  DestroyOwnedObjects();
+}
+
 void TKovaComponent::Loaded() {
   KOVA_TRACK("TKovaComponent.Loaded");
   FComponentState.Exclude(csLoading);

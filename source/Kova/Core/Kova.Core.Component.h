@@ -36,6 +36,11 @@ public:
   // The same among any object's owned objects, searched under AOwner's lock so
   // that a sibling freed meanwhile cannot shift the list.
   static TKovaComponent* FindNamedComponent(const TKovaObject& AOwner, std::string_view name);
+  // The owned object at index as a component, nil when it is another kind of
+  // object; an index outside the list raises as GetOwnedObject does.
+  TKovaComponent* GetComponent(int index) const;
+  // Frees every owned object, newest first.
+  void DestroyComponents();
   // Registers AComponent to be told (opRemove) when this component is destroyed.
   void FreeNotification(TKovaComponent* AComponent);
   void RemoveFreeNotification(TKovaComponent* AComponent);

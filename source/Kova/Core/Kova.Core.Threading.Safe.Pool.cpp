@@ -25,6 +25,16 @@ void PostBackgroundFailure(const std::string& AName, const std::exception& E) {
                                   ExceptionClassName(E), ExceptionMessage(E));
   TApplication::Instance().PostToMainThread([text] { throw Exception(text); });
 }
+
+// Runs an item's OnComplete or OnError; what it raises goes no further than the log.
+void RunItemHandler(const std::string& AName, const char* AHandler, const std::function<void()>& ARun) {
+  KOVA_TRACK("RunItemHandler");
+  try {
+    ARun();
+  } catch (...) {
+    TKovaExceptionHandler::LogException(Format("Pool thread task \"%s\" %s", AName, AHandler), CurrentException());
+  }
+}
 }  // namespace
 
 TCorePoolThread::TCorePoolThread(TCoreThreadPool* APool) : TCoreThread(false, false), FPool(APool->State()) {
@@ -45,14 +55,19 @@ void TCorePoolThread::DoExecute() {
     if (!FPool->GetWork(item)) continue;
     if (!item.Proc) continue;
     const std::string name = item.Name;
+    const TWorkProc onComplete = std::move(item.OnComplete);
+    const TWorkErrorProc onError = std::move(item.OnError);
     try {
       FPool->RunItem(std::move(item));
     } catch (...) {
       // Wrapped work never gets here; this keeps the thread alive for any other.
       const std::exception& e = CurrentException();
       TKovaExceptionHandler::LogException(Format("Pool thread task \"%s\"", name), e);
+      if (onError && !FPool->IsShuttingDown()) RunItemHandler(name, "OnError", [&] { onError(e); });
       if (!FPool->IsShuttingDown()) PostBackgroundFailure(name, e);
+      continue;
     }
+    if (onComplete && !FPool->IsShuttingDown()) RunItemHandler(name, "OnComplete", onComplete);
   }
   TKovaExceptionHandler::NotifyThreadTerminating();
 }

@@ -6,7 +6,9 @@
 
 namespace Kova {
 
-TCoreTask::TCoreTask(std::string AName) : FName(std::move(AName)) { KOVA_TRACK("TCoreTask.Create"); }
+TCoreTask::TCoreTask(std::string AName) : FCancelToken(New<TCoreObject>()), FName(std::move(AName)) {
+  KOVA_TRACK("TCoreTask.Create");
+}
 
 bool TCoreTask::GetIsRunning() const {
   KOVA_TRACK("TCoreTask.GetIsRunning");

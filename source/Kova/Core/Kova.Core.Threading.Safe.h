@@ -40,9 +40,16 @@ enum TTaskStatus : uint8_t { tsNotStarted, tsRunning, tsCompleted, tsCancelled, 
 // drops a queued marked item.
 enum TWorkUrgency : uint8_t { wuNormal, wuFinishBeforeShutdown };
 
+using TWorkErrorProc = std::function<void(const std::exception& AException)>;
+
+// QueueWork leaves OnComplete and OnError nil. A worker runs OnComplete after
+// Proc returns, and OnError with what Proc raised, neither once the pool is
+// shutting down; what either raises is logged and swallowed.
 struct TWorkItem {
   TWorkProc Proc;
   std::string Name;
+  TWorkProc OnComplete = nullptr;
+  TWorkErrorProc OnError = nullptr;
 };
 
 // A bounded blocking FIFO. Push waits while the queue is full, Pop while it is
@@ -130,6 +137,8 @@ public:
   TTaskStatus GetStatus() const override;
   void Cancel() override;
   void Wait(uint32_t ATimeoutMs) override;
+  // A plain object made with the task and freed with it; nothing consults it.
+  TCoreObject* CancelToken() const { return FCancelToken.get(); }
 
   // tsNotStarted -> tsRunning; false (nothing changes) when cancelled first.
   bool SetRunning();
@@ -142,6 +151,7 @@ private:
   std::atomic<TTaskStatus> FStatus{tsNotStarted};
   mutable std::mutex FExceptionLock;
   std::exception_ptr FException;
+  const TOwnedPtr<TCoreObject> FCancelToken;
   TManualEvent FCompletedEvent;
   const std::string FName;
 };

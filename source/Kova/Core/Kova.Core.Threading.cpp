@@ -1,7 +1,10 @@
 #include "Kova.Core.Threading.h"
 
 #include <chrono>
+#include <memory>
 
+#include "Kova.Platform.Host.h"
+#include "Kova.Platform.Thread.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -76,6 +79,56 @@ std::exception_ptr TCoreThread::FatalException() const {
   KOVA_TRACK("TCoreThread.FatalException");
   std::lock_guard<std::mutex> lock(FEndLock);
   return FFatalException;
+}
+
+void TCoreThread::Synchronize(const std::function<void()>& AProc) {
+  KOVA_TRACK("TCoreThread.Synchronize");
+  if (IsMainThread()) {
+    AProc();
+    return;
+  }
+  // Shared with the posted procedure, which may come to run after this call
+  // was dropped.
+  struct TCall {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Started = false;
+    bool Finished = false;
+    bool Dropped = false;
+    std::exception_ptr Raised;
+  };
+  const auto call = std::make_shared<TCall>();
+  TApplication::Instance().PostToMainThread([call, AProc] {
+    {
+      std::lock_guard<std::mutex> lock(call->Lock);
+      if (call->Dropped) return;
+      call->Started = true;
+    }
+    std::exception_ptr raised;
+    try {
+      AProc();
+    } catch (...) {
+      raised = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(call->Lock);
+    call->Raised = raised;
+    call->Finished = true;
+    call->Done.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(call->Lock);
+  while (!call->Finished) {
+    if (!call->Started && Terminated()) {
+      call->Dropped = true;
+      return;
+    }
+    call->Done.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  if (call->Raised) std::rethrow_exception(call->Raised);
+}
+
+void TCoreThread::ThreadSleep(uint32_t AMilliseconds) {
+  KOVA_TRACK("TCoreThread.ThreadSleep");
+  std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
 void TCoreThread::Execute() {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,12 @@ public:
   bool FreeOnTerminateIfRunning();
   // What DoExecute raised, once Finished; empty otherwise.
   std::exception_ptr FatalException() const;
+  // Runs AProc on the main thread and waits for it there; what it raises is
+  // raised again here. On the main thread it runs at once. A call that has
+  // not started when the thread is asked to end is dropped, so that freeing
+  // the thread from the main thread does not wait on itself.
+  void Synchronize(const std::function<void()>& AProc);
+  static void ThreadSleep(uint32_t AMilliseconds);
 
 protected:
   virtual void DoExecute() = 0;

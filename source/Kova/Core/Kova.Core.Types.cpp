@@ -1,5 +1,6 @@
 #include "Kova.Core.Types.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "zorit.tracking.h"
@@ -10,6 +11,32 @@ THotkeyRegistration::THotkeyRegistration(const TKovaHotkey& hotkey, THotkeyHandl
     : Hotkey(hotkey), Handler(std::move(handler)), RegisteredAt(0) {
   KOVA_TRACK("THotkeyRegistration.Create");
   RegisteredAt = Now();
+}
+
+bool TKovaRect::IsEmpty() const {
+  KOVA_TRACK("TKovaRect.IsEmpty");
+  return Width <= 0 || Height <= 0;
+}
+
+KovaPoints TKovaRect::Trailing() const {
+  KOVA_TRACK("TKovaRect.Trailing");
+  return Leading + Width;
+}
+
+KovaPoints TKovaRect::Bottom() const {
+  KOVA_TRACK("TKovaRect.Bottom");
+  return Top + Height;
+}
+
+TKovaRect TKovaRect::Union(const TKovaRect& other) const {
+  KOVA_TRACK("TKovaRect.Union");
+  if (IsEmpty()) return other;
+  if (other.IsEmpty()) return *this;
+  const KovaPoints leading = std::min(Leading, other.Leading);
+  const KovaPoints top = std::min(Top, other.Top);
+  const KovaPoints trailing = std::max(Trailing(), other.Trailing());
+  const KovaPoints bottom = std::max(Bottom(), other.Bottom());
+  return TKovaRect{leading, top, trailing - leading, bottom - top};
 }
 
 }  // namespace Kova

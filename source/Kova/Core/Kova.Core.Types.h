@@ -1,8 +1,8 @@
 #pragma once
 // The framework's shared small types: its base exceptions, byte arrays, a set
-// over an enumeration, the length in points, the shift state and hotkey
-// records, and the notify event. The view's own vocabulary is in
-// Kova.View.Types.
+// over an enumeration, the length and the rectangle in points, the shift
+// state and hotkey records, and the notify event. The view's own vocabulary
+// is in Kova.View.Types.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +50,20 @@ private:
 
 // The length unit of every view.
 using KovaPoints = double;
+
+// A rectangle in points; Leading is the left edge.
+struct TKovaRect {
+  KovaPoints Leading = 0;
+  KovaPoints Top = 0;
+  KovaPoints Width = 0;
+  KovaPoints Height = 0;
+
+  bool IsEmpty() const;
+  KovaPoints Trailing() const;
+  KovaPoints Bottom() const;
+  // The smallest rectangle holding both; an empty side yields the other.
+  TKovaRect Union(const TKovaRect& other) const;
+};
 
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal };
 using TShiftState = TSet<TShiftStateItem, uint16_t>;

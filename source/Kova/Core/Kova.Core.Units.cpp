@@ -12,6 +12,7 @@
 #include "zorit.memory.h"
 #include "zorit.timing.h"
 #include "zorit.tracking.h"
+#include "zorit.watcher.h"
 
 namespace Kova {
 
@@ -45,6 +46,7 @@ void FinalizeUnits() {
   for (auto unit = gUnitsAboveCore.rbegin(); unit != gUnitsAboveCore.rend(); ++unit) unit->Finalize();
   gUnitsAboveCore.clear();
   Zorit::ShutdownLeakWatch();
+  Zorit::ShutdownWatcher();
   TCoreObject::ObjectCreatedCallback = nullptr;
   TCoreObject::ObjectDestroyedCallback = nullptr;
   Zorit::StopMemoryTracking();

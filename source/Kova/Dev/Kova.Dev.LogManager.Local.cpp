@@ -7,9 +7,10 @@
 #include "Kova.Dev.LogTypes.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
-#include "zorit.tracking.h"
 
 namespace Kova {
+
+// The local sink's operations report nothing to the tracking hooks.
 
 std::atomic<const TLogFileCalls*> LogFileCalls{nullptr};
 
@@ -23,30 +24,24 @@ TLocalLogManager::TLocalLogManager(TKovaComponent* AOwner, TCoreObject* ALogFold
       FCurrentDateZulu(GetCurrentDateZulu()),
       FAppName(AAppName),
       FDeviceInfo(ADeviceInfo),
-      FPlatformSuffix(APlatformSuffix) {
-  KOVA_TRACK("TLocalLogManager.Create");
-}
+      FPlatformSuffix(APlatformSuffix) {}
 
 void TLocalLogManager::AfterConstruction() {
-  KOVA_TRACK("TLocalLogManager.AfterConstruction");
   TLogManager::AfterConstruction();
   OpenLogFile();
 }
 
 const TLogFileCalls& TLocalLogManager::FileCalls() {
-  KOVA_TRACK("TLocalLogManager.FileCalls");
   const TLogFileCalls* calls = LogFileCalls.load();
   if (!calls) throw EKovaException("The log folder's file calls are not set");
   return *calls;
 }
 
 void TLocalLogManager::ReportError(const std::string& AError) const {
-  KOVA_TRACK("TLocalLogManager.ReportError");
   if (OnError) OnError(AError);
 }
 
 void TLocalLogManager::OpenLogFile() {
-  KOVA_TRACK("TLocalLogManager.OpenLogFile");
   try {
     FAppendStream = FileCalls().OpenForAppend(FLogFolder, FFileName, FFilePath);
   } catch (const std::exception& e) {
@@ -57,24 +52,20 @@ void TLocalLogManager::OpenLogFile() {
 }
 
 void TLocalLogManager::CloseLogFile() {
-  KOVA_TRACK("TLocalLogManager.CloseLogFile");
   std::unique_ptr<TStream> stream = std::move(FAppendStream);
 }
 
 void TLocalLogManager::FlushIfNeeded() {
-  KOVA_TRACK("TLocalLogManager.FlushIfNeeded");
   if (++FWriteCount < WritesPerFlush) return;
   FWriteCount = 0;
   FileCalls().FlushToDisk(FAppendStream.get());
 }
 
 std::string TLocalLogManager::BuildLogFileName() const {
-  KOVA_TRACK("TLocalLogManager.BuildLogFileName");
   return BuildLogFileBaseName(FAppName, FDeviceInfo, FPlatformSuffix) + ".log";
 }
 
 void TLocalLogManager::RolloverLogFile() {
-  KOVA_TRACK("TLocalLogManager.RolloverLogFile");
   const std::string oldName = FFileName;
   try {
     const std::string newName = BuildLogFileName();
@@ -92,7 +83,6 @@ void TLocalLogManager::RolloverLogFile() {
 }
 
 void TLocalLogManager::CheckDateRollover() {
-  KOVA_TRACK("TLocalLogManager.CheckDateRollover");
   std::string today = GetCurrentDateZulu();
   if (today == FCurrentDateZulu) return;
   FCurrentDateZulu = std::move(today);
@@ -100,12 +90,10 @@ void TLocalLogManager::CheckDateRollover() {
 }
 
 void TLocalLogManager::CheckSizeRollover() {
-  KOVA_TRACK("TLocalLogManager.CheckSizeRollover");
   if (FFileSizeInMB > 0 && FBytesWritten >= FFileSizeInMB * BytesPerMB) RolloverLogFile();
 }
 
 void TLocalLogManager::ProcessMessage(const std::string& AMessage) {
-  KOVA_TRACK("TLocalLogManager.ProcessMessage");
   if (!FAppendStream) {
     ReportError("Log file stream is not open");
     return;
@@ -126,7 +114,6 @@ void TLocalLogManager::ProcessMessage(const std::string& AMessage) {
 }
 
 void TLocalLogManager::BeforeDestruction() {
-  KOVA_TRACK("TLocalLogManager.BeforeDestruction");
   CloseLogFile();
   TLogManager::BeforeDestruction();
 }

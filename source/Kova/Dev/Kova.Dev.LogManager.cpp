@@ -1,16 +1,14 @@
 #include "Kova.Dev.LogManager.h"
 
-#include "zorit.tracking.h"
-
 namespace Kova {
 
+// The base's own operations report nothing to the tracking hooks; the
+// inherited service methods do.
+
 TLogManager::TLogManager(TKovaObject* AOwner)
-    : TCoreThreadedService(AOwner), FQueue(New<TLogMessageQueue>(this, QueueCapacity)) {
-  KOVA_TRACK("TLogManager.Create");
-}
+    : TCoreThreadedService(AOwner), FQueue(New<TLogMessageQueue>(this, QueueCapacity)) {}
 
 void TLogManager::Log(const std::string& AMessage) {
-  KOVA_TRACK("TLogManager.Log");
   if (FUseQueue)
     FQueue->Add(AMessage);
   else
@@ -18,19 +16,16 @@ void TLogManager::Log(const std::string& AMessage) {
 }
 
 void TLogManager::FlushQueue() {
-  KOVA_TRACK("TLogManager.FlushQueue");
   const std::vector<std::string> batch = FQueue->GetAndClear();
   if (!batch.empty()) ProcessQueuedMessages(batch);
 }
 
 void TLogManager::ProcessQueuedMessages(const std::vector<std::string>& AMessages) {
-  KOVA_TRACK("TLogManager.ProcessQueuedMessages");
   std::lock_guard<std::mutex> lock(FProcessLock);
   for (const std::string& message : AMessages) ProcessMessage(message);
 }
 
 void TLogManager::SetUseQueue(bool Value) {
-  KOVA_TRACK("TLogManager.SetUseQueue");
   if (Value == FUseQueue) return;
   FUseQueue = Value;
   if (Value) {
@@ -45,7 +40,6 @@ void TLogManager::SetUseQueue(bool Value) {
 }
 
 void TLogManager::BeforeDestruction() {
-  KOVA_TRACK("TLogManager.BeforeDestruction");
   if (FQueueTimer) FQueueTimer->Stop();
   FQueue->Free();
   TCoreThreadedService::BeforeDestruction();

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
-#include "zorit.tracking.h"
-
 namespace Kova {
 
+// The queue's operations report nothing to the tracking hooks.
+
 TLogMessageQueue::TLogMessageQueue(TKovaComponent* AOwner, int32_t AMaxSize)
-    : TKovaComponent(AOwner), FMaxSize(AMaxSize) {
-  KOVA_TRACK("TLogMessageQueue.Create");
-}
+    : TKovaComponent(AOwner), FMaxSize(AMaxSize) {}
 
 void TLogMessageQueue::Add(const std::string& AMessage) {
-  KOVA_TRACK("TLogMessageQueue.Add");
   std::lock_guard<std::mutex> lock(FLock);
   FMessages.push_back(AMessage);
   const size_t maxSize = static_cast<size_t>(std::max<int32_t>(FMaxSize, 0));
@@ -21,7 +18,6 @@ void TLogMessageQueue::Add(const std::string& AMessage) {
 }
 
 std::vector<std::string> TLogMessageQueue::GetAndClear() {
-  KOVA_TRACK("TLogMessageQueue.GetAndClear");
   std::lock_guard<std::mutex> lock(FLock);
   std::vector<std::string> batch(std::make_move_iterator(FMessages.begin()), std::make_move_iterator(FMessages.end()));
   FMessages.clear();
@@ -29,7 +25,6 @@ std::vector<std::string> TLogMessageQueue::GetAndClear() {
 }
 
 int32_t TLogMessageQueue::Count() const {
-  KOVA_TRACK("TLogMessageQueue.Count");
   std::lock_guard<std::mutex> lock(FLock);
   return static_cast<int32_t>(FMessages.size());
 }

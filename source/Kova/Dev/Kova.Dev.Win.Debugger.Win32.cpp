@@ -5,9 +5,10 @@
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
-#include "zorit.tracking.h"
 
 namespace Kova {
+
+// The debugger's operations report nothing to the tracking hooks.
 
 namespace {
 constexpr int32_t MaxTreeDepth = 99;
@@ -18,14 +19,12 @@ constexpr size_t CaptionShownLimit = 100;
 HWND AsHWND(TWinPlatformDebugger::TWindowHandle AHandle) { return static_cast<HWND>(AHandle); }
 
 long long HandleNumber(const void* AHandle) {
-  KOVA_TRACK("HandleNumber");
   return static_cast<long long>(reinterpret_cast<intptr_t>(AHandle));
 }
 
 // The windows whose parent is AHandle, in the system's order. Every
 // descendant is visited; deeper ones are reached through their own parents.
 std::vector<HWND> DirectChildren(HWND AHandle) {
-  KOVA_TRACK("DirectChildren");
   struct TWalk {
     HWND Parent;
     std::vector<HWND> Children;
@@ -42,24 +41,19 @@ std::vector<HWND> DirectChildren(HWND AHandle) {
 }
 }  // namespace
 
-TWinPlatformDebugger::TWinPlatformDebugger(TDevLogger* ADevLogger) : FDevLogger(ADevLogger) {
-  KOVA_TRACK("TWinPlatformDebugger.Create");
-}
+TWinPlatformDebugger::TWinPlatformDebugger(TDevLogger* ADevLogger) : FDevLogger(ADevLogger) {}
 
 void TWinPlatformDebugger::Log(const std::string& AText) const {
-  KOVA_TRACK("TWinPlatformDebugger.Log");
   FDevLogger->Log(AText, true);
 }
 
 std::string TWinPlatformDebugger::GetClassNameText(TWindowHandle AHandle) {
-  KOVA_TRACK("TWinPlatformDebugger.GetClassNameText");
   wchar_t name[ClassNameLimit + 1] = {};
   const int length = GetClassNameW(AsHWND(AHandle), name, ClassNameLimit + 1);
   return length > 0 ? FromWide(std::wstring_view(name, length)) : "<Unknown>";
 }
 
 std::string TWinPlatformDebugger::GetCaptionText(TWindowHandle AHandle) {
-  KOVA_TRACK("TWinPlatformDebugger.GetCaptionText");
   try {
     if (GetWindowTextLengthW(AsHWND(AHandle)) <= 0) return {};
     std::wstring caption(CaptionReadLimit + 1, L'\0');
@@ -74,7 +68,6 @@ std::string TWinPlatformDebugger::GetCaptionText(TWindowHandle AHandle) {
 }
 
 std::string TWinPlatformDebugger::GetStyleText(TWindowHandle AHandle) {
-  KOVA_TRACK("TWinPlatformDebugger.GetStyleText");
   const LONG_PTR style = GetWindowLongPtrW(AsHWND(AHandle), GWL_STYLE);
   const LONG_PTR exStyle = GetWindowLongPtrW(AsHWND(AHandle), GWL_EXSTYLE);
   std::string words;
@@ -89,7 +82,6 @@ std::string TWinPlatformDebugger::GetStyleText(TWindowHandle AHandle) {
 
 bool TWinPlatformDebugger::LogWindowNode(TWindowHandle AHandle, const std::string& APrefix, const std::string& ATitle,
                                          int32_t ADepth, int32_t AMaxDepth) {
-  KOVA_TRACK("TWinPlatformDebugger.LogWindowNode");
   if (ADepth > AMaxDepth) return true;
   ++FWindowCount;
   if (std::find(FWindowHandles.begin(), FWindowHandles.end(), AHandle) == FWindowHandles.end())
@@ -117,7 +109,6 @@ bool TWinPlatformDebugger::LogWindowNode(TWindowHandle AHandle, const std::strin
 
 void TWinPlatformDebugger::LogWindowTree(TWindowHandle AHandle, const std::string& APrefix, const std::string& ATitle,
                                          int32_t ADepth, int32_t AMaxDepth) {
-  KOVA_TRACK("TWinPlatformDebugger.LogWindowTree");
   if (!AHandle)
     Log(APrefix + "Root window handle is 0 (NULL)");
   else
@@ -125,7 +116,6 @@ void TWinPlatformDebugger::LogWindowTree(TWindowHandle AHandle, const std::strin
 }
 
 void TWinPlatformDebugger::LogNativeHierarchy(const std::string& ATitle) {
-  KOVA_TRACK("TWinPlatformDebugger.LogNativeHierarchy");
   Log("");
   Log("=== Windows Native Hierarchy: " + ATitle + " ===");
   FWindowCount = 0;
@@ -149,12 +139,10 @@ void TWinPlatformDebugger::LogNativeHierarchy(const std::string& ATitle) {
 }
 
 void TWinPlatformDebugger::LogTouchEventDiagnostics(TCoreObject*) {
-  KOVA_TRACK("TWinPlatformDebugger.LogTouchEventDiagnostics");
   Log("Touch event diagnostics not applicable on Windows platform");
 }
 
 void TWinPlatformDebugger::LogPlatformSpecificInfo() {
-  KOVA_TRACK("TWinPlatformDebugger.LogPlatformSpecificInfo");
   Log("=== Windows Platform Info ===");
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof(version);

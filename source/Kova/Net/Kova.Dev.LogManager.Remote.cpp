@@ -6,27 +6,25 @@
 #include "Kova.Dev.LogTypes.h"
 #include "Kova.Net.REST.Client.h"
 #include "Kova.Platform.Thread.h"
-#include "zorit.tracking.h"
 
 namespace Kova {
+
+// The remote sink's operations report nothing to the tracking hooks.
 
 namespace {
 std::atomic<int64_t> gRecordCounter{0};
 }  // namespace
 
 TQueuedLogMessage TQueuedLogMessage::Create(const std::string& AJSONString) {
-  KOVA_TRACK("TQueuedLogMessage.Create");
   return {AJSONString, ++gRecordCounter};
 }
 
 void TRemoteLogManager::TLogMessageQueue::Enqueue(TQueuedLogMessage AMessage) {
-  KOVA_TRACK("TRemoteLogManager.TLogMessageQueue.Enqueue");
   std::lock_guard<std::mutex> lock(FLock);
   FQueue.push_back(std::move(AMessage));
 }
 
 std::vector<TQueuedLogMessage> TRemoteLogManager::TLogMessageQueue::TakeAll() {
-  KOVA_TRACK("TRemoteLogManager.TLogMessageQueue.TakeAll");
   std::lock_guard<std::mutex> lock(FLock);
   std::vector<TQueuedLogMessage> taken(std::make_move_iterator(FQueue.begin()), std::make_move_iterator(FQueue.end()));
   FQueue.clear();
@@ -39,18 +37,14 @@ TRemoteLogManager::TRemoteLogManager(TKovaComponent* AOwner, const std::vector<s
       FServerAddresses(AServerAddresses),
       FServerPort(AServerPort),
       FRESTClient(New<TKovaRESTClient>()),
-      FLogQueue(new TLogMessageQueue) {
-  KOVA_TRACK("TRemoteLogManager.Create");
-}
+      FLogQueue(new TLogMessageQueue) {}
 
 void TRemoteLogManager::BeforeDestruction() {
-  KOVA_TRACK("TRemoteLogManager.BeforeDestruction");
   DoShutdown();
   TLogManager::BeforeDestruction();
 }
 
 std::string TRemoteLogManager::BuildLogJSON(const std::string& AMessage, const std::string& AType) {
-  KOVA_TRACK("TRemoteLogManager.BuildLogJSON");
   nlohmann::ordered_json record;
   record["timestamp"] = GetCurrentDateTimeMillisZulu();
   record["sequence_number"] = ++FSequenceNumber;
@@ -64,7 +58,6 @@ std::string TRemoteLogManager::BuildLogJSON(const std::string& AMessage, const s
 }
 
 std::string TRemoteLogManager::BuildCommandJSON(const std::string& ACommand, const std::string& AParam) {
-  KOVA_TRACK("TRemoteLogManager.BuildCommandJSON");
   nlohmann::ordered_json record;
   record["command"] = ACommand;
   if (!AParam.empty()) record["params"] = AParam;
@@ -73,30 +66,25 @@ std::string TRemoteLogManager::BuildCommandJSON(const std::string& ACommand, con
 }
 
 void TRemoteLogManager::Enqueue(const std::string& AJSONString) {
-  KOVA_TRACK("TRemoteLogManager.Enqueue");
   TQueuedLogMessage record = TQueuedLogMessage::Create(AJSONString);
   std::lock_guard<std::mutex> lock(FLogQueueLock);
   if (FLogQueue) FLogQueue->Enqueue(std::move(record));
 }
 
 void TRemoteLogManager::ProcessMessage(const std::string& AMessage) {
-  KOVA_TRACK("TRemoteLogManager.ProcessMessage");
   Enqueue(BuildLogJSON(AMessage, "live"));
 }
 
 void TRemoteLogManager::ProcessQueuedMessages(const std::vector<std::string>& AMessages) {
-  KOVA_TRACK("TRemoteLogManager.ProcessQueuedMessages");
   for (const std::string& message : AMessages) ProcessMessage(message);
 }
 
 std::vector<TQueuedLogMessage> TRemoteLogManager::TakeQueuedRecords() {
-  KOVA_TRACK("TRemoteLogManager.TakeQueuedRecords");
   std::lock_guard<std::mutex> lock(FLogQueueLock);
   return FLogQueue ? FLogQueue->TakeAll() : std::vector<TQueuedLogMessage>();
 }
 
 void TRemoteLogManager::SendCommand(const std::string& ACommand, const std::string& AParam) {
-  KOVA_TRACK("TRemoteLogManager.SendCommand");
   if (FServerFound)
     Enqueue(BuildCommandJSON(ACommand, AParam));
   else
@@ -104,13 +92,11 @@ void TRemoteLogManager::SendCommand(const std::string& ACommand, const std::stri
 }
 
 void TRemoteLogManager::SetAppName(const std::string& AAppName) {
-  KOVA_TRACK("TRemoteLogManager.SetAppName");
   FAppName = AAppName;
   SendCommand("APPNAME", FAppName + "-" + GetPlatformLogSuffix());
 }
 
 void TRemoteLogManager::DoShutdown() {
-  KOVA_TRACK("TRemoteLogManager.DoShutdown");
   {
     std::lock_guard<std::mutex> lock(FLogQueueLock);
     delete FLogQueue;

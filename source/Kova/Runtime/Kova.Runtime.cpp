@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Kova.Core.Exceptions.h"
+#include "Kova.Core.Instrumenting.h"
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Core.Timer.h"
 #include "Kova.Dev.ControlDebugger.h"
@@ -36,6 +37,13 @@ namespace {
 std::atomic<TKovaRuntime*> gRuntime{nullptr};
 
 void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime); }
+
+// Marks where start-up stands on the performance counter's clock.
+void LogTimeAndThread() {
+  KOVA_TRACK("LogTimeAndThread");
+  LogRuntimeText(Format("Time: %lld ms | %s", static_cast<long long>(TInstrumentingHelper::GetCurrentTimestamp()),
+                        TInstrumentingHelper::GetThreadInfo()));
+}
 
 // "<class name>: <message>", the tail of every failure text the runtime logs or shows.
 std::string ExceptionText(const std::exception& AException) {
@@ -134,6 +142,7 @@ void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
 void TKovaRuntime::Run() {
   KOVA_TRACK("TKovaRuntime.Run");
   try {
+    LogTimeAndThread();
     SetPhase(rpConfigured);
     LogRuntimeText(Format("Application: %s, version %d, device: %s", AppName, AppVersion, GetDeviceInfo()));
     TApplication::Instance().Initialize();
@@ -183,6 +192,7 @@ void TKovaRuntime::RunInternal() {
 void TKovaRuntime::StartupTimerHandler() {
   KOVA_TRACK("TKovaRuntime.StartupTimerHandler");
   try {
+    LogTimeAndThread();
     // First, so that a slow start-up is not entered again by a second tick.
     DisableStartupTimer();
     if (StartupCallback) StartupCallback();
@@ -618,8 +628,8 @@ void TKovaRuntime::ShutdownApplication() { KOVA_TRACK("TKovaRuntime.ShutdownAppl
 
 void TKovaRuntime::WriteProfilerReport() {
   KOVA_TRACK("TKovaRuntime.WriteProfilerReport");
-  LogRuntimeText(Format("Profiler: timing data %s, timing enabled %s", BoolToStr(Zorit::TZorit::HasTimingData()),
-                        BoolToStr(Zorit::TZorit::IsTimingEnabled())));
+  LogRuntimeText(Format("Runtime destructor: Writing profiler report (hasData=%s, enabled=%s)",
+                        BoolToStr(Zorit::TZorit::HasTimingData()), BoolToStr(Zorit::TZorit::IsTimingEnabled())));
   Zorit::TZorit::WriteProfilerReport();
 }
 

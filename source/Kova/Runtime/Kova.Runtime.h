@@ -88,6 +88,7 @@ public:
   bool ShouldTerminate() const { return FShouldTerminate; }
   const TKovaVersion& Version() const { return FVersion; }
   const std::string& PlatformName() const { return FPlatformName; }
+  void PlatformName(const std::string& AValue) { FPlatformName = AValue; }
   // Made with the runtime, freed by its shutdown; nil afterwards.
   TKovaNotificationService* NotificationService() const { return FNotificationService; }
   // The first theater, or nil.
@@ -144,6 +145,8 @@ public:
   // The theaters of the process, in the order the runtime added them; the
   // list owns none of them.
   std::vector<TTheater*>& Theaters() override { return FTheaters; }
+  // The stages that follow the zoom, in registration order.
+  const std::vector<TKovaStage*>& Stages() const { return FStages; }
   // Closing the window only hides it in background mode with the
   // notification-area icon.
   bool HidesOnClose() override;

@@ -1,7 +1,7 @@
 #pragma once
-// The view's shared small types: the colour, the rectangle in points, the
-// event types of views and controls, the kinds of layout and appearance, and
-// the marker interfaces of controls.
+// The view's shared small types: the colour, the event types of views and
+// controls, the kinds of layout and appearance, and the marker interfaces of
+// controls. The rectangle in points comes with Kova.Core.Types.
 #include <cstdint>
 #include <functional>
 
@@ -11,19 +11,6 @@ namespace Kova {
 
 // 32-bit colour: alpha in bits 24-31, then red, green, blue.
 using TAlphaColor = uint32_t;
-
-struct TKovaRect {
-  KovaPoints Leading = 0;
-  KovaPoints Top = 0;
-  KovaPoints Width = 0;
-  KovaPoints Height = 0;
-
-  bool IsEmpty() const;
-  KovaPoints Trailing() const;
-  KovaPoints Bottom() const;
-  // The smallest rectangle holding both; an empty side yields the other.
-  TKovaRect Union(const TKovaRect& other) const;
-};
 
 // Events of views and controls. Handlers may consume a key by setting it to 0.
 using TClickEvent = std::function<void(TCoreObject* sender)>;

@@ -7,7 +7,7 @@
 
 #include "Kova.Core.Component.h"
 #include "Kova.Runtime.h"
-#include "Kova.View.Types.h"
+#include "Kova.Core.Types.h"
 
 namespace Kova {
 namespace {
@@ -107,6 +107,23 @@ TEST_F(Components, FreeNotificationTellsRegisteredComponentsOnDestroy) {
   watched->Free();
   ASSERT_EQ(listener->Seen.size(), 1u);
   EXPECT_EQ(listener->Seen[0].second, opRemove);
+}
+
+TEST_F(Components, GetComponentReadsByIndexAndDestroyComponentsFreesThemAll) {
+  TKovaComponent* first = Add("First");
+  New<TKovaObject>(owner);  // owned, but not a component
+  TKovaComponent* third = Add("Third");
+  EXPECT_EQ(owner->GetComponent(0), first);
+  EXPECT_EQ(owner->GetComponent(1), nullptr);
+  EXPECT_EQ(owner->GetComponent(2), third);
+  EXPECT_EQ(RaisedMessage<EKovaObjectError>([&] { owner->GetComponent(3); }), "Owned object index out of bounds (3)");
+  owner->Seen.clear();
+  owner->DestroyComponents();
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  // Newest first: the owner hears of the third before the first.
+  ASSERT_EQ(owner->Seen.size(), 2u);
+  EXPECT_EQ(owner->Seen[0], std::make_pair(third, opRemove));
+  EXPECT_EQ(owner->Seen[1], std::make_pair(first, opRemove));
 }
 
 // Names itself in its constructor, as timers and services do.

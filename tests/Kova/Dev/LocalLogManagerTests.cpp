@@ -18,6 +18,7 @@
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
+#include "TrackedNames.h"
 
 namespace Kova {
 namespace {
@@ -210,6 +211,23 @@ TEST_F(LocalLogManagerTest, EveryTenthWriteIsFlushedToDisk) {
     for (int i = 0; i < step.Writes; ++i) sink->ProcessMessage("line");
     EXPECT_EQ(gFaults.Flushes, step.Flushes);
   }
+}
+
+// The sink, its base and its queue stay out of the tracking hooks (the log
+// would otherwise feed the breadcrumbs it reports); the service methods they
+// inherit do report.
+TEST_F(LocalLogManagerTest, TheSinkItsBaseAndItsQueueReportNothingToTheTrackingHooks) {
+  Testing::TTrackedNames tracked;
+  TLocalLogManager* sink = NewSink();
+  sink->UseQueue(true);
+  sink->Log("queued");
+  sink->FlushQueue();
+  sink->UseQueue(false);
+  sink->ProcessMessage("direct");
+  sink->Free();
+  EXPECT_EQ(Content("first.log"), "queued\r\ndirect\r\n");
+  EXPECT_EQ(tracked.StartingWith({"TLocalLogManager.", "TLogManager.", "TLogMessageQueue."}), Lines{});
+  EXPECT_FALSE(tracked.StartingWith({"TCoreThreadedService."}).empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Kova.Dev.LogManager.Remote.h"
 #include "Kova.Platform.Thread.h"
 #include "TestRoot.h"
+#include "TrackedNames.h"
 
 namespace Kova {
 namespace {
@@ -135,6 +136,21 @@ TEST_F(RemoteLogManagerTest, TextsFromOtherThreadsDuringShutdownNeverReachAFreed
   stop = true;
   for (std::thread& thread : threads) thread.join();
   EXPECT_TRUE(Sink->TakeQueuedRecords().empty());
+}
+
+TEST_F(RemoteLogManagerTest, ItsOperationsReportNothingToTheTrackingHooks) {
+  Testing::TTrackedNames tracked;
+  Sink->SetAppName("Pellu");
+  Sink->UseQueue(true);
+  Sink->Log("queued");
+  Sink->FlushQueue();
+  Sink->ProcessMessage("direct");
+  Sink->SendCommand("APPNAME", "Pellu");
+  EXPECT_EQ(Sink->TakeQueuedRecords().size(), 2u);
+  Sink->DoShutdown();
+  EXPECT_EQ(tracked.StartingWith({"TRemoteLogManager.", "TQueuedLogMessage.", "TLogManager.", "TLogMessageQueue."}),
+            std::vector<std::string>{});
+  EXPECT_FALSE(tracked.StartingWith({"TCoreThreadedService."}).empty());
 }
 
 }  // namespace

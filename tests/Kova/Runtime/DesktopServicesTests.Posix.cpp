@@ -131,7 +131,7 @@ TEST_F(DesktopServices, AFailingHotkeyShutdownIsLoggedTheManagerFreedAndTheShutd
   auto* owned = New<TKovaComponent>(runtime);
   TFreedObjects freed;
   const std::vector<std::string> lines = FreeRuntime();
-  const int profiler = IndexOf(lines, "Profiler: timing data");
+  const int profiler = IndexOf(lines, "Runtime destructor: Writing profiler report (hasData=");
   const int failure = IndexOf(lines, "Exception shutting down hotkey manager: the system went away");
   const int step = IndexOf(lines, "ACCESS VIOLATION in ShutdownHotkeyManager: Exception: the system went away");
   EXPECT_GT(failure, profiler);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -184,6 +185,34 @@ TEST_F(RuntimeLife, TheStartUpTimerFiresOnce) {
   EXPECT_EQ(std::count(runtime->Trace.begin(), runtime->Trace.end(), "ExecuteStartup StartingUp"), 1);
 }
 
+TEST_F(RuntimeLife, RunAndTheStartUpTickEachLogTheTimeAndTheMainThread) {
+  TLogCapture log;
+  RunStartUpAndStop();
+  std::vector<long long> stamps;
+  const std::regex line(R"(Time: (\d+) ms \| Thread=\d+, IsMain=True)");
+  for (const std::string& text : log.Lines()) {
+    std::smatch match;
+    if (text.starts_with("Time: ")) {
+      ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+      stamps.push_back(std::stoll(match[1]));
+    }
+  }
+  ASSERT_EQ(stamps.size(), 2u);
+  EXPECT_GE(stamps[1], stamps[0]);
+}
+
+TEST_F(RuntimeLife, StagesListsTheLiveStagesAndPlatformNameIsSettable) {
+  TKovaStage* first = New<Testing::TTestStage>(runtime);
+  TKovaStage* second = New<Testing::TTestStage>(runtime);
+  EXPECT_EQ(runtime->Stages(), (std::vector<TKovaStage*>{first, second}));
+  first->Free();
+  EXPECT_EQ(runtime->Stages(), std::vector<TKovaStage*>{second});
+
+  EXPECT_EQ(runtime->PlatformName(), "Unknown");
+  runtime->PlatformName("Elsewhere");
+  EXPECT_EQ(runtime->PlatformName(), "Elsewhere");
+}
+
 TEST_F(RuntimeLife, ASecondRunIsAnInvalidTransitionReportedAsFatal) {
   RunStartUpAndStop();
   app.ClearShownMessages();
@@ -312,7 +341,7 @@ TEST_F(RuntimeLife, AFailingShutdownStepIsLoggedAndTheOthersStillRun) {
   };
   const int banner = at("=== PELLU APPLICATION SHUTTING DOWN ===");
   const int failure = at("ACCESS VIOLATION in ShutdownApplication: Exception: ShutdownApplication failed");
-  const int profiler = at("Profiler: timing data");
+  const int profiler = at("Runtime destructor: Writing profiler report (hasData=");
   EXPECT_GE(banner, 0);
   EXPECT_GT(failure, banner);
   EXPECT_GT(profiler, failure);

@@ -118,6 +118,51 @@ TEST_F(PoolTest, AnItemThatRaisesANonExceptionFailsAndTheWorkerGoesOn) {
   EXPECT_TRUE(log.Contains("EXCEPTION in Background task \"Test.Int\""));
 }
 
+// QueueWork leaves the handlers nil; an item pushed with its own gets them run
+// on the worker, and what a handler raises goes no further than the log.
+TEST_F(PoolTest, AnItemsOwnHandlersFollowItsWorkAndTheirFailuresStayInTheLog) {
+  TOwnedPtr<TCoreThreadPool> pool(New<TCoreThreadPool>(1));
+  std::vector<std::string> seen;  // written by the one worker, read once it is past them
+  const auto note = [&](const std::string& AText) { return [&seen, AText] { seen.push_back(AText); }; };
+  const auto state = pool->State();
+  state->Push(TWorkItem{note("work"), "Test.Done", note("completed"), [&](const std::exception&) { seen.push_back("failed"); }});
+  state->Push(TWorkItem{[] { throw EKovaException("broke"); }, "Test.Broke", note("completed"),
+                        [&](const std::exception& e) {
+                          seen.push_back("failed: " + ExceptionMessage(e));
+                          throw EKovaException("the handler broke too");
+                        }});
+  state->Push(TWorkItem{[] {}, "Test.Handler", [] { throw EKovaException("completion broke"); }, nullptr});
+  auto after = pool->QueueWork([] {}, "Test.After");
+  after->Wait(5000);
+  EXPECT_EQ(after->GetStatus(), tsCompleted);
+  EXPECT_EQ(seen, (std::vector<std::string>{"work", "completed", "failed: broke"}));
+  EXPECT_TRUE(log.Contains("EXCEPTION in Pool thread task \"Test.Broke\" OnError"));
+  EXPECT_TRUE(log.Contains("EXCEPTION in Pool thread task \"Test.Handler\" OnComplete"));
+  ASSERT_TRUE(PumpUntil([&] { return !raised.empty(); }));
+  app.ProcessMessages();
+  EXPECT_EQ(raised, std::vector<std::string>{"Exception: Unhandled exception in background task \"Test.Broke\"\r\n"
+                                             "EKovaException: broke"});
+}
+
+TEST(CoreTask, EachTaskHasACancelTokenOfItsOwnThatGoesWithIt) {
+  static TObjectDestroyedProc previous = nullptr;
+  static std::vector<const TCoreObject*> freed;
+  auto task = std::make_unique<TCoreTask>("Test.Token");
+  auto other = std::make_unique<TCoreTask>("Test.Other");
+  const TCoreObject* token = task->CancelToken();
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(task->CancelToken(), token);
+  EXPECT_NE(other->CancelToken(), token);
+  freed.clear();
+  previous = TCoreObject::ObjectDestroyedCallback.exchange([](TCoreObject* AObject) {
+    freed.push_back(AObject);
+    if (previous) previous(AObject);
+  });
+  task.reset();
+  TCoreObject::ObjectDestroyedCallback = previous;
+  EXPECT_EQ(freed, std::vector<const TCoreObject*>{token});
+}
+
 TEST_F(PoolTest, CancelMarksATaskInEveryStateAndAQueuedOneNeverRuns) {
   TOwnedPtr<TCoreThreadPool> pool(New<TCoreThreadPool>(1));
   TManualEvent started, release;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "Kova.Core.Threading.h"
 #include "Kova.Core.Types.h"
+#include "Kova.Platform.Host.h"
+#include "Kova.Platform.Thread.h"
+#include "PumpUntil.h"
 
 namespace Kova {
 namespace {
@@ -90,6 +96,50 @@ TEST(CoreThread, FreeOnTerminateIfRunningHandsOnlyARunningThreadOver) {
   EXPECT_FALSE(finishedFreed.IsSet());
   finished->Free();
   EXPECT_TRUE(finishedFreed.IsSet());
+}
+
+TEST(CoreThread, SynchronizeRunsOnTheMainThreadAndRaisesItsFailureInTheCaller) {
+  std::atomic<bool> ranOnMain{false};
+  std::atomic<bool> done{false};
+  std::string caught;
+  TProbeThread* thread = New<TProbeThread>(
+      false, false,
+      [&](TProbeThread& self) {
+        self.Synchronize([&] { ranOnMain = IsMainThread(); });
+        try {
+          self.Synchronize([] { throw EKovaException("failed on the main thread"); });
+        } catch (const std::exception& e) {
+          caught = ExceptionClassName(e) + ": " + ExceptionMessage(e);
+        }
+        done = true;
+      },
+      nullptr);
+  ASSERT_TRUE(Testing::PumpUntil([&] { return done.load(); }));
+  EXPECT_TRUE(ranOnMain);
+  EXPECT_EQ(caught, "EKovaException: failed on the main thread");
+  thread->Free();
+}
+
+TEST(CoreThread, FreeingAThreadThatWaitsInSynchronizeDropsTheCall) {
+  std::atomic<bool> calling{false};
+  std::atomic<bool> ran{false};
+  TProbeThread* thread = New<TProbeThread>(
+      false, false,
+      [&](TProbeThread& self) {
+        calling = true;
+        self.Synchronize([&] { ran = true; });
+      },
+      nullptr);
+  while (!calling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread->Free();  // on the main thread, which therefore cannot run the call
+  TApplication::Instance().ProcessMessages();
+  EXPECT_FALSE(ran);
+}
+
+TEST(CoreThread, ThreadSleepWaitsAtLeastTheTimeAsked) {
+  const auto start = std::chrono::steady_clock::now();
+  TCoreThread::ThreadSleep(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Kova.Dev.Win.Debugger.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
+#include "TrackedNames.h"
 #include "WinTestWindows.h"
 
 namespace Kova {
@@ -118,6 +119,17 @@ TEST_F(PlatformDebuggerTest, TheSystemReportNamesTheVersionAndTheKeyWindows) {
   EXPECT_EQ(lines[n - 3], "Foreground Window: " + HandleText(GetForegroundWindow()));
   EXPECT_EQ(lines[n - 2], std::string(30, '='));
   EXPECT_EQ(lines[n - 1], "Touch event diagnostics not applicable on Windows platform");
+}
+
+TEST_F(PlatformDebuggerTest, ItsReportsReportNothingToTheTrackingHooks) {
+  Testing::TTrackedNames tracked;
+  TLogCapture capture;
+  Debugger.LogNativeHierarchy("tracked");
+  Debugger.LogPlatformSpecificInfo();
+  Debugger.LogTouchEventDiagnostics(nullptr);
+  EXPECT_GT(capture.Lines().size(), 12u);
+  EXPECT_EQ(tracked.StartingWith({"TWinPlatformDebugger.", "HandleNumber", "DirectChildren"}),
+            std::vector<std::string>{});
 }
 
 }  // namespace
