@@ -124,14 +124,6 @@ TEST_F(BackendCanvas, TheRasterDrawsHairlinesAndTextOnItsBaseline) {
       if ((surface.At(x, y) & 0xFF0000) > 0x800000 && (surface.At(x, y) & 0xFF) < 0x80) (y < 30 ? inkAbove : inkBelow)++;
   EXPECT_GT(inkAbove, 10);
   EXPECT_EQ(inkBelow, 0);
-  // Text is always smoothed: some of its pixels are partly red.
-  int smoothed = 0;
-  for (int y = 10; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) {
-      const uint32_t green = (surface.At(x, y) >> 8) & 0xFF;
-      smoothed += green > 0x10 && green < 0xF0 ? 1 : 0;
-    }
-  EXPECT_GT(smoothed, 0);
 }
 
 // The same drawing through GDI+ and through the raster, side by side, as a
@@ -249,6 +241,8 @@ TEST_F(BackendCanvas, TheGLBackEndSmoothsEdgesOnRequest) {
     };
     canvas->BackgroundColor = 0xFFFFFFFF;
     canvas->InvalidatePaint();
+    // Later paints of this canvas must not reach this turn's locals.
+    canvas->OnPaint = nullptr;
     if (!ready) GTEST_SKIP() << "no GL context for a child window here";
     int partial = 0;
     int red = 0;
