@@ -29,7 +29,8 @@ void TPixelRenderBackend::Clear(TAlphaColor AColor) {
 void TPixelRenderBackend::DrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2,
                                    const TKovaPaint& APaint) {
   KOVA_TRACK("TPixelRenderBackend.DrawLine");
-  if (FReady) Canvas().DrawLine(ToPixels(X1), ToPixels(Y1), ToPixels(X2), ToPixels(Y2), LineWidth(APaint), APaint.Color);
+  if (FReady) Canvas().DrawLine(ToPixels(X1), ToPixels(Y1), ToPixels(X2), ToPixels(Y2), LineWidth(APaint), APaint.Color,
+                                  APaint.AntiAlias);
 }
 
 void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& APaint, bool AEllipse) {
@@ -37,9 +38,11 @@ void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& AP
   if (!FReady) return;
   IPixelCanvas& canvas = Canvas();
   const TShapeStroke stroke = ShapeStroke(APaint);
-  if (stroke.Fill) AEllipse ? canvas.FillEllipse(ABox, APaint.Color) : canvas.FillRect(ABox, APaint.Color);
+  // A rectangle's edges lie on whole pixels: smoothing leaves it as it is.
+  if (stroke.Fill)
+    AEllipse ? canvas.FillEllipse(ABox, APaint.Color, APaint.AntiAlias) : canvas.FillRect(ABox, APaint.Color);
   if (stroke.Outline > 0)
-    AEllipse ? canvas.StrokeEllipse(ABox, stroke.Outline, APaint.Color)
+    AEllipse ? canvas.StrokeEllipse(ABox, stroke.Outline, APaint.Color, APaint.AntiAlias)
              : canvas.StrokeRect(ABox, stroke.Outline, APaint.Color);
 }
 

@@ -5,8 +5,9 @@
 //    operations. Rectangles convert each edge separately; outlines follow
 //    ShapeStroke and LineWidth (stroke-and-fill renders as a fill, strokes of
 //    width 0 and lines of other paints are hairlines); text is in the
-//    system's message font with (AX, AY) at the left end of its baseline. The
-//    paint's AntiAlias is not consulted: shapes are drawn without smoothing.
+//    system's message font with (AX, AY) at the left end of its baseline,
+//    always smoothed. The paint's AntiAlias smooths the edges of ellipses and
+//    lines; rectangles have whole-pixel edges either way.
 //    A new size drops the surface (FreeSurface); the next BeginFrame makes
 //    one of that size, at least 1 x 1.
 //  - TSkiaRenderBackend, the raster back end, draws into a premultiplied

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "Kova.Platform.Windows.h"
@@ -13,10 +14,28 @@ namespace Kova {
 
 namespace {
 
-void SetColor(TAlphaColor AColor) {
+// The colour with its alpha scaled by ACoverage (0..1).
+void SetColor(TAlphaColor AColor, double ACoverage = 1.0) {
   KOVA_TRACK("SetColor");
   glColor4ub(static_cast<GLubyte>(AColor >> 16), static_cast<GLubyte>(AColor >> 8), static_cast<GLubyte>(AColor),
-             static_cast<GLubyte>(AColor >> 24));
+             static_cast<GLubyte>(std::lround(((AColor >> 24) & 0xFF) * ACoverage)));
+}
+
+// A point across an edge: its offset from the edge in pixels, outwards, and
+// the coverage there.
+struct TEdgeStop {
+  double Offset;
+  double Coverage;
+};
+
+// Across a band of AWidth pixels centred on an edge: hard edges cover it
+// fully; smoothed ones fade from full to none over the pixel centred on each
+// side, so a pixel is covered by the share of it inside the band.
+std::vector<TEdgeStop> EdgeStops(double AWidth, bool AAntiAlias) {
+  KOVA_TRACK("EdgeStops");
+  const double half = AWidth / 2.0;
+  if (!AAntiAlias) return {{-half, 1}, {half, 1}};
+  return {{-half - 0.5, 0}, {-half + 0.5, 1}, {half - 0.5, 1}, {half + 0.5, 0}};
 }
 
 // Points of the ellipse in the box grown by AGrow, a full turn.
@@ -31,6 +50,26 @@ void EllipsePoints(const TPixelRect& ABox, double AGrow, TEmit AEmit) {
   for (int i = 0; i <= kSegments; ++i) {
     const double angle = 2 * 3.14159265358979323846 * i / kSegments;
     AEmit(cx + rx * std::cos(angle), cy + ry * std::sin(angle));
+  }
+}
+
+// The ring between the ellipses grown by each stop's offset, its coverage
+// shading from one to the next.
+void EllipseBands(const TPixelRect& ABox, const std::vector<TEdgeStop>& AStops, TAlphaColor AColor) {
+  KOVA_TRACK("EllipseBands");
+  for (size_t band = 0; band + 1 < AStops.size(); ++band) {
+    std::vector<std::pair<double, double>> inner;
+    std::vector<std::pair<double, double>> outer;
+    EllipsePoints(ABox, AStops[band].Offset, [&inner](double x, double y) { inner.emplace_back(x, y); });
+    EllipsePoints(ABox, AStops[band + 1].Offset, [&outer](double x, double y) { outer.emplace_back(x, y); });
+    glBegin(GL_QUAD_STRIP);
+    for (size_t i = 0; i < inner.size(); ++i) {
+      SetColor(AColor, AStops[band].Coverage);
+      glVertex2d(inner[i].first, inner[i].second);
+      SetColor(AColor, AStops[band + 1].Coverage);
+      glVertex2d(outer[i].first, outer[i].second);
+    }
+    glEnd();
   }
 }
 
@@ -70,32 +109,27 @@ public:
     KOVA_TRACK("TWinGLPainter.StrokeRect");
     for (const TPixelRect& band : OutlineBands(ARect, AWidth).Bands) FillRect(band, AColor);
   }
-  void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor) override {
+  void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) override {
     KOVA_TRACK("TWinGLPainter.FillEllipse");
+    // The outer half of a band of width 0 on the edge: solid up to its first
+    // stop, then (smoothed) the fade.
+    const std::vector<TEdgeStop> stops = EdgeStops(0, AAntiAlias);
+    const std::vector<TEdgeStop> outside(stops.begin() + static_cast<std::ptrdiff_t>(stops.size() / 2), stops.end());
     SetColor(AColor);
     glBegin(GL_TRIANGLE_FAN);
     glVertex2d((ARect.Left + ARect.Right) / 2.0, (ARect.Top + ARect.Bottom) / 2.0);
-    EllipsePoints(ARect, 0, [](double x, double y) { glVertex2d(x, y); });
+    EllipsePoints(ARect, outside.front().Offset, [](double x, double y) { glVertex2d(x, y); });
     glEnd();
+    EllipseBands(ARect, outside, AColor);
   }
-  void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override {
+  void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) override {
     KOVA_TRACK("TWinGLPainter.StrokeEllipse");
-    std::vector<std::pair<double, double>> outer;
-    std::vector<std::pair<double, double>> inner;
-    EllipsePoints(ARect, AWidth / 2.0, [&outer](double x, double y) { outer.emplace_back(x, y); });
-    EllipsePoints(ARect, -AWidth / 2.0, [&inner](double x, double y) { inner.emplace_back(x, y); });
-    SetColor(AColor);
-    glBegin(GL_QUAD_STRIP);
-    for (size_t i = 0; i < outer.size(); ++i) {
-      glVertex2d(outer[i].first, outer[i].second);
-      glVertex2d(inner[i].first, inner[i].second);
-    }
-    glEnd();
+    EllipseBands(ARect, EdgeStops(AWidth, AAntiAlias), AColor);
   }
-  void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor) override {
+  void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) override {
     KOVA_TRACK("TWinGLPainter.DrawLine");
     SetColor(AColor);
-    if (AWidth <= 1) {
+    if (AWidth <= 1 && !AAntiAlias) {
       // Through the pixel centres, both ends drawn.
       glBegin(GL_LINES);
       glVertex2d(X1 + 0.5, Y1 + 0.5);
@@ -106,16 +140,16 @@ public:
       glEnd();
       return;
     }
-    const double dx = X2 - X1;
-    const double dy = Y2 - Y1;
-    const double length = std::max(std::hypot(dx, dy), 1e-9);
-    const double nx = -dy / length * AWidth / 2.0;
-    const double ny = dx / length * AWidth / 2.0;
-    glBegin(GL_QUADS);
-    glVertex2d(X1 + nx, Y1 + ny);
-    glVertex2d(X2 + nx, Y2 + ny);
-    glVertex2d(X2 - nx, Y2 - ny);
-    glVertex2d(X1 - nx, Y1 - ny);
+    const TLineBand line = LineBand(X1, Y1, X2, Y2, AWidth);
+    const double length = std::max(std::hypot(line.X2 - line.X1, line.Y2 - line.Y1), 1e-9);
+    const double nx = -(line.Y2 - line.Y1) / length;
+    const double ny = (line.X2 - line.X1) / length;
+    glBegin(GL_QUAD_STRIP);
+    for (const TEdgeStop& stop : EdgeStops(line.Width, AAntiAlias)) {
+      SetColor(AColor, stop.Coverage);
+      glVertex2d(line.X1 + nx * stop.Offset, line.Y1 + ny * stop.Offset);
+      glVertex2d(line.X2 + nx * stop.Offset, line.Y2 + ny * stop.Offset);
+    }
     glEnd();
   }
   void BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) override {

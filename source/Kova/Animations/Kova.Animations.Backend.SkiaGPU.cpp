@@ -23,6 +23,13 @@ void TSkiaGPURenderBackend::BeforeDestruction() {
 
 void TSkiaGPURenderBackend::Initialize(TWindowHandle ATargetHWND, int AWidthPixels, int AHeightPixels) {
   KOVA_TRACK("TSkiaGPURenderBackend.Initialize");
+  if (ATargetHWND != FTargetHWND) {
+    // The contexts were made on the old window's device context, which goes
+    // with that window: they are dropped while it is still the one stored.
+    FReady = false;
+    FreeSurface();
+    FreeGLContext();
+  }
   FTargetHWND = ATargetHWND;
   Resize(AWidthPixels, AHeightPixels);
 }

@@ -3,7 +3,10 @@
 // default framebuffer of a context made for a window, and EndFrame presents
 // by swapping buffers. Drawing follows the pixel back ends' rules
 // (TPixelRenderBackend).
-//  - Initialize stores the window and the size; no GL work happens there.
+//  - Initialize stores the window and the size. A window other than the
+//    stored one first drops the surface, the painter, the context and the
+//    device context (released with the old window); the next BeginFrame makes
+//    them on the new one. No other GL work happens there.
 //  - BeginFrame makes, once each and as far as it gets: the window's device
 //    context (GetDC, released by this back end), the GL context on it, the GL
 //    painter (made with the context current, kept for the back end's life) and

@@ -67,6 +67,12 @@ int LineWidth(const TKovaPaint& APaint) {
   return APaint.Style == psStroke ? std::max(ToPixels(APaint.StrokeWidth), 1) : 1;
 }
 
+TLineBand LineBand(int X1, int Y1, int X2, int Y2, int AWidth) {
+  KOVA_TRACK("LineBand");
+  const double shift = AWidth <= 1 ? 0.5 : 0.0;
+  return {X1 + shift, Y1 + shift, X2 + shift, Y2 + shift, static_cast<double>(std::max(AWidth, 1))};
+}
+
 int TextTopForBaseline(int ABaseline, int AAscent) {
   KOVA_TRACK("TextTopForBaseline");
   return ABaseline - AAscent;

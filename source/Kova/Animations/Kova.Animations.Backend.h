@@ -107,6 +107,17 @@ struct TShapeStroke {
 TShapeStroke ShapeStroke(const TKovaPaint& APaint);
 // A line is a hairline of 1 pixel unless its paint strokes with a wider width.
 int LineWidth(const TKovaPaint& APaint);
+// The band a line of AWidth pixels covers when drawn as an area (smoothed
+// or wide): a hairline runs through the centres of its end pixels, a wider
+// line along the points themselves; at least 1 pixel wide.
+struct TLineBand {
+  double X1 = 0;
+  double Y1 = 0;
+  double X2 = 0;
+  double Y2 = 0;
+  double Width = 1;
+};
+TLineBand LineBand(int X1, int Y1, int X2, int Y2, int AWidth);
 // The raster and GL back ends place text on its baseline: the top of its cell
 // is the baseline less the font's ascent.
 int TextTopForBaseline(int ABaseline, int AAscent);

@@ -78,21 +78,28 @@ void TRaster::Blend(int X, int Y, uint32_t APremultiplied) {
 }
 
 template <class TTest>
-void TRaster::FillWhere(const TPixelRect& ABox, TAlphaColor AColor, TTest ACovered) {
+void TRaster::FillWhere(const TPixelRect& ABox, TAlphaColor AColor, bool AAntiAlias, TTest AInside) {
   KOVA_TRACK("TRaster.FillWhere");
   const uint32_t color = Premultiply(AColor);
+  const int samples = AAntiAlias ? 4 : 1;
+  const int all = samples * samples;
   const int left = std::max(ABox.Left, 0);
   const int top = std::max(ABox.Top, 0);
   const int right = std::min(ABox.Right, FWidth);
   const int bottom = std::min(ABox.Bottom, FHeight);
   for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      if (ACovered(x, y)) Blend(x, y, color);
+    for (int x = left; x < right; ++x) {
+      int inside = 0;
+      for (int sy = 0; sy < samples; ++sy)
+        for (int sx = 0; sx < samples; ++sx)
+          inside += AInside(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples) ? 1 : 0;
+      if (inside) Blend(x, y, inside == all ? color : Scale(color, static_cast<uint32_t>(inside * 255 / all)));
+    }
 }
 
 void TRaster::FillRect(const TPixelRect& ARect, TAlphaColor AColor) {
   KOVA_TRACK("TRaster.FillRect");
-  FillWhere(ARect, AColor, [](int, int) { return true; });
+  FillWhere(ARect, AColor, false, [](double, double) { return true; });
 }
 
 void TRaster::StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) {
@@ -100,24 +107,24 @@ void TRaster::StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor
   for (const TPixelRect& band : OutlineBands(ARect, AWidth).Bands) FillRect(band, AColor);
 }
 
-void TRaster::FillEllipse(const TPixelRect& ARect, TAlphaColor AColor) {
+void TRaster::FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) {
   KOVA_TRACK("TRaster.FillEllipse");
-  FillWhere(ARect, AColor, [&ARect](int x, int y) { return InEllipse(ARect, 0, x + 0.5, y + 0.5); });
+  FillWhere(ARect, AColor, AAntiAlias, [&ARect](double x, double y) { return InEllipse(ARect, 0, x, y); });
 }
 
-void TRaster::StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) {
+void TRaster::StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) {
   KOVA_TRACK("TRaster.StrokeEllipse");
   const int grow = AWidth / 2 + 1;
   const TPixelRect box{ARect.Left - grow, ARect.Top - grow, ARect.Right + grow, ARect.Bottom + grow};
   const double half = AWidth / 2.0;
-  FillWhere(box, AColor, [&](int x, int y) {
-    return InEllipse(ARect, half, x + 0.5, y + 0.5) && !InEllipse(ARect, -half, x + 0.5, y + 0.5);
+  FillWhere(box, AColor, AAntiAlias, [&](double x, double y) {
+    return InEllipse(ARect, half, x, y) && !InEllipse(ARect, -half, x, y);
   });
 }
 
-void TRaster::DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor) {
+void TRaster::DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) {
   KOVA_TRACK("TRaster.DrawLine");
-  if (AWidth <= 1) {
+  if (AWidth <= 1 && !AAntiAlias) {
     // A hairline: one pixel a step along the longer axis.
     const uint32_t color = Premultiply(AColor);
     const int steps = std::max(std::abs(X2 - X1), std::abs(Y2 - Y1));
@@ -128,12 +135,13 @@ void TRaster::DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor A
     }
     return;
   }
-  const double half = AWidth / 2.0;
+  const TLineBand line = LineBand(X1, Y1, X2, Y2, AWidth);
+  const double half = line.Width / 2.0;
   const int grow = AWidth / 2 + 1;
   const TPixelRect box{std::min(X1, X2) - grow, std::min(Y1, Y2) - grow, std::max(X1, X2) + grow,
                        std::max(Y1, Y2) + grow};
-  FillWhere(box, AColor, [&](int x, int y) {
-    return SegmentDistance2(x + 0.5, y + 0.5, X1, Y1, X2, Y2) < half * half;
+  FillWhere(box, AColor, AAntiAlias, [&](double x, double y) {
+    return SegmentDistance2(x, y, line.X1, line.Y1, line.X2, line.Y2) < half * half;
   });
 }
 

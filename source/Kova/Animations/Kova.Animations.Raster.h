@@ -2,8 +2,9 @@
 // TRaster: the raster back end's surface, a premultiplied 32-bit BGRA pixel
 // buffer with rows top-down, and the primitives it draws with, in device
 // pixels. Clear replaces every pixel; everything else blends source over
-// destination. There is no anti-aliasing: a pixel is covered when its centre
-// is. Outlines of width W are centred on the shape's edges (W / 2 pixels
+// destination. With hard edges a pixel is covered when its centre is;
+// anti-aliased, it takes the share of its 4 x 4 sample points that the shape
+// covers. Outlines of width W are centred on the shape's edges (W / 2 pixels
 // outside, rounded down); a rectangle's outline therefore covers its right and
 // bottom edge pixels, which its fill does not.
 // RenderTextMask draws a text in the system's message font as coverage bytes,
@@ -36,11 +37,11 @@ public:
   virtual void FillRect(const TPixelRect& ARect, TAlphaColor AColor) = 0;
   // The outline's bands (OutlineBands).
   virtual void StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) = 0;
-  // The ellipse inscribed in the rectangle.
-  virtual void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor) = 0;
-  virtual void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) = 0;
+  // The ellipse inscribed in the rectangle; smoothed edges when AAntiAlias.
+  virtual void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) = 0;
+  virtual void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) = 0;
   // Both end points included.
-  virtual void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor) = 0;
+  virtual void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) = 0;
   // The mask's top-left pixel at (ALeft, ATop), in the colour.
   virtual void BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) = 0;
 };
@@ -59,16 +60,18 @@ public:
   void Clear(TAlphaColor AColor) override;
   void FillRect(const TPixelRect& ARect, TAlphaColor AColor) override;
   void StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override;
-  void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor) override;
-  void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override;
-  void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor) override;
+  void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) override;
+  void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) override;
+  void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) override;
   void BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) override;
 
 private:
   void Blend(int X, int Y, uint32_t APremultiplied);
-  // Every pixel whose centre passes the test, within the rectangle's box.
+  // Every pixel of the box in the colour scaled by its coverage: whether its
+  // centre passes the test, or anti-aliased the share of its 4 x 4 sample
+  // points that do.
   template <class TTest>
-  void FillWhere(const TPixelRect& ABox, TAlphaColor AColor, TTest ACovered);
+  void FillWhere(const TPixelRect& ABox, TAlphaColor AColor, bool AAntiAlias, TTest AInside);
 
   int FWidth;
   int FHeight;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kova.Animations.Backend.Skia.h"
@@ -119,6 +122,57 @@ TEST_F(Backends, LinesAreHairlinesUnlessStroked) {
   }
 }
 
+// On a transparent surface a pixel's alpha is its coverage. Smoothed, edge
+// pixels are partly covered and the shape's area is kept; hard, every pixel
+// is covered or not.
+TEST_F(Backends, AntiAliasedEdgesArePartlyCovered) {
+  constexpr double kPi = 3.14159265358979323846;
+  const struct {
+    const char* Shape;
+    void (*Draw)(IKovaRenderBackend&, bool);
+    int InsideX, InsideY;  // a pixel fully inside; -1 for none
+    double Area;
+  } cases[] = {
+      {"filled circle", [](IKovaRenderBackend& b, bool aa) { b.DrawCircle(10, 10, 8, {0xFF0000FF, 0, psFill, aa}); },
+       10, 10, kPi * 64},
+      {"outlined circle",
+       [](IKovaRenderBackend& b, bool aa) { b.DrawCircle(10, 10, 8, {0xFF0000FF, 2, psStroke, aa}); }, 10, 2,
+       kPi * (81 - 49)},
+      {"wide line", [](IKovaRenderBackend& b, bool aa) { b.DrawLine(2, 3, 17, 14, {0xFF0000FF, 4, psStroke, aa}); },
+       9, 8, std::hypot(15, 11) * 4 + kPi * 4},
+      {"hairline", [](IKovaRenderBackend& b, bool aa) { b.DrawLine(2, 2, 17, 12, {0xFF0000FF, 0, psStroke, aa}); },
+       -1, -1, std::hypot(15, 10) + kPi / 4},
+  };
+  for (const auto& c : cases)
+    for (const bool antiAlias : {true, false}) {
+      auto* backend = New<TSkiaRenderBackend>(root.get());
+      backend->Initialize(nullptr, 20, 20);
+      backend->BeginFrame();
+      c.Draw(*backend, antiAlias);
+      const TRaster& surface = *backend->Surface();
+      int partial = 0;
+      int full = 0;
+      double area = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+          const uint32_t alpha = surface.At(x, y) >> 24;
+          partial += alpha > 0 && alpha < 255 ? 1 : 0;
+          full += alpha == 255 ? 1 : 0;
+          area += alpha / 255.0;
+        }
+      const std::string label = std::string(c.Shape) + (antiAlias ? " smoothed" : " hard");
+      EXPECT_EQ(partial > 0, antiAlias) << label << ": " << partial << " partly covered";
+      if (c.InsideX >= 0) {
+        EXPECT_EQ(surface.At(c.InsideX, c.InsideY), 0xFF0000FFu) << label;
+      }
+      if (antiAlias) {
+        EXPECT_NEAR(area, c.Area, c.Area * 0.05) << label;
+      } else {
+        EXPECT_GT(full, 0) << label;
+      }
+    }
+}
+
 TEST_F(Backends, ClearReplacesPixelsAndDrawingBlends) {
   TSkiaRenderBackend* backend = Raster();
   backend->DrawRect({0, 0, 20, 20}, Paint(psFill, 0, 0x80000000));
@@ -170,26 +224,31 @@ public:
     void Clear(TAlphaColor) override {}
     void FillRect(const TPixelRect&, TAlphaColor) override {}
     void StrokeRect(const TPixelRect&, int, TAlphaColor) override {}
-    void FillEllipse(const TPixelRect&, TAlphaColor) override {}
-    void StrokeEllipse(const TPixelRect&, int, TAlphaColor) override {}
-    void DrawLine(int, int, int, int, int, TAlphaColor) override {}
+    void FillEllipse(const TPixelRect&, TAlphaColor, bool) override {}
+    void StrokeEllipse(const TPixelRect&, int, TAlphaColor, bool) override {}
+    void DrawLine(int, int, int, int, int, TAlphaColor, bool) override {}
     void BlendMask(const TTextMask&, int, int, TAlphaColor) override {}
 
   private:
     TFakeGLDevice& FDevice;
   };
 
-  TDeviceContext GetWindowDC(TWindowHandle) override {
+  // One device context a window.
+  TDeviceContext GetWindowDC(TWindowHandle AWindow) override {
     Calls.push_back("get dc");
-    return &FDC;
+    return &FDCs[AWindow];
   }
-  void ReleaseWindowDC(TWindowHandle, TDeviceContext) override { Calls.push_back("release dc"); }
+  void ReleaseWindowDC(TWindowHandle AWindow, TDeviceContext ADC) override {
+    Calls.push_back("release dc");
+    Released.emplace_back(AWindow, ADC);
+  }
   TGLContext CreateContext(TDeviceContext) override {
     Calls.push_back("create context");
     return FailContexts-- > 0 ? 0 : 7;
   }
-  bool MakeCurrent(TDeviceContext, TGLContext AContext) override {
+  bool MakeCurrent(TDeviceContext ADC, TGLContext AContext) override {
     FCurrent = AContext != 0;
+    CurrentDC = ADC;
     Calls.push_back(FCurrent ? "current" : "none current");
     return true;
   }
@@ -199,10 +258,12 @@ public:
 
   int FailContexts = 0;
   std::vector<std::string>& Calls;
+  std::vector<std::pair<TWindowHandle, TDeviceContext>> Released;
+  TDeviceContext CurrentDC = nullptr;
   explicit TFakeGLDevice(std::vector<std::string>& ACalls) : Calls(ACalls) {}
 
 private:
-  int FDC = 0;
+  std::map<TWindowHandle, int> FDCs;
   bool FCurrent = false;
 };
 
@@ -213,10 +274,12 @@ protected:
   TSkiaGPURenderBackend* Make(int AFailContexts = 0) {
     auto device = std::make_unique<TFakeGLDevice>(calls);
     device->FailContexts = AFailContexts;
+    this->device = device.get();
     backend = New<TSkiaGPURenderBackend>(root.get(), std::move(device));
     return backend;
   }
   std::vector<std::string> calls;
+  TFakeGLDevice* device = nullptr;
   TSkiaGPURenderBackend* backend = nullptr;
   int window = 0;
 };
@@ -267,6 +330,32 @@ TEST_F(GLBackEnd, AResizeKeepsTheContextAndMakesANewSurface) {
   backend->BeginFrame();
   EXPECT_TRUE(backend->IsReady());
   EXPECT_EQ(calls, (std::vector<std::string>{"current", "surface 50x20", "current"}));
+}
+
+// The canvas's window can be made again; the contexts of the old one go with
+// its device context, released with the old window, before the new ones.
+TEST_F(GLBackEnd, ANewWindowGetsNewContextsAndTheOldDeviceContextGoesWithItsWindow) {
+  int otherWindow = 0;
+  Make()->Initialize(&window, 10, 10);
+  backend->BeginFrame();
+  const TDeviceContext oldDC = backend->TargetDC();
+  calls.clear();
+  backend->Initialize(&window, 10, 10);
+  backend->BeginFrame();
+  EXPECT_EQ(calls, std::vector<std::string>{"current"});
+
+  calls.clear();
+  backend->Initialize(&otherWindow, 10, 10);
+  EXPECT_FALSE(backend->IsReady());
+  EXPECT_EQ(calls, (std::vector<std::string>{"current", "painter freed, current", "none current", "delete context",
+                                             "release dc"}));
+  EXPECT_EQ(device->Released, (std::vector<std::pair<TWindowHandle, TDeviceContext>>{{&window, oldDC}}));
+  calls.clear();
+  backend->BeginFrame();
+  EXPECT_TRUE(backend->IsReady());
+  EXPECT_EQ(calls, (std::vector<std::string>{"get dc", "create context", "current", "surface 10x10", "current"}));
+  EXPECT_NE(backend->TargetDC(), oldDC);
+  EXPECT_EQ(device->CurrentDC, backend->TargetDC());
 }
 
 // The painter's GL objects go while their context is current, before the

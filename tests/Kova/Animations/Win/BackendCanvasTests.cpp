@@ -134,7 +134,8 @@ TEST_F(BackendCanvas, BothBackEndsDrawTheSameShapes) {
     IKovaRenderBackend* backend = static_cast<TWinBackendCanvas*>(sender)->GetActiveBackend();
     backend->DrawRect({10, 10, 70, 50}, {kBlue, 0, psFill, false});
     backend->DrawRect({80, 10, 140, 50}, {kRed, 3, psStroke, false});
-    backend->DrawCircle(40, 90, 25, {0xFF30A040, 0, psFill, false});
+    backend->DrawCircle(40, 90, 25, {0xFF30A040, 0, psFill, true});
+    backend->DrawLine(80, 60, 170, 85, {0xFF2050C0, 2, psStroke, true});
     backend->DrawLine(10, 130, 170, 130, {0xFF000000, 0, psStroke, false});
     backend->DrawText("Hola Kova", 80, 100, 16, 0xFF000000);
   };
@@ -219,6 +220,39 @@ TEST_F(BackendCanvas, TheGLBackEndClearsAndDrawsItsFrame) {
   };
   EXPECT_EQ(read(0, 0), 0x336699u);
   EXPECT_EQ(Row(0, 3, 9, read), ".#####.");
+}
+
+// Smoothed, the GL back end's circle has pixels between the background and
+// its colour; with hard edges none.
+TEST_F(BackendCanvas, TheGLBackEndSmoothsEdgesOnRequest) {
+  for (const bool antiAlias : {true, false}) {
+    TWinBackendCanvas* canvas = Canvas(cbtSkiaGPU);
+    std::vector<uint8_t> block(40 * 40 * 4);
+    bool ready = false;
+    canvas->OnPaint = [&](TCoreObject* sender) {
+      IKovaRenderBackend* backend = static_cast<TWinBackendCanvas*>(sender)->GetActiveBackend();
+      ready = backend->IsReady();
+      if (!ready) return;
+      backend->DrawCircle(20, 20, 12, {kRed, 0, psFill, antiAlias});
+      glFinish();
+      RECT client{};
+      GetClientRect(static_cast<TWinBackendCanvas*>(sender)->Handle(), &client);
+      glReadPixels(0, client.bottom - 40, 40, 40, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    };
+    canvas->BackgroundColor = 0xFFFFFFFF;
+    canvas->InvalidatePaint();
+    // Later paints of this canvas must not reach this turn's locals.
+    canvas->OnPaint = nullptr;
+    if (!ready) GTEST_SKIP() << "no GL context for a child window here";
+    int partial = 0;
+    int red = 0;
+    for (size_t i = 0; i < block.size(); i += 4) {
+      partial += block[i + 1] > 0 && block[i + 1] < 255 ? 1 : 0;
+      red += block[i] == 255 && block[i + 1] == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(partial > 0, antiAlias) << partial;
+    EXPECT_NEAR(red, 3.14159 * 144, 3.14159 * 144 * 0.15) << antiAlias;
+  }
 }
 
 }  // namespace
