@@ -108,6 +108,16 @@ void TKovaPageControl::DoSetActivePage(int AIndex) {
   (void)AIndex;
 }
 
+void TKovaPageControl::DoShowPage(TKovaPage* APage) {
+  KOVA_TRACK("TKovaPageControl.DoShowPage");
+  (void)APage;
+}
+
+void TKovaPageControl::DoHidePage(TKovaPage* APage) {
+  KOVA_TRACK("TKovaPageControl.DoHidePage");
+  (void)APage;
+}
+
 void TKovaPageControl::DoUpdatePageCaption(TKovaPage* APage) {
   KOVA_TRACK("TKovaPageControl.DoUpdatePageCaption");
   (void)APage;

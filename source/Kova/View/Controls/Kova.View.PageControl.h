@@ -15,6 +15,9 @@
 //    active page it goes to the first page forwards and the last backwards.
 //  - The Do hooks are the back end's: it makes the pages (CreatePage) and
 //    keeps its tabs in step. Here they make a plain page and do nothing else.
+//    DoShowPage and DoHidePage are the back end's way to show or hide one
+//    page; the page control's own operations set the pages' visibility
+//    directly and never call them.
 // TKovaPage: one page, a view with a caption (its tab text) that knows its
 // control and index; a changed caption reaches the tab at once.
 // Main thread only.
@@ -73,6 +76,8 @@ protected:
   virtual void DoRemovePage(TKovaPage* APage);
   // The tab of the index is selected; -1 selects none.
   virtual void DoSetActivePage(int AIndex);
+  virtual void DoShowPage(TKovaPage* APage);
+  virtual void DoHidePage(TKovaPage* APage);
   virtual void DoUpdatePageCaption(TKovaPage* APage);
   virtual void UpdatePageVisibility();
   virtual void DoPageChange();

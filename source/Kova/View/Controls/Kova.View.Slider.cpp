@@ -1,5 +1,7 @@
 #include "Kova.View.Slider.h"
 
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -15,7 +17,9 @@ TKovaSlider::TKovaSlider(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints AT
 
 void TKovaSlider::SetValue(double Value) {
   KOVA_TRACK("TKovaSlider.SetValue");
-  if (StoreChanged(FValue, ClampValue(Value))) DoChange();
+  if (!StoreChanged(FValue, ClampValue(Value))) return;
+  DoChange();
+  DevLogger->LogStateChange("Slider value changed", Format("%.1f (%.0f%%)", FValue, GetPercentage()), this, false);
 }
 
 double TKovaSlider::GetValue() const {
@@ -25,7 +29,9 @@ double TKovaSlider::GetValue() const {
 
 void TKovaSlider::SetMin(double Value) {
   KOVA_TRACK("TKovaSlider.SetMin");
-  if (StoreChanged(FMin, Value) && Value > FValue) SetValue(Value);
+  if (!StoreChanged(FMin, Value)) return;
+  if (Value > FValue) SetValue(Value);
+  DevLogger->LogStateChange("Slider min changed", Format("%.1f", FMin), this, false);
 }
 
 double TKovaSlider::GetMin() const {
@@ -35,7 +41,9 @@ double TKovaSlider::GetMin() const {
 
 void TKovaSlider::SetMax(double Value) {
   KOVA_TRACK("TKovaSlider.SetMax");
-  if (StoreChanged(FMax, Value) && Value < FValue) SetValue(Value);
+  if (!StoreChanged(FMax, Value)) return;
+  if (Value < FValue) SetValue(Value);
+  DevLogger->LogStateChange("Slider max changed", Format("%.1f", FMax), this, false);
 }
 
 double TKovaSlider::GetMax() const {
@@ -45,7 +53,7 @@ double TKovaSlider::GetMax() const {
 
 void TKovaSlider::SetTickFrequency(double Value) {
   KOVA_TRACK("TKovaSlider.SetTickFrequency");
-  FTickFrequency = Value;
+  if (StoreChanged(FTickFrequency, Value)) DevLogger->LogStateChange("Slider tick frequency changed", "", this, false);
 }
 
 double TKovaSlider::GetTickFrequency() const {
@@ -55,7 +63,9 @@ double TKovaSlider::GetTickFrequency() const {
 
 void TKovaSlider::SetOrientation(TSliderOrientation Value) {
   KOVA_TRACK("TKovaSlider.SetOrientation");
-  FOrientation = Value;
+  if (StoreChanged(FOrientation, Value))
+    DevLogger->LogStateChange("Slider orientation changed", Value == sloVertical ? "sloVertical" : "sloHorizontal",
+                              this, false);
 }
 
 TSliderOrientation TKovaSlider::GetOrientation() const {

@@ -12,6 +12,9 @@
 //    above the maximum the minimum wins for small values, the maximum for
 //    large ones.
 //  - UpdateValueWithoutEvent keeps the value inside the range, silently.
+//  - Every real change of value, range, tick frequency or orientation is
+//    reported to the developer logger as a state change; setting the same
+//    value again reports nothing.
 //  - GetPercentage: where the value lies in the range, 0 to 100; 0 when the
 //    range is empty or reversed.
 // Main thread only.

@@ -16,6 +16,11 @@ void TWinEdit::SyncPropertiesToNative() {
   if (PasswordChar() != 0) SendMessageW(FHandle, EM_SETPASSWORDCHAR, PasswordChar(), 0);
 }
 
+bool TWinEdit::IsTextChangeCode(WORD ACode) const {
+  KOVA_TRACK("TWinEdit.IsTextChangeCode");
+  return ACode == 0 || TWinTextControl::IsTextChangeCode(ACode);
+}
+
 void TWinEdit::BeforeDestroyWnd() {
   KOVA_TRACK("TWinEdit.BeforeDestroyWnd");
   if (!FHandle) return;

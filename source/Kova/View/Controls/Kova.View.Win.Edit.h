@@ -11,6 +11,8 @@
 //    the window in place. A window made later starts with that selection; the
 //    first one with the caret at the start.
 //  - The system making no window raises nothing; a later parent tries again.
+//  - Besides EN_CHANGE, a reflected command with notification code 0 makes the
+//    edit look for a changed text.
 // Built on TWinNativeControl, which holds the rest of the window's life.
 // Main thread only; Win32 only.
 #include "Kova.View.Edit.h"
@@ -40,6 +42,7 @@ protected:
   // "EDIT" with the edit's text; no failure raised.
   TWinWindowDeclaration DeclareWindow() const override;
   void SyncPropertiesToNative() override;
+  bool IsTextChangeCode(WORD ACode) const override;
   // The window's text and selection stay with the edit.
   void BeforeDestroyWnd() override;
 

@@ -38,6 +38,11 @@ void TWinLabel::BeforeDestroyWnd() {
   DeleteBackgroundBrush();
 }
 
+bool TWinLabel::DisablesWindow() const {
+  KOVA_TRACK("TWinLabel.DisablesWindow");
+  return false;
+}
+
 void TWinLabel::ApplyFont() {
   KOVA_TRACK("TWinLabel.ApplyFont");
   TWinNativeControl::ApplyFont();

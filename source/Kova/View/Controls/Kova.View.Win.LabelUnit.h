@@ -13,6 +13,7 @@
 //  - A font shown anew repaints the whole window. The background brush lives
 //    from a colour change to the next, to DestroyWnd or to the end of the
 //    label; a later window has none until the colour changes again.
+//  - The window is never disabled: Enabled is the label's own.
 //  - Whatever a handler raises goes to the application's exception handling.
 // Built on TWinNativeControl, which holds the rest of the window's life.
 // Main thread only; Win32 only.
@@ -47,6 +48,7 @@ protected:
   void ApplyFont() override;
   // The caption survives the window; the background brush goes.
   void BeforeDestroyWnd() override;
+  bool DisablesWindow() const override;
   bool HandleWindowMessage(TWinMessage& Message) override;
 
 private:

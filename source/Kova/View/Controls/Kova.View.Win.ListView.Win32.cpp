@@ -66,7 +66,7 @@ void TWinListView::SetMultiSelect(bool Value) {
   KOVA_TRACK("TWinListView.SetMultiSelect");
   if (Value == FMultiSelect) return;
   TKovaListView::SetMultiSelect(Value);
-  RecreateWnd(false);
+  RecreateWnd(false, "TWinListView.SetMultiSelect: Exception - Failed to recreate listbox control");
 }
 
 void TWinListView::SetSorted(bool Value) {
@@ -75,16 +75,21 @@ void TWinListView::SetSorted(bool Value) {
   // The list box sorts what it shows; Items keep their order.
   FSorted = Value;
   // Sorted on, the kept index would name another item.
-  RecreateWnd(Value);
+  RecreateWnd(Value, "TWinListView.SetSorted: Exception - Failed to recreate listbox control");
 }
 
-void TWinListView::RecreateWnd(bool AForgetSelection) {
+void TWinListView::RecreateWnd(bool AForgetSelection, const char* AFailure) {
   KOVA_TRACK("TWinListView.RecreateWnd");
   if (!FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   GetItemIndex();
   if (AForgetSelection) FItemIndex = -1;
   DestroyNativeWindow();
-  CreateWnd();
+  try {
+    CreateWnd();
+  } catch (const Exception&) {
+    // The setter that asked for the new window is what failed.
+    throw Exception(AFailure);
+  }
 }
 
 void TWinListView::ItemsChanged(TCoreObject* Sender) {

@@ -26,7 +26,10 @@
 //    items and font, the selected item selected again (none after Sorted was
 //    switched on, as the order changed), and no event.
 //  - The system making no window raises "TWinListView.CreateWnd: Exception -
-//    Failed to create listbox control"; the list view is then without one.
+//    Failed to create listbox control", or, when a change of MultiSelect or
+//    Sorted made it anew, "TWinListView.SetMultiSelect: Exception - Failed to
+//    recreate listbox control" (SetSorted likewise); the list view is then
+//    without one, keeping the new flag and its items.
 // Built on TWinNativeControl, which holds the rest of the window's life.
 // Main thread only; Win32 only.
 #include "Kova.View.ListView.h"
@@ -60,8 +63,9 @@ private:
   // The list box's selection into ItemIndex; a change raises OnSelectionChange.
   void UpdateSelectionFromControl();
   // The window anew, for a style the list box takes only when it is made;
-  // AForgetSelection: the new one selects nothing.
-  void RecreateWnd(bool AForgetSelection);
+  // AForgetSelection: the new one selects nothing. Raises AFailure when the
+  // system makes none; the list view is then without a window.
+  void RecreateWnd(bool AForgetSelection, const char* AFailure);
 };
 
 }  // namespace Kova

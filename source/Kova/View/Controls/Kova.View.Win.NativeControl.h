@@ -15,8 +15,9 @@
 //  - The window is visible exactly when the control is, as far as the window
 //    itself decides (a hidden parent still hides it); setting the visibility
 //    the control has already does nothing.
-//  - Enabled reaches the window; TabStop and TabOrder do too, unless the
-//    control takes no tab stops, and then its window never is one.
+//  - Enabled reaches the window, unless the control keeps its window enabled;
+//    TabStop and TabOrder do too, unless the control takes no tab stops, and
+//    then its window never is one.
 //  - The window shows the control's font (a TWinFont): the one handed over by
 //    SetFont and every change of it, a zoom change included. A control that
 //    draws with a font of its own makes that one in ApplyFont instead.
@@ -102,6 +103,8 @@ protected:
   virtual void ApplyFont();
   // False: the window is never a tab stop, nor moved for the tab order.
   virtual bool TakesTabStops() const;
+  // False: the window stays enabled whatever Enabled says.
+  virtual bool DisablesWindow() const;
   // First in DestroyWnd, window or not: what the control keeps of its window
   // and frees of what it made for it.
   virtual void BeforeDestroyWnd();
@@ -140,7 +143,7 @@ template <class TControl>
 void TWinNativeControl<TControl>::SetEnabled(bool Value) {
   KOVA_TRACK("TWinNativeControl.SetEnabled");
   TControl::SetEnabled(Value);
-  if (FHandle) EnableWindow(FHandle, Value);
+  if (FHandle && DisablesWindow()) EnableWindow(FHandle, Value);
 }
 
 template <class TControl>
@@ -215,7 +218,7 @@ void TWinNativeControl<TControl>::CreateWnd() {
   SubclassWindow();
   SyncPropertiesToNative();
   if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, this->TabOrder(), this->Parent());
-  if (!this->Enabled()) EnableWindow(FHandle, FALSE);
+  if (!this->Enabled() && DisablesWindow()) EnableWindow(FHandle, FALSE);
 }
 
 template <class TControl>
@@ -258,6 +261,12 @@ void TWinNativeControl<TControl>::ApplyFont() {
 template <class TControl>
 bool TWinNativeControl<TControl>::TakesTabStops() const {
   KOVA_TRACK("TWinNativeControl.TakesTabStops");
+  return true;
+}
+
+template <class TControl>
+bool TWinNativeControl<TControl>::DisablesWindow() const {
+  KOVA_TRACK("TWinNativeControl.DisablesWindow");
   return true;
 }
 

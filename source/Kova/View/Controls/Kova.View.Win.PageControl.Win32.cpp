@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <exception>
 #include <string>
 
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Win.Points.h"
 #include "zorit.tracking.h"
@@ -102,7 +106,12 @@ void TWinPageControl::DoAddPage(TKovaPage* APage) {
   if (!FHandle || !APage) return;
   TTabText tab(APage->GetCaption());
   SendMessageW(FHandle, TCM_INSERTITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
-  FitPage(APage, GetDisplayRect());
+  try {
+    FitPage(APage, GetDisplayRect());
+  } catch (const std::exception& e) {
+    DevLogger->Log(Format("DoAddPage: Exception setting page bounds: %s", ExceptionMessage(e)), LogGeneral);
+    throw;
+  }
 }
 
 void TWinPageControl::DoRemovePage(TKovaPage* APage) {
@@ -115,6 +124,20 @@ void TWinPageControl::DoRemovePage(TKovaPage* APage) {
 void TWinPageControl::DoSetActivePage(int AIndex) {
   KOVA_TRACK("TWinPageControl.DoSetActivePage");
   if (FHandle) SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(AIndex), 0);
+}
+
+void TWinPageControl::DoShowPage(TKovaPage* APage) {
+  KOVA_TRACK("TWinPageControl.DoShowPage");
+  auto* page = dynamic_cast<TWinPage*>(APage);
+  if (!page) return;
+  page->SetVisible(true);
+  page->UpdateBounds();
+  if (const HWND window = page->GetNativeHandle()) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TWinPageControl::DoHidePage(TKovaPage* APage) {
+  KOVA_TRACK("TWinPageControl.DoHidePage");
+  if (auto* page = dynamic_cast<TWinPage*>(APage)) page->SetVisible(false);
 }
 
 void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
@@ -176,6 +199,12 @@ bool TWinPage::IsHandleAllocated() const {
 void TWinPage::SetVisible(bool Value) {
   KOVA_TRACK("TWinPage.SetVisible");
   TKovaPage::SetVisible(Value);
+  if (Value) {
+    std::vector<const TKovaControl*> hidden;
+    hidden.swap(FHiddenWithPage);
+    for (int i = 0; i < GetChildCount(); ++i)
+      if (std::find(hidden.begin(), hidden.end(), GetChild(i)) != hidden.end()) GetChild(i)->SetVisible(true);
+  }
   TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
@@ -185,17 +214,31 @@ void TWinPage::SetParent(TKovaControl* Value) {
     throw Exception("TWinPage.SetParent: Exception - TWinPage can only be parented to TWinPageControl");
   TKovaControl* oldParent = Parent();
   TKovaPage::SetParent(Value);
-  TWinControlHelper::FollowParent(this, oldParent);
+  if (Parent() == oldParent) return;
+  // The window comes with the page control, so a failure is this call's.
+  if (Parent())
+    MakeWindow("TWinPage.SetParent: Failed to create page window!");
+  else
+    DestroyWnd();
 }
 
 void TWinPage::DoAddChild(TKovaControl* AChild) {
   KOVA_TRACK("TWinPage.DoAddChild");
   TWinControlHelper::AttachChildWindow(this, AChild);
   TKovaPage::DoAddChild(AChild);
+  std::erase(FHiddenWithPage, AChild);
+  // Only a window the child brings along; one made later is made in the hidden page.
+  const HWND window = TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AChild));
+  if (Visible() || !window) return;
+  TWinControlHelper::ApplyVisibility(window, false);
+  if (!AChild->Visible()) return;
+  AChild->SetVisible(false);
+  FHiddenWithPage.push_back(AChild);
 }
 
 void TWinPage::DoRemoveChild(TKovaControl* AChild) {
   KOVA_TRACK("TWinPage.DoRemoveChild");
+  std::erase(FHiddenWithPage, AChild);
   TWinControlHelper::DetachChildWindow(AChild);
   TKovaPage::DoRemoveChild(AChild);
 }
@@ -231,14 +274,22 @@ void TWinPage::EndUpdate() {
 void TWinPage::CreateWnd() {
   KOVA_TRACK("TWinPage.CreateWnd");
   TKovaPage::CreateWnd();
-  if (FHandle) return;
+  MakeWindow("TWinPage.CreateWnd: Failed to create page window!");
+}
+
+void TWinPage::MakeWindow(const char* AFailureLog) {
+  KOVA_TRACK("TWinPage.MakeWindow");
+  if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   RegisterPageWindowClass();
   {
     const TWinCreating creating(FCreating);
     FHandle = TWinControlHelper::CreateControlWindow(this, kPageClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                                     WS_EX_CONTROLPARENT, "TWinPage.CreateWnd: Failed to create page window!");
+                                                     WS_EX_CONTROLPARENT, nullptr);
   }
-  if (!FHandle) return;
+  if (!FHandle) {
+    DevLogger->Log(AFailureLog, LogGeneral);
+    return;
+  }
   FBackgroundBrush.Update(*this, FHandle);
   UpdateBounds();
   TWinControlHelper::CreateDescendantWindows(this);

@@ -13,15 +13,23 @@
 //  - Ctrl+Tab on the focused tab control goes to the top window, which
 //    switches pages.
 //  - The pages fill the display area: a new size of it (at least 1 x 1 pixel)
-//    sizes every page to it, in points.
+//    sizes every page to it, in points. What a page's SetBounds raises when
+//    its tab is added is logged and passes on.
+//  - DoShowPage shows a page over its siblings, DoHidePage hides it.
 // TWinPage: one page's window of the class "KovaPage", a direct child of the
 // tab control over its display area, shown only while the page is active.
 //  - A page belongs to a TWinPageControl only; another parent raises and
 //    changes nothing.
 //  - Colour 0 leaves the system's button face; another colour fills the page.
+//  - The system making no page window raises nothing: it is logged, and the
+//    page stays without one.
+//  - A control that has a window and joins a hidden page is hidden, window
+//    and control; it shows again when the page next shows.
 //  - The children's notifications and colour requests go back to them (plus
 //    0xBC00), as in every framework container.
 // Main thread only; Win32 only.
+#include <vector>
+
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Win.NativeControl.h"
 
@@ -51,6 +59,9 @@ protected:
   void DoAddPage(TKovaPage* APage) override;
   void DoRemovePage(TKovaPage* APage) override;
   void DoSetActivePage(int AIndex) override;
+  // Visible, placed over the display area and on top of the other pages.
+  void DoShowPage(TKovaPage* APage) override;
+  void DoHidePage(TKovaPage* APage) override;
   void DoUpdatePageCaption(TKovaPage* APage) override;
 
 private:
@@ -89,9 +100,15 @@ protected:
   void BeforeDestruction() override;
 
 private:
+  // The page's window in the tab control's; AFailureLog is logged when the
+  // system makes none.
+  void MakeWindow(const char* AFailureLog);
   static LRESULT PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
   TWinBackground FBackgroundBrush;
+  // Children hidden because they joined the page while it was hidden; only
+  // compared with the page's children, never followed.
+  std::vector<const TKovaControl*> FHiddenWithPage;
 };
 
 }  // namespace Kova

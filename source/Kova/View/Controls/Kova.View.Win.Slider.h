@@ -14,13 +14,15 @@
 //    being made. Meanwhile GetValue reads the thumb, and a SetValue from the
 //    handler keeps the value without moving the thumb.
 //  - UpdateValueWithoutEvent moves the thumb and keeps the value, silently.
+//  - Controls placed in a slider that has a window make theirs in the track
+//    bar's.
 // Main thread only; Win32 only.
 #include "Kova.View.Slider.h"
 #include "Kova.View.Win.NativeControl.h"
 
 namespace Kova {
 
-class TWinSlider : public TWinNativeControl<TKovaSlider> {
+class TWinSlider : public TWinNativeControl<TKovaSlider>, public IKovaParentable {
 public:
   using TWinNativeControl::TWinNativeControl;
 

@@ -8,8 +8,8 @@
 //    read 0. Positions count UTF-16 units.
 //  - ReadOnly reaches the window at once.
 //  - A change of the text the window reports (EN_CHANGE, reflected by the
-//    parent) raises OnChange, unless the control is setting the text itself
-//    or making its window.
+//    parent; a control may take further codes as one) raises OnChange, unless
+//    the control is setting the text itself or making its window.
 //  - Keys go to the stage's key handlers first; a key they consume never
 //    reaches the window.
 // Main thread only; Win32 only.
@@ -36,6 +36,8 @@ public:
 protected:
   bool WindowOutlivesDestroyWnd() const override;
   void SyncPropertiesToNative() override;
+  // Whether a reflected notification code tells of a changed text; EN_CHANGE here.
+  virtual bool IsTextChangeCode(WORD ACode) const;
   // WM_KEYDOWN and WM_KEYUP, offered to the stage.
   bool HandleWindowMessage(TWinMessage& Message) override;
   // The window's text set without a change event; nothing without a window.
@@ -97,8 +99,14 @@ void TWinTextControl<TControl>::SetSelection(int AStart, int ALength) {
 template <class TControl>
 void TWinTextControl<TControl>::Dispatch(TWinMessage& Message) {
   KOVA_TRACK("TWinTextControl.Dispatch");
-  if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == EN_CHANGE && !this->FCreating)
+  if (Message.Msg == CN_COMMAND && IsTextChangeCode(HIWORD(Message.WParam)) && !this->FCreating)
     this->CheckForTextChange();
+}
+
+template <class TControl>
+bool TWinTextControl<TControl>::IsTextChangeCode(WORD ACode) const {
+  KOVA_TRACK("TWinTextControl.IsTextChangeCode");
+  return ACode == EN_CHANGE;
 }
 
 template <class TControl>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.View.Slider.h"
 
@@ -111,6 +113,31 @@ TEST_F(Sliders, ThePercentageIsWhereTheValueLiesInTheRange) {
   TKovaSlider* reversed = Slider();
   reversed->SetMin(150);
   EXPECT_EQ(reversed->GetPercentage(), 0);
+}
+
+TEST_F(Sliders, RealChangesAreReportedAsStateChanges) {
+  TKovaSlider* slider = Slider();
+  slider->SetValue(10);
+  TLogCapture capture;
+  // The value a higher minimum pulls along is reported before the minimum.
+  slider->SetMin(20);
+  slider->SetMin(20);
+  slider->SetMax(80);
+  slider->SetMax(80);
+  slider->SetValue(50);
+  slider->SetValue(50);
+  slider->SetTickFrequency(5);
+  slider->SetTickFrequency(5);
+  slider->SetOrientation(sloVertical);
+  slider->SetOrientation(sloVertical);
+  slider->SetOrientation(sloHorizontal);
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{
+                                 "Slider value changed - 20.0 (0%)", "Slider min changed - 20.0",
+                                 "Slider max changed - 80.0", "Slider value changed - 50.0 (50%)",
+                                 "Slider tick frequency changed", "Slider orientation changed - sloVertical",
+                                 "Slider orientation changed - sloHorizontal"}));
+  EXPECT_EQ(slider->TickFrequency(), 5);
+  EXPECT_EQ(slider->Orientation(), sloHorizontal);
 }
 
 }  // namespace

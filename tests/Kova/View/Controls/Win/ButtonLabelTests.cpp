@@ -343,16 +343,22 @@ TEST_F(WinControls, OnlyAChangeOfVisibilityReachesTheWindow) {
   }
 }
 
-TEST_F(WinControls, AWindowIsEnabledExactlyWhenItsControlIs) {
-  for (const char* kind : {"button", "label", "icon"}) {
+// A label's window is never disabled.
+TEST_F(WinControls, AWindowIsEnabledExactlyWhenItsControlIsButALabelsAlways) {
+  const struct {
+    const char* Kind;
+    bool FollowsEnabled;
+  } kinds[] = {{"button", true}, {"label", false}, {"icon", true}};
+  for (const auto& k : kinds) {
     for (bool before : {true, false}) {
-      SCOPED_TRACE(testing::Message() << kind
+      SCOPED_TRACE(testing::Message() << k.Kind
                                       << (before ? ", disabled before the window" : ", disabled on the window"));
-      TKovaControl* control = Control(kind, nullptr);
+      TKovaControl* control = Control(k.Kind, nullptr);
       if (before) control->Enabled(false);
       control->SetParent(View);
       if (!before) control->Enabled(false);
-      EXPECT_FALSE(IsWindowEnabled(WindowOf(control)));
+      EXPECT_FALSE(control->Enabled());
+      EXPECT_EQ(IsWindowEnabled(WindowOf(control)) != 0, !k.FollowsEnabled);
       control->Enabled(true);
       EXPECT_TRUE(IsWindowEnabled(WindowOf(control)));
     }

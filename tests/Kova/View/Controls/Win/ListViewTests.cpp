@@ -302,6 +302,42 @@ TEST_F(WinListViews, AWindowTheSystemRefusesRaisesAndLeavesNoWindow) {
   stale->Forget();
 }
 
+// The list box made anew for a new style, where the system makes none: the
+// setter raises, the list view is left without a window, with the new flag
+// and its items, and a later parent makes one.
+TEST_F(WinListViews, ANewStyleTheSystemRefusesRaisesTheSettersFailure) {
+  struct Case {
+    const char* Name;
+    std::function<void(TWinListView*)> Switch;
+    std::function<bool(TWinListView*)> Flag;
+    std::string Failure;
+  };
+  const Case cases[] = {
+      {"multiple selection", [](TWinListView* l) { l->MultiSelect(true); },
+       [](TWinListView* l) { return l->MultiSelect(); },
+       "TWinListView.SetMultiSelect: Exception - Failed to recreate listbox control"},
+      {"sorted", [](TWinListView* l) { l->Sorted(true); }, [](TWinListView* l) { return l->Sorted(); },
+       "TWinListView.SetSorted: Exception - Failed to recreate listbox control"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* stale = New<Testing::TStaleParent>(runtime.Runtime(), 0, 0, 100, 100);
+    stale->MakeStale();
+    TWinListView* list = List(View, {"b", "a"});
+    // Moved under a parent whose window is gone, it keeps the one it has.
+    list->SetParent(stale);
+    ASSERT_TRUE(list->IsHandleAllocated());
+    EXPECT_EQ(Testing::RaisedMessage([&] { c.Switch(list); }), c.Failure);
+    EXPECT_FALSE(list->IsHandleAllocated());
+    EXPECT_TRUE(c.Flag(list));
+    EXPECT_EQ(list->Items().Strings(), (Items{"b", "a"}));
+    list->SetParent(View);
+    EXPECT_EQ(Shown(list).size(), 2u);
+    stale->Forget();
+    list->Free();
+  }
+}
+
 // A list with its second item selected over a bar at 60 per cent, as a
 // person sees them; KOVA_SCREENSHOT names a folder to keep the picture in.
 TEST_F(WinListViews, AListAndABarAsAPersonSeesThem) {

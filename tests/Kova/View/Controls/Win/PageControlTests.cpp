@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ControlWindows.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.View.Win.Button.h"
 #include "Kova.View.Win.LabelUnit.h"
 #include "Kova.View.Win.PageControl.h"
 #include "Kova.View.Win.Stage.h"
@@ -22,12 +24,44 @@ using Testing::TCapture;
 
 constexpr TAlphaColor kTeal = 0xFF2A9D8F;
 
+// A page that takes no bounds.
+class TBoundlessPage : public TWinPage {
+public:
+  using TWinPage::TWinPage;
+  void SetBounds(KovaPoints, KovaPoints, KovaPoints, KovaPoints) override { throw Exception("no room"); }
+};
+
+// A page control whose page hooks a test calls, whose new pages may refuse
+// their bounds and whose tab control window may go behind its back.
+class TTestPageControl : public TWinPageControl {
+public:
+  using TWinPageControl::TWinPageControl;
+  using TWinPageControl::DoHidePage;
+  using TWinPageControl::DoShowPage;
+
+  // The tab control's window destroyed, its handle kept: the system makes no
+  // window in it. Forget it before the control goes.
+  void MakeStale() {
+    const HWND handle = FHandle;
+    DestroyWindow(handle);
+    FHandle = handle;
+  }
+  void Forget() { FHandle = nullptr; }
+
+  bool RefuseBounds = false;
+
+protected:
+  TKovaPage* CreatePage() override {
+    return RefuseBounds ? New<TBoundlessPage>(this) : TWinPageControl::CreatePage();
+  }
+};
+
 class WinPageControls : public Testing::ControlWindows {
 protected:
   // A page control of 360 x 240 at 20, 20 with the pages "Tab 0", "Tab 1" ...;
   // its page changes are counted.
-  TWinPageControl* Pages(TKovaControl* AParent, int ACount) {
-    auto* control = New<TWinPageControl>(runtime.Runtime());
+  TTestPageControl* Pages(TKovaControl* AParent, int ACount) {
+    auto* control = New<TTestPageControl>(runtime.Runtime());
     control->SetBounds(20, 20, 360, 240);
     for (int i = 0; i < ACount; ++i) control->AddPage("Tab " + std::to_string(i));
     if (AParent) control->SetParent(AParent);
@@ -262,6 +296,84 @@ TEST_F(WinPageControls, APageAnswersItsChildrensNotifications) {
   DeleteDC(dc);
   EXPECT_NE(brush, reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
   EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(brush)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+// The page hooks of the back end act on one page alone: the tabs, the
+// active index and the other pages stay as they are.
+TEST_F(WinPageControls, DoShowPageAndDoHidePageActOnOnePage) {
+  TTestPageControl* control = Pages(View, 3);
+  const HWND tabs = control->GetNativeHandle();
+  changes = 0;
+  // Out of place and behind the last page made.
+  SetWindowPos(PageWindow(control, 1), nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_NE(GetWindow(tabs, GW_CHILD), PageWindow(control, 1));
+  control->DoShowPage(control->GetPage(1));
+  EXPECT_TRUE(control->GetPage(1)->Visible());
+  EXPECT_EQ(ShownPages(control), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(GetWindow(tabs, GW_CHILD), PageWindow(control, 1));
+  EXPECT_TRUE(SameRect(RectIn(PageWindow(control, 1), tabs), control->GetDisplayRect()));
+  control->DoHidePage(control->GetPage(0));
+  EXPECT_FALSE(control->GetPage(0)->Visible());
+  EXPECT_EQ(ShownPages(control), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(control->ActivePageIndex(), 0);
+  EXPECT_EQ(SelectedTab(control), 0);
+  EXPECT_EQ(changes, 0);
+}
+
+// A control that brings its window onto a hidden page is hidden with it and
+// shows when the page does; one hidden before stays hidden.
+TEST_F(WinPageControls, AChildComesOntoAPageAsThePageIsShown) {
+  struct Case {
+    const char* Name;
+    bool WithWindow;
+    bool Visible;
+    int Page;
+    bool VisibleOnPage;
+    bool VisibleWhenShown;
+  };
+  const Case cases[] = {
+      {"moved onto a hidden page", true, true, 1, false, true},
+      {"hidden and moved onto a hidden page", true, false, 1, false, false},
+      {"moved onto the shown page", true, true, 0, true, true},
+      {"made on a hidden page", false, true, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestPageControl* control = Pages(View, 2);
+    auto* button = Make<TWinButton>(c.WithWindow ? View : nullptr, 10, 10, 80, 24);
+    button->SetVisible(c.Visible);
+    button->SetParent(control->GetPage(c.Page));
+    ASSERT_EQ(GetParent(WindowOf(button)), PageWindow(control, c.Page));
+    EXPECT_EQ(button->Visible(), c.VisibleOnPage);
+    EXPECT_EQ((StyleOf(button) & WS_VISIBLE) != 0, c.VisibleOnPage);
+    control->SetActivePageIndex(c.Page);
+    EXPECT_EQ(button->Visible(), c.VisibleWhenShown);
+    EXPECT_EQ(IsWindowVisible(WindowOf(button)) != 0, c.VisibleWhenShown);
+    control->Free();
+  }
+}
+
+// Pages whose windows the system refuses stay without one; that is logged,
+// under the call that asked for the window, and nothing is raised.
+TEST_F(WinPageControls, APageWindowTheSystemRefusesIsLoggedNotRaised) {
+  TTestPageControl* control = Pages(View, 1);
+  control->MakeStale();
+  TLogCapture log;
+  TKovaPage* late = control->AddPage("Late");
+  control->GetPage(0)->CreateWnd();
+  EXPECT_FALSE(late->IsHandleAllocated());
+  EXPECT_FALSE(control->GetPage(0)->IsHandleAllocated());
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TWinPage.SetParent: Failed to create page window!",
+                                                    "TWinPage.CreateWnd: Failed to create page window!"}));
+  control->Forget();
+}
+
+TEST_F(WinPageControls, APageThatRefusesItsBoundsIsLoggedAndRaises) {
+  TTestPageControl* control = Pages(View, 1);
+  control->RefuseBounds = true;
+  TLogCapture log;
+  EXPECT_EQ(Testing::RaisedMessage([&] { control->AddPage("Tight"); }), "no room");
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"DoAddPage: Exception setting page bounds: no room"});
 }
 
 // Three pages, the second with a label on a teal ground, as a person sees

@@ -240,6 +240,13 @@ TEST_F(WinSliders, UpdateValueWithoutEventMovesTheThumbAndKeepsTheValue) {
   EXPECT_EQ(changes, std::vector<double>{});
 }
 
+TEST_F(WinSliders, AControlPlacedInTheSliderMakesItsWindowInTheTrackBar) {
+  TRecordingSlider* slider = Slider(View);
+  auto* button = Make<TWinButton>(slider, 5, 5, 40, 20);
+  ASSERT_NE(WindowOf(button), nullptr);
+  EXPECT_EQ(GetParent(WindowOf(button)), WindowOf(slider));
+}
+
 TEST_F(WinSliders, TheWindowFollowsBoundsThatArriveThroughUpdateBoundsAlone) {
   TRecordingSlider* slider = Slider(View);
   slider->InternalUpdatePosition(30, 50);

@@ -232,6 +232,31 @@ TEST_F(WinTextControls, AnEditShowsItsTextAndReportsOnlyEditsOfIt) {
   EXPECT_TRUE(edit->HasFocus());
 }
 
+// Besides EN_CHANGE, the edit takes a command of code 0 as a changed text;
+// the memo does not. Neither takes another code.
+TEST_F(WinTextControls, WhichReflectedCommandsRaiseOnChange) {
+  struct Case {
+    const char* Name;
+    bool IsEdit;
+    WORD Code;
+    int Changes;
+  };
+  const Case cases[] = {
+      {"edit, EN_CHANGE", true, EN_CHANGE, 1}, {"edit, code 0", true, 0, 1},
+      {"edit, EN_UPDATE", true, EN_UPDATE, 0}, {"memo, EN_CHANGE", false, EN_CHANGE, 1},
+      {"memo, code 0", false, 0, 0},           {"memo, EN_UPDATE", false, EN_UPDATE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TKovaTextControl* control = c.IsEdit ? static_cast<TKovaTextControl*>(Edit(View)) : Memo(View);
+    int changes = 0;
+    CountChanges(control, changes);
+    SendMessageW(WindowOf(View), WM_COMMAND, MAKEWPARAM(0, c.Code), reinterpret_cast<LPARAM>(WindowOf(control)));
+    EXPECT_EQ(changes, c.Changes);
+    control->Free();
+  }
+}
+
 TEST_F(WinTextControls, TheWindowOutlivesTheLossOfItsParent) {
   auto* other = Make<TWinView>(Host, 0, 0, 400, 300);
   TWinEdit* edit = Edit(View);
