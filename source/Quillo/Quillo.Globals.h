@@ -18,4 +18,7 @@ extern std::string ActiveDeckId;
 // Whether the flashcard screen may show its developer panel; nothing sets it.
 extern bool DisplayDevPanel;
 
+// Clears the deck id as the product's units end.
+void FinalizeGlobals();
+
 }  // namespace Quillo

@@ -95,4 +95,14 @@ void TKovaAudioPlayer::SetMaxSimultaneousSounds(int32_t AValue) {
   FMaxSimultaneousSounds = std::clamp(AValue, 1, 64);
 }
 
+void TKovaAudioPlayer::Lock() {
+  KOVA_TRACK("TKovaAudioPlayer.Lock");
+  FLock.lock();
+}
+
+void TKovaAudioPlayer::Unlock() {
+  KOVA_TRACK("TKovaAudioPlayer.Unlock");
+  FLock.unlock();
+}
+
 }  // namespace Kova

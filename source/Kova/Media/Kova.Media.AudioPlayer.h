@@ -56,12 +56,26 @@ public:
   int32_t MaxSimultaneousSounds() const { return FMaxSimultaneousSounds; }
   void SetMaxSimultaneousSounds(int32_t AValue);
 
+  // The lock every public call holds around its back-end call; re-entrant.
+  void Lock();
+  void Unlock();
+
 protected:
   void BeforeDestruction() override;
 
   virtual bool DoLoadSound(const std::string& AKey, const std::string& AFileName) = 0;
+  // Stops the key's playbacks, then forgets its sound.
+  virtual void DoUnloadSound(const std::string& AKey) = 0;
+  virtual bool DoIsLoaded(const std::string& AKey) = 0;
   // AOptions are clamped already.
   virtual TAudioPlaybackHandle DoPlay(const std::string& AKey, const TPlayOptions& AOptions) = 0;
+  // A handle that names no playback is ignored by these.
+  virtual void DoStop(TAudioPlaybackHandle AHandle) = 0;
+  virtual void DoStopByKey(const std::string& AKey) = 0;
+  virtual void DoStopAll() = 0;
+  // Unclamped; the volume is before the master volume.
+  virtual void DoSetVolume(TAudioPlaybackHandle AHandle, float AVolume) = 0;
+  virtual void DoSetPitch(TAudioPlaybackHandle AHandle, float APitch) = 0;
   virtual void DoSetMasterVolume(float AVolume) = 0;
   // Ends every playback and the engine and empties the sounds; a player
   // whose engine never started calls nothing of the platform here.

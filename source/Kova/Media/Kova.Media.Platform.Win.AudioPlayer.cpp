@@ -112,6 +112,9 @@ bool TWinAudioPlayer::ParseWAVFile(const std::string& AFileName, TCachedSound& A
       }
       ASound.PCMData.resize(size);
       file.Read(ASound.PCMData.data(), size);
+      const uint32_t rate = ASound.WaveFormat.AvgBytesPerSec;
+      ASound.DurationMs = rate == 0 ? 0 : static_cast<uint32_t>(uint64_t{size} * 1000 / rate);
+      ASound.FileName = AFileName;
       LogAudio("AudioPlayer: Parsed WAV successfully: " + AFileName);
       return true;
     } else {
@@ -134,6 +137,19 @@ bool TWinAudioPlayer::DoLoadSound(const std::string& AKey, const std::string& AF
   FSounds.emplace(AKey, std::move(sound));
   LogAudio("AudioPlayer: Loaded sound: " + AKey);
   return true;
+}
+
+void TWinAudioPlayer::DoUnloadSound(const std::string& AKey) {
+  KOVA_TRACK("TWinAudioPlayer.DoUnloadSound");
+  if (!FSounds.count(AKey)) return;
+  DoStopByKey(AKey);
+  FSounds.erase(AKey);
+  LogAudio("AudioPlayer: Unloaded sound: " + AKey);
+}
+
+bool TWinAudioPlayer::DoIsLoaded(const std::string& AKey) {
+  KOVA_TRACK("TWinAudioPlayer.DoIsLoaded");
+  return FSounds.count(AKey) > 0;
 }
 
 // ---- The engine ----
@@ -188,7 +204,7 @@ void TWinAudioPlayer::UninitializeCOM() {
 void TWinAudioPlayer::ShutdownXAudio2() {
   KOVA_TRACK("TWinAudioPlayer.ShutdownXAudio2");
   if (!FInitialized) return;
-  StopAll();
+  DoStopAll();
   FCalls.StopEngine(FXAudio2);
   FCalls.DestroyVoice(FMasterVoice);
   FMasterVoice = nullptr;
@@ -249,7 +265,8 @@ TAudioPlaybackHandle TWinAudioPlayer::DoPlay(const std::string& AKey, const TPla
   }
   ++FNextHandle;
   if (FNextHandle == 0) ++FNextHandle;
-  FPlaybacks[FNextHandle] = TPlaybackInstance{AKey, voice, AOptions.Loop, AOptions.Volume};
+  FPlaybacks[FNextHandle] =
+      TPlaybackInstance{FNextHandle, AKey, voice, AOptions.Loop, AOptions.Volume, AOptions.Pitch, Now(), true};
   LogAudio("AudioPlayer: Playing " + AKey);
   return FNextHandle;
 }
@@ -258,7 +275,7 @@ void TWinAudioPlayer::CleanupFinishedPlaybacks() {
   KOVA_TRACK("TWinAudioPlayer.CleanupFinishedPlaybacks");
   std::vector<TAudioPlaybackHandle> finished;
   for (const auto& [handle, playback] : FPlaybacks) {
-    if (playback.IsLooping) continue;
+    if (!playback.Active || playback.IsLooping || !playback.SourceVoice) continue;
     TXAudio2VoiceState state;
     FCalls.GetState(playback.SourceVoice, state, 0);
     if (state.BuffersQueued == 0) finished.push_back(handle);
@@ -269,20 +286,54 @@ void TWinAudioPlayer::CleanupFinishedPlaybacks() {
   }
 }
 
-void TWinAudioPlayer::StopAll() {
-  KOVA_TRACK("TWinAudioPlayer.StopAll");
-  for (const auto& [handle, playback] : FPlaybacks) {
-    FCalls.Stop(playback.SourceVoice, 0, 0);
-    FCalls.FlushSourceBuffers(playback.SourceVoice);
-    FCalls.DestroyVoice(playback.SourceVoice);
+void TWinAudioPlayer::DoStop(TAudioPlaybackHandle AHandle) {
+  KOVA_TRACK("TWinAudioPlayer.DoStop");
+  const auto found = FPlaybacks.find(AHandle);
+  if (found == FPlaybacks.end()) return;
+  if (TXAudio2SourceVoice* voice = found->second.SourceVoice) {
+    FCalls.Stop(voice, 0, 0);
+    FCalls.FlushSourceBuffers(voice);
+    FCalls.DestroyVoice(voice);
   }
-  FPlaybacks.clear();
+  FPlaybacks.erase(found);
+}
+
+void TWinAudioPlayer::DoStopByKey(const std::string& AKey) {
+  KOVA_TRACK("TWinAudioPlayer.DoStopByKey");
+  std::vector<TAudioPlaybackHandle> handles;
+  for (const auto& [handle, playback] : FPlaybacks)
+    if (playback.Key == AKey) handles.push_back(handle);
+  for (const TAudioPlaybackHandle handle : handles) DoStop(handle);
+}
+
+void TWinAudioPlayer::DoStopAll() {
+  KOVA_TRACK("TWinAudioPlayer.DoStopAll");
+  std::vector<TAudioPlaybackHandle> handles;
+  for (const auto& [handle, playback] : FPlaybacks) handles.push_back(handle);
+  for (const TAudioPlaybackHandle handle : handles) DoStop(handle);
+}
+
+void TWinAudioPlayer::DoSetVolume(TAudioPlaybackHandle AHandle, float AVolume) {
+  KOVA_TRACK("TWinAudioPlayer.DoSetVolume");
+  const auto found = FPlaybacks.find(AHandle);
+  if (found == FPlaybacks.end() || !found->second.SourceVoice) return;
+  FCalls.SetVolume(found->second.SourceVoice, static_cast<float>(static_cast<double>(AVolume) * MasterVolume()), 0);
+  found->second.Volume = AVolume;
+}
+
+void TWinAudioPlayer::DoSetPitch(TAudioPlaybackHandle AHandle, float APitch) {
+  KOVA_TRACK("TWinAudioPlayer.DoSetPitch");
+  const auto found = FPlaybacks.find(AHandle);
+  if (found == FPlaybacks.end() || !found->second.SourceVoice) return;
+  FCalls.SetFrequencyRatio(found->second.SourceVoice, APitch, 0);
+  found->second.Pitch = APitch;
 }
 
 void TWinAudioPlayer::DoSetMasterVolume(float AVolume) {
   KOVA_TRACK("TWinAudioPlayer.DoSetMasterVolume");
   for (const auto& [handle, playback] : FPlaybacks)
-    FCalls.SetVolume(playback.SourceVoice, static_cast<float>(static_cast<double>(playback.Volume) * AVolume), 0);
+    if (playback.SourceVoice)
+      FCalls.SetVolume(playback.SourceVoice, static_cast<float>(static_cast<double>(playback.Volume) * AVolume), 0);
 }
 
 }  // namespace Kova

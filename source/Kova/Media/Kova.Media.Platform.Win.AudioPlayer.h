@@ -12,6 +12,8 @@
 //    (so a sound outlives its voices), and the next handle: 1, 2, ... in the
 //    order of successful plays, skipping 0. Voices are never called back:
 //    each play first ends the one-shot playbacks that have played out.
+//  - Stopping a playback ends its voice and forgets it; unloading a key stops
+//    its playbacks first, since their voices read its bytes.
 //  - Shutting down ends every playback, then the engine, and empties the
 //    cache; a player whose engine never started calls nothing of the
 //    platform. A play afterwards starts the engine again.
@@ -24,6 +26,7 @@
 #include "Kova.Core.Types.h"
 #include "Kova.Media.AudioPlayer.h"
 #include "Kova.Media.Platform.Win.XAudio2.h"
+#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Files.h"
 
 namespace Kova {
@@ -40,6 +43,9 @@ struct TCachedSound {
   TWaveFormatEx WaveFormat;
   // The data chunk exactly as stored.
   TBytes PCMData;
+  // 0 when the format gives no byte rate.
+  uint32_t DurationMs = 0;
+  std::string FileName;
 };
 
 class TWinAudioPlayer : public TKovaAudioPlayer {
@@ -56,18 +62,29 @@ public:
 
 protected:
   bool DoLoadSound(const std::string& AKey, const std::string& AFileName) override;
+  void DoUnloadSound(const std::string& AKey) override;
+  bool DoIsLoaded(const std::string& AKey) override;
   TAudioPlaybackHandle DoPlay(const std::string& AKey, const TPlayOptions& AOptions) override;
+  void DoStop(TAudioPlaybackHandle AHandle) override;
+  void DoStopByKey(const std::string& AKey) override;
+  void DoStopAll() override;
+  void DoSetVolume(TAudioPlaybackHandle AHandle, float AVolume) override;
+  void DoSetPitch(TAudioPlaybackHandle AHandle, float APitch) override;
   void DoSetMasterVolume(float AVolume) override;
   void DoShutdown() override;
 
 private:
   // One running playback.
   struct TPlaybackInstance {
+    TAudioPlaybackHandle Handle;
     std::string Key;
     TXAudio2SourceVoice* SourceVoice;
     bool IsLooping;
     // The level asked for, before the master volume.
     float Volume;
+    float Pitch;
+    TDateTime StartTime;  // local time
+    bool Active;
   };
 
   void EnsureInitialized();
@@ -76,7 +93,6 @@ private:
   void UninitializeCOM();
   void ShutdownXAudio2();
   void CleanupFinishedPlaybacks();
-  void StopAll();
 
   TXAudio2Calls& FCalls;
   TXAudio2Engine* FXAudio2 = nullptr;

@@ -34,10 +34,14 @@ public:
   // The master volume on the player's perceptual curve.
   int32_t MasterVolumePercent();
   void SetMasterVolumePercent(int32_t AValue);
+  // A stored setting, 8 at first; the bank plays nothing differently for it.
+  int32_t PoolSize() const { return FPoolSize; }
+  void SetPoolSize(int32_t AValue) { FPoolSize = AValue; }
 
 private:
   // Owned by the bank.
   TKovaAudioPlayer* FAudioPlayer = nullptr;
+  int32_t FPoolSize = 8;
 };
 
 }  // namespace Kova

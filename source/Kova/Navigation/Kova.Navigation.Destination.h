@@ -3,13 +3,15 @@
 //  - TNavItem: how the product declares a destination (id, title, icon, the
 //    class of its root screen, badge). The manager copies it.
 //  - TKovaDestination: the destination as the manager holds it, with the stack
-//    manager that shows its screens (not owned). A badge count below 0 counts
-//    as 0; OnBadgeChanged follows real changes of count or text only.
+//    manager that shows its screens (not owned) and a screen stack of its
+//    own, which owns none of the screens pushed on it. A badge count below 0
+//    counts as 0; OnBadgeChanged follows real changes of count or text only.
 // Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "Kova.Navigation.ScreenStack.h"
 #include "Kova.View.Screen.h"
 
 namespace Kova {
@@ -42,6 +44,7 @@ public:
   std::string Title;
   std::string Icon;
   const TKovaScreenClass& RootScreenClass() const { return FRootScreenClass; }
+  TKovaScreenStack& Stack() { return FStack; }
   int BadgeCount() const { return FBadgeCount; }
   const std::string& BadgeText() const { return FBadgeText; }
   void SetBadgeCount(int Value);
@@ -55,6 +58,7 @@ private:
 
   std::string FId;
   TKovaScreenClass FRootScreenClass;
+  TKovaScreenStack FStack{false};
   int FBadgeCount = 0;
   std::string FBadgeText;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The small values screens carry for navigation: the options a screen shows
-// in its bar (title mode, actions, back button) and the bundle of values a
-// screen is handed when it is pushed. Nothing here is shown on Windows: the
-// stack manager reads the options and changes nothing. Main thread only.
+// in its bar (title mode, actions, back button), the bundle of values a
+// screen is handed when it is pushed, and the face of a part of a screen
+// that keeps state of its own. Nothing here is shown on Windows: the stack
+// manager reads the options and changes nothing. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,15 @@ struct TKovaStateBundle {
   using TValue = std::variant<bool, int64_t, double, std::string>;
   std::map<std::string, TValue> Data;
   int Version = 1;
+};
+
+// A part of a screen that saves and restores state of its own under a key.
+class IKovaStateProvider {
+public:
+  virtual ~IKovaStateProvider() = default;
+  virtual std::string GetStateKey() = 0;
+  virtual void SaveState(TKovaStateBundle& ABundle) = 0;
+  virtual void RestoreState(const TKovaStateBundle& ABundle) = 0;
 };
 
 }  // namespace Kova

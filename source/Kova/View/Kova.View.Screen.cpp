@@ -21,7 +21,7 @@ TKovaScreen::TKovaScreen(TKovaObject* AOwner) : TKovaLayout(AOwner) {
 
 void TKovaScreen::SetTitle(const std::string& Value) {
   KOVA_TRACK("TKovaScreen.SetTitle");
-  FTitle = Value;
+  if (Value != FTitle) FTitle = Value;
 }
 
 TKovaNavigationOptions& TKovaScreen::NavigationOptions() {
@@ -101,6 +101,11 @@ void TKovaScreen::OnScreenWillDisappear() { KOVA_TRACK("TKovaScreen.OnScreenWill
 
 void TKovaScreen::OnScreenDidDisappear() { KOVA_TRACK("TKovaScreen.OnScreenDidDisappear"); }
 
+void TKovaScreen::GetNavigationParams(TKovaStateBundle& ABundle) {
+  KOVA_TRACK("TKovaScreen.GetNavigationParams");
+  (void)ABundle;
+}
+
 void TKovaScreen::ApplyNavigationParams(const TKovaStateBundle& ABundle) {
   KOVA_TRACK("TKovaScreen.ApplyNavigationParams");
   (void)ABundle;
@@ -143,6 +148,21 @@ int TKovaScreen::GetStateVersion() {
 bool TKovaScreen::MigrateState() {
   KOVA_TRACK("TKovaScreen.MigrateState");
   return true;
+}
+
+void TKovaScreen::OnNewIntent(TKovaIntent& AIntent) {
+  KOVA_TRACK("TKovaScreen.OnNewIntent");
+  (void)AIntent;
+}
+
+void TKovaScreen::OnFileOpen(const TKovaContentHandle& AContent) {
+  KOVA_TRACK("TKovaScreen.OnFileOpen");
+  (void)AContent;
+}
+
+void TKovaScreen::OnNavigationResult(const TKovaStateBundle& AResult) {
+  KOVA_TRACK("TKovaScreen.OnNavigationResult");
+  (void)AResult;
 }
 
 void TKovaScreen::OnThemeChanged() { KOVA_TRACK("TKovaScreen.OnThemeChanged"); }

@@ -15,13 +15,18 @@
 //  - The neutral screen has no window: CreateWnd and DestroyWnd do nothing,
 //    GetNativeHandle answers 0 and GetNativeParentControl nil, so nothing is
 //    created inside it. The Windows screen overrides all four.
+//  - The hooks for parameters, state, intents, opened files and results, and
+//    the native container view, are there for screens that take part in
+//    them; the base hooks do nothing and answer the neutral value.
 // TKovaScreenClass stands for a screen class: its name and the function that
 // makes a screen of it (ScreenClassOf<T>); an empty one is "no class".
 // Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Kova.Navigation.Intent.h"
 #include "Kova.Navigation.Types.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.View.Layout.h"
@@ -56,6 +61,7 @@ public:
 
   const std::string& ScreenId() const { return FScreenId; }
   const std::string& Title() const { return FTitle; }
+  // Stores a title that differs; nothing else is told.
   void SetTitle(const std::string& Value);
   // Made on first use, owned by the screen.
   TKovaNavigationOptions& NavigationOptions();
@@ -66,6 +72,9 @@ public:
   TTheater* Theater() const;
   // Stores the stage; nothing else.
   void SetStage(TKovaStage* AStage);
+  // Not owned.
+  void* NativeContainerView() const { return FNativeContainerView; }
+  void SetNativeContainerView(void* Value) { FNativeContainerView = Value; }
   void EnsureBuilt();
 
   // The wrappers the stack manager calls; each runs its hook. Will-appear
@@ -86,6 +95,8 @@ public:
   virtual void OnScreenDidAppear();
   virtual void OnScreenWillDisappear();
   virtual void OnScreenDidDisappear();
+  // Puts the values that would bring the screen back as it is into ABundle.
+  virtual void GetNavigationParams(TKovaStateBundle& ABundle);
   virtual void ApplyNavigationParams(const TKovaStateBundle& ABundle);
   // True: the screen lets itself be left.
   virtual bool OnBackRequested();
@@ -98,6 +109,11 @@ public:
   virtual TKovaStateRestorationPolicy GetRestorationPolicy();
   virtual int GetStateVersion();
   virtual bool MigrateState();
+  // A request that reaches the screen while it is shown.
+  virtual void OnNewIntent(TKovaIntent& AIntent);
+  virtual void OnFileOpen(const TKovaContentHandle& AContent);
+  // What a screen this one started answered.
+  virtual void OnNavigationResult(const TKovaStateBundle& AResult);
   virtual void OnThemeChanged();
   virtual void OnLocaleChanged();
   virtual void OnImmersiveModeChanged(bool AEnabled);
@@ -113,6 +129,9 @@ private:
   std::string FTitle;
   std::unique_ptr<TKovaNavigationOptions> FNavigationOptions;
   bool FIsBuilt = false;
+  // The parts of the screen that keep state of their own; not owned.
+  std::vector<IKovaStateProvider*> FStateSources;
+  void* FNativeContainerView = nullptr;
   bool FWantsImmersiveMode = false;
   TKovaStage* FStage = nullptr;
 };

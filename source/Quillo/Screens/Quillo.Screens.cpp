@@ -1,6 +1,7 @@
 #include "Quillo.Screens.h"
 
 #include "Kova.Navigation.Registry.h"
+#include "Quillo.Globals.h"
 #include "Quillo.Screen.Developer.h"
 #include "Quillo.Screen.Home.h"
 #include "Quillo.Screen.Play.h"
@@ -22,6 +23,12 @@ void RegisterScreens() {
 void UnregisterScreens() {
   KOVA_TRACK("UnregisterScreens");
   CleanupRegistry();
+}
+
+void FinalizeScreensUnit() {
+  KOVA_TRACK("FinalizeScreensUnit");
+  UnregisterScreens();
+  FinalizeGlobals();
 }
 
 }  // namespace Quillo

@@ -1,11 +1,15 @@
 // The audio player over stand-in XAudio2 calls: the volume curve, the clamps,
-// the handles, the engine's start and its undoing, the voices' lives and the
+// the handles, the engine's start and its undoing, the voices' lives, the
+// back end's stopping, unloading and re-tuning of playbacks, the lock and the
 // shutdown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeXAudio2.h"
@@ -35,13 +39,26 @@ TEST(VolumeCurve, PercentagesAndLevelsFollowThePerceptualCurve) {
   for (const auto& c : toPercent) EXPECT_EQ(VolumeLinearToPercent(c.Linear), c.Percent) << c.Linear;
 }
 
+// The back end's own operations, which no public call of the player reaches.
+class TBackEndPlayer : public TWinAudioPlayer {
+public:
+  using TWinAudioPlayer::TWinAudioPlayer;
+  using TWinAudioPlayer::DoIsLoaded;
+  using TWinAudioPlayer::DoSetPitch;
+  using TWinAudioPlayer::DoSetVolume;
+  using TWinAudioPlayer::DoStop;
+  using TWinAudioPlayer::DoStopAll;
+  using TWinAudioPlayer::DoStopByKey;
+  using TWinAudioPlayer::DoUnloadSound;
+};
+
 class AudioPlayer : public testing::Test {
 protected:
   // Made first, so that it outlives every player.
   TFakeXAudio2 xaudio2;
   TTempFolder folder;
   TOwnedPtr<TTestRoot> root{New<TTestRoot>()};
-  TWinAudioPlayer* player = New<TWinAudioPlayer>(root.get());
+  TBackEndPlayer* player = New<TBackEndPlayer>(root.get());
 
   void Load(TKovaAudioPlayer* APlayer, const std::string& AKey, const std::string& APCM = "pcm!") {
     ASSERT_TRUE(APlayer->LoadSound(AKey, WriteMonoSound(folder, AKey, APCM)));
@@ -261,6 +278,112 @@ TEST_F(AudioPlayer, PlayingAKeyNotLoadedAnswersNoneAndLeavesTheEngineStarted) {
   EXPECT_TRUE(log.Contains("AudioPlayer: Sound not loaded: correct"));
   EXPECT_EQ(xaudio2.Count("StartEngine"), 1);
   EXPECT_EQ(xaudio2.Count("CreateSourceVoice"), 0);
+}
+
+TEST_F(AudioPlayer, StoppingEndsTheNamedPlaybacksOnlyAndForgetsThem) {
+  Load(player, "chime");
+  Load(player, "buzz");
+  TPlayOptions loop;
+  loop.Loop = true;
+  const TAudioPlaybackHandle chime1 = player->Play("chime", 1.0f);
+  ASSERT_NE(player->Play("chime", loop), 0u);
+  const TAudioPlaybackHandle buzz = player->Play("buzz", 1.0f);
+  ASSERT_NE(player->Play("buzz", loop), 0u);
+  xaudio2.Calls.clear();
+
+  player->DoStopByKey("Chime");  // keys are exact
+  player->DoStop(999);
+  EXPECT_EQ(xaudio2.Calls, std::vector<std::string>());
+
+  player->DoStopByKey("chime");
+  EXPECT_EQ(xaudio2.Calls, (std::vector<std::string>{"Stop", "FlushSourceBuffers", "DestroyVoice(source)", "Stop",
+                                                     "FlushSourceBuffers", "DestroyVoice(source)"}));
+  for (size_t i : {0, 1}) EXPECT_TRUE(xaudio2.Voice(i).Destroyed) << i;
+  for (size_t i : {2, 3}) EXPECT_FALSE(xaudio2.Voice(i).Destroyed) << i;
+
+  // A stopped playback is gone: stopping it again calls nothing.
+  xaudio2.Calls.clear();
+  player->DoStop(chime1);
+  EXPECT_EQ(xaudio2.Calls, std::vector<std::string>());
+  player->DoStop(buzz);
+  EXPECT_TRUE(xaudio2.Voice(2).Destroyed);
+  EXPECT_FALSE(xaudio2.Voice(3).Destroyed);
+
+  player->DoStopAll();
+  EXPECT_EQ(xaudio2.LiveVoices(), 0);
+  // Nothing is left for the shutdown to stop.
+  xaudio2.Calls.clear();
+  player->Free();
+  EXPECT_EQ(xaudio2.Count("Stop"), 0);
+}
+
+TEST_F(AudioPlayer, UnloadingStopsTheKeysPlaybacksFirstThenForgetsItsSound) {
+  Load(player, "chime");
+  Load(player, "buzz");
+  TPlayOptions loop;
+  loop.Loop = true;
+  ASSERT_NE(player->Play("chime", loop), 0u);
+  ASSERT_NE(player->Play("buzz", loop), 0u);
+  xaudio2.Calls.clear();
+  TLogCapture log;
+  player->DoUnloadSound("chime");
+  EXPECT_EQ(xaudio2.Calls, (std::vector<std::string>{"Stop", "FlushSourceBuffers", "DestroyVoice(source)"}));
+  EXPECT_TRUE(xaudio2.Voice(0).Destroyed);
+  EXPECT_FALSE(xaudio2.Voice(1).Destroyed);
+  EXPECT_TRUE(log.Contains("AudioPlayer: Unloaded sound: chime"));
+  EXPECT_FALSE(player->DoIsLoaded("chime"));
+  EXPECT_TRUE(player->DoIsLoaded("buzz"));
+  EXPECT_EQ(player->Play("chime", 1.0f), 0u);
+  EXPECT_TRUE(log.Contains("AudioPlayer: Sound not loaded: chime"));
+
+  // A key not loaded changes nothing.
+  TLogCapture again;
+  player->DoUnloadSound("chime");
+  EXPECT_FALSE(again.Contains("AudioPlayer: Unloaded sound: chime"));
+  EXPECT_TRUE(player->DoIsLoaded("buzz"));
+}
+
+TEST_F(AudioPlayer, OnePlaybacksVolumeAndPitchChangeUnclampedAndTheVolumeFollowsTheMaster) {
+  Load(player, "chime");
+  player->SetMasterVolume(0.5f);
+  const TAudioPlaybackHandle first = player->Play("chime", 1.0f);
+  ASSERT_NE(player->Play("chime", 1.0f), 0u);
+
+  player->DoSetVolume(first, 0.6f);
+  player->DoSetPitch(first, 3.0f);
+  EXPECT_FLOAT_EQ(*xaudio2.Voice(0).Volume, 0.3f);
+  EXPECT_EQ(xaudio2.Voice(0).FrequencyRatio, 3.0f);
+  EXPECT_FLOAT_EQ(*xaudio2.Voice(1).Volume, 0.5f);
+  EXPECT_EQ(xaudio2.Voice(1).FrequencyRatio, std::nullopt);
+  // The new level is the playback's own from now on.
+  player->SetMasterVolume(1.0f);
+  EXPECT_FLOAT_EQ(*xaudio2.Voice(0).Volume, 0.6f);
+  player->DoSetVolume(first, 1.5f);
+  EXPECT_FLOAT_EQ(*xaudio2.Voice(0).Volume, 1.5f);
+
+  xaudio2.Calls.clear();
+  player->DoSetVolume(999, 0.1f);
+  player->DoSetPitch(999, 0.7f);
+  EXPECT_EQ(xaudio2.Calls, std::vector<std::string>());
+}
+
+TEST_F(AudioPlayer, AHeldLockKeepsOtherThreadsOutUntilItIsLetGo) {
+  player->Lock();
+  player->Lock();  // re-entrant
+  std::atomic<bool> through{false};
+  std::thread other([&] {
+    player->SetMasterVolume(0.25f);
+    through = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(through);
+  player->Unlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(through);
+  player->Unlock();
+  other.join();
+  EXPECT_TRUE(through);
+  EXPECT_EQ(player->MasterVolume(), 0.25f);
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ TEST_F(SoundBank, TheMasterVolumeIsThePlayersOnItsCurve) {
   EXPECT_EQ(bank->MasterVolume(), 0.0f);
 }
 
+TEST_F(SoundBank, ThePoolSizeStartsAt8AndLimitsNoPlays) {
+  EXPECT_EQ(bank->PoolSize(), 8);
+  bank->SetPoolSize(2);
+  EXPECT_EQ(bank->PoolSize(), 2);
+  bank->Load("correct", WriteMonoSound(folder, "success", "ok"));
+  for (int i = 0; i < 10; ++i) bank->Play("correct");
+  EXPECT_EQ(xaudio2.LiveVoices(), 10);
+}
+
 TEST_F(SoundBank, AnAssetAddressSkipsTheExistenceTestAndGoesToThePlayer) {
   TLogCapture log;
   bank->Load("correct", "file:///android_asset/success.wav");

@@ -98,6 +98,28 @@ TEST_F(WAVReader, AMissingFileIsRefused) {
   EXPECT_TRUE(log.Contains("AudioPlayer: WAV file not found: " + path));
 }
 
+TEST_F(WAVReader, TheDurationIsWholeMillisecondsAtTheByteRateAndTheSoundKeepsItsPath) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    uint32_t DurationMs;
+  } cases[] = {
+      {"100 ms at 44100 bytes a second", RiffWave({MonoFormat(), Chunk("data", std::string(4410, 'a'))}), 100},
+      {"a byte short of 100 ms", RiffWave({MonoFormat(), Chunk("data", std::string(4409, 'a'))}), 99},
+      {"no byte rate", RiffWave({Chunk("data", std::string(4410, 'a')), MonoFormat()}), 0},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = folder / ("timed" + std::to_string(index++) + ".wav");
+    TTempFolder::WriteBytes(path, c.Bytes);
+    TCachedSound sound;
+    ASSERT_TRUE(TWinAudioPlayer::ParseWAVFile(path, sound));
+    EXPECT_EQ(sound.DurationMs, c.DurationMs);
+    EXPECT_EQ(sound.FileName, path);
+  }
+}
+
 // Within the file's size but beyond its end: the stream's own error.
 TEST_F(WAVReader, ADataChunkEndingBeyondTheFileRaisesFromTheReaderAndThePlayer) {
   const std::string path = folder / "short.wav";
