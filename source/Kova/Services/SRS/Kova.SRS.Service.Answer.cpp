@@ -55,28 +55,18 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
     const bool scored = firstToday && !encouragement;
     const std::string deckId = FPendingDeckId;
 
-    TAnswerUpdate update{FSessionState, FRepository->GetDeckState(AUserId, deckId), FSessionCorrectHistory,
-                         FSessionRTHistory, FSessionRecentlyCorrect};
-    const int32_t baseline = GetBaselineMs(update.DeckState);
+    TAnswerUpdate update{FSessionState, TSRSDeckState{}, FSessionCorrectHistory, FSessionRTHistory,
+                         FSessionRecentlyCorrect};
     TSRSCardCandidate card = FPendingCard;
     if (card.LastShownDate == 0) card.LastShownDate = today;
 
-    TSRSAnswerResult result;
-    if (scored) {
-      result = FEngine->ProcessAnswer(FConfigSnapshot, card, correct, AResponseTimeMs, baseline, FPendingQueryType);
-    } else {
-      result.StageBefore = card.Stage;
-      result.NewStage = card.Stage;
-      result.NewInterval = card.IntervalDays;
-      result.NewDueDate = card.DueDate;
-      result.IsLeech = card.IsLeech;
-      result.RTClassification = "normal";
-      result.TotalExposuresBefore = card.TotalExposures;
-    }
-
     // One transaction: the event and the card, deck and session state it
-    // changes are stored together or not at all.
+    // changes are stored together or not at all, from a deck state no other
+    // connection changes meanwhile.
+    TSRSAnswerResult result;
     FRepository->WriteAtomically([&] {
+      update.DeckState = FRepository->GetDeckState(AUserId, deckId);
+      result = ScoreAnswer(card, correct, scored, AResponseTimeMs, GetBaselineMs(update.DeckState));
       FRepository->AppendEvent(BuildAnswerEvent(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs, correct,
                                                 firstToday, encouragement, card, today, AInputMode, AUserInput)
                                    .get());
@@ -102,6 +92,22 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
     TKovaExceptionHandler::LogException("TSRSService.RecordAnswer", e);
     throw;
   }
+}
+
+TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, bool ACorrect, bool AScored,
+                                          int32_t AResponseTimeMs, int32_t ABaselineMs) const {
+  KOVA_TRACK("TSRSService.ScoreAnswer");
+  if (AScored) return FEngine->ProcessAnswer(FConfigSnapshot, ACard, ACorrect, AResponseTimeMs, ABaselineMs,
+                                             FPendingQueryType);
+  TSRSAnswerResult result;
+  result.StageBefore = ACard.Stage;
+  result.NewStage = ACard.Stage;
+  result.NewInterval = ACard.IntervalDays;
+  result.NewDueDate = ACard.DueDate;
+  result.IsLeech = ACard.IsLeech;
+  result.RTClassification = "normal";
+  result.TotalExposuresBefore = ACard.TotalExposures;
+  return result;
 }
 
 int32_t TSRSService::GetBaselineMs(const TSRSDeckState& ADeckState) const {

@@ -39,39 +39,63 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
   KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
 
+  // One transaction: the reads share one snapshot and one taking of the
+  // locks, and the placement's and the session's writes one sync to the disk.
+  // Memory takes the served card only once they are stored.
   TRequest request;
-  request.UserId = AUserId;
-  request.DeckId = ADeckId;
-  request.Today = Today();
-  request.UserState = FRepository->GetUserState(AUserId);
-  request.DeckState = FRepository->GetDeckState(AUserId, ADeckId);
-  request.Deck = FRepository->LoadDeck(ADeckId);
-  request.BandSize = request.Deck != nullptr && request.Deck->BandSize > 0 ? request.Deck->BandSize : 0;
-  EnsureSessionArrays(FSessionState);
-
   TSRSCardCandidate card;
   TSRSNextCardResult result;
-  if (TryPlacementCard(request, card, result)) {
+  TSRSSessionState served;
+  FRepository->WriteAtomically([&] {
+    if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
+    served = FSessionState;
+    served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
+    FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
+  });
+  if (result.Status == ncsHasCard) StorePendingCard(request, card, result, AInputMode, served);
+  return result;
+}
+
+bool TSRSService::ChooseCard(const std::string& AUserId, const std::string& ADeckId, TRequest& ARequest,
+                             TSRSCardCandidate& ACard, TSRSNextCardResult& AResult) {
+  KOVA_TRACK("TSRSService.ChooseCard");
+  ARequest.UserId = AUserId;
+  ARequest.DeckId = ADeckId;
+  ARequest.Today = Today();
+  ARequest.UserState = FRepository->GetUserState(AUserId);
+  ARequest.DeckState = FRepository->GetDeckState(AUserId, ADeckId);
+  ARequest.Deck = FRepository->LoadDeck(ADeckId);
+  ARequest.BandSize = ARequest.Deck != nullptr && ARequest.Deck->BandSize > 0 ? ARequest.Deck->BandSize : 0;
+  EnsureSessionArrays(FSessionState);
+
+  if (TryPlacementCard(ARequest, ACard, AResult)) {
     FOriginalQueryType = qtPlacement;
-    StorePendingCard(request, card, result, AInputMode);
-    return result;
+    return true;
   }
   TSRSQueryType queryType = qtDopamine;
-  const bool dopamine = TryDopamineCard(request, card);
+  const bool dopamine = TryDopamineCard(ARequest, ACard);
   if (dopamine)
     FOriginalQueryType = qtDopamine;
-  else if (!SelectCardWithFallbacks(request, card, queryType))
-    return BuildNoCardResult(request);
+  else if (!SelectCardWithFallbacks(ARequest, ACard, queryType)) {
+    AResult = BuildNoCardResult(ARequest);
+    return false;
+  }
 
-  result.Status = ncsHasCard;
-  result.CardId = card.CardId;
-  result.CardType = queryType;
-  result.IsDopamineCard = dopamine;
-  result.IsFirstShowingToday = IsFirstShowingOn(card, request.Today);
-  result.DifficultyTier = TSRSPlacement::GetDifficultyTier(card.Stage);
-  result.DistractorIds = BuildDistractors(request, card, kDistractorCount);
-  StorePendingCard(request, card, result, AInputMode);
-  return result;
+  AResult = TSRSNextCardResult{};
+  AResult.Status = ncsHasCard;
+  AResult.CardId = ACard.CardId;
+  DescribeServedCard(ARequest, ACard, queryType, dopamine, AResult);
+  return true;
+}
+
+void TSRSService::DescribeServedCard(const TRequest& ARequest, const TSRSCardCandidate& ACard, TSRSQueryType AType,
+                                     bool ADopamine, TSRSNextCardResult& AResult) {
+  KOVA_TRACK("TSRSService.DescribeServedCard");
+  AResult.CardType = AType;
+  AResult.IsDopamineCard = ADopamine;
+  AResult.IsFirstShowingToday = IsFirstShowingOn(ACard, ARequest.Today);
+  AResult.DifficultyTier = TSRSPlacement::GetDifficultyTier(ACard.Stage);
+  AResult.DistractorIds = BuildDistractors(ARequest, ACard, kDistractorCount);
 }
 
 bool TSRSService::TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard, TSRSNextCardResult& AResult) {
@@ -99,11 +123,7 @@ bool TSRSService::TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard,
     ACard.CardId = placement.CardId;
   }
   AResult = placement;
-  AResult.CardType = qtPlacement;
-  AResult.IsDopamineCard = false;
-  AResult.IsFirstShowingToday = IsFirstShowingOn(ACard, ARequest.Today);
-  AResult.DifficultyTier = TSRSPlacement::GetDifficultyTier(ACard.Stage);
-  AResult.DistractorIds = BuildDistractors(ARequest, ACard, kDistractorCount);
+  DescribeServedCard(ARequest, ACard, qtPlacement, false, AResult);
   return true;
 }
 

@@ -282,14 +282,12 @@ void TSRSService::ClearPendingCard() {
 }
 
 void TSRSService::StorePendingCard(const TRequest& ARequest, const TSRSCardCandidate& ACard,
-                                   const TSRSNextCardResult& AResult, TSRSInputMode AInputMode) {
+                                   const TSRSNextCardResult& AResult, TSRSInputMode AInputMode,
+                                   const TSRSSessionState& AStored) {
   KOVA_TRACK("TSRSService.StorePendingCard");
-  // Stored first: a refused write leaves the request index, and so the
-  // seeds of a repeated request, as they were.
-  TSRSSessionState session = FSessionState;
-  session.LastActivityTimestamp = AdvanceActivity(session.LastActivityTimestamp);
-  FRepository->UpdateSessionState(session.UserId, session.DeckId, session);
-  SetSessionState(session);
+  // Only after AStored is committed: a refused write leaves the request
+  // index, and so the seeds of a repeated request, as they were.
+  SetSessionState(AStored);
   FRequestIndex += 1;
   FPendingCard = ACard;
   FPendingResult = AResult;

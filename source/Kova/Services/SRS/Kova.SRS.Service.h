@@ -128,10 +128,17 @@ private:
   static TDateTime AdvanceActivity(TDateTime APrevious);
 
   void ClearPendingCard();
+  // Memory's part of serving a card whose session row AStored is committed.
   void StorePendingCard(const TRequest& ARequest, const TSRSCardCandidate& ACard, const TSRSNextCardResult& AResult,
-                        TSRSInputMode AInputMode);
+                        TSRSInputMode AInputMode, const TSRSSessionState& AStored);
   void RemoveCardFromCaches(const std::string& ACardId);
 
+  // Reads the request and picks its card; false with the no-card result.
+  bool ChooseCard(const std::string& AUserId, const std::string& ADeckId, TRequest& ARequest, TSRSCardCandidate& ACard,
+                  TSRSNextCardResult& AResult);
+  // What every served card's result says of it: type, first showing, tier and wrong options.
+  void DescribeServedCard(const TRequest& ARequest, const TSRSCardCandidate& ACard, TSRSQueryType AType,
+                          bool ADopamine, TSRSNextCardResult& AResult);
   bool TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard, TSRSNextCardResult& AResult);
   TSRSCardQuery BuildPlacementQuery(const TRequest& ARequest);
   // A band without a card left to sample is judged on the answers so far, or
@@ -169,6 +176,9 @@ private:
   };
 
   int32_t GetBaselineMs(const TSRSDeckState& ADeckState) const;
+  // The engine's verdict on a scored answer; an unscored one leaves the card as it was.
+  TSRSAnswerResult ScoreAnswer(const TSRSCardCandidate& ACard, bool ACorrect, bool AScored, int32_t AResponseTimeMs,
+                               int32_t ABaselineMs) const;
   TOwnedPtr<TSRSAnswerEvent> BuildAnswerEvent(const std::string& AUserId, const std::string& ACardId,
                                               const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
                                               bool ACorrect, bool AFirstToday, bool AEncouragement,

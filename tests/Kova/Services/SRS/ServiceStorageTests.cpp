@@ -111,7 +111,7 @@ TEST_F(SRSServiceStorage, AFinishedLastBandCompletesThePlacement) {
 TEST_F(SRSServiceStorage, RefusedWritesLeaveTheStoredRows) {
   Service->StartSession(kUser, kDeck);
   ASSERT_FALSE(Adapter->ReadSessionState(kUser, kDeck).SessionId.empty());
-  // Each write refused in turn: the record of the refusing table reads as before.
+  // Each write refused in turn.
   const struct {
     const char* write;
     const char* table;
@@ -130,14 +130,11 @@ TEST_F(SRSServiceStorage, RefusedWritesLeaveTheStoredRows) {
     RefuseWrites(c.write, c.table);
     EXPECT_ANY_THROW(c.action());
     UserConnection().Execute(std::string("DROP TRIGGER refuse_") + c.write + "_" + c.table);
-    const std::string table = c.table;
-    if (table == "srs_deck_state") {
-      EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck), deck);
-    } else if (table == "srs_session_state") {
-      EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), session);
-    } else {
-      EXPECT_EQ(Adapter->ReadUserState(kUser), user);
-    }
+    // Each request is one transaction: no write of it stays, and memory keeps the stored session.
+    EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck), deck);
+    EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), session);
+    EXPECT_EQ(Adapter->ReadUserState(kUser), user);
+    EXPECT_EQ(Service->SessionState(), session);
   }
   EXPECT_EQ(Rows("srs_user_state"), 0);
 }
