@@ -91,6 +91,14 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   // Adds the pool's cards to the set: the first ARows in id order (0: all), or
   // only the preferred ones.
   const auto readPool = [&](int32_t ARows, bool APreferredOnly) {
+    const auto admit = [&](std::string ACardId) {
+      if (!ACardId.empty() && !excluded.count(ACardId) && !deckExcluded.count(ACardId)) pool.insert(std::move(ACardId));
+    };
+    if (!activeJoin && !APreferredOnly && ARows > 0) {
+      const std::vector<std::string> head = DeckPoolHead(ADeckId, AFilter, ARows);
+      for (const std::string& cardId : head) admit(cardId);
+      return head.size();
+    }
     TRelationalQueryPtr query;
     std::string prefix;
     if (activeJoin) {
@@ -122,8 +130,7 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     size_t rows = 0;
     for (const TRelationalRecord& row : query->All()) {
       ++rows;
-      std::string cardId = Rows::GetStringValue(row, "card_uuid");
-      if (!cardId.empty() && !excluded.count(cardId) && !deckExcluded.count(cardId)) pool.insert(std::move(cardId));
+      admit(Rows::GetStringValue(row, "card_uuid"));
     }
     return rows;
   };
@@ -174,26 +181,82 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   result.reserve(keyed.size());
   for (TKeyedDistractor& entry : keyed) result.push_back(std::move(entry.Candidate));
 
-  // Answer texts, read only for the cards that remain and the target; a card's first row wins.
-  TRelationalValueList remainingIds;
-  for (const TSRSDistractorCandidate& candidate : result) remainingIds.emplace_back(candidate.CardId);
-  if (!AFilter.TargetCardId.empty()) remainingIds.emplace_back(AFilter.TargetCardId);
-  TRelationalQueryPtr media = DeckTable("card_media").Query();
-  media->Select({"card_uuid", "value"})
-      .Where("card_uuid", rwoIn, remainingIds)
-      .Where("role", rwoEquals, "answer")
-      .Where("media_type", rwoEquals, "text");
-  std::map<std::string, std::string> answerTexts;
-  for (const TRelationalRecord& row : media->All()) {
-    std::string cardId = Rows::GetStringValue(row, "card_uuid");
-    if (!cardId.empty()) answerTexts.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
-  }
+  // Answer texts, only of the cards that remain and the target.
+  TStringArray remainingIds;
+  for (const TSRSDistractorCandidate& candidate : result) remainingIds.push_back(candidate.CardId);
+  if (!AFilter.TargetCardId.empty()) remainingIds.push_back(AFilter.TargetCardId);
+  const std::map<std::string, std::string> answerTexts = DeckAnswerTexts(remainingIds);
   for (TSRSDistractorCandidate& candidate : result) {
     const auto text = answerTexts.find(candidate.CardId);
     if (text != answerTexts.end()) candidate.AnswerText = text->second;
   }
   if (!AFilter.TargetCardId.empty()) DropAcceptedAnswers(AFilter.TargetCardId, answerTexts, result);
   return result;
+}
+
+std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
+                                                                     const TSRSDistractorFilter& AFilter,
+                                                                     int32_t ARows) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckPoolHead");
+  const TDeckPoolKey key{ADeckId, AFilter.DistractorPool, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0)};
+  if (FDeckPoolHeads.size() >= kDeckCacheEntries && !FDeckPoolHeads.count(key)) FDeckPoolHeads.clear();
+  TDeckPoolHead& head = FDeckPoolHeads[key];
+  // One more than asked for: the target may be among them.
+  const size_t wanted = static_cast<size_t>(ARows) + 1;
+  if (!head.Whole && head.Ids.size() < wanted) {
+    const int64_t rows = std::min<int64_t>(std::max(wanted, 2 * head.Ids.size()), INT32_MAX);
+    TRelationalQueryPtr query = DeckTable("cards").Query();
+    query->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeckId);
+    if (!AFilter.DistractorPool.empty()) query->Where("distractor_pool", rwoEquals, AFilter.DistractorPool);
+    if (key.RankMin > 0) query->Where("rank", rwoGreaterOrEqual, key.RankMin);
+    if (key.RankMax > 0) query->Where("rank", rwoLessOrEqual, key.RankMax);
+    // upper() folds ASCII letters only, as the id comparison does; equal ids
+    // then keep their byte order, as in a set.
+    query->OrderBy("upper(card_uuid)", rodAscending).OrderBy("card_uuid", rodAscending).Limit(static_cast<int32_t>(rows));
+    head = TDeckPoolHead{};
+    int64_t read = 0;
+    for (const TRelationalRecord& row : query->All()) {
+      ++read;
+      std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      if (!cardId.empty()) head.Ids.push_back(std::move(cardId));
+    }
+    head.Whole = read < rows;
+  }
+  std::vector<std::string> ids;
+  for (const std::string& cardId : head.Ids) {
+    if (ids.size() == static_cast<size_t>(ARows)) break;
+    if (cardId != AFilter.TargetCardId) ids.push_back(cardId);
+  }
+  return ids;
+}
+
+std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckAnswerTexts");
+  std::set<std::string> missing;
+  for (const std::string& cardId : ACardIds)
+    if (!FDeckAnswerTexts.count(cardId)) missing.insert(cardId);
+  if (!missing.empty()) {
+    if (FDeckAnswerTexts.size() + missing.size() > kDeckCacheTexts) FDeckAnswerTexts.clear();
+    TRelationalQueryPtr media = DeckTable("card_media").Query();
+    media->Select({"card_uuid", "value"})
+        .Where("card_uuid", rwoIn, TRelationalValueList(missing.begin(), missing.end()))
+        .Where("role", rwoEquals, "answer")
+        .Where("media_type", rwoEquals, "text");
+    std::map<std::string, std::string> read;
+    // A card's first row wins.
+    for (const TRelationalRecord& row : media->All()) {
+      std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      if (!cardId.empty()) read.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
+    }
+    // A card without a text answer is kept too, as an empty text.
+    for (const std::string& cardId : missing) {
+      const auto text = read.find(cardId);
+      FDeckAnswerTexts[cardId] = text != read.end() ? text->second : std::string();
+    }
+  }
+  std::map<std::string, std::string> texts;
+  for (const std::string& cardId : ACardIds) texts[cardId] = FDeckAnswerTexts[cardId];
+  return texts;
 }
 
 void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,

@@ -31,6 +31,9 @@
 //   state); without it the deck's cards are read alone and the states matched
 //   by id lists. Both give the same cards for a filter that needs state
 //   (MinStage 0 or more). Long id lists run in batches of the data layer.
+// - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
+//   their answer texts are read once and kept, the deck being read-only; what
+//   depends on the learner (active cards, confusions) is read every time.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
@@ -146,6 +149,11 @@ private:
   // AOtherCardId is among the card's false friends, sound-alikes or similar
   // words, ignoring ASCII case; false for a nil card.
   static bool IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId);
+  // The deck's cards of AFilter's pool and rank range in card id order, up to
+  // ARows of them, the target left out; read once and kept (the deck never changes).
+  std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
+  // Each card's first text answer in the deck, "" for none; kept once read.
+  std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
   // Removes the candidates whose answer text the target accepts as its own
   // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
   void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
@@ -173,6 +181,24 @@ private:
     TSRSEventOutlines Outlines;
   };
   TOutlineCache FOutlines;
+  // What the distractor reads keep of the deck, which no one writes: the
+  // heads of its pools in card id order, and its cards' answer texts. Each
+  // is dropped whole once it holds this many entries.
+  static constexpr size_t kDeckCacheEntries = 64;
+  static constexpr size_t kDeckCacheTexts = 8192;
+  struct TDeckPoolKey {
+    std::string DeckId;
+    std::string Pool;
+    int32_t RankMin = 0;
+    int32_t RankMax = 0;
+    auto operator<=>(const TDeckPoolKey&) const = default;
+  };
+  struct TDeckPoolHead {
+    std::vector<std::string> Ids;
+    bool Whole = false;  // the pool has no card past these
+  };
+  std::map<TDeckPoolKey, TDeckPoolHead> FDeckPoolHeads;
+  std::map<std::string, std::string> FDeckAnswerTexts;
 };
 
 }  // namespace Kova

@@ -122,6 +122,30 @@ TEST_P(SRSDistractorCandidates, ACutIsTheHeadOfTheWholeOrder) {
   EXPECT_EQ(Read(Filter([](auto& f) { f.MaxResults = 2; f.RankMin = 2; f.ExcludeCardIds = {"C2"}; })), "b1,d3");
 }
 
+// The deck's heads and answer texts are kept between reads: a read after
+// shorter ones, or with its target inside a kept head, gives what it gives alone.
+TEST_P(SRSDistractorCandidates, KeptDeckReadsGiveWhatAReadAloneGives) {
+  const auto cut = [](const char* ATarget, int32_t AMaxResults, TStringArray AExcluded = {}) {
+    return Filter([&](auto& f) {
+      f.TargetCardId = ATarget;
+      f.MaxResults = AMaxResults;
+      f.ExcludeCardIds = AExcluded;
+    });
+  };
+  const struct { const char* name; TSRSDistractorFilter filter; const char* ids; } steps[] = {
+      {"a short head", cut("", 1), "b1"},
+      {"a longer one", cut("", 3), "b1,C2,d3"},
+      {"the target inside the kept head", cut("b1", 1), "C2"},
+      {"exclusions past it", cut("t0", 3, {"b1"}), "C2,d3,e4"},
+      {"the whole pool", cut("t0", 0), "b1,C2,d3,e4,f5"},
+      {"a head again", cut("C2", 2), "b1,d3"},
+  };
+  for (const auto& step : steps) EXPECT_EQ(Read(step.filter), step.ids) << step.name;
+  const TSRSDistractorCandidates texts = Adapter->ReadDistractorCandidates("user-1", "es-nl", cut("t0", 3));
+  const TSRSDistractorCandidates expected = {{"b1", "uno", 0}, {"C2", "dos", 0}, {"d3", "", 0}};
+  EXPECT_EQ(texts, expected);
+}
+
 TEST_P(SRSDistractorCandidates, PreferredCardsPastTheHeadStillComeFirst) {
   // Six cards that sort before every card t0 prefers.
   {
