@@ -96,7 +96,8 @@ TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t A
   const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
   return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
                                TBenchFloor::Run(learner, deckPath.string(), study.Answers),
-                               TBenchFloor::Run(learner, deckPath.string(), study.Answers, false));
+                               TBenchFloor::Run(learner, deckPath.string(), study.Answers, false),
+                               TBenchFloor::RunAnswerWrites(learner, study.Answers.size()));
 }
 
 int RunParent(const TOptions& AOptions) {
@@ -112,7 +113,8 @@ int RunParent(const TOptions& AOptions) {
       };
       std::cout << f.Cards << " cards: next " << ms(f.NextCard) << " ms, answer " << ms(f.RecordAnswer)
                 << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << ", NORMAL "
-                << TBenchReport::Fixed(f.FloorAnswerNormalMs) << "), first card "
+                << TBenchReport::Fixed(f.FloorAnswerNormalMs) << ", answer writes "
+                << TBenchReport::Fixed(f.FloorAnswerWritesMs) << "), first card "
                 << TBenchReport::Fixed(f.FirstCardMs, 1) << " ms, peak " << TBenchReport::Fixed(f.PeakMiB, 1)
                 << " MiB" << std::endl;
       figures.push_back(f);

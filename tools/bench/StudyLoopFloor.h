@@ -6,6 +6,9 @@
 // commit synchronous FULL (as the learner store commits) or NORMAL (the
 // cost of the sync beside it). Reads are row ranges of the deck's cards by key, one range
 // per query; writes are single-row updates of the learner's card states by key.
+// A second floor writes what an answer writes, table by table: an event row
+// (copied, so the event indexes and the id sequence take one), a card state,
+// the deck state and the session state, committed synchronous FULL.
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ public:
   // The milliseconds of each operation's floor transaction, in order.
   static std::vector<double> Run(const std::string& ALearnerPath, const std::string& ADeckPath,
                                  const std::vector<TBenchOperation>& AOperations, bool AFullSync = true);
+  // The milliseconds of AAnswers answer-write transactions, in order.
+  static std::vector<double> RunAnswerWrites(const std::string& ALearnerPath, size_t AAnswers);
 };
 
 }  // namespace Kova

@@ -59,7 +59,8 @@ TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOpera
 
 TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
                                         const std::vector<double>& AFloorAnswerMs,
-                                        const std::vector<double>& AFloorAnswerNormalMs) {
+                                        const std::vector<double>& AFloorAnswerNormalMs,
+                                        const std::vector<double>& AFloorAnswerWritesMs) {
   KOVA_TRACK("TBenchReport.Figures");
   TBenchSizeFigures figures;
   figures.Cards = AStudy.Cards;
@@ -68,6 +69,7 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const s
   figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
   figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
   figures.FloorAnswerNormalMs = Rank(AFloorAnswerNormalMs, 0.5);
+  figures.FloorAnswerWritesMs = Rank(AFloorAnswerWritesMs, 0.5);
   figures.FirstCardMs = AStudy.FirstCardMs;
   figures.PeakMiB = AStudy.PeakMiB;
   return figures;
@@ -80,7 +82,9 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
     const TBenchSizeFigures& f = AFigures[i];
     json += (i ? ", \"" : "\"") + std::to_string(f.Cards) + "\": {\"next_card\": " + LatencyJson(f.NextCard) +
             ", \"record_answer\": " + LatencyJson(f.RecordAnswer) + ", \"floor_answer_ms\": " + Fixed(f.FloorAnswerMs) +
-            ", \"floor_answer_normal_ms\": " + Fixed(f.FloorAnswerNormalMs) + ", \"floor_next_ms\": " + Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
+            ", \"floor_answer_normal_ms\": " + Fixed(f.FloorAnswerNormalMs) +
+            ", \"floor_answer_writes_ms\": " + Fixed(f.FloorAnswerWritesMs) + ", \"floor_next_ms\": " +
+            Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
             ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
   }
   return json + "}}";
@@ -91,16 +95,18 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
                    " Times in milliseconds; statements are the mean per call; the floor is the median of plain "
                    "SQLite statements doing the same reads and writes in one transaction, committed with synchronous "
-                   "FULL as the learner store commits (NORMAL beside it).\n\n";
+                   "FULL as the learner store commits (NORMAL beside it); the answer writes are an answer's own rows written "
+                   "table by table with plain statements, committed FULL.\n\n";
   md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
-        "statements/answer | floor next | floor answer | floor answer NORMAL | answer/floor | first card | peak MiB |\n";
-  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "statements/answer | floor next | floor answer | floor answer NORMAL | answer writes | answer/floor | first card | "
+        "peak MiB |\n";
+  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const TBenchSizeFigures& f : AFigures)
     md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.MedianMs) + " | " + Fixed(f.NextCard.P99Ms) +
           " | " + Fixed(f.NextCard.MaxMs) + " | " + Fixed(f.NextCard.Statements, 1) + " | " +
           Fixed(f.RecordAnswer.MedianMs) + " | " + Fixed(f.RecordAnswer.P99Ms) + " | " + Fixed(f.RecordAnswer.MaxMs) +
           " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) +
-          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
+          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(f.FloorAnswerWritesMs) + " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
           " | " + Fixed(f.PeakMiB, 1) + " |\n";
   if (AFigures.empty()) return md;
   const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };

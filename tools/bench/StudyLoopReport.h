@@ -26,6 +26,8 @@ struct TBenchSizeFigures {
   double FloorAnswerMs = 0;
   // The answers' floor with synchronous NORMAL commits.
   double FloorAnswerNormalMs = 0;
+  // An answer's own writes, table by table, as plain statements (FULL).
+  double FloorAnswerWritesMs = 0;
   double FirstCardMs = 0;
   double PeakMiB = 0;
 };
@@ -38,12 +40,14 @@ public:
   static double Rank(std::vector<double> AValues, double AAt);
   static TBenchLatency Summarise(const std::vector<TBenchOperation>& AOperations);
   // The figures of a study, with the floor times of its next cards and
-  // answers (synchronous FULL) and of its answers with synchronous NORMAL.
+  // answers (synchronous FULL), of its answers with synchronous NORMAL, and
+  // of its answers' writes table by table.
   static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
                                    const std::vector<double>& AFloorAnswerMs,
-                                   const std::vector<double>& AFloorAnswerNormalMs);
+                                   const std::vector<double>& AFloorAnswerNormalMs,
+                                   const std::vector<double>& AFloorAnswerWritesMs);
   // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ...,
-  // "floor_answer_normal_ms": ..., ...}, ...}}
+  // "floor_answer_normal_ms": ..., "floor_answer_writes_ms": ..., ...}, ...}}
   static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
   static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
   // AValue with APlaces decimals and a dot.

@@ -65,7 +65,7 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
   const TBenchStudyResult loaded = TBenchStudy::Load(saved);
   EXPECT_EQ(loaded.Cards, kCards);
   EXPECT_EQ(loaded.FirstCardMs, study.FirstCardMs);
-  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, {}).PeakMiB, 3.5);
+  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, {}, {}).PeakMiB, 3.5);
   ASSERT_EQ(loaded.Answers.size(), study.Answers.size());
   for (size_t i = 0; i < study.Answers.size(); ++i) {
     EXPECT_EQ(loaded.Answers[i].Ms, study.Answers[i].Ms);
@@ -78,15 +78,33 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
   ASSERT_EQ(floor.size(), study.Answers.size());
   for (double ms : floor) EXPECT_GT(ms, 0);
 
-  const std::string json =
-      TBenchReport::Json({TBenchReport::Figures(kept, TBenchFloor::Run(learner, DeckPath(), study.NextCards), floor,
-                                                TBenchFloor::Run(learner, DeckPath(), study.Answers, false))});
+  // The answer writes add an event row for each answer, and change card, deck and session states.
+  const auto learnerRows = [&] {
+    TDatabaseConnection file;
+    file.Params.Database = learner;
+    file.Open();
+    return QueryText(file, "SELECT count(*), max(modified_at_utc) FROM srs_answer_events UNION ALL "
+                           "SELECT count(*), max(modified_at_utc) FROM srs_deck_state UNION ALL "
+                           "SELECT count(*), max(modified_at_utc) FROM srs_session_state");
+  };
+  const std::string before = learnerRows();
+  const std::vector<double> writes = TBenchFloor::RunAnswerWrites(learner, study.Answers.size());
+  ASSERT_EQ(writes.size(), study.Answers.size());
+  for (double ms : writes) EXPECT_GT(ms, 0);
+  const std::string after = learnerRows();
+  EXPECT_EQ(std::stoi(after), std::stoi(before) + 45) << before << " / " << after;
+  EXPECT_NE(after.substr(after.find(';')), before.substr(before.find(';')));
+
+  const std::string json = TBenchReport::Json(
+      {TBenchReport::Figures(kept, TBenchFloor::Run(learner, DeckPath(), study.NextCards), floor,
+                             TBenchFloor::Run(learner, DeckPath(), study.Answers, false), writes)});
   const std::string number = "-?[0-9]+\\.[0-9]+";
   const std::string latency = "\\{\"median_ms\": " + number + ", \"p99_ms\": " + number + ", \"max_ms\": " + number +
                               ", \"statements\": " + number + "\\}";
   EXPECT_TRUE(std::regex_match(json, std::regex("\\{\"sizes\": \\{\"200\": \\{\"next_card\": " + latency +
                                                 ", \"record_answer\": " + latency + ", \"floor_answer_ms\": " +
                                                 number + ", \"floor_answer_normal_ms\": " + number +
+                                                ", \"floor_answer_writes_ms\": " + number +
                                                 ", \"floor_next_ms\": " + number + ", \"first_card_ms\": " +
                                                 number + ", \"peak_rss_mib\": 3\\.5\\}\\}\\}")))
       << json;
