@@ -136,6 +136,12 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildDeckOnlyQuery(const std::
   return query;
 }
 
+IRelationalQuery& TSRSRelationalStorageAdapter::InCardIdOrder(IRelationalQuery& AQuery, const std::string& AColumn) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.InCardIdOrder");
+  // upper() folds ASCII letters only, as CompareText does.
+  return AQuery.OrderBy("upper(" + AColumn + ")", rodAscending).OrderBy(AColumn, rodAscending);
+}
+
 bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs,
                                                        const TSRSCardStates& AStates) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ArePrereqsSatisfied");
@@ -181,14 +187,11 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
     }
     return AHeadRows > 0 && rows == static_cast<size_t>(AHeadRows);
   };
-  // The order of the final sort: due date (none counts as 0), then the id with
-  // ASCII letters as capitals, as the id comparison does, then the id's bytes.
+  // The order of the final sort: due date (none counts as 0), then the id.
   const auto head = [&](IRelationalQuery& AQuery, bool AHasState) -> IRelationalQuery& {
     if (AHeadRows <= 0) return AQuery;
     if (AHasState) AQuery.OrderBy("coalesce(card_state.due_date, 0)", rodAscending);
-    return AQuery.OrderBy("upper(cards.card_uuid)", rodAscending)
-        .OrderBy("cards.card_uuid", rodAscending)
-        .Limit(AHeadRows);
+    return InCardIdOrder(AQuery, "cards.card_uuid").Limit(AHeadRows);
   };
   bool stateHeadFull = false;
   bool newHeadFull = false;

@@ -119,14 +119,11 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
     if (!AFilter.TargetCardId.empty()) query->Where(prefix + "card_uuid", rwoNotEquals, AFilter.TargetCardId);
     if (AFilter.RankMin > 0) query->Where(prefix + "rank", rwoGreaterOrEqual, AFilter.RankMin);
     if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
-    // upper() folds ASCII letters only, as the id comparison below does; equal
-    // ids then keep their byte order, as in the set.
+    // upper() folds ASCII letters only, as the id comparison below does.
     if (APreferredOnly)
       query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(preferred.begin(), preferred.end()));
     else if (ARows > 0)
-      query->OrderBy("upper(" + prefix + "card_uuid)", rodAscending)
-          .OrderBy(prefix + "card_uuid", rodAscending)
-          .Limit(ARows);
+      InCardIdOrder(*query, prefix + "card_uuid").Limit(ARows);
     size_t rows = 0;
     for (const TRelationalRecord& row : query->All()) {
       ++rows;
@@ -210,9 +207,7 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
     if (!AFilter.DistractorPool.empty()) query->Where("distractor_pool", rwoEquals, AFilter.DistractorPool);
     if (key.RankMin > 0) query->Where("rank", rwoGreaterOrEqual, key.RankMin);
     if (key.RankMax > 0) query->Where("rank", rwoLessOrEqual, key.RankMax);
-    // upper() folds ASCII letters only, as the id comparison does; equal ids
-    // then keep their byte order, as in a set.
-    query->OrderBy("upper(card_uuid)", rodAscending).OrderBy("card_uuid", rodAscending).Limit(static_cast<int32_t>(rows));
+    InCardIdOrder(*query, "card_uuid").Limit(static_cast<int32_t>(rows));
     head = TDeckPoolHead{};
     int64_t read = 0;
     for (const TRelationalRecord& row : query->All()) {

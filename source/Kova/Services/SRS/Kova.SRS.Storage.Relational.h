@@ -144,6 +144,9 @@ private:
                                const std::string& ATagTable);
   // The stage, due, shown, and leech conditions on a query over "srs_card_state" as "card_state".
   static void ApplyStateFilters(IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter);
+  // Orders AQuery by the card ids of AColumn as the id comparison (CompareText)
+  // does: ASCII letters as capitals, then equal ids by their bytes.
+  static IRelationalQuery& InCardIdOrder(IRelationalQuery& AQuery, const std::string& AColumn);
   // The learner's confusion counts of a card, by the id it was confused with.
   std::map<std::string, int32_t> LoadCardConfusionMap(const std::string& AUserId, const std::string& ACardId);
   // AOtherCardId is among the card's false friends, sound-alikes or similar
