@@ -180,6 +180,51 @@ TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryRowAsItWas) {
   }
 }
 
+// A repository that runs Hook, once, right after it next reads the deck state.
+class THookedRepository : public TSRSRepository {
+public:
+  using TSRSRepository::TSRSRepository;
+  TSRSDeckState GetDeckState(const std::string& AUserId, const std::string& ADeckId) override {
+    TSRSDeckState state = TSRSRepository::GetDeckState(AUserId, ADeckId);
+    if (Hook) std::exchange(Hook, nullptr)();
+    return state;
+  }
+  std::function<void()> Hook;
+};
+
+// An answer reads the deck state under its write lock: another connection's
+// answer cannot land between that read and the write, where the write would
+// undo it. Refused meanwhile, it is given again, and both answers count.
+TEST_F(SRSServiceStorage, NoAnswerOfAnotherConnectionIsLostFromTheDeckState) {
+  // A second learner connection, as a second process has, waiting only briefly for locks.
+  IDataStore* otherStore = OpenUserStore();
+  otherStore->GetSQLite()->BusyTimeout(100);
+  auto* otherAdapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), otherStore, OpenLog());
+  auto* other = New<TProbeService>(Root.get(), Engine, New<TSRSRepository>(Root.get(), Engine, otherAdapter));
+  auto* hooked = New<THookedRepository>(Root.get(), Engine, Adapter);
+  auto* service = New<TProbeService>(Root.get(), Engine, hooked);
+  service->StartSession(kUser, kDeck);
+  const TSRSNextCardResult mine = service->GetNextCard(kUser, kDeck);
+  other->StartSession(kUser, kDeck);
+  const TSRSNextCardResult theirs = other->GetNextCard(kUser, kDeck);
+  ASSERT_EQ(mine.Status, ncsHasCard);
+  ASSERT_EQ(theirs.Status, ncsHasCard);
+  const int32_t samples = Adapter->ReadDeckState(kUser, kDeck).BandSamplesDone;
+  bool refused = false;
+  hooked->Hook = [&] {
+    try {
+      other->RecordAnswer(kUser, theirs.CardId, theirs.CardId, 1500);
+    } catch (const std::exception&) {
+      refused = true;
+    }
+  };
+  service->RecordAnswer(kUser, mine.CardId, mine.CardId, 1500);
+  EXPECT_TRUE(refused);
+  if (refused) other->RecordAnswer(kUser, theirs.CardId, theirs.CardId, 1500);
+  EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck).BandSamplesDone, samples + 2);
+  EXPECT_EQ(Rows("srs_answer_events"), 2);
+}
+
 TEST_F(SRSServiceStorage, TheSubsystemNeedsAnAdapter) {
   const int owned = Root->OwnedObjectCount();
   EXPECT_TRUE(StartsWith(RaisedMessage([&] { New<TSRSSubsystem>(Root.get(), nullptr); }),
