@@ -11,11 +11,23 @@ namespace Kova {
 
 namespace {
 
+// Steps a prepared statement to its end, then makes it ready again. Untracked,
+// as the helpers below: it runs inside the timed floor transactions.
+void RunToEnd(sqlite3_stmt* AStatement) {
+  int result;
+  while ((result = sqlite3_step(AStatement)) == SQLITE_ROW) {
+  }
+  if (result != SQLITE_DONE)
+    throw EKovaException(std::string(sqlite3_sql(AStatement)) + ": " + sqlite3_errmsg(sqlite3_db_handle(AStatement)));
+  sqlite3_reset(AStatement);
+}
+
 // A learner file opened for a floor, in the write-ahead log as the product
 // opens it, with the statements prepared on it; all freed with it.
 class TFloorEngine {
 public:
   TFloorEngine(const std::string& APath, bool AFullSync) {
+    KOVA_TRACK("TFloorEngine.Create");
     if (sqlite3_open_v2(APath.c_str(), &FEngine, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       sqlite3_close_v2(FEngine);
       throw EKovaException("Cannot open " + APath);
@@ -29,6 +41,7 @@ public:
     }
   }
   ~TFloorEngine() {
+    KOVA_TRACK("TFloorEngine.Destroy");
     for (sqlite3_stmt* statement : FStatements) sqlite3_finalize(statement);
     sqlite3_close_v2(FEngine);
   }
@@ -36,9 +49,11 @@ public:
   TFloorEngine& operator=(const TFloorEngine&) = delete;
 
   void Exec(const std::string& ASQL) {
+    KOVA_TRACK("TFloorEngine.Exec");
     if (sqlite3_exec(FEngine, ASQL.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(ASQL);
   }
   sqlite3_stmt* Prepare(const std::string& ASQL) {
+    KOVA_TRACK("TFloorEngine.Prepare");
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(FEngine, ASQL.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
       Fail(ASQL);
@@ -46,23 +61,19 @@ public:
     return statement;
   }
   int64_t Count(const std::string& ASQL) {
+    KOVA_TRACK("TFloorEngine.Count");
     sqlite3_stmt* statement = Prepare(ASQL);
     const int64_t count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
     // Reset: a statement left on a row would hold its read snapshot through every later commit.
     sqlite3_reset(statement);
     return count;
   }
-  // Steps a prepared statement to its end, then makes it ready again.
-  void RunToEnd(sqlite3_stmt* AStatement) {
-    int result;
-    while ((result = sqlite3_step(AStatement)) == SQLITE_ROW) {
-    }
-    if (result != SQLITE_DONE) Fail(sqlite3_sql(AStatement));
-    sqlite3_reset(AStatement);
-  }
 
 private:
-  [[noreturn]] void Fail(const std::string& AWhat) { throw EKovaException(AWhat + ": " + sqlite3_errmsg(FEngine)); }
+  [[noreturn]] void Fail(const std::string& AWhat) {
+    KOVA_TRACK("TFloorEngine.Fail");
+    throw EKovaException(AWhat + ": " + sqlite3_errmsg(FEngine));
+  }
 
   sqlite3* FEngine = nullptr;
   std::vector<sqlite3_stmt*> FStatements;
@@ -80,7 +91,7 @@ std::vector<double> TBenchFloor::Run(const std::string& ALearnerPath, const std:
   TFloorEngine engine(ALearnerPath, AFullSync);
   sqlite3_stmt* attach = engine.Prepare("ATTACH DATABASE ?1 AS deck");
   sqlite3_bind_text(attach, 1, ADeckPath.c_str(), -1, SQLITE_TRANSIENT);
-  engine.RunToEnd(attach);
+  RunToEnd(attach);
   const int64_t deckRows = engine.Count("SELECT max(id) FROM deck.cards");
   const int64_t stateRows = engine.Count("SELECT max(id) FROM srs_card_state");
   if (deckRows < 1 || stateRows < 1) throw EKovaException("The floor needs deck cards and card states");
@@ -94,14 +105,14 @@ std::vector<double> TBenchFloor::Run(const std::string& ALearnerPath, const std:
   for (const TBenchOperation& operation : AOperations) {
     const uint64_t queries = operation.Counts.Queries;
     const auto start = std::chrono::steady_clock::now();
-    engine.RunToEnd(begin);
+    RunToEnd(begin);
     for (uint64_t q = 0; q < queries; ++q) {
       // The rows spread over the queries, the first ones taking the remainder.
       const uint64_t rows = operation.Counts.RowsRead / queries + (q < operation.Counts.RowsRead % queries ? 1 : 0);
       if (readAt + static_cast<int64_t>(rows) > deckRows) readAt = 0;
       sqlite3_bind_int64(read, 1, readAt);
       sqlite3_bind_int64(read, 2, static_cast<int64_t>(rows));
-      engine.RunToEnd(read);
+      RunToEnd(read);
       readAt += static_cast<int64_t>(rows);
     }
     for (uint64_t w = 0; w < operation.Counts.RowsWritten; ++w) {
@@ -109,9 +120,9 @@ std::vector<double> TBenchFloor::Run(const std::string& ALearnerPath, const std:
       sqlite3_bind_double(write, 1, 46100.0 + static_cast<double>(w));
       sqlite3_bind_int64(write, 2, 1772434800 + static_cast<int64_t>(times.size()));
       sqlite3_bind_int64(write, 3, writeAt);
-      engine.RunToEnd(write);
+      RunToEnd(write);
     }
-    engine.RunToEnd(commit);
+    RunToEnd(commit);
     times.push_back(MsSince(start));
   }
   return times;
@@ -145,19 +156,19 @@ std::vector<double> TBenchFloor::RunAnswerWrites(const std::string& ALearnerPath
     const int64_t stamp = 1772434800 + static_cast<int64_t>(a);
     const std::string uuid = "floor-" + std::to_string(a);
     const auto start = std::chrono::steady_clock::now();
-    engine.RunToEnd(begin);
+    RunToEnd(begin);
     sqlite3_bind_text(event, 1, uuid.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(event, 2, static_cast<int64_t>(a) % events + 1);
-    engine.RunToEnd(event);
+    RunToEnd(event);
     sqlite3_bind_double(card, 1, 46100.0 + static_cast<double>(a % 30));
     sqlite3_bind_int64(card, 2, stamp);
     sqlite3_bind_int64(card, 3, static_cast<int64_t>(a) % states + 1);
-    engine.RunToEnd(card);
+    RunToEnd(card);
     for (sqlite3_stmt* row : {deck, session}) {
       sqlite3_bind_int64(row, 1, stamp);
-      engine.RunToEnd(row);
+      RunToEnd(row);
     }
-    engine.RunToEnd(commit);
+    RunToEnd(commit);
     times.push_back(MsSince(start));
   }
   return times;

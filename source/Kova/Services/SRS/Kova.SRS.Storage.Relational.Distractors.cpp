@@ -227,11 +227,12 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
 
 std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckAnswerTexts");
+  // Dropped before the lookup, so that every card asked for is then either kept or read.
+  if (FDeckAnswerTexts.size() + ACardIds.size() > kDeckCacheTexts) FDeckAnswerTexts.clear();
   std::set<std::string> missing;
   for (const std::string& cardId : ACardIds)
     if (!FDeckAnswerTexts.count(cardId)) missing.insert(cardId);
   if (!missing.empty()) {
-    if (FDeckAnswerTexts.size() + missing.size() > kDeckCacheTexts) FDeckAnswerTexts.clear();
     TRelationalQueryPtr media = DeckTable("card_media").Query();
     media->Select({"card_uuid", "value"})
         .Where("card_uuid", rwoIn, TRelationalValueList(missing.begin(), missing.end()))
@@ -250,7 +251,7 @@ std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts
     }
   }
   std::map<std::string, std::string> texts;
-  for (const std::string& cardId : ACardIds) texts[cardId] = FDeckAnswerTexts[cardId];
+  for (const std::string& cardId : ACardIds) texts[cardId] = FDeckAnswerTexts.at(cardId);
   return texts;
 }
 

@@ -146,6 +146,36 @@ TEST_P(SRSDistractorCandidates, KeptDeckReadsGiveWhatAReadAloneGives) {
   EXPECT_EQ(texts, expected);
 }
 
+// More answer texts than are kept: a read that drops the kept ones still
+// gives every card of it its text.
+TEST_P(SRSDistractorCandidates, AnswerTextsPastWhatIsKeptStayRight) {
+  {
+    TDatabaseConnection deckFile;
+    deckFile.Params.Database = DeckPath();
+    deckFile.Open();
+    deckFile.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8200) "
+        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) "
+        "SELECT printf('n%05d', i), 'es-nl', 'pool-n', 100 + i FROM n;"
+        "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) "
+        "SELECT card_uuid || '-answer', card_uuid, 'answer', 'text', 'text ' || card_uuid FROM cards "
+        "WHERE distractor_pool = 'pool-n'");
+  }
+  const auto pool = [](int32_t ARankMax) {
+    return Filter([&](auto& f) {
+      f.DistractorPool = "pool-n";
+      f.RankMax = ARankMax;
+    });
+  };
+  // First nearly as many texts as are kept, then a few more with them.
+  EXPECT_EQ(Adapter->ReadDistractorCandidates("user-1", "es-nl", pool(100 + 8190)).size(), 8190u);
+  const TSRSDistractorCandidates all = Adapter->ReadDistractorCandidates("user-1", "es-nl", pool(0));
+  ASSERT_EQ(all.size(), 8200u);
+  size_t wrong = 0;
+  for (const TSRSDistractorCandidate& c : all) wrong += c.AnswerText != "text " + c.CardId ? 1 : 0;
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_P(SRSDistractorCandidates, PreferredCardsPastTheHeadStillComeFirst) {
   // Six cards that sort before every card t0 prefers.
   {
