@@ -1,5 +1,6 @@
 // TSRSService: choosing the next card and its wrong-answer options.
 #include <algorithm>
+#include <set>
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
@@ -330,14 +331,13 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
   }
   TStringArray chosen;
   TStringArray excluded;
+  std::set<std::string, TTextLess> known;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
     TSRSDistractorQuery query = base;
     query.ExcludeCardIds = excluded;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      const bool known = std::any_of(chosen.begin(), chosen.end(),
-                                     [&](const std::string& id) { return SameText(id, candidate.CardId); });
-      if (known) continue;
+      if (!known.insert(candidate.CardId).second) continue;
       chosen.push_back(candidate.CardId);
       excluded.push_back(candidate.CardId);
     }

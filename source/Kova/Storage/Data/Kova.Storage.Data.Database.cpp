@@ -502,8 +502,17 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
     if (!found) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
     return;
   }
-  const int index = FStatement ? sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str()) : 0;
+  // Parameters are mostly bound in the order they stand in the statement, so
+  // the one after the last bound is tried first: the engine's search by name
+  // compares every name before it, which makes long IN lists quadratic.
+  int index = 0;
+  if (FStatement) {
+    const char* next = sqlite3_bind_parameter_name(FStatement, FLastBound + 1);
+    index = next && next[0] == ':' && AName == next + 1 ? FLastBound + 1
+                                                        : sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str());
+  }
   if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
+  FLastBound = index;
   const int result = BindValue(FStatement, index, AValue);
   if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
 }
@@ -535,13 +544,20 @@ void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {
     FClientKinds = AKinds;
     return;
   }
-  // The statement knows its result columns once prepared.
+  // The statement knows its result columns once prepared. A table's columns
+  // mostly come in their declared order, so the kind at the same place is
+  // tried before a search.
   const int count = FStatement ? sqlite3_column_count(FStatement) : 0;
   FKinds.assign(static_cast<size_t>(count), rvkEmpty);
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(FStatement, i);
+    const size_t at = static_cast<size_t>(i);
+    if (at < AKinds.size() && SameText(AKinds[at].first, name)) {
+      FKinds[at] = AKinds[at].second;
+      continue;
+    }
     for (const auto& [column, kind] : AKinds)
-      if (SameText(column, name)) FKinds[static_cast<size_t>(i)] = kind;
+      if (SameText(column, name)) FKinds[at] = kind;
   }
 }
 

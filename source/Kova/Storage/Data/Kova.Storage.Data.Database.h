@@ -236,6 +236,8 @@ private:
   bool FWrites = false;
   bool FDone = false;
   int64_t FRowsAffected = 0;
+  // The parameter Bind set last; 0: none yet.
+  int FLastBound = 0;
   // The declared kinds by result column; empty: none declared.
   std::vector<TRelationalValueKind> FKinds;
   // On a client's connection: its statement, the names of its parameters in

@@ -57,16 +57,27 @@ TTableDef::TTableDef(TKovaObject* AOwner, const std::string& ATableName) : TKova
   KOVA_TRACK("TTableDef.Create");
 }
 
+const std::vector<TFieldDef>& TTableDef::DefaultColumns() const {
+  KOVA_TRACK("TTableDef.DefaultColumns");
+  // Built once: every statement over a declared table asks for its columns.
+  static const std::vector<TFieldDef> kept = {
+      DefaultColumn("id", ftInteger, false, TRelationalValue(), false),
+      DefaultColumn("uuid", ftText, false, TRelationalValue(""), true),
+      DefaultColumn("created_at_utc", ftBigInt, false, TRelationalValue(0), true),
+      DefaultColumn("modified_at_utc", ftBigInt, false, TRelationalValue(0), true)};
+  static const std::vector<TFieldDef> keptSoftDelete = [] {
+    std::vector<TFieldDef> columns = kept;
+    columns.push_back(DefaultColumn("deleted_at_utc", ftBigInt, true, TRelationalValue(), false));
+    return columns;
+  }();
+  static const std::vector<TFieldDef> none;
+  if (FNoDefaultColumns) return none;
+  return FSoftDelete ? keptSoftDelete : kept;
+}
+
 std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
   KOVA_TRACK("TTableDef.FieldsWithDefaults");
-  std::vector<TFieldDef> fields;
-  if (!FNoDefaultColumns) {
-    fields.push_back(DefaultColumn("id", ftInteger, false, TRelationalValue(), false));
-    fields.push_back(DefaultColumn("uuid", ftText, false, TRelationalValue(""), true));
-    fields.push_back(DefaultColumn("created_at_utc", ftBigInt, false, TRelationalValue(0), true));
-    fields.push_back(DefaultColumn("modified_at_utc", ftBigInt, false, TRelationalValue(0), true));
-    if (FSoftDelete) fields.push_back(DefaultColumn("deleted_at_utc", ftBigInt, true, TRelationalValue(), false));
-  }
+  std::vector<TFieldDef> fields = DefaultColumns();
   fields.insert(fields.end(), FFields.begin(), FFields.end());
   return fields;
 }
@@ -74,7 +85,9 @@ std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
 TColumnKinds TTableDef::ValueKinds() const {
   KOVA_TRACK("TTableDef.ValueKinds");
   TColumnKinds kinds;
-  for (const TFieldDef& field : FieldsWithDefaults()) kinds.emplace_back(field.Name, FieldValueKind(field.FieldType));
+  kinds.reserve(DefaultColumns().size() + FFields.size());
+  for (const std::vector<TFieldDef>* fields : {&DefaultColumns(), &FFields})
+    for (const TFieldDef& field : *fields) kinds.emplace_back(field.Name, FieldValueKind(field.FieldType));
   return kinds;
 }
 

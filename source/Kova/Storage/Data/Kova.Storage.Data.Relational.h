@@ -180,6 +180,9 @@ private:
   std::vector<std::string> FPrimaryKeyFields;
   bool FSoftDelete = true;
   bool FNoDefaultColumns = false;
+
+  // The default columns the two flags give.
+  const std::vector<TFieldDef>& DefaultColumns() const;
 };
 
 class IFieldBuilder;

@@ -79,6 +79,39 @@ TEST_F(DatabaseTest, NamedParametersAndColumnsByName) {
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.Value(0); }), "The query has no current row");
 }
 
+TEST_F(DatabaseTest, NamesFindTheirParameterInAnyOrderOfBinding) {
+  // A name used twice is one parameter; names bound out of their order in the
+  // text, or again, still reach their own parameter.
+  struct TCase {
+    std::vector<std::pair<std::string, int32_t>> Binds;
+    int32_t Total;
+  };
+  const TCase cases[] = {
+      {{{"a", 1}, {"b", 2}, {"c", 3}}, 1 + 2 * 2 + 300},
+      {{{"c", 3}, {"a", 1}, {"b", 2}}, 1 + 2 * 2 + 300},
+      {{{"b", 2}, {"b", 5}, {"c", 3}, {"a", 1}}, 1 + 2 * 5 + 300},
+  };
+  for (const TCase& c : cases) {
+    TDatabaseQuery query(*Connection, "SELECT :a + :b + :b + 100 * :c");
+    for (const auto& [name, value] : c.Binds) query.Bind(name, value);
+    ASSERT_TRUE(query.Next());
+    EXPECT_EQ(query.Value(0).AsInt32(), c.Total) << c.Binds.front().first;
+  }
+}
+
+TEST_F(DatabaseTest, DeclaredKindsFollowTheColumnNamesNotTheirPlace) {
+  Connection->Execute("CREATE TABLE k (flag INTEGER, big INTEGER); INSERT INTO k VALUES (1, 5000000000)");
+  const TColumnKinds declared = {{"flag", rvkBoolean}, {"big", rvkInt64}};
+  for (const char* sql : {"SELECT flag, big FROM k", "SELECT big, flag FROM k", "SELECT FLAG, 7 AS flagged FROM k"}) {
+    TDatabaseQuery query(*Connection, sql);
+    query.DeclareKinds(declared);
+    ASSERT_TRUE(query.Next());
+    EXPECT_EQ(query.Value("flag").Kind(), rvkBoolean) << sql;
+    if (query.ColumnName(1) == "big") EXPECT_EQ(query.Value("big").AsInt64(), 5000000000) << sql;
+    if (query.ColumnName(1) == "flagged") EXPECT_EQ(query.Value("flagged").Kind(), rvkInt32) << sql;
+  }
+}
+
 TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
   const TRelationalValue a(int32_t(40)), b("two"), c(true), extra(1.5);
   TDatabaseQuery query(*Connection, "SELECT ?1 AS a, ?2 AS b, ?3 AS c");
