@@ -1,5 +1,6 @@
 // TSRSService: choosing the next card and its wrong-answer options.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "Kova.Platform.Assert.h"
@@ -36,23 +37,33 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   KOVA_ASSERT(!ADeckId.empty(), "GetNextCard: DeckId is empty");
   if (AInputMode != imMC) throw ENotImplemented("Only MC input mode is supported in V1");
   EnsureActiveSession();
-  EnsureSessionFresh();
-  KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
-  KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
 
   // One transaction: the reads share one snapshot and one taking of the
-  // locks, and the placement's and the session's writes one sync to the disk.
-  // Memory takes the served card only once they are stored.
+  // locks, and an idle session's rotation, the placement's and the session's
+  // writes one sync to the disk. Memory takes the served card only once they
+  // are stored. The rotation sets memory's session before the commit: a
+  // failure puts the idle one back, so that the next request rotates again.
+  std::optional<TSRSSessionState> idle;
+  if (IsSessionTimedOut()) idle = FSessionState;
   TRequest request;
   TSRSCardCandidate card;
   TSRSNextCardResult result;
   TSRSSessionState served;
-  FRepository->WriteAtomically([&] {
-    if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
-    served = FSessionState;
-    served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
-    FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
-  });
+  try {
+    FRepository->WriteAtomically([&] {
+      // StartSession ends the idle session at its last activity, not now.
+      if (idle) StartSession(idle->UserId, idle->DeckId);
+      KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
+      KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
+      if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
+      served = FSessionState;
+      served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
+      FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
+    });
+  } catch (...) {
+    if (idle) SetSessionState(*idle);
+    throw;
+  }
   if (result.Status == ncsHasCard) StorePendingCard(request, card, result, AInputMode, served);
   return result;
 }

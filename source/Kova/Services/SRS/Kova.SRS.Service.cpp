@@ -135,15 +135,6 @@ bool TSRSService::IsSessionTimedOut() const {
   return idleMinutes > timeout;
 }
 
-void TSRSService::EnsureSessionFresh() {
-  KOVA_TRACK("TSRSService.EnsureSessionFresh");
-  if (!IsSessionTimedOut()) return;
-  // StartSession ends the idle session at its last activity, not now.
-  const std::string userId = FSessionState.UserId;
-  const std::string deckId = FSessionState.DeckId;
-  StartSession(userId, deckId);
-}
-
 void TSRSService::StartSession(const std::string& AUserId, const std::string& ADeckId) {
   KOVA_TRACK("TSRSService.StartSession");
   KOVA_ASSERT(!AUserId.empty(), "StartSession: UserId is empty");

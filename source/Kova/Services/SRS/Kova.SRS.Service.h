@@ -115,7 +115,6 @@ private:
   // right length are left alone.
   static void EnsureSessionArrays(TSRSSessionState& AState);
   void EnsureActiveSession() const;
-  void EnsureSessionFresh();
   // The learner's events of the days a session change looks at, read once.
   class TEventHistory;
   // Stores ASession closed at AEndTime, then the learner's retention and

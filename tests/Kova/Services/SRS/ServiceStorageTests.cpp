@@ -139,6 +139,31 @@ TEST_F(SRSServiceStorage, RefusedWritesLeaveTheStoredRows) {
   EXPECT_EQ(Rows("srs_user_state"), 0);
 }
 
+// An idle session's rotation and the card after it are one transaction: a
+// refused write of the card leaves the idle session open, on disk and in
+// memory, and the next request rotates it.
+TEST_F(SRSServiceStorage, AnIdleSessionRotatesInTheTransactionOfTheNextCard) {
+  Service->StartSession(kUser, kDeck);
+  ASSERT_EQ(Next().Status, ncsHasCard);
+  const TSRSSessionState idle = Adapter->ReadSessionState(kUser, kDeck);
+  Clock.Advance(10 * 60 * 1000);
+  ASSERT_TRUE(Service->IsSessionTimedOut());
+  // The placement card's state, written after the rotation's rows.
+  RefuseWrites("UPDATE", "srs_deck_state");
+  EXPECT_ANY_THROW(Next());
+  UserConnection().Execute("DROP TRIGGER refuse_UPDATE_srs_deck_state");
+  EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), idle);
+  EXPECT_EQ(Rows("srs_user_state"), 0);
+  EXPECT_EQ(Service->SessionState(), idle);
+  EXPECT_TRUE(Service->IsSessionTimedOut());
+
+  ASSERT_EQ(Next().Status, ncsHasCard);
+  const TSRSSessionState fresh = Adapter->ReadSessionState(kUser, kDeck);
+  EXPECT_NE(fresh.SessionId, idle.SessionId);
+  EXPECT_EQ(Rows("srs_user_state"), 1);
+  EXPECT_EQ(Service->SessionState(), fresh);
+}
+
 // An answer is one transaction: whichever of its writes is refused, the
 // event, card, confusion, deck and session rows stay as they were, the event
 // log gets no line, and the card stays pending.
