@@ -220,9 +220,10 @@ void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std:
   const TDate today = Today();
   std::deque<int32_t> times;
   for (const TSRSEventOutline* event : AHistory.Between(AUserId, today - kSeedHistoryDays, today)) {
-    // Only first showings of a card already seen before tell the learner's pace.
-    if (!SameText(event->DeckId, ADeckId) || !event->IsFirstShowingToday || event->IsDopamineCard ||
-        event->TotalExposuresBefore == 0)
+    // Only first showings of a card already seen before tell the learner's
+    // pace; the flags go first, as they turn most events away for less.
+    if (!event->IsFirstShowingToday || event->IsDopamineCard || event->TotalExposuresBefore == 0 ||
+        !SameText(event->DeckId, ADeckId))
       continue;
     if (event->ResponseTimeMs < kMinBaselineResponseMs || event->ResponseTimeMs > ceiling) continue;
     times.push_back(event->ResponseTimeMs);

@@ -20,16 +20,22 @@ using Rows = TSRSStorageRows;
 
 const char* const CardStateTable = "srs_card_state";
 
-// The candidate's deck columns, under their own names.
-const std::vector<std::string> DeckFields = {"cards.card_uuid as card_uuid", "cards.category as category",
-                                             "cards.distractor_pool as distractor_pool", "cards.rank as rank",
-                                             "cards.facet_type as facet_type", "cards.facet_group as facet_group"};
-// The candidate's state columns, after the deck columns.
-const std::vector<std::string> StateFields = {
-    "card_state.stage as stage",           "card_state.interval_days as interval_days",
-    "card_state.due_date as due_date",     "card_state.last_shown_date as last_shown_date",
-    "card_state.lapse_count as lapse_count", "card_state.is_leech as is_leech",
-    "card_state.total_exposures as total_exposures", "card_state.total_srs_exposures as total_srs_exposures"};
+// Columns of the table under the alias ATable, each under its own name.
+std::vector<std::string> Qualified(const std::string& ATable, const std::vector<std::string>& AColumns) {
+  std::vector<std::string> fields;
+  for (const std::string& column : AColumns) fields.push_back(ATable + "." + column + " as " + column);
+  return fields;
+}
+
+// The candidate's deck columns, then its state columns, in the order the row builders read them.
+const std::vector<std::string>& DeckFields() {
+  static const std::vector<std::string> fields = Qualified("cards", TSRSStorageRows::CandidateDeckColumns());
+  return fields;
+}
+const std::vector<std::string>& StateFields() {
+  static const std::vector<std::string> fields = Qualified("card_state", TSRSStorageRows::CardStateColumns());
+  return fields;
+}
 
 TRelationalValueList ValueList(const TStringArray& ATexts) {
   return TRelationalValueList(ATexts.begin(), ATexts.end());
@@ -94,8 +100,8 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbReviewQuery(const 
   KOVA_TRACK("TSRSRelationalStorageAdapter.BuildCrossDbReviewQuery");
   IRelationalTable& gateway = UserTable(CardStateTable);
   TRelationalQueryPtr query = gateway.Query();
-  std::vector<std::string> fields = DeckFields;
-  fields.insert(fields.end(), StateFields.begin(), StateFields.end());
+  std::vector<std::string> fields = DeckFields();
+  fields.insert(fields.end(), StateFields().begin(), StateFields().end());
   query->Select(fields)
       .From(CardStateTable, "card_state")
       .Join(DeckRef("cards"), "cards", rjtInner,
@@ -118,7 +124,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbPlacementQuery(con
       .WhereFieldCompare("card_state.card_uuid", rwoEquals, "cards.card_uuid")
       .Where("card_state.user_uuid", rwoEquals, AUserId);
   TRelationalQueryPtr query = gateway.Query();
-  query->Select(DeckFields)
+  query->Select(DeckFields())
       .From(DeckRef("cards"), "cards")
       .Where("cards.deck_uuid", rwoEquals, ADeckId)
       .WhereNotExists(withState.get());
@@ -131,7 +137,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildDeckOnlyQuery(const std::
   KOVA_TRACK("TSRSRelationalStorageAdapter.BuildDeckOnlyQuery");
   IRelationalTable& gateway = DeckTable("cards");
   TRelationalQueryPtr query = gateway.Query();
-  query->Select(DeckFields).From("cards", "cards").Where("cards.deck_uuid", rwoEquals, ADeckId);
+  query->Select(DeckFields()).From("cards", "cards").Where("cards.deck_uuid", rwoEquals, ADeckId);
   ApplyDeckFilters(gateway, *query, AFilter, "card_tags");
   return query;
 }
@@ -169,22 +175,17 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
   std::vector<bool> fromStatePool;
   std::set<std::string> inList;
   TSRSCardStates states;
+  // The pools' rows by place, not by name: they are the most rows a request reads.
   const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
     size_t rows = 0;
-    for (const TRelationalRecord& row : AQuery.All()) {
+    AQuery.Each([&](const TRelationalValueList& AValues) {
       ++rows;
-      TSRSCardCandidate candidate;
-      candidate.CardId = Rows::GetStringValue(row, "card_uuid");
-      if (candidate.CardId.empty() || !inList.insert(candidate.CardId).second) continue;
-      candidate.Category = Rows::GetStringValue(row, "category");
-      candidate.DistractorPool = Rows::GetStringValue(row, "distractor_pool");
-      candidate.Rank = Rows::GetIntegerValue(row, "rank");
-      candidate.FacetType = Rows::GetStringValue(row, "facet_type");
-      candidate.FacetGroup = Rows::GetStringValue(row, "facet_group");
-      if (AHasState) states[candidate.CardId] = Rows::BuildCardState(row);
+      TSRSCardCandidate candidate = Rows::BuildDeckCandidate(AValues);
+      if (candidate.CardId.empty() || !inList.insert(candidate.CardId).second) return;
+      if (AHasState) states[candidate.CardId] = Rows::BuildCardState(candidate.CardId, AValues, DeckFields().size());
       listed.push_back(std::move(candidate));
       fromStatePool.push_back(AHasState);
-    }
+    });
     return AHeadRows > 0 && rows == static_cast<size_t>(AHeadRows);
   };
   // The order of the final sort: due date (none counts as 0), then the id.

@@ -34,6 +34,15 @@ constexpr std::array<const char*, 9> kOutlineColumns{"user_uuid",
                                                      "is_dopamine_card",
                                                      "total_exposures_before"};
 
+// The columns of a card state after its card id, in the order BuildCardState reads them.
+constexpr std::array<const char*, 8> kCardStateColumns{"stage",           "interval_days",   "due_date",
+                                                       "last_shown_date", "lapse_count",     "is_leech",
+                                                       "total_exposures", "total_srs_exposures"};
+
+// The deck columns of a candidate, in the order BuildDeckCandidate reads them.
+constexpr std::array<const char*, 6> kCandidateDeckColumns{"card_uuid", "category",   "distractor_pool",
+                                                           "rank",      "facet_type", "facet_group"};
+
 // How the typed getters read a value.
 std::string StringOf(const TRelationalValue& AValue) { return AValue.IsEmpty() ? std::string() : AValue.AsText(); }
 
@@ -195,17 +204,56 @@ std::string TSRSStorageRows::Int64sToJsonArray(const TInt64Array& AValues) {
 
 TSRSCardState TSRSStorageRows::BuildCardState(const TRelationalRecord& ARow) {
   KOVA_TRACK("TSRSStorageRows.BuildCardState");
+  TRelationalValueList values;
+  for (const char* column : kCardStateColumns) values.push_back(ColumnValue(ARow, column));
+  return BuildCardState(GetStringValue(ARow, "card_uuid"), values, 0);
+}
+
+const std::vector<std::string>& TSRSStorageRows::CardStateColumns() {
+  KOVA_TRACK("TSRSStorageRows.CardStateColumns");
+  static const std::vector<std::string> columns(kCardStateColumns.begin(), kCardStateColumns.end());
+  return columns;
+}
+
+TSRSCardState TSRSStorageRows::BuildCardState(const std::string& ACardId, const TRelationalValueList& AValues,
+                                              size_t AFirst) {
+  KOVA_TRACK("TSRSStorageRows.BuildCardState");
+  KOVA_ASSERT(AValues.size() >= AFirst + kCardStateColumns.size(),
+              Format("A card state needs %d values from %d on, not %d", static_cast<int>(kCardStateColumns.size()),
+                     static_cast<int>(AFirst), static_cast<int>(AValues.size())));
+  const TRelationalValue* value = &AValues[AFirst];
   TSRSCardState state;
-  state.CardId = GetStringValue(ARow, "card_uuid");
-  state.Stage = GetIntegerValue(ARow, "stage");
-  state.IntervalDays = GetIntegerValue(ARow, "interval_days");
-  state.DueDate = GetDoubleValue(ARow, "due_date");
-  state.LastShownDate = GetDoubleValue(ARow, "last_shown_date");
-  state.LapseCount = GetIntegerValue(ARow, "lapse_count");
-  state.IsLeech = GetBooleanValue(ARow, "is_leech");
-  state.TotalExposures = GetIntegerValue(ARow, "total_exposures");
-  state.TotalSRSExposures = GetIntegerValue(ARow, "total_srs_exposures");
+  state.CardId = ACardId;
+  state.Stage = IntegerOf(value[0]);
+  state.IntervalDays = IntegerOf(value[1]);
+  state.DueDate = DoubleOf(value[2]);
+  state.LastShownDate = DoubleOf(value[3]);
+  state.LapseCount = IntegerOf(value[4]);
+  state.IsLeech = BooleanOf(value[5]);
+  state.TotalExposures = IntegerOf(value[6]);
+  state.TotalSRSExposures = IntegerOf(value[7]);
   return state;
+}
+
+const std::vector<std::string>& TSRSStorageRows::CandidateDeckColumns() {
+  KOVA_TRACK("TSRSStorageRows.CandidateDeckColumns");
+  static const std::vector<std::string> columns(kCandidateDeckColumns.begin(), kCandidateDeckColumns.end());
+  return columns;
+}
+
+TSRSCardCandidate TSRSStorageRows::BuildDeckCandidate(const TRelationalValueList& AValues) {
+  KOVA_TRACK("TSRSStorageRows.BuildDeckCandidate");
+  KOVA_ASSERT(AValues.size() >= kCandidateDeckColumns.size(),
+              Format("A candidate needs %d values, not %d", static_cast<int>(kCandidateDeckColumns.size()),
+                     static_cast<int>(AValues.size())));
+  TSRSCardCandidate candidate;
+  candidate.CardId = StringOf(AValues[0]);
+  candidate.Category = StringOf(AValues[1]);
+  candidate.DistractorPool = StringOf(AValues[2]);
+  candidate.Rank = IntegerOf(AValues[3]);
+  candidate.FacetType = StringOf(AValues[4]);
+  candidate.FacetGroup = StringOf(AValues[5]);
+  return candidate;
 }
 
 TSRSUserState TSRSStorageRows::BuildUserState(const TRelationalRecord& ARow) {

@@ -59,6 +59,14 @@ public:
   static std::string Int64sToJsonArray(const TInt64Array& AValues);
 
   static TSRSCardState BuildCardState(const TRelationalRecord& ARow);
+  // The columns of a card state after its card id, and a state of the card
+  // ACardId from their values in that order, from AValues[AFirst] on.
+  static const std::vector<std::string>& CardStateColumns();
+  static TSRSCardState BuildCardState(const std::string& ACardId, const TRelationalValueList& AValues, size_t AFirst);
+  // The deck columns of a candidate, and a candidate from their values in
+  // that order, from AValues[0] on; its state is left as new.
+  static const std::vector<std::string>& CandidateDeckColumns();
+  static TSRSCardCandidate BuildDeckCandidate(const TRelationalValueList& AValues);
   static TSRSUserState BuildUserState(const TRelationalRecord& ARow);
   static TSRSDeckState BuildDeckState(const TRelationalRecord& ARow);
   static TSRSSessionState BuildSessionState(const TRelationalRecord& ARow);
