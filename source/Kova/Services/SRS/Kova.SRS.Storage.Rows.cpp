@@ -43,6 +43,13 @@ constexpr std::array<const char*, 8> kCardStateColumns{"stage",           "inter
 constexpr std::array<const char*, 6> kCandidateDeckColumns{"card_uuid", "category",   "distractor_pool",
                                                            "rank",      "facet_type", "facet_group"};
 
+// Raises unless AValues holds the values of AColumns from AFirst on.
+template <size_t N>
+void RequireValues(const TRelationalValueList& AValues, size_t AFirst, const std::array<const char*, N>& AColumns) {
+  KOVA_ASSERT(AValues.size() >= AFirst + N, Format("The %d values from \"%s\" on lie past the %d of the row",
+                                                   static_cast<int>(N), AColumns[0], static_cast<int>(AValues.size())));
+}
+
 // How the typed getters read a value.
 std::string StringOf(const TRelationalValue& AValue) { return AValue.IsEmpty() ? std::string() : AValue.AsText(); }
 
@@ -218,9 +225,7 @@ const std::vector<std::string>& TSRSStorageRows::CardStateColumns() {
 TSRSCardState TSRSStorageRows::BuildCardState(const std::string& ACardId, const TRelationalValueList& AValues,
                                               size_t AFirst) {
   KOVA_TRACK("TSRSStorageRows.BuildCardState");
-  KOVA_ASSERT(AValues.size() >= AFirst + kCardStateColumns.size(),
-              Format("A card state needs %d values from %d on, not %d", static_cast<int>(kCardStateColumns.size()),
-                     static_cast<int>(AFirst), static_cast<int>(AValues.size())));
+  RequireValues(AValues, AFirst, kCardStateColumns);
   const TRelationalValue* value = &AValues[AFirst];
   TSRSCardState state;
   state.CardId = ACardId;
@@ -243,9 +248,7 @@ const std::vector<std::string>& TSRSStorageRows::CandidateDeckColumns() {
 
 TSRSCardCandidate TSRSStorageRows::BuildDeckCandidate(const TRelationalValueList& AValues) {
   KOVA_TRACK("TSRSStorageRows.BuildDeckCandidate");
-  KOVA_ASSERT(AValues.size() >= kCandidateDeckColumns.size(),
-              Format("A candidate needs %d values, not %d", static_cast<int>(kCandidateDeckColumns.size()),
-                     static_cast<int>(AValues.size())));
+  RequireValues(AValues, 0, kCandidateDeckColumns);
   TSRSCardCandidate candidate;
   candidate.CardId = StringOf(AValues[0]);
   candidate.Category = StringOf(AValues[1]);
