@@ -38,6 +38,8 @@ std::string FloatToStr(double AValue, const std::string& ADecimalSeparator) {
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Texts compared are mostly equal byte for byte, which one memcmp settles.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;

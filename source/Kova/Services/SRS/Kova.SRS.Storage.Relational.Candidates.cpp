@@ -41,9 +41,9 @@ TRelationalValueList ValueList(const TStringArray& ATexts) {
   return TRelationalValueList(ATexts.begin(), ATexts.end());
 }
 
-TRelationalValueList CandidateIds(const TSRSCardCandidates& ACandidates) {
-  TRelationalValueList ids;
-  for (const TSRSCardCandidate& candidate : ACandidates) ids.emplace_back(candidate.CardId);
+TStringArray CandidateIds(const TSRSCardCandidates& ACandidates) {
+  TStringArray ids;
+  for (const TSRSCardCandidate& candidate : ACandidates) ids.push_back(candidate.CardId);
   return ids;
 }
 
@@ -201,22 +201,14 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
     newHeadFull = readPool(head(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
   if (deckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
   if (listed.empty()) return true;
-  const TRelationalValueList listedIds = CandidateIds(listed);
+  const TStringArray listedIds = CandidateIds(listed);
 
   // Prerequisites of the listed cards.
-  std::map<std::string, std::vector<TSRSBlockedUntil>> prereqs;
+  const std::map<std::string, std::vector<TSRSBlockedUntil>> prereqs = DeckPrerequisites(listedIds);
   TStringArray outsidePrereqs;
-  {
-    TRelationalQueryPtr query = DeckTable("card_prerequisites").Query();
-    query->Select({"card_uuid", "prereq_card_uuid", "min_stage"}).Where("card_uuid", rwoIn, listedIds);
-    for (const TRelationalRecord& row : query->All()) {
-      const std::string cardId = Rows::GetStringValue(row, "card_uuid");
-      const std::string prereqId = Rows::GetStringValue(row, "prereq_card_uuid");
-      if (cardId.empty() || prereqId.empty()) continue;
-      prereqs[cardId].push_back({prereqId, Rows::GetIntegerValue(row, "min_stage")});
-      if (!inList.count(prereqId)) outsidePrereqs.push_back(prereqId);
-    }
-  }
+  for (const auto& [cardId, cardPrereqs] : prereqs)
+    for (const TSRSBlockedUntil& prereq : cardPrereqs)
+      if (!inList.count(prereq.CardId)) outsidePrereqs.push_back(prereq.CardId);
 
   // The learner's states of the listed cards and of the prerequisites outside the list.
   if (deckOnly) states = ReadCardStates(AUserId, TStringArray(inList.begin(), inList.end()));
@@ -230,7 +222,7 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
     query->Select({"card_state.card_uuid as card_uuid"})
         .From(CardStateTable, "card_state")
         .Where("card_state.user_uuid", rwoEquals, AUserId)
-        .Where("card_state.card_uuid", rwoIn, listedIds);
+        .Where("card_state.card_uuid", rwoIn, ValueList(listedIds));
     ApplyStateFilters(*query, AFilter);
     passing = CardIdSet(*query);
   }
@@ -288,19 +280,46 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
   // Tags and the important flag of the cards that remain.
   std::map<std::string, TSRSCardCandidate*> remaining;
   for (TSRSCardCandidate& candidate : result) remaining[candidate.CardId] = &candidate;
-  const TRelationalValueList remainingIds = CandidateIds(result);
-  TRelationalQueryPtr tags = DeckTable("card_tags").Query();
-  tags->Select({"card_uuid", "tag"}).Where("card_uuid", rwoIn, remainingIds);
-  for (const TRelationalRecord& row : tags->All()) {
-    const auto candidate = remaining.find(Rows::GetStringValue(row, "card_uuid"));
-    std::string tag = Rows::GetStringValue(row, "tag");
-    if (candidate != remaining.end() && !tag.empty()) candidate->second->Tags.push_back(std::move(tag));
-  }
+  for (auto& [cardId, tags] : DeckTags(CandidateIds(result))) remaining.at(cardId)->Tags = std::move(tags);
   for (const std::string& cardId : CardIdSet(*FlagQuery(AUserId, cfImportant))) {
     const auto candidate = remaining.find(cardId);
     if (candidate != remaining.end()) candidate->second->IsImportant = true;
   }
   return result;
+}
+
+std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapter::DeckPrerequisites(
+    const TStringArray& ACardIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckPrerequisites");
+  return FDeckPrerequisites.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+    TRelationalQueryPtr query = DeckTable("card_prerequisites").Query();
+    query->Select({"card_uuid", "prereq_card_uuid", "min_stage"})
+        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
+    std::map<std::string, std::vector<TSRSBlockedUntil>> read;
+    for (const TRelationalRecord& row : query->All()) {
+      const std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      const std::string prereqId = Rows::GetStringValue(row, "prereq_card_uuid");
+      if (!cardId.empty() && !prereqId.empty())
+        read[cardId].push_back({prereqId, Rows::GetIntegerValue(row, "min_stage")});
+    }
+    return read;
+  });
+}
+
+std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::DeckTags(const TStringArray& ACardIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckTags");
+  return FDeckTags.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+    TRelationalQueryPtr query = DeckTable("card_tags").Query();
+    query->Select({"card_uuid", "tag"})
+        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
+    std::map<std::string, TStringArray> read;
+    for (const TRelationalRecord& row : query->All()) {
+      const std::string cardId = Rows::GetStringValue(row, "card_uuid");
+      std::string tag = Rows::GetStringValue(row, "tag");
+      if (!cardId.empty() && !tag.empty()) read[cardId].push_back(std::move(tag));
+    }
+    return read;
+  });
 }
 
 }  // namespace Kova

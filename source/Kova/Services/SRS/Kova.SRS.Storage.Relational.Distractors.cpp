@@ -227,15 +227,10 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
 
 std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckAnswerTexts");
-  // Dropped before the lookup, so that every card asked for is then either kept or read.
-  if (FDeckAnswerTexts.size() + ACardIds.size() > kDeckCacheTexts) FDeckAnswerTexts.clear();
-  std::set<std::string> missing;
-  for (const std::string& cardId : ACardIds)
-    if (!FDeckAnswerTexts.count(cardId)) missing.insert(cardId);
-  if (!missing.empty()) {
+  return FDeckAnswerTexts.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr media = DeckTable("card_media").Query();
     media->Select({"card_uuid", "value"})
-        .Where("card_uuid", rwoIn, TRelationalValueList(missing.begin(), missing.end()))
+        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()))
         .Where("role", rwoEquals, "answer")
         .Where("media_type", rwoEquals, "text");
     std::map<std::string, std::string> read;
@@ -244,15 +239,8 @@ std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts
       std::string cardId = Rows::GetStringValue(row, "card_uuid");
       if (!cardId.empty()) read.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
     }
-    // A card without a text answer is kept too, as an empty text.
-    for (const std::string& cardId : missing) {
-      const auto text = read.find(cardId);
-      FDeckAnswerTexts[cardId] = text != read.end() ? text->second : std::string();
-    }
-  }
-  std::map<std::string, std::string> texts;
-  for (const std::string& cardId : ACardIds) texts[cardId] = FDeckAnswerTexts.at(cardId);
-  return texts;
+    return read;
+  });
 }
 
 void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,

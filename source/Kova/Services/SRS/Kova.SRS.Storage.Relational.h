@@ -34,6 +34,7 @@
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
 //   their answer texts are read once and kept, the deck being read-only; what
 //   depends on the learner (active cards, confusions) is read every time.
+//   Candidate cards' prerequisites and tags are kept alike.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
+#include "Kova.SRS.Storage.DeckCardValues.h"
 #include "Kova.SRS.Storage.Intf.h"
 #include "Kova.Storage.Data.Interfaces.h"
 #include "Kova.Storage.Types.h"
@@ -157,6 +159,9 @@ private:
   std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
   // Each card's first text answer in the deck, "" for none; kept once read.
   std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
+  // Each card's prerequisites and tags in the deck, in the order of its rows; kept once read.
+  std::map<std::string, std::vector<TSRSBlockedUntil>> DeckPrerequisites(const TStringArray& ACardIds);
+  std::map<std::string, TStringArray> DeckTags(const TStringArray& ACardIds);
   // Removes the candidates whose answer text the target accepts as its own
   // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
   void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
@@ -184,9 +189,9 @@ private:
     TSRSEventOutlines Outlines;
   };
   TOutlineCache FOutlines;
-  // What the distractor reads keep of the deck, which no one writes: the
-  // heads of its pools in card id order, and its cards' answer texts. Each
-  // is dropped whole once it holds this many entries.
+  // What the reads keep of the deck, which no one writes: the heads of its
+  // pools in card id order, and its cards' answer texts, prerequisites and
+  // tags. Each is dropped whole once it holds this many entries.
   static constexpr size_t kDeckCacheEntries = 64;
   static constexpr size_t kDeckCacheTexts = 8192;
   struct TDeckPoolKey {
@@ -201,7 +206,9 @@ private:
     bool Whole = false;  // the pool has no card past these
   };
   std::map<TDeckPoolKey, TDeckPoolHead> FDeckPoolHeads;
-  std::map<std::string, std::string> FDeckAnswerTexts;
+  TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheTexts};
+  TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheTexts};
+  TDeckCardValues<TStringArray> FDeckTags{kDeckCacheTexts};
 };
 
 }  // namespace Kova

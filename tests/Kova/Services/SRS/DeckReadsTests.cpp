@@ -1,9 +1,10 @@
-// The deck's definitions read from a deck file made by the deck builder, and
-// the counts over the learner's card states.
+// The deck's definitions read from a deck file made by the deck builder, the
+// counts over the learner's card states, and what is kept of the deck per card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "Kova.SRS.Storage.DeckCardValues.h"
 #include "StorageTestSupport.h"
 
 namespace Kova {
@@ -140,6 +141,29 @@ TEST_F(SRSDeckReads, TheMasteredCountCoversTheDeckAskedFor) {
     EXPECT_EQ(Adapter->CountCardsByMinStage("user-1", "es-de", 0), 0) << attached;
     EXPECT_EQ(Adapter->CountCardsByMinStage("user-2", "es-nl", 5), 1) << attached;
   }
+}
+
+// Only cards not kept are read; a card the reader gives nothing for is kept
+// empty; a lookup that would pass the limit starts from nothing, and still
+// answers for every card asked.
+TEST(SRSDeckCardValues, ReadOnlyWhatIsNotKept) {
+  TDeckCardValues<std::string> kept(3);
+  std::vector<std::set<std::string>> reads;
+  const auto reader = [&](const std::set<std::string>& AMissing) {
+    reads.push_back(AMissing);
+    std::map<std::string, std::string> values;
+    for (const std::string& id : AMissing)
+      if (id != "none") values[id] = "v-" + id;
+    return values;
+  };
+  using TValues = std::map<std::string, std::string>;
+  EXPECT_EQ(kept.Get({"a", "none"}, reader), (TValues{{"a", "v-a"}, {"none", ""}}));
+  EXPECT_EQ(kept.Get({"none", "b", "a"}, reader), (TValues{{"a", "v-a"}, {"b", "v-b"}, {"none", ""}}));
+  EXPECT_EQ(kept.Get({"a", "b"}, reader), (TValues{{"a", "v-a"}, {"b", "v-b"}}));
+  EXPECT_EQ(kept.Get({"c", "d"}, reader), (TValues{{"c", "v-c"}, {"d", "v-d"}}));
+  EXPECT_EQ(kept.Get({"d", "a"}, reader), (TValues{{"a", "v-a"}, {"d", "v-d"}}));
+  const std::vector<std::set<std::string>> expected = {{"a", "none"}, {"b"}, {"c", "d"}, {"a"}};
+  EXPECT_EQ(reads, expected);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Values the adapter reads per card from the deck, which no one writes, kept
+// once read: a card read before costs no statement. The kept values are
+// dropped whole before a lookup whose reads would take them past the limit,
+// so that every card asked for is then either kept or read.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+template <class T>
+class TDeckCardValues {
+public:
+  // AReadMissing reads the values of the cards not kept; a card it gives
+  // nothing for is kept with T{}.
+  using TReader = std::function<std::map<std::string, T>(const std::set<std::string>& ACardIds)>;
+
+  explicit TDeckCardValues(size_t ALimit) : FLimit(ALimit) {}
+
+  // The value of each card of ACardIds.
+  std::map<std::string, T> Get(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
+    KOVA_TRACK("TDeckCardValues.Get");
+    std::set<std::string> missing;
+    for (const std::string& cardId : ACardIds)
+      if (!FKept.count(cardId)) missing.insert(cardId);
+    if (FKept.size() + missing.size() > FLimit) {
+      FKept.clear();
+      missing.insert(ACardIds.begin(), ACardIds.end());
+    }
+    if (!missing.empty()) {
+      std::map<std::string, T> read = AReadMissing(missing);
+      for (const std::string& cardId : missing) {
+        const auto found = read.find(cardId);
+        FKept[cardId] = found != read.end() ? std::move(found->second) : T{};
+      }
+    }
+    std::map<std::string, T> values;
+    for (const std::string& cardId : ACardIds) values[cardId] = FKept.at(cardId);
+    return values;
+  }
+
+private:
+  size_t FLimit;
+  std::map<std::string, T> FKept;
+};
+
+}  // namespace Kova
