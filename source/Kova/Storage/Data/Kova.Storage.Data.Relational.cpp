@@ -173,7 +173,8 @@ std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
 
 bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
   KOVA_TRACK("TRelationalProvider.IsQuotedIdentifier");
-  if (AText.size() < 2) return false;
+  // Most names asked about are plain: no quote at either end.
+  if (AText.size() < 2 || AText.front() != '"' || AText.back() != '"') return false;
   // The name inside, each doubled quote taken once; quoted again, it must give the text back.
   std::string name;
   for (size_t i = 1; i + 1 < AText.size(); ++i) {
