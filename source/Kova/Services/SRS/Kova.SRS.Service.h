@@ -40,8 +40,10 @@ public:
 
   // The next card with its two distractors, or why there is none. The card
   // stays pending until answered or replaced; a no-card result leaves an
-  // earlier pending card as it was. Raises ESRSNoActiveSession without an open
-  // session, ESRSInsufficientCards when the card has fewer than two wrong options.
+  // earlier pending card as it was. An idle session is rotated in the card's
+  // transaction: when that fails the idle session stays, in the store and in
+  // memory. Raises ESRSNoActiveSession without an open session,
+  // ESRSInsufficientCards when the card has fewer than two wrong options.
   TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId,
                                  TSRSInputMode AInputMode = imMC);
   // Records the answer to the pending card: the event, card state, confusion
