@@ -95,19 +95,20 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
                    " Times in milliseconds; statements are the mean per call; the floor is the median of plain "
                    "SQLite statements doing the same reads and writes in one transaction, committed with synchronous "
-                   "FULL as the learner store commits (NORMAL beside it); the answer writes are an answer's own rows written "
-                   "table by table with plain statements, committed FULL.\n\n";
+                   "FULL as the learner store commits (NORMAL beside it); the answer writes are an answer's own rows "
+                   "written table by table with plain statements, committed FULL.\n\n";
   md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
-        "statements/answer | floor next | floor answer | floor answer NORMAL | answer writes | answer/floor | first card | "
-        "peak MiB |\n";
+        "statements/answer | floor next | floor answer | floor answer NORMAL | answer writes | answer/floor | "
+        "first card | peak MiB |\n";
   md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const TBenchSizeFigures& f : AFigures)
     md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.MedianMs) + " | " + Fixed(f.NextCard.P99Ms) +
           " | " + Fixed(f.NextCard.MaxMs) + " | " + Fixed(f.NextCard.Statements, 1) + " | " +
           Fixed(f.RecordAnswer.MedianMs) + " | " + Fixed(f.RecordAnswer.P99Ms) + " | " + Fixed(f.RecordAnswer.MaxMs) +
           " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) +
-          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(f.FloorAnswerWritesMs) + " | " + Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) +
-          " | " + Fixed(f.PeakMiB, 1) + " |\n";
+          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(f.FloorAnswerWritesMs) + " | " +
+          Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) + " | " +
+          Fixed(f.PeakMiB, 1) + " |\n";
   if (AFigures.empty()) return md;
   const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };
   const TBenchSizeFigures& big = *std::max_element(AFigures.begin(), AFigures.end(), byCards);

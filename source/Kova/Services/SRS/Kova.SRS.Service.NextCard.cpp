@@ -341,16 +341,14 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     base.OnlyActiveCards = ATarget.Stage >= 3;
   }
   TStringArray chosen;
-  TStringArray excluded;
   std::set<std::string, TTextLess> known;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
     TSRSDistractorQuery query = base;
-    query.ExcludeCardIds = excluded;
+    query.ExcludeCardIds = chosen;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
       if (!known.insert(candidate.CardId).second) continue;
       chosen.push_back(candidate.CardId);
-      excluded.push_back(candidate.CardId);
     }
   }
   if (chosen.size() < static_cast<size_t>(ACount)) throw ESRSInsufficientCards("Not enough distractors available");

@@ -92,7 +92,8 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   // only the preferred ones.
   const auto readPool = [&](int32_t ARows, bool APreferredOnly) {
     const auto admit = [&](std::string ACardId) {
-      if (!ACardId.empty() && !excluded.count(ACardId) && !deckExcluded.count(ACardId)) pool.insert(std::move(ACardId));
+      if (ACardId.empty() || excluded.count(ACardId) || deckExcluded.count(ACardId)) return;
+      pool.insert(std::move(ACardId));
     };
     if (!activeJoin && !APreferredOnly && ARows > 0) {
       const std::vector<std::string> head = DeckPoolHead(ADeckId, AFilter, ARows);

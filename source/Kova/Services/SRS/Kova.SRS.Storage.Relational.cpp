@@ -192,7 +192,7 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
   query->Each([&](const TRelationalValueList& AValues) {
     const TRelationalValue& id = AValues.back();
     FOutlines.LastId = std::max<int64_t>(FOutlines.LastId, id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32());
-    TSRSEventOutline outline = Rows::BuildEventOutline(TRelationalValueList(AValues.begin(), AValues.end() - 1));
+    TSRSEventOutline outline = Rows::BuildEventOutline(AValues);
     if (outline.UserId != AUserId || outline.TimestampUTC < from) return;
     inOrder = inOrder && (outlines.empty() || outlines.back().TimestampUTC <= outline.TimestampUTC);
     outlines.push_back(std::move(outline));

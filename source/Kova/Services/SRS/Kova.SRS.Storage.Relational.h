@@ -190,10 +190,11 @@ private:
   };
   TOutlineCache FOutlines;
   // What the reads keep of the deck, which no one writes: the heads of its
-  // pools in card id order, and its cards' answer texts, prerequisites and
-  // tags. Each is dropped whole once it holds this many entries.
+  // pools in card id order (dropped whole past this many), and its cards'
+  // answer texts, prerequisites and tags (each dropped whole before its reads
+  // would take it past this many cards).
   static constexpr size_t kDeckCacheEntries = 64;
-  static constexpr size_t kDeckCacheTexts = 8192;
+  static constexpr size_t kDeckCacheCards = 8192;
   struct TDeckPoolKey {
     std::string DeckId;
     std::string Pool;
@@ -206,9 +207,9 @@ private:
     bool Whole = false;  // the pool has no card past these
   };
   std::map<TDeckPoolKey, TDeckPoolHead> FDeckPoolHeads;
-  TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheTexts};
-  TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheTexts};
-  TDeckCardValues<TStringArray> FDeckTags{kDeckCacheTexts};
+  TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheCards};
+  TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheCards};
+  TDeckCardValues<TStringArray> FDeckTags{kDeckCacheCards};
 };
 
 }  // namespace Kova

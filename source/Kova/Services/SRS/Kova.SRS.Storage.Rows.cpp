@@ -331,9 +331,7 @@ const std::vector<std::string>& TSRSStorageRows::EventOutlineColumns() {
 
 TSRSEventOutline TSRSStorageRows::BuildEventOutline(const TRelationalValueList& AValues) {
   KOVA_TRACK("TSRSStorageRows.BuildEventOutline");
-  KOVA_ASSERT(AValues.size() == kOutlineColumns.size(),
-              Format("An event outline needs %d values, not %d", static_cast<int>(kOutlineColumns.size()),
-                     static_cast<int>(AValues.size())));
+  RequireValues(AValues, 0, kOutlineColumns);
   TSRSEventOutline outline;
   outline.UserId = StringOf(AValues[0]);
   outline.DeckId = StringOf(AValues[1]);

@@ -72,7 +72,8 @@ public:
   static TSRSSessionState BuildSessionState(const TRelationalRecord& ARow);
   static TSRSConfusionEntry BuildConfusionEntry(const TRelationalRecord& ARow);
   // The columns of "srs_answer_events" an outline holds, and an outline from
-  // their values in that order, read as the typed getters read them.
+  // their values in that order, from AValues[0] on, read as the typed getters
+  // read them.
   static const std::vector<std::string>& EventOutlineColumns();
   static TSRSEventOutline BuildEventOutline(const TRelationalValueList& AValues);
 

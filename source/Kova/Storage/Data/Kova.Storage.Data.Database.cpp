@@ -508,8 +508,8 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
   int index = 0;
   if (FStatement) {
     const char* next = sqlite3_bind_parameter_name(FStatement, FLastBound + 1);
-    index = next && next[0] == ':' && AName == next + 1 ? FLastBound + 1
-                                                        : sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str());
+    const bool inTurn = next && next[0] == ':' && AName == next + 1;
+    index = inTurn ? FLastBound + 1 : sqlite3_bind_parameter_index(FStatement, (":" + AName).c_str());
   }
   if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
   FLastBound = index;
