@@ -111,7 +111,7 @@ void TCoreThread::Synchronize(const std::function<void()>& AProc) {
       raised = std::current_exception();
     }
     std::lock_guard<std::mutex> lock(call->Lock);
-    call->Raised = raised;
+    call->Raised = std::move(raised);
     call->Finished = true;
     call->Done.notify_all();
   });
@@ -123,7 +123,11 @@ void TCoreThread::Synchronize(const std::function<void()>& AProc) {
     }
     call->Done.wait_for(lock, std::chrono::milliseconds(10));
   }
-  if (call->Raised) std::rethrow_exception(call->Raised);
+  // Taken out under the lock, so the failure ends its life on this thread:
+  // the main thread no longer holds it when it lets go of the call.
+  const std::exception_ptr raised = std::move(call->Raised);
+  lock.unlock();
+  if (raised) std::rethrow_exception(raised);
 }
 
 void TCoreThread::ThreadSleep(uint32_t AMilliseconds) {
