@@ -17,7 +17,9 @@
 #                                 quotes, so a misspelt name fails instead of matching text.
 #   SQLITE_OMIT_LOAD_EXTENSION    no run-time extension loading.
 #   SQLITE_OMIT_DEPRECATED        no deprecated interfaces.
-#   SQLITE_USE_URI=0              file names are plain paths, never URIs.
+#   SQLITE_USE_URI=0              file names are plain paths unless a connection asks
+#                                 for URIs; the layer's connections do, for the
+#                                 attached files only (named by URI to open one read-only).
 #   HAVE_USLEEP=1 (POSIX)         a connection waiting for a lock retries after
 #                                 milliseconds; without it the engine sleeps whole seconds.
 # Relied on and on by default in 3.50: the JSON functions (json_extract and the

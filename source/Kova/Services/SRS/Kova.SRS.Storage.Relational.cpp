@@ -36,7 +36,9 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   if (TSQLiteSettings* settings = FUserStore->GetSQLite()) settings->Synchronous(ssFull);
   if (FUserStore->GetBackend() == dbSQLite && FDeckStore->GetBackend() == dbSQLite) {
     try {
-      FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), DeckAlias);
+      // Read-only: a learner's write transaction then never locks the deck,
+      // which other learners' processes read at the same time.
+      FUserStore->GetSQLite()->AttachDatabase(FDeckStore->GetDatabasePath(), DeckAlias, true);
       FDeckAttached = true;
     } catch (const std::exception&) {
       // Queries then name the deck tables without the alias.

@@ -158,10 +158,13 @@ void TDatabaseConnection::Open() {
     ++FGeneration;
     return;
   }
+  // URIs are on for the attached files, named by URI so that one can be
+  // opened read-only; this file's own name stays a plain path.
   const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_EXRESCODE;
+                    SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
+  const std::string path = Params.Database.starts_with("file:") ? "./" + Params.Database : Params.Database;
   sqlite3* handle = nullptr;
-  const int result = sqlite3_open_v2(Params.Database.c_str(), &handle, flags, TLogBatching::VfsName());
+  const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
     const std::string message = ErrorMessage(result, handle ? sqlite3_system_errno(handle) : 0,
                                              handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));

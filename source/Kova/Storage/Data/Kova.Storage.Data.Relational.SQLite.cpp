@@ -10,6 +10,19 @@ namespace {
 const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
 
 constexpr const char* AutoIndexPrefix = "sqlite_autoindex_";
+
+// A file as the engine's URI names it, which can ask for a read-only open:
+// the characters a URI gives a meaning of its own are escaped.
+std::string FileURI(const std::string& APath, bool AReadOnly) {
+  std::string uri = "file:";
+  for (const char c : APath) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += Format("%%%02X", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return AReadOnly ? uri + "?mode=ro" : uri;
+}
 }  // namespace
 
 // --- TSQLiteQueryBuilder ---
@@ -107,7 +120,8 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
                                            const std::string& AAlias) {
   KOVA_TRACK("TSQLiteRelationalProvider.AttachFile");
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
-  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(AFilePath), QuoteIdentifier(AAlias)));
+  const std::string uri = FileURI(AFilePath, SQLite()->IsAttachedReadOnly(AAlias));
+  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(uri), QuoteIdentifier(AAlias)));
 }
 
 void TSQLiteRelationalProvider::ApplySQLitePragmas() {

@@ -65,11 +65,12 @@ void TSQLiteSettings::JournalSizeLimit(int32_t value) {
   SetValue(FJournalSizeLimit, value);
 }
 
-void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::string& AAlias) {
+void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::string& AAlias, bool AReadOnly) {
   KOVA_TRACK("TSQLiteSettings.AttachDatabase");
   if (!IsSQLiteBackend()) throw Exception("AttachDatabase is only supported on SQLite backends");
   if (FAttachedDatabases.count(AAlias)) throw Exception(Format("Database alias \"%s\" is already attached", AAlias));
   FAttachedDatabases.emplace(AAlias, AFilePath);
+  if (AReadOnly) FReadOnlyAttachments.insert(AAlias);
   if (!FOwner) return;
   try {
     FOwner->SQLiteExecuteAttach(AFilePath, AAlias);
@@ -77,6 +78,7 @@ void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::st
     // A kept alias would make every later connection fail on the same file,
     // and a retry under the same alias would be refused.
     FAttachedDatabases.erase(AAlias);
+    FReadOnlyAttachments.erase(AAlias);
     throw;
   }
 }

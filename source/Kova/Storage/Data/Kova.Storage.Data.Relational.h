@@ -63,6 +63,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -310,10 +311,12 @@ public:
   // Registers AFilePath under AAlias and attaches it at once on the calling
   // thread's connection when the provider is connected. Raises on another
   // back end, for an alias already registered, and when the immediate attach
-  // fails, in which case the alias is not kept.
-  void AttachDatabase(const std::string& AFilePath, const std::string& AAlias);
+  // fails, in which case the alias is not kept. A read-only attachment is
+  // never locked for writing: a write transaction only reads it.
+  void AttachDatabase(const std::string& AFilePath, const std::string& AAlias, bool AReadOnly = false);
   // Alias -> file path, in the map's order.
   const std::map<std::string, std::string>& GetAttachedDatabases() const { return FAttachedDatabases; }
+  bool IsAttachedReadOnly(const std::string& AAlias) const { return FReadOnlyAttachments.count(AAlias) > 0; }
   bool IsSQLiteBackend() const;
 
 private:
@@ -328,6 +331,7 @@ private:
   int32_t FPageSize = 4096;
   int32_t FJournalSizeLimit = -1;
   std::map<std::string, std::string> FAttachedDatabases;
+  std::set<std::string> FReadOnlyAttachments;
 };
 
 class TPostgreSQLSettings : public TKovaObject {

@@ -193,6 +193,8 @@ TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEver
   std::thread worker([&] { onWorker = deckCards(); });
   worker.join();
   EXPECT_EQ(onWorker, "card-1@es-nl,card-2@es-nl");
+  // Attached read-only: the learner's writes never lock the deck.
+  EXPECT_THROW(UserConnection().Execute("DELETE FROM deck.cards"), EDatabaseError);
 
   // The deck's own gateway reads the file the deck builder made.
   TRelationalQueryPtr tags = Adapter->DeckTable("card_tags").Query();

@@ -192,6 +192,40 @@ TEST_F(ProviderTest, AFailedAttachKeepsNoAliasAndLaterConnectionsWork) {
   EXPECT_EQ(Scalar(*learner->Connection(), "SELECT count(*) FROM deck.cards").AsInt32(), 0);
 }
 
+// Characters that mean something in a URI, in a name the engine must take as it stands.
+TEST_F(ProviderTest, AReadOnlyAttachmentIsReadButNeverLockedForWriting) {
+  const std::string deckPath = (Folder / "deck #1 100%.db");
+  OpenFile(deckPath)->Execute("CREATE TABLE cards (word TEXT)");
+  auto* learner = Connected("learner.db");
+  learner->SQLite()->AttachDatabase(deckPath, "deck", true);
+  EXPECT_TRUE(learner->SQLite()->IsAttachedReadOnly("deck"));
+  TDatabaseConnection& connection = *learner->Connection();
+  connection.Execute("CREATE TABLE answers (word TEXT)");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { connection.Execute("INSERT INTO deck.cards VALUES ('uno')"); }),
+            "Database " + (Folder / "learner.db") + ": read-only (attempt to write a readonly database)");
+
+  // While the learner's write transaction is open, another process may still
+  // take the deck's write lock (no wait: the lock is there or it is not).
+  auto other = OpenFile(deckPath);
+  connection.RunInSavepoint("answer", [&] {
+    EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM deck.cards").AsInt32(), 0);
+    connection.Execute("INSERT INTO answers VALUES ('uno')");
+    other->Execute("BEGIN IMMEDIATE");
+    other->Execute("ROLLBACK");
+  });
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM answers").AsInt32(), 1);
+}
+
+TEST_F(ProviderTest, AWritableAttachmentTakesItsNameAsItStands) {
+  const std::string deckPath = (Folder / "deck #1 100%.db");
+  OpenFile(deckPath)->Execute("CREATE TABLE cards (word TEXT)");
+  auto* learner = Connected("learner.db");
+  learner->SQLite()->AttachDatabase(deckPath, "deck");
+  EXPECT_FALSE(learner->SQLite()->IsAttachedReadOnly("deck"));
+  learner->Connection()->Execute("INSERT INTO deck.cards VALUES ('uno')");
+  EXPECT_EQ(Scalar(*OpenFile(deckPath, true), "SELECT count(*) FROM cards").AsInt32(), 1);
+}
+
 TEST_F(ProviderTest, AnAliasRegisteredWhileClosedIsAttachedAtConnect) {
   auto* provider = MakeProvider("later.db");
   const std::string deckPath = (Folder / "deck'quoted.db");
