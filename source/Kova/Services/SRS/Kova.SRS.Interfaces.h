@@ -71,7 +71,7 @@ public:
   virtual void AppendEvent(const TSRSAnswerEvent* AEvent) = 0;
   virtual TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   // The outlines of the same events.
-  virtual TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
+  virtual TSRSEventOutlineSpan GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   virtual TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual void AppendOverrideEvent(const TSRSOverrideEvent* AEvent) = 0;
   virtual TSRSOverrideEvents GetAllOverrideEvents(const std::string& AUserId) = 0;

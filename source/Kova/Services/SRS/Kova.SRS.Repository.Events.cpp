@@ -21,7 +21,7 @@ TSRSAnswerEvents TSRSRepositoryEvents::GetEvents(const std::string& AUserId, TDa
   return FAdapter->ReadEvents(AUserId, AFromDate, AToDate);
 }
 
-TSRSEventOutlines TSRSRepositoryEvents::GetEventOutlines(const std::string& AUserId, TDate AFromDate,
+TSRSEventOutlineSpan TSRSRepositoryEvents::GetEventOutlines(const std::string& AUserId, TDate AFromDate,
                                                         TDate AToDate) {
   KOVA_TRACK("TSRSRepositoryEvents.GetEventOutlines");
   return FAdapter->ReadEventOutlines(AUserId, AFromDate, AToDate);

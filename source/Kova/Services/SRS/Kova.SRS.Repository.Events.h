@@ -15,7 +15,7 @@ public:
 
   void AppendEvent(const TSRSAnswerEvent* AEvent);
   TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate);
-  TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate);
+  TSRSEventOutlineSpan GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId);
   TSRSAnswerEvents GetAllEvents(const std::string& AUserId);
   void AppendOverrideEvent(const TSRSOverrideEvent* AEvent);

@@ -72,7 +72,7 @@ TSRSAnswerEvents TSRSRepository::GetEvents(const std::string& AUserId, TDate AFr
   return FEvents->GetEvents(AUserId, AFromDate, AToDate);
 }
 
-TSRSEventOutlines TSRSRepository::GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
+TSRSEventOutlineSpan TSRSRepository::GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
   KOVA_TRACK("TSRSRepository.GetEventOutlines");
   return FEvents->GetEventOutlines(AUserId, AFromDate, AToDate);
 }

@@ -29,7 +29,7 @@ public:
   std::vector<TSRSDistractorCandidate> QueryDistractors(const TSRSDistractorQuery& AQuery) override;
   void AppendEvent(const TSRSAnswerEvent* AEvent) override;
   TSRSAnswerEvents GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
-  TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
+  TSRSEventOutlineSpan GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
   TSRSAnswerEvents GetEventsByCard(const std::string& AUserId, const std::string& ACardId) override;
   void AppendOverrideEvent(const TSRSOverrideEvent* AEvent) override;
   TSRSOverrideEvents GetAllOverrideEvents(const std::string& AUserId) override;

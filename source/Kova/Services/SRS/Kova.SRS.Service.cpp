@@ -20,9 +20,9 @@ constexpr int32_t kSeedHistoryDays = 90;
 constexpr size_t kSeededResponseTimes = 100;
 
 // The outlines of days AFrom to ATo among outlines of a wider span, in their order.
-TSRSEventOutlineRefs OutlinesOfDays(const TSRSEventOutlines& AOutlines, TDate AFrom, TDate ATo) {
+TSRSEventOutlineRefs OutlinesOfDays(const TSRSEventOutlineSpan& AOutlines, TDate AFrom, TDate ATo) {
   TSRSEventOutlineRefs days;
-  for (const TSRSEventOutline& outline : AOutlines) {
+  for (const TSRSEventOutline& outline : AOutlines.Outlines) {
     const TDate day = DateOf(outline.TimestampUTC);
     if (day >= AFrom && day <= ATo) days.push_back(&outline);
   }
@@ -70,9 +70,8 @@ private:
   TDate FFrom;
   TDate FTo;
   bool FRead = false;
-  TSRSEventOutlines FSpan;
-  // A deque: the outlines handed out stay where they are.
-  std::deque<TSRSEventOutlines> FOthers;
+  TSRSEventOutlineSpan FSpan;
+  std::vector<TSRSEventOutlineSpan> FOthers;
 };
 
 TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository)

@@ -68,7 +68,7 @@ public:
   // From AFromDate through the whole day AToDate, oldest first; a bound of 0 or less is none.
   virtual TSRSAnswerEvents ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   // The outlines of the same events.
-  virtual TSRSEventOutlines ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
+  virtual TSRSEventOutlineSpan ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) = 0;
   virtual TSRSAnswerEvents ReadEventsByCard(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual TSRSAnswerEvents ReadAllEvents(const std::string& AUserId) = 0;
   virtual void WriteOverrideEvent(const TSRSOverrideEvent* AEvent) = 0;

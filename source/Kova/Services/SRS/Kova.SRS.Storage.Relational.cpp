@@ -163,23 +163,26 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUs
   return ReadAnswerEvents(*EventsBetween(AUserId, AFromDate, AToDate));
 }
 
-TSRSEventOutlines TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
-                                                                 TDate AToDate) {
+TSRSEventOutlineSpan TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
+                                                                    TDate AToDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadEventOutlines");
   RefreshOutlines(AUserId, AFromDate);
-  TSRSEventOutlines outlines;
-  for (const TSRSEventOutline& outline : FOutlines.Outlines) {
-    // Through the whole last day.
-    if (AToDate > 0 && outline.TimestampUTC >= AToDate + 1) break;
-    if (outline.TimestampUTC >= AFromDate) outlines.push_back(outline);
-  }
-  return outlines;
+  const std::span<const TSRSEventOutline> outlines(*FOutlines.Outlines);
+  const auto before = [](TDateTime ATime) {
+    return [ATime](const TSRSEventOutline& A) { return A.TimestampUTC < ATime; };
+  };
+  const auto first = std::partition_point(outlines.begin(), outlines.end(), before(AFromDate));
+  // Through the whole last day.
+  const auto last = AToDate > 0 ? std::partition_point(first, outlines.end(), before(AToDate + 1)) : outlines.end();
+  return {FOutlines.Outlines, {first, last}};
 }
 
 void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, TDate AFromDate) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.RefreshOutlines");
   const TDate from = std::max<TDate>(AFromDate, 0);
-  if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from, 0, {}};
+  if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from};
+  // A span handed out keeps what it was given.
+  if (FOutlines.Outlines.use_count() > 1) FOutlines.Outlines = std::make_shared<TSRSEventOutlines>(*FOutlines.Outlines);
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   // The first read goes by the learner's time index, later ones by id.
   if (FOutlines.LastId == 0)
@@ -189,7 +192,7 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
   std::vector<std::string> columns = Rows::EventOutlineColumns();
   columns.push_back("id");
   query->Select(columns).OrderBy("id", rodAscending);
-  TSRSEventOutlines& outlines = FOutlines.Outlines;
+  TSRSEventOutlines& outlines = *FOutlines.Outlines;
   bool inOrder = true;
   query->Each([&](const TRelationalValueList& AValues) {
     const TRelationalValue& id = AValues.back();

@@ -60,7 +60,7 @@ public:
 
   void WriteEvent(const TSRSAnswerEvent* AEvent) override;
   TSRSAnswerEvents ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
-  TSRSEventOutlines ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
+  TSRSEventOutlineSpan ReadEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override;
   TSRSAnswerEvents ReadEventsByCard(const std::string& AUserId, const std::string& ACardId) override;
   TSRSAnswerEvents ReadAllEvents(const std::string& AUserId) override;
   void WriteOverrideEvent(const TSRSOverrideEvent* AEvent) override;
@@ -186,7 +186,8 @@ private:
     std::string UserId;
     TDate From = 0;
     int64_t LastId = 0;
-    TSRSEventOutlines Outlines;
+    // Shared with the spans read from it; copied before a change while one is held.
+    std::shared_ptr<TSRSEventOutlines> Outlines = std::make_shared<TSRSEventOutlines>();
   };
   TOutlineCache FOutlines;
   // What the reads keep of the deck, which no one writes: the heads of its

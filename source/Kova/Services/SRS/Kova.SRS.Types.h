@@ -7,6 +7,8 @@
 // the session timestamps hold UTC, every other date a local calendar day.
 // Ids compare without regard to ASCII letter case unless a caller says otherwise.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,12 @@ struct TSRSEventOutline {
   bool operator==(const TSRSEventOutline&) const = default;
 };
 using TSRSEventOutlines = std::vector<TSRSEventOutline>;
+// Outlines in time order that share the vector holding them instead of
+// copying it: a learner's months of events are read at every session start.
+struct TSRSEventOutlineSpan {
+  std::shared_ptr<const TSRSEventOutlines> Owner;
+  std::span<const TSRSEventOutline> Outlines;
+};
 // Outlines held elsewhere, in their order.
 using TSRSEventOutlineRefs = std::vector<const TSRSEventOutline*>;
 

@@ -142,12 +142,12 @@ public:
     return events;
   }
   // Read through GetEvents, so that its count holds every read.
-  TSRSEventOutlines GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override {
+  TSRSEventOutlineSpan GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) override {
     TSRSAnswerEvents events = GetEvents(AUserId, AFromDate, AToDate);
-    TSRSEventOutlines outlines;
-    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    auto outlines = std::make_shared<TSRSEventOutlines>();
+    for (const TSRSAnswerEvent* event : events) outlines->push_back(AnswerEventOutline(*event));
     FreeAnswerEvents(events);
-    return outlines;
+    return {outlines, *outlines};
   }
   TSRSAnswerEvents GetEventsByCard(const std::string&, const std::string&) override {
     Call("GetEventsByCard");

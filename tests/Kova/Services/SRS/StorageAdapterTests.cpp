@@ -43,6 +43,10 @@ private:
   IStorageLineLog* FLog;
 };
 
+TSRSEventOutlines Copied(const TSRSEventOutlineSpan& ASpan) {
+  return TSRSEventOutlines(ASpan.Outlines.begin(), ASpan.Outlines.end());
+}
+
 class SRSStorageAdapter : public Testing::TStorageTest {
 protected:
   TSRSAnswerEvent* Answer(const std::string& AId, const std::string& AUser, const std::string& ACard,
@@ -262,9 +266,9 @@ TEST_F(SRSStorageAdapter, AnEventIsStoredThenLoggedAsItsOwnLine) {
   // Freed early by the caller, it leaves the adapter's list.
   events[0]->Free();
   // An outline has the event's own values.
-  const TSRSEventOutlines outlines = Adapter->ReadEventOutlines("user-1", 0, 0);
-  ASSERT_EQ(outlines.size(), 1u);
-  EXPECT_EQ(outlines[0], AnswerEventOutline(*written));
+  const TSRSEventOutlineSpan outlines = Adapter->ReadEventOutlines("user-1", 0, 0);
+  ASSERT_EQ(outlines.Outlines.size(), 1u);
+  EXPECT_EQ(outlines.Outlines[0], AnswerEventOutline(*written));
 
   TSRSOverrideEvent* override = ResetOverrideEvent(Root.get());
   Adapter->WriteOverrideEvent(override);  // needs no session
@@ -297,7 +301,7 @@ TEST_F(SRSStorageAdapter, ReadersGiveTheLearnersEventsOldestFirstWithinWholeDays
     EXPECT_EQ(Ids(events), r.ids) << r.from << ".." << r.to;
     TSRSEventOutlines outlines;
     for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
-    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", r.from, r.to), outlines) << r.from << ".." << r.to;
+    EXPECT_EQ(Copied(Adapter->ReadEventOutlines("user-1", r.from, r.to)), outlines) << r.from << ".." << r.to;
   }
 }
 
@@ -310,10 +314,13 @@ TEST_F(SRSStorageAdapter, OutlinesFollowRowsAddedByAnyConnectionAndForgetRowsUnd
     const TSRSAnswerEvents events = Adapter->ReadEvents("user-1", AFrom, ATo);
     TSRSEventOutlines outlines;
     for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
-    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", AFrom, ATo), outlines) << AFrom << ".." << ATo;
+    EXPECT_EQ(Copied(Adapter->ReadEventOutlines("user-1", AFrom, ATo)), outlines) << AFrom << ".." << ATo;
   };
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001.5));
   expectOutlines(46000, 46010);
+  // Held by a reader, outlines stay as they were read while later reads take in more rows.
+  const TSRSEventOutlineSpan held = Adapter->ReadEventOutlines("user-1", 0, 0);
+  const TSRSEventOutlines heldCopy = Copied(held);
   const struct { const char* id; const char* user; TDateTime at; bool byOther; } writes[] = {
       {"e2", "user-1", 46003.0, true},   // another connection
       {"e3", "user-1", 46002.0, false},  // earlier than the last one read
@@ -332,12 +339,14 @@ TEST_F(SRSStorageAdapter, OutlinesFollowRowsAddedByAnyConnectionAndForgetRowsUnd
   // Rows read inside a write that is then undone are not kept.
   EXPECT_THROW(Adapter->WriteAtomically([&] {
     Adapter->WriteEvent(Answer("e5", "user-1", "card-1", 46004));
-    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).size(), 5u);
+    EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).Outlines.size(), 5u);
     throw EInOutError("later write failed");
   }),
                EInOutError);
   expectOutlines(0, 0);
-  EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).size(), 4u);
+  EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).Outlines.size(), 4u);
+  EXPECT_EQ(Copied(held), heldCopy);
+  ASSERT_EQ(heldCopy.size(), 1u);
 }
 
 // The row is the record; the line follows it into the log once committed.
