@@ -22,7 +22,7 @@ TSRSAnswerEvents TSRSRepositoryEvents::GetEvents(const std::string& AUserId, TDa
 }
 
 TSRSEventOutlineSpan TSRSRepositoryEvents::GetEventOutlines(const std::string& AUserId, TDate AFromDate,
-                                                        TDate AToDate) {
+                                                            TDate AToDate) {
   KOVA_TRACK("TSRSRepositoryEvents.GetEventOutlines");
   return FAdapter->ReadEventOutlines(AUserId, AFromDate, AToDate);
 }

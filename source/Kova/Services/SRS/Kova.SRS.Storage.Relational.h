@@ -186,7 +186,7 @@ private:
     std::string UserId;
     TDate From = 0;
     int64_t LastId = 0;
-    // Shared with the spans read from it; copied before a change while one is held.
+    // Shared with the spans read from it; copied before a refresh while one is held.
     std::shared_ptr<TSRSEventOutlines> Outlines = std::make_shared<TSRSEventOutlines>();
   };
   TOutlineCache FOutlines;
