@@ -26,6 +26,17 @@ public:
   // The value of each card of ACardIds.
   std::map<std::string, T> Get(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
     KOVA_TRACK("TDeckCardValues.Get");
+    std::map<std::string, T> values;
+    Visit(ACardIds, AReadMissing, [&](const std::string& ACardId, const T& AValue) { values[ACardId] = AValue; });
+    return values;
+  }
+
+  // Calls AVisit with each card of ACardIds (a range of ids) and its kept
+  // value, in the range's order, copying no value.
+  template <class TCardIds>
+  void Visit(const TCardIds& ACardIds, const TReader& AReadMissing,
+             const std::function<void(const std::string&, const T&)>& AVisit) {
+    KOVA_TRACK("TDeckCardValues.Visit");
     std::set<std::string> missing;
     for (const std::string& cardId : ACardIds)
       if (!FKept.count(cardId)) missing.insert(cardId);
@@ -40,9 +51,7 @@ public:
         FKept[cardId] = found != read.end() ? std::move(found->second) : T{};
       }
     }
-    std::map<std::string, T> values;
-    for (const std::string& cardId : ACardIds) values[cardId] = FKept.at(cardId);
-    return values;
+    for (const std::string& cardId : ACardIds) AVisit(cardId, FKept.at(cardId));
   }
 
 private:

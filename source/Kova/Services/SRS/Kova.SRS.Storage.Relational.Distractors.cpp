@@ -3,7 +3,9 @@
 // then given their answer texts, without the ones the target accepts.
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
+#include "Kova.Storage.Data.Database.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -20,6 +23,30 @@ namespace {
 using Rows = TSRSStorageRows;
 
 const char* const CardStateTable = "srs_card_state";
+const char* const CardsTable = "cards";
+
+// Card ids in the order of the engine's upper(id), then id.
+bool InCardIdOrderLess(const std::string& A, const std::string& B) {
+  const int order = CompareText(A, B);
+  return order != 0 ? order < 0 : A < B;
+}
+
+// The deck's text columns as read; anything but text matches no text asked for.
+std::optional<std::string> TextOf(const TRelationalValue& AValue) {
+  if (AValue.Kind() != rvkText) return std::nullopt;
+  return AValue.AsText();
+}
+
+// A rank as the engine compares it with a number: text and the like above every number.
+std::optional<double> RankOf(const TRelationalValue& AValue) {
+  switch (AValue.Kind()) {
+    case rvkEmpty: return std::nullopt;
+    case rvkInt32: return AValue.AsInt32();
+    case rvkInt64: return static_cast<double>(AValue.AsInt64());
+    case rvkDouble: return AValue.AsDouble();
+    default: return std::numeric_limits<double>::infinity();
+  }
+}
 
 // The non-empty card ids of a query's rows that AExcluded does not hold.
 std::set<std::string> CardIdsExcept(IRelationalQuery& AQuery, const std::set<std::string>& AExcluded) {
@@ -99,6 +126,12 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
       const std::vector<std::string> head = DeckPoolHead(ADeckId, AFilter, ARows);
       for (const std::string& cardId : head) admit(cardId);
       return head.size();
+    }
+    std::vector<std::string> active;
+    const std::set<std::string>* preferredOnly = APreferredOnly ? &preferred : nullptr;
+    if (activeJoin && ActivePoolCards(AUserId, ADeckId, AFilter, ARows, preferredOnly, active)) {
+      for (std::string& cardId : active) admit(std::move(cardId));
+      return active.size();
     }
     TRelationalQueryPtr query;
     std::string prefix;
@@ -190,6 +223,61 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   }
   if (!AFilter.TargetCardId.empty()) DropAcceptedAnswers(AFilter.TargetCardId, answerTexts, result);
   return result;
+}
+
+bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, const std::string& ADeckId,
+                                                   const TSRSDistractorFilter& AFilter, int32_t ARows,
+                                                   const std::set<std::string>* APreferred,
+                                                   std::vector<std::string>& AIds) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ActivePoolCards");
+  const std::set<std::string>& active = ActiveCards(AUserId);
+  if (active.size() > kDeckCacheCards) return false;
+  const auto readPlaces = [&](const std::set<std::string>& AMissing) {
+    TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+    query->Select({"card_uuid", "deck_uuid", "distractor_pool", "rank"})
+        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
+    std::map<std::string, std::vector<TDeckCardPlace>> read;
+    query->Each([&](const TRelationalValueList& AValues) {
+      if (AValues[0].Kind() == rvkText)
+        read[AValues[0].AsText()].push_back({TextOf(AValues[1]), TextOf(AValues[2]), RankOf(AValues[3])});
+    });
+    return read;
+  };
+  // The conditions of the engine's join, a missing value failing each.
+  const auto listed = [&](const TDeckCardPlace& APlace) {
+    if (APlace.DeckId != ADeckId) return false;
+    if (!AFilter.DistractorPool.empty() && APlace.Pool != AFilter.DistractorPool) return false;
+    if (AFilter.RankMin > 0 && !(APlace.Rank && *APlace.Rank >= AFilter.RankMin)) return false;
+    return AFilter.RankMax <= 0 || (APlace.Rank && *APlace.Rank <= AFilter.RankMax);
+  };
+  AIds.clear();
+  FDeckCardPlaces.Visit(active, readPlaces, [&](const std::string& ACardId, const std::vector<TDeckCardPlace>& APlaces) {
+    if (ACardId == AFilter.TargetCardId || (APreferred && !APreferred->count(UpperCase(ACardId)))) return;
+    for (const TDeckCardPlace& place : APlaces)
+      if (listed(place)) AIds.push_back(ACardId);
+  });
+  std::stable_sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
+  if (!APreferred && ARows > 0 && AIds.size() > static_cast<size_t>(ARows)) AIds.resize(static_cast<size_t>(ARows));
+  return true;
+}
+
+const std::set<std::string>& TSRSRelationalStorageAdapter::ActiveCards(const std::string& AUserId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ActiveCards");
+  TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  const int64_t mark = connection->ChangeMark();
+  if (mark >= 0 && FActiveCards.UserId == AUserId && FActiveCards.Connection == connection && FActiveCards.Mark == mark)
+    return FActiveCards.Ids;
+  // Kept only once read whole: a failed read leaves nothing that looks current.
+  FActiveCards = TActiveCards{};
+  TActiveCards read{AUserId, connection, mark, {}};
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  query->Select({"card_uuid"}).Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterThan, int32_t{0});
+  query->Each([&](const TRelationalValueList& AValues) {
+    if (AValues[0].Kind() == rvkText) read.Ids.insert(AValues[0].AsText());
+  });
+  FActiveCards = std::move(read);
+  return FActiveCards.Ids;
 }
 
 std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,

@@ -86,6 +86,7 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     // meanwhile may be of rows undone too.
     FPendingLines.resize(linesBefore);
     FOutlines = TOutlineCache{};
+    FActiveCards = TActiveCards{};
     throw;
   }
   --FAtomicDepth;
@@ -322,6 +323,11 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
                            {"total_exposures", AState.TotalExposures},
                            {"total_srs_exposures", AState.TotalSRSExposures}};
   WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
+  if (FActiveCards.UserId != AUserId) return;
+  if (AState.Stage > 0)
+    FActiveCards.Ids.insert(ACardId);
+  else
+    FActiveCards.Ids.erase(ACardId);
 }
 
 }  // namespace Kova

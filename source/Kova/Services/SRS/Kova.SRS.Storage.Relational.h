@@ -38,6 +38,7 @@
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,6 +51,8 @@
 #include "Kova.Storage.Types.h"
 
 namespace Kova {
+
+class TDatabaseConnection;
 
 class TSRSRelationalStorageAdapter : public TKovaObject, public ISRSStorageAdapter {
 public:
@@ -157,6 +160,16 @@ private:
   // The deck's cards of AFilter's pool and rank range in card id order, up to
   // ARows of them, the target left out; read once and kept (the deck never changes).
   std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
+  // The learner's active cards (a stage above 0) in AFilter's pool and rank
+  // range of the deck, the target left out, in card id order: one id for each
+  // deck row that lists the card there, only the preferred ones (APreferred,
+  // in capitals) or else the first ARows (0: all). The learner's states joined
+  // with the deck in memory; false, and nothing done, when the learner has
+  // more active cards than the kept deck rows may hold.
+  bool ActivePoolCards(const std::string& AUserId, const std::string& ADeckId, const TSRSDistractorFilter& AFilter,
+                       int32_t ARows, const std::set<std::string>* APreferred, std::vector<std::string>& AIds);
+  // The ids of the learner's cards at a stage above 0 (see FActiveCards).
+  const std::set<std::string>& ActiveCards(const std::string& AUserId);
   // Each card's first text answer in the deck, "" for none; kept once read.
   std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
   // Each card's prerequisites and tags in the deck, in the order of its rows; kept once read.
@@ -211,6 +224,25 @@ private:
   TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheCards};
   TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheCards};
   TDeckCardValues<TStringArray> FDeckTags{kDeckCacheCards};
+  // Where the deck lists a card: each of its rows' deck, pool and rank (a
+  // rank that is no number counts as above every number, as the engine
+  // compares them).
+  struct TDeckCardPlace {
+    std::optional<std::string> DeckId;
+    std::optional<std::string> Pool;
+    std::optional<double> Rank;
+  };
+  TDeckCardValues<std::vector<TDeckCardPlace>> FDeckCardPlaces{kDeckCacheCards};
+  // The learner's active cards as read on one connection, kept while its
+  // change mark stands: this adapter's own writes of card states move no
+  // mark and keep the set up to date instead; an undone write drops it.
+  struct TActiveCards {
+    std::string UserId;
+    TDatabaseConnection* Connection = nullptr;
+    int64_t Mark = -1;
+    std::set<std::string> Ids;
+  };
+  TActiveCards FActiveCards;
 };
 
 }  // namespace Kova

@@ -17,6 +17,13 @@
 namespace Kova {
 
 namespace {
+// Numbers every opening of every connection of the process, so that no two
+// openings, even of connections at one address, share one.
+uint64_t NextGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 // A writer's transaction takes the write lock at its start, so that a second
 // connection waits for it (up to the busy time-out) rather than failing when
 // its read turns into a write.
@@ -141,6 +148,17 @@ TDatabaseConnection::~TDatabaseConnection() {
   Close();
 }
 
+int64_t TDatabaseConnection::ChangeMark() {
+  KOVA_TRACK("TDatabaseConnection.ChangeMark");
+  if (FClient) return -1;
+  TDatabaseQuery query(*this, "PRAGMA data_version");
+  if (!query.Next()) return -1;
+  const TRelationalValue version = query.Value(0);
+  const int64_t count = version.Kind() == rvkInt64 ? version.AsInt64() : version.AsInt32();
+  // The engine's count is 32 bits wide; the opening's number goes above it.
+  return static_cast<int64_t>(FGeneration << 32) | (count & 0xFFFFFFFF);
+}
+
 bool TDatabaseConnection::IsOpen() const {
   KOVA_TRACK("TDatabaseConnection.IsOpen");
   return FHandle != nullptr || (FClient && FClient->IsOpen());
@@ -155,7 +173,7 @@ void TDatabaseConnection::Open() {
     // A failure closes the client as it goes.
     if (Params.CommandTimeout > 0) client->LimitStatementTime(Params.CommandTimeout);
     FClient = std::move(client);
-    ++FGeneration;
+    FGeneration = NextGeneration();
     return;
   }
   // URIs are on for the attached files, named by URI so that one can be
@@ -172,7 +190,7 @@ void TDatabaseConnection::Open() {
     throw EDatabaseError(message, result);
   }
   FHandle = handle;
-  ++FGeneration;
+  FGeneration = NextGeneration();
   try {
     if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
     // The engine opens any file; only a read finds one that is no database,

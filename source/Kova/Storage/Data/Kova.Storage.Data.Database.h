@@ -145,6 +145,11 @@ public:
   void Rollback();
   // The engine's handle, nil while closed.
   sqlite3* Handle() const { return FHandle; }
+  // A mark that moves when another connection, of any process, has committed
+  // to the file since the last look, and that an opening again never repeats:
+  // what was read through an equal mark is still what the file holds, bar
+  // this connection's own writes. -1 on a client's connection: nothing is known.
+  int64_t ChangeMark();
   // Safe from any thread; the counts only grow.
   static TStatementCounts StatementCounts();
   // Texts that vary (lists of ids of every length) would otherwise keep one
@@ -177,7 +182,8 @@ private:
   sqlite3* FHandle = nullptr;
   // The server's connection, for Params with a DriverID.
   std::unique_ptr<TClientConnection> FClient;
-  // Counts opens, so that a statement prepared before a Close is finalized, not kept.
+  // The number of the latest opening (unique in the process), so that a
+  // statement prepared before a Close is finalized, not kept.
   uint64_t FGeneration = 0;
   // Prepared statements not in use, released last first, and by SQL text.
   using TKeptStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;

@@ -240,6 +240,40 @@ TEST_P(SRSDistractorCandidates, OnlyActiveCards) {
   EXPECT_EQ(Read(Filter([](auto& f) { f.OnlyActiveCards = true; f.RankMin = 3; })), "d3");
 }
 
+TEST_P(SRSDistractorCandidates, OnlyActiveCardsCutAndPreferredFirst) {
+  for (const char* cardId : {"b1", "C2", "d3", "f5"}) Adapter->WriteCardState("user-1", cardId, {cardId, 1});
+  const struct { const char* name; TSRSDistractorFilter filter; const char* ids; } cases[] = {
+      {"cut", Filter([](auto& f) { f.OnlyActiveCards = true; f.MaxResults = 2; }), "b1,C2"},
+      {"confusable first",
+       Filter([](auto& f) { f.OnlyActiveCards = true; f.PreferConfusable = true; f.MaxResults = 2; }), "f5,b1"},
+      {"ranks", Filter([](auto& f) { f.OnlyActiveCards = true; f.RankMin = 2; f.RankMax = 4; }), "b1,C2,d3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.filter), c.ids) << c.name;
+}
+
+// Whoever changes a learner's states, the next read sees them as they are.
+TEST_P(SRSDistractorCandidates, ActiveCardsFollowEveryWriter) {
+  const TSRSDistractorFilter active = Filter([](auto& f) { f.OnlyActiveCards = true; });
+  TSRSRelationalStorageAdapter* other =
+      New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
+  Adapter->WriteCardState("user-1", "b1", {"b1", 2});
+  Adapter->WriteCardState("user-1", "d3", {"d3", 1});
+  EXPECT_EQ(Read(active), "b1,d3");
+  other->WriteCardState("user-1", "e4", {"e4", 3});
+  EXPECT_EQ(Read(active), "b1,d3,e4");
+  Adapter->WriteCardState("user-1", "d3", {"d3", 0});
+  EXPECT_EQ(Read(active), "b1,e4");
+  EXPECT_THROW(Adapter->WriteAtomically([&] {
+    Adapter->WriteCardState("user-1", "f5", {"f5", 2});
+    EXPECT_EQ(Read(active), "b1,e4,f5");
+    throw EInOutError("later write failed");
+  }),
+               EInOutError);
+  EXPECT_EQ(Read(active), "b1,e4");
+  other->WriteCardState("user-1", "b1", {"b1", 0});
+  EXPECT_EQ(Read(active), "e4");
+}
+
 TEST_P(SRSDistractorCandidates, DataLayerErrorsPassOn) {
   UserConnection().Execute("DROP TABLE srs_confusion_matrix");
   EXPECT_THROW(Read(Filter([](auto&) {})), EDatabaseError);

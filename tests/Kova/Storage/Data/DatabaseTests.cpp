@@ -126,6 +126,23 @@ TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
   EXPECT_EQ(shorter.Row(), (TRelationalRecord{{"a", "two"}, {"b", int32_t(40)}}));
 }
 
+TEST_F(DatabaseTest, TheChangeMarkMovesForOtherConnectionsCommitsAndEveryOpening) {
+  const std::string path = (Folder / "marks.db");
+  auto own = OpenFile(path);
+  own->Execute("CREATE TABLE t (x INTEGER)");
+  auto other = OpenFile(path);
+  const int64_t first = own->ChangeMark();
+  own->Execute("INSERT INTO t VALUES (1)");
+  EXPECT_EQ(own->ChangeMark(), first);
+  other->Execute("INSERT INTO t VALUES (2)");
+  const int64_t moved = own->ChangeMark();
+  EXPECT_NE(moved, first);
+  EXPECT_EQ(own->ChangeMark(), moved);
+  own->Close();
+  own->Open();
+  EXPECT_NE(own->ChangeMark(), moved);
+}
+
 TEST_F(DatabaseTest, ReusedStatementsStartFreshAndNestedRunsStayApart) {
   const std::string select = "SELECT :v";
   {
