@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zorit.tracking.h"
@@ -39,7 +40,7 @@ public:
     KOVA_TRACK("TDeckCardValues.Visit");
     std::set<std::string> missing;
     for (const std::string& cardId : ACardIds)
-      if (!FKept.count(cardId)) missing.insert(cardId);
+      if (!FKept.contains(cardId)) missing.insert(cardId);
     if (FKept.size() + missing.size() > FLimit) {
       FKept.clear();
       missing.insert(ACardIds.begin(), ACardIds.end());
@@ -56,7 +57,8 @@ public:
 
 private:
   size_t FLimit;
-  std::map<std::string, T> FKept;
+  // Hashed: a lookup per card of every read, the active cards' included.
+  std::unordered_map<std::string, T> FKept;
 };
 
 }  // namespace Kova
