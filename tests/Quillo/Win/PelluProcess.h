@@ -263,6 +263,21 @@ public:
     WaitFor([&] { return !IsWindow(boxes[0]); });
     return FromWide(text);
   }
+  // What a failed wait saw: whether it still runs, its visible windows'
+  // captions and its message boxes' texts.
+  std::string Describe() const {
+    DWORD code = 0;
+    if (WaitForSingleObject(FProcess.hProcess, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(FProcess.hProcess, &code))
+      return "ended with exit code " + std::to_string(code);
+    std::string text = "running; windows:";
+    FindTopWindow([&](HWND AWindow, const std::wstring& ACaption) {
+      wchar_t message[1024] = {};
+      GetDlgItemTextW(AWindow, MessageTextId, message, 1024);
+      text += " \"" + FromWide(ACaption.c_str()) + "\"" + (message[0] ? " (" + FromWide(message) + ")" : "");
+      return false;
+    });
+    return text;
+  }
   // The exit code once it ended within 30 s; -1 otherwise.
   DWORD WaitForExit() const {
     DWORD code = static_cast<DWORD>(-1);

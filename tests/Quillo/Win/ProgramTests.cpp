@@ -22,7 +22,7 @@ TEST(Pellu, StartsWithItsWindowAndMenuAndQuitsOnClose) {
   TPelluProcess pellu(root.Path() + "\\");
   ASSERT_TRUE(pellu.Started());
   const HWND window = pellu.WaitForWindow(L"Pellu v142");
-  ASSERT_NE(window, nullptr) << "no window captioned \"Pellu v142\"";
+  ASSERT_NE(window, nullptr) << pellu.Describe();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
   RECT frame{};

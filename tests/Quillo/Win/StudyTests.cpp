@@ -99,7 +99,7 @@ protected:
 TEST_F(PelluStudy, KeysAnswerCardsAndEveryAnswerTakenIsKept) {
   TPelluProcess pellu(Root.Path() + "\\");
   const HWND window = pellu.WaitForWindow(L"Pellu v142");
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, nullptr) << pellu.Describe();
   TPlayView view = WaitForQuestion(window);
   Screenshot(window, "pellu-question");
 
@@ -183,7 +183,7 @@ TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   std::filesystem::resize_file(app.At({"assets", "internal", "success.wav"}), 30);
   TPelluProcess pellu(Root.Path() + "\\", exe);
   const HWND window = pellu.WaitForWindow(L"Pellu v142");
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, nullptr) << pellu.Describe();
   constexpr int Cards = 3;
   for (int card = 1; card <= Cards; ++card) {
     AnswerRight(window);
@@ -208,7 +208,7 @@ TEST_F(PelluStudy, WithoutItsDeckTheStartFailsAndTheDeveloperTabStaysReachable) 
 
   // The start stopped before the window got its own caption.
   const HWND window = pellu.WaitForWindow(L"Pellu 142");
-  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, nullptr) << pellu.Describe();
   Screenshot(window, "pellu-no-deck");
   // Go > Developer shows the developer tab's screen, with its seven texts, in
   // place of the play screen's; its "App" text opens with the errors.
