@@ -256,15 +256,14 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
     for (const TDeckCardPlace& place : APlaces)
       if (listed(place)) AIds.push_back(ACardId);
   });
-  std::stable_sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
+  std::sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
   if (!APreferred && ARows > 0 && AIds.size() > static_cast<size_t>(ARows)) AIds.resize(static_cast<size_t>(ARows));
   return true;
 }
 
 const std::set<std::string>& TSRSRelationalStorageAdapter::ActiveCards(const std::string& AUserId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ActiveCards");
-  TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  TDatabaseConnection* connection = &UserConnection();
   const int64_t mark = connection->ChangeMark();
   if (mark >= 0 && FActiveCards.UserId == AUserId && FActiveCards.Connection == connection && FActiveCards.Mark == mark)
     return FActiveCards.Ids;

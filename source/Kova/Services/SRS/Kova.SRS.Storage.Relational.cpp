@@ -70,16 +70,22 @@ IRelationalTable& TSRSRelationalStorageAdapter::UserTable(const std::string& ATa
   return FUserSchema->GetTable(ATableName);
 }
 
+TDatabaseConnection& TSRSRelationalStorageAdapter::UserConnection() {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.UserConnection");
+  TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  return *connection;
+}
+
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
   // The learner tables' gateways write on this same connection of the calling thread.
-  TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  TDatabaseConnection& connection = UserConnection();
   const size_t linesBefore = FPendingLines.size();
   const bool outermost = FAtomicDepth == 0;
   ++FAtomicDepth;
   try {
-    connection->RunInSavepoint("srs_atomic_write", AWrites);
+    connection.RunInSavepoint("srs_atomic_write", AWrites);
   } catch (...) {
     --FAtomicDepth;
     // The rows of those lines were undone with the rest, and outlines read

@@ -32,8 +32,9 @@
 //   by id lists. Both give the same cards for a filter that needs state
 //   (MinStage 0 or more). Long id lists run in batches of the data layer.
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
-//   their answer texts are read once and kept, the deck being read-only; what
-//   depends on the learner (active cards, confusions) is read every time.
+//   their answer texts are read once and kept, the deck being read-only; the
+//   learner's confusions are read every time, the learner's active cards
+//   again only once another connection has committed (FActiveCards).
 //   Candidate cards' prerequisites and tags are kept alike.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
@@ -99,6 +100,8 @@ public:
   // Gateways of the deck store's and the user store's tables.
   IRelationalTable& DeckTable(const std::string& ATableName);
   IRelationalTable& UserTable(const std::string& ATableName);
+  // The calling thread's connection to the user store, on which its gateways run.
+  TDatabaseConnection& UserConnection();
   // A deck table's name in a query on the user store's connection:
   // "deck.cards" while attached, else "cards".
   std::string DeckRef(const std::string& ATableName) const;
