@@ -34,10 +34,12 @@ constexpr int DeadlineCheckSteps = 1000;
 
 // The log pages after which a commit asks for a checkpoint: the engine's own default.
 constexpr int CheckpointPages = 1000;
-// While commits outpace the thread, it copies again after this many more
-// pages, and a commit copies what the thread left over once the log is this long.
+// While commits outpace the thread, it copies again after this many more pages.
 constexpr int RecopyPages = CheckpointPages / 4;
-constexpr int CatchUpPages = 2 * CheckpointPages;
+// How long commits must pause before the thread copies what they added
+// meanwhile, so that the next write starts the log anew. A learner pauses
+// for longer between any two answers; a burst of commits is left alone.
+constexpr std::chrono::milliseconds CatchUpPause{100};
 // A log this long is copied whole, new commits waiting meanwhile: commits
 // that never pause would otherwise keep ahead of every copy and the log
 // would grow for as long as they go on.
@@ -50,6 +52,19 @@ std::atomic<uint64_t> GStatements{0};
 std::atomic<uint64_t> GQueries{0};
 std::atomic<uint64_t> GRowsRead{0};
 std::atomic<uint64_t> GRowsWritten{0};
+
+// The checkpoint thread's own connection to APath, or nullptr when it cannot
+// be opened (tried again at the next copy). Closed, it must not take the file
+// for itself to copy and remove the log, as the last connection of a file
+// does: the commits go on.
+sqlite3* OpenForCheckpoints(const std::string& APath) {
+  sqlite3* engine = nullptr;
+  if (sqlite3_open_v2(APath.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_db_config(engine, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK)
+    return engine;
+  sqlite3_close_v2(engine);
+  return nullptr;
+}
 
 // A column of the statement's current row. The engine keeps every integer in
 // 64 bits: one comes back in the kind its column is declared with, and else
@@ -411,7 +426,7 @@ int TDatabaseConnection::CheckDeadline(void* AConnection) {
 void TDatabaseConnection::StartCheckpoints() {
   KOVA_TRACK("TDatabaseConnection.StartCheckpoints");
   FCheckpointWanted = false;
-  FCheckpointDone = false;
+  FCatchUpOwed = false;
   FCheckpointStop = false;
   FNextCopyPages = CheckpointPages;
   FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
@@ -434,21 +449,17 @@ void TDatabaseConnection::StartCheckpoints() {
 void TDatabaseConnection::AfterLogCommit(int APages) {
   KOVA_TRACK("TDatabaseConnection.AfterLogCommit");
   std::lock_guard<std::mutex> lock(FCheckpointLock);
+  FLastCommit = std::chrono::steady_clock::now();
+  FCheckpointPages = APages;
   if (APages < CheckpointPages) {
     // The log started anew: what the thread copied is done with.
-    FCheckpointDone = false;
+    FCatchUpOwed = false;
     FNextCopyPages = CheckpointPages;
     return;
   }
-  // Commits outpaced the thread: it copied the log's bulk, and the pages
-  // committed meanwhile are few. It copies those too, and once all are
-  // copied the next write starts the log anew. The copy waits for the disk,
-  // so it never runs on the committing thread.
-  const bool catchUp = FCheckpointDone && APages >= CatchUpPages;
-  if (FCheckpointWanted || (!catchUp && APages < FNextCopyPages)) return;
-  FCheckpointDone = false;
+  // The copy waits for the disk, so it never runs on the committing thread.
+  if (FCheckpointWanted || APages < FNextCopyPages) return;
   FCheckpointWanted = true;
-  FCheckpointPages = APages;
   FNextCopyPages = APages + RecopyPages;
   FCheckpointSignal.notify_one();
 }
@@ -464,36 +475,51 @@ void TDatabaseConnection::StopCheckpoints() {
   FCheckpointer.join();
 }
 
+bool TDatabaseConnection::AwaitCheckpoint(int& APages) {
+  KOVA_TRACK("TDatabaseConnection.AwaitCheckpoint");
+  std::unique_lock<std::mutex> lock(FCheckpointLock);
+  for (;;) {
+    if (FCheckpointStop) return false;
+    if (!FCheckpointWanted && FCatchUpOwed) {
+      // Commits that went on during a copy are copied once they pause.
+      const auto paused = FLastCommit + CatchUpPause;
+      if (std::chrono::steady_clock::now() >= paused) FCheckpointWanted = true;
+      else FCheckpointSignal.wait_until(lock, paused);
+    } else if (!FCheckpointWanted) {
+      FCheckpointSignal.wait(lock);
+    }
+    if (FCheckpointWanted && !FCheckpointStop) {
+      FCatchUpOwed = false;
+      APages = FCheckpointPages;
+      return true;
+    }
+  }
+}
+
 void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
   KOVA_TRACK("TDatabaseConnection.RunCheckpoints");
-  for (;;) {
-    int pages;
-    {
-      std::unique_lock<std::mutex> lock(FCheckpointLock);
-      FCheckpointSignal.wait(lock, [this] { return FCheckpointWanted || FCheckpointStop; });
-      if (FCheckpointStop) return;
-      pages = FCheckpointPages;
-    }
-    // A connection for each checkpoint: between them the thread holds no file
-    // and no cache. A passive checkpoint never waits for a lock. A connection
-    // finds the log only when it first reads, and a checkpoint before that
-    // copies nothing. Closed, it must not take the database file for itself
-    // to copy and remove the log, as the last connection of a file does: the
-    // commits go on meanwhile.
-    sqlite3* engine = nullptr;
-    if (sqlite3_open_v2(ADatabase.c_str(), &engine, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_db_config(engine, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
-        sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
+  // One connection for the thread's life: the engine syncs the folder the
+  // first time a connection syncs the log, so one per copy would cost that
+  // sync each time. A passive checkpoint never waits for a lock.
+  sqlite3* engine = nullptr;
+  int pages = 0;
+  while (AwaitCheckpoint(pages)) {
+    if (!engine) engine = OpenForCheckpoints(ADatabase);
+    int logged = 0;
+    int copied = 0;
+    // A connection finds the log only when it reads; a checkpoint before that copies nothing.
+    if (engine && sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
       const bool whole = pages >= WholeCopyPages;
-      if (whole) sqlite3_busy_timeout(engine, WholeCopyWaitMs);
-      sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                nullptr);
+      sqlite3_busy_timeout(engine, whole ? WholeCopyWaitMs : 0);
+      sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, &logged,
+                                &copied);
     }
-    sqlite3_close_v2(engine);
     std::lock_guard<std::mutex> lock(FCheckpointLock);
     FCheckpointWanted = false;
-    FCheckpointDone = true;
+    // Commits during the copy left pages behind it.
+    FCatchUpOwed = FCheckpointPages > copied;
   }
+  sqlite3_close_v2(engine);
 }
 
 TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL)

@@ -31,11 +31,10 @@
 // checkpoints copies the log into the database on a thread of its own, over
 // an engine connection of that thread's, once a commit leaves 1000 pages or
 // more in the log, and again after every further 250 while commits outpace
-// it; once the log holds 2000 pages, the first commit after that thread is
-// done asks it to copy the few pages committed meanwhile, so that the log
-// starts anew once commits pause. A commit never runs a checkpoint; only
-// when commits never pause and the log reaches 4000 pages does the thread
-// copy it whole while new commits wait. The thread's reads may
+// it; the pages committed during a copy it copies once commits pause for
+// 100 ms, so that the next write starts the log anew. A commit never runs a
+// checkpoint; only when commits never pause and the log reaches 4000 pages
+// does the thread copy it whole while new commits wait. The thread's reads may
 // hold a lock of the log for a moment, so such a connection needs a busy
 // time-out. Close stops that thread first.
 // StatementCounts tallies what the statements of every connection of the
@@ -173,6 +172,9 @@ private:
   // checkpoint, or for a copy of what came after the one it made.
   void AfterLogCommit(int APages);
   void StopCheckpoints();
+  // The checkpoint thread's wait for its next copy, with the pages in the
+  // log then; false once the thread is to stop.
+  bool AwaitCheckpoint(int& APages);
   // The checkpoint thread's loop, on the database file ADatabase.
   void RunCheckpoints(const std::string& ADatabase);
 
@@ -196,8 +198,10 @@ private:
   std::mutex FCheckpointLock;
   std::condition_variable FCheckpointSignal;
   bool FCheckpointWanted = false;
-  bool FCheckpointDone = false;
-  // The log pages at which the thread copies again, and those of the last request.
+  // A copy left pages behind: the thread copies them once commits pause.
+  bool FCatchUpOwed = false;
+  std::chrono::steady_clock::time_point FLastCommit;
+  // The log pages at which the thread copies again, and those after the last commit.
   int FNextCopyPages = 0;
   int FCheckpointPages = 0;
   bool FCheckpointStop = false;
