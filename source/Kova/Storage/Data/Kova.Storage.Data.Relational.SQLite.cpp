@@ -23,6 +23,20 @@ std::string FileURI(const std::string& APath, bool AReadOnly) {
   }
   return AReadOnly ? uri + "?mode=ro" : uri;
 }
+
+// A file the connection only reads keeps its shared lock from its first read
+// on: each transaction then spares the engine its lock calls, its look for a
+// hot journal and its re-read of the file's change counter, and no writer
+// can change the file under the reader (a commit there waits for the reader
+// to close). Never for a file in the write-ahead log, where exclusive locking
+// would shut every other connection out. ASchema: quoted.
+void HoldReadLock(TDatabaseConnection& AConnection, const std::string& ASchema) {
+  {
+    TDatabaseQuery mode(AConnection, "PRAGMA " + ASchema + ".journal_mode");
+    if (mode.Next() && SameText(mode.Value(0).AsText(), "wal")) return;
+  }
+  AConnection.Execute("PRAGMA " + ASchema + ".locking_mode=EXCLUSIVE");
+}
 }  // namespace
 
 // --- TSQLiteQueryBuilder ---
@@ -111,6 +125,12 @@ void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection)
   AConnection.Execute("PRAGMA foreign_keys=ON");
 }
 
+void TSQLiteRelationalProvider::PrepareOpened(TDatabaseConnection& AConnection) {
+  KOVA_TRACK("TSQLiteRelationalProvider.PrepareOpened");
+  if (ReadOnly()) HoldReadLock(AConnection, "main");
+  AttachRegistered(AConnection);
+}
+
 void TSQLiteRelationalProvider::AttachRegistered(TDatabaseConnection& AConnection) {
   KOVA_TRACK("TSQLiteRelationalProvider.AttachRegistered");
   for (const auto& [alias, path] : SQLite()->GetAttachedDatabases()) AttachFile(AConnection, path, alias);
@@ -120,8 +140,11 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
                                            const std::string& AAlias) {
   KOVA_TRACK("TSQLiteRelationalProvider.AttachFile");
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
-  const std::string uri = FileURI(AFilePath, SQLite()->IsAttachedReadOnly(AAlias));
-  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(uri), QuoteIdentifier(AAlias)));
+  const bool readOnly = SQLite()->IsAttachedReadOnly(AAlias);
+  const std::string schema = QuoteIdentifier(AAlias);
+  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(FileURI(AFilePath, readOnly)),
+                             schema));
+  if (readOnly) HoldReadLock(AConnection, schema);
 }
 
 void TSQLiteRelationalProvider::ApplySQLitePragmas() {
@@ -136,7 +159,7 @@ void TSQLiteRelationalProvider::DoAfterConnect() {
   KOVA_TRACK("TSQLiteRelationalProvider.DoAfterConnect");
   // The tuning came with the opening parameters; the attachments go on the
   // connection just opened, whichever thread opened it.
-  AttachRegistered(MainConnection());
+  PrepareOpened(MainConnection());
 }
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
@@ -147,7 +170,7 @@ void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
   KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
   std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
-  AttachRegistered(*connection);
+  PrepareOpened(*connection);
   return connection;
 }
 

@@ -7,8 +7,10 @@
 // ConfigureConnection as the pragmas the connection runs when it opens, and in
 // write-ahead-log mode background checkpoints (see TDatabaseConnection). Once
 // open, the main connection and every worker thread's connection get each
-// registered database attached under its alias. A settings change runs the
-// tuning as pragmas on the calling thread's open connection.
+// registered database attached under its alias. A file opened or attached
+// read-only, unless it is in write-ahead-log mode, keeps its shared lock while
+// the connection is open: writers elsewhere cannot commit to it meanwhile. A
+// settings change runs the tuning as pragmas on the calling thread's open connection.
 // Backups are written with VACUUM INTO from a connection of their own (or as
 // a file copy while closed) under a temporary name and renamed over the
 // destination only when complete; a restore replaces the database file the
@@ -80,6 +82,8 @@ private:
   // The tuning pragmas on an open connection (read-only: only busy time-out,
   // cache size, foreign keys).
   void TuneConnection(TDatabaseConnection& AConnection);
+  // A connection just opened: a read-only file's shared lock held, the registered files attached.
+  void PrepareOpened(TDatabaseConnection& AConnection);
   void AttachRegistered(TDatabaseConnection& AConnection);
   void AttachFile(TDatabaseConnection& AConnection, const std::string& AFilePath, const std::string& AAlias);
 };

@@ -147,14 +147,9 @@ TEST_P(SRSCardCandidateFilters, ACandidateCarriesItsDeckFieldsStateTagsAndImport
 
 TEST_P(SRSCardCandidateFilters, ACutIsTheHeadOfTheWholeOrder) {
   // "_z" sorts after every letter when letters count as capitals, before them as small ones.
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "INSERT INTO cards (card_uuid, deck_uuid, category, distractor_pool, rank) VALUES "
-        "('_z', 'es-nl', 'adj', 'pool-c', 9)");
-  }
+  ChangeDeck(
+      "INSERT INTO cards (card_uuid, deck_uuid, category, distractor_pool, rank) VALUES "
+      "('_z', 'es-nl', 'adj', 'pool-c', 9)");
   // Only new cards are left: d4, the one card at stage 0, is a verb.
   TSRSStorageFilter newCards;
   newCards.MaxStage = 0;

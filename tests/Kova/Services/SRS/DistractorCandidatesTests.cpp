@@ -99,15 +99,10 @@ TEST_P(SRSDistractorCandidates, FiltersOrderAndCut) {
 TEST_P(SRSDistractorCandidates, ACutIsTheHeadOfTheWholeOrder) {
   // "_u" sorts after every letter when letters count as capitals, before them as
   // small ones; rows without an id come first in any order of ids.
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES "
-        "('_u', 'es-nl', 'pool-a', 8), ('', 'es-nl', 'pool-a', 9), ('', 'es-nl', 'pool-a', 9), "
-        "('', 'es-nl', 'pool-a', 9)");
-  }
+  ChangeDeck(
+      "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES "
+      "('_u', 'es-nl', 'pool-a', 8), ('', 'es-nl', 'pool-a', 9), ('', 'es-nl', 'pool-a', 9), "
+      "('', 'es-nl', 'pool-a', 9)");
   // No target, no exclusions: the head is exactly as long as the cut.
   const auto noTarget = [](int32_t AMaxResults) {
     return Filter([&](auto& f) {
@@ -149,18 +144,13 @@ TEST_P(SRSDistractorCandidates, KeptDeckReadsGiveWhatAReadAloneGives) {
 // More answer texts than are kept: a read that drops the kept ones still
 // gives every card of it its text.
 TEST_P(SRSDistractorCandidates, AnswerTextsPastWhatIsKeptStayRight) {
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8200) "
-        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) "
-        "SELECT printf('n%05d', i), 'es-nl', 'pool-n', 100 + i FROM n;"
-        "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) "
-        "SELECT card_uuid || '-answer', card_uuid, 'answer', 'text', 'text ' || card_uuid FROM cards "
-        "WHERE distractor_pool = 'pool-n'");
-  }
+  ChangeDeck(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8200) "
+      "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) "
+      "SELECT printf('n%05d', i), 'es-nl', 'pool-n', 100 + i FROM n;"
+      "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) "
+      "SELECT card_uuid || '-answer', card_uuid, 'answer', 'text', 'text ' || card_uuid FROM cards "
+      "WHERE distractor_pool = 'pool-n'");
   const auto pool = [](int32_t ARankMax) {
     return Filter([&](auto& f) {
       f.DistractorPool = "pool-n";
@@ -178,15 +168,10 @@ TEST_P(SRSDistractorCandidates, AnswerTextsPastWhatIsKeptStayRight) {
 
 TEST_P(SRSDistractorCandidates, PreferredCardsPastTheHeadStillComeFirst) {
   // Six cards that sort before every card t0 prefers.
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('a1', 'es-nl', 'pool-a', 2), "
-        "('a2', 'es-nl', 'pool-a', 2), ('a3', 'es-nl', 'pool-a', 2), ('a4', 'es-nl', 'pool-a', 2), "
-        "('a5', 'es-nl', 'pool-a', 2), ('a6', 'es-nl', 'pool-a', 2)");
-  }
+  ChangeDeck(
+      "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('a1', 'es-nl', 'pool-a', 2), "
+      "('a2', 'es-nl', 'pool-a', 2), ('a3', 'es-nl', 'pool-a', 2), ('a4', 'es-nl', 'pool-a', 2), "
+      "('a5', 'es-nl', 'pool-a', 2), ('a6', 'es-nl', 'pool-a', 2)");
   Adapter->WriteConfusionEntry({"user-1", "t0", "d3", 2});
   const struct { const char* name; TSRSDistractorFilter filter; const char* ids; } cases[] = {
       {"confusable, in another case", Filter([](auto& f) { f.PreferConfusable = true; f.MaxResults = 2; }), "e4,f5"},
@@ -207,16 +192,11 @@ TEST_P(SRSDistractorCandidates, CandidatesCarryCountsAndAnswerTexts) {
 
 TEST_P(SRSDistractorCandidates, AnswersTheTargetAcceptsAreLeftOut) {
   // g6 answers as t0 does, once case and note are set aside; t0 accepts C2's "dos".
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('g6', 'es-nl', 'pool-a', 8);"
-        "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) VALUES "
-        "('g6-answer-1', 'g6', 'answer', 'text', 'Target (woord)');"
-        "INSERT INTO card_variants (card_uuid, variant_text) VALUES ('t0', 'het dos')");
-  }
+  ChangeDeck(
+      "INSERT INTO cards (card_uuid, deck_uuid, distractor_pool, rank) VALUES ('g6', 'es-nl', 'pool-a', 8);"
+      "INSERT INTO card_media (media_uuid, card_uuid, role, media_type, value) VALUES "
+      "('g6-answer-1', 'g6', 'answer', 'text', 'Target (woord)');"
+      "INSERT INTO card_variants (card_uuid, variant_text) VALUES ('t0', 'het dos')");
   EXPECT_EQ(Read(Filter([](auto&) {})), "b1,d3,e4,f5");
   // Only the target's answers count: b1 accepts neither.
   EXPECT_EQ(Read(Filter([](auto& f) { f.TargetCardId = "b1"; })), "C2,d3,e4,f5,g6,t0,x9");

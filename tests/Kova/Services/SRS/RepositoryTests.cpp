@@ -206,14 +206,9 @@ TEST_F(SRSRepository, DecksAreCachedByExactId) {
 
 TEST_F(SRSRepository, BandProgress) {
   // Further decks beside es-nl in the deck file.
-  {
-    TDatabaseConnection deckFile;
-    deckFile.Params.Database = DeckPath();
-    deckFile.Open();
-    deckFile.Execute(
-        "INSERT INTO deck_info (deck_uuid, name, total_cards, band_size) VALUES "
-        "('d250', 'a', 250, 100), ('d200', 'b', 200, 100), ('d0', 'c', 250, 0), ('d1', 'd', 1, 100)");
-  }
+  ChangeDeck(
+      "INSERT INTO deck_info (deck_uuid, name, total_cards, band_size) VALUES "
+      "('d250', 'a', 250, 100), ('d200', 'b', 200, 100), ('d0', 'c', 250, 0), ('d1', 'd', 1, 100)");
   Repository->UpdateDeckState("user-1", "d250", {"user-1", "d250", psInProgress, 2, 3, {1, 2}, 4, 3});
   const struct { const char* deck; int32_t bands; } cases[] = {{"d250", 3}, {"d200", 2}, {"d0", 0}, {"d1", 1}};
   for (const auto& c : cases) EXPECT_EQ(Repository->GetBandProgress("user-1", c.deck).TotalBands, c.bands) << c.deck;

@@ -150,7 +150,8 @@ protected:
   // An adapter over fresh stores and ALog (may be nil); kept in Adapter and UserStore.
   TSRSRelationalStorageAdapter* Open(IStorageLineLog* ALog) {
     UserStore = OpenUserStore();
-    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, ALog);
+    DeckStore = OpenDeckStore();
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, ALog);
     return Adapter;
   }
   // The same over the event log.
@@ -160,8 +161,24 @@ protected:
     TTempFolder::WriteBytes(Folder / "other.db", "");
     UserStore = OpenUserStore();
     UserStore->GetSQLite()->AttachDatabase(Folder / "other.db", "deck");
-    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog());
+    DeckStore = OpenDeckStore();
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, OpenLog());
     return Adapter;
+  }
+  // Runs ASQL on the deck file. The open stores hold it read-locked, so they
+  // let go of it meanwhile, as a deck changes only while no learner reads it.
+  void ChangeDeck(const std::string& ASQL) {
+    std::vector<TRelationalProvider*> connected;
+    for (IDataStore* store : {DeckStore, UserStore})
+      if (store && store->GetSchema().GetProvider()->IsConnected()) connected.push_back(store->GetSchema().GetProvider());
+    for (TRelationalProvider* provider : connected) provider->Disconnect();
+    {
+      TDatabaseConnection deckFile;
+      deckFile.Params.Database = DeckPath();
+      deckFile.Open();
+      deckFile.Execute(ASQL);
+    }
+    for (TRelationalProvider* provider : connected) provider->Connect();
   }
   // Makes a learner table refuse, with a database error, the writes (INSERT, UPDATE) that AWhen picks.
   void RefuseWrites(const std::string& AWrite, const std::string& ATable, const std::string& AWhen = "1") {
@@ -179,6 +196,7 @@ protected:
   TOwnedPtr<TTestRoot> Root{New<TTestRoot>()};
   TSmartFolder* DeckFolder = nullptr;
   TSmartFolder* UserFolder = nullptr;
+  IDataStore* DeckStore = nullptr;
   IDataStore* UserStore = nullptr;
   TSRSRelationalStorageAdapter* Adapter = nullptr;
 };

@@ -81,10 +81,52 @@ TEST_F(ProviderTest, AReadOnlyOpenRunsOnlyItsThreePragmas) {
     if (sql.rfind("PRAGMA ", 0) == 0) pragmas.insert(sql.substr(7, sql.find('=') - 7));
   };
   reader->Connect();
-  // The opening parameters also set the locking mode.
-  EXPECT_EQ(pragmas, (std::set<std::string>{"busy_timeout", "cache_size", "foreign_keys", "locking_mode"}));
+  // The opening parameters also set the locking mode; the journal mode is
+  // only read, to learn whether the file's shared lock may be held.
+  EXPECT_EQ(pragmas,
+            (std::set<std::string>{"busy_timeout", "cache_size", "foreign_keys", "locking_mode", "main.journal_mode"}));
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { reader->ExecuteSQL("INSERT INTO t VALUES (1)"); }),
             "Database " + (Folder / "shared.db") + ": read-only (attempt to write a readonly database)");
+}
+
+// A file opened or attached read-only keeps its shared lock while the
+// connection is open, unless it is in the write-ahead log.
+TEST_F(ProviderTest, AReadOnlyFileIsHeldAgainstWritersUnlessItIsLogged) {
+  struct Case {
+    const char* What;
+    bool Logged;
+    bool Attached;
+  };
+  const Case cases[] = {{"opened", false, false}, {"attached", false, true}, {"opened, logged", true, false},
+                        {"attached, logged", true, true}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.Logged ? "logged" : "plain") + (c.Attached ? "-attached" : "") + ".db";
+    const std::string path = Folder / name;
+    auto writer = OpenFile(path);
+    writer->Execute(c.Logged ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+    writer->Execute("CREATE TABLE cards (word TEXT)");
+    TRelationalProvider* reader = c.Attached ? Connected("learner-" + name) : MakeProvider(name, true);
+    if (c.Attached)
+      reader->SQLite()->AttachDatabase(path, "deck", true);
+    else
+      reader->Connect();
+    const std::string cards = c.Attached ? "deck.cards" : "cards";
+    EXPECT_EQ(Scalar(*reader->Connection(), "SELECT count(*) FROM " + cards).AsInt32(), 0) << c.What;
+    // No wait: the lock is there or it is not.
+    writer->Execute("PRAGMA busy_timeout=0");
+    if (c.Logged) {
+      EXPECT_NO_THROW(writer->Execute("INSERT INTO cards VALUES ('uno')")) << c.What;
+    } else {
+      EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { writer->Execute("INSERT INTO cards VALUES ('uno')"); }),
+                "Database " + path + ": database is locked")
+          << c.What;
+      reader->Disconnect();
+      writer->Execute("INSERT INTO cards VALUES ('uno')");
+      reader->Connect();
+    }
+    // The reader sees the write once it is committed.
+    EXPECT_EQ(Scalar(*reader->Connection(), "SELECT count(*) FROM " + cards).AsInt32(), 1) << c.What;
+  }
 }
 
 TEST_F(ProviderTest, EachThreadGetsItsOwnConnectionWithTheDeckAttached) {
