@@ -390,6 +390,32 @@ TEST_F(DatabaseTest, TheCheckpointThreadCopiesTheLogWithoutFurtherCommits) {
   EXPECT_GT(std::filesystem::file_size(path), copied);
 }
 
+// Commits past the thousand pages go on while the thread copies; once they
+// pause, it copies what they left, and the next commit writes the log from its
+// start instead of making it longer.
+TEST_F(DatabaseTest, OnceCommitsPauseTheLogStartsAnew) {
+  const std::string path = Folder / "paused.db";
+  std::unique_ptr<TDatabaseConnection> logged = LoggedWriter(path);
+  TDatabaseConnection& writer = *logged;
+  const auto commit = [&] { writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(1000))"); };
+  const uintmax_t thousandFrames = 32 + 1000 * (4096 + 24);
+  while (std::filesystem::file_size(path + "-wal") < thousandFrames) commit();
+  // Commits go on until the copy has begun (the database file grows), and a
+  // few more after it, which that copy leaves in the log.
+  const uintmax_t uncopied = std::filesystem::file_size(path);
+  for (int i = 0; i < 100000 && std::filesystem::file_size(path) == uncopied; ++i) commit();
+  for (int i = 0; i < 50; ++i) commit();
+  bool startedAnew = false;
+  // A thread that a loaded machine runs late gets a few pauses.
+  for (int pause = 0; pause < 20 && !startedAnew; ++pause) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uintmax_t before = std::filesystem::file_size(path + "-wal");
+    commit();
+    startedAnew = std::filesystem::file_size(path + "-wal") == before;
+  }
+  EXPECT_TRUE(startedAnew);
+}
+
 TEST_F(DatabaseTest, StatementCountsTallyEachRunOnEveryConnection) {
   Connection->Execute("CREATE TABLE c (x INTEGER UNIQUE)");
   Connection->Execute("INSERT INTO c VALUES (1), (2), (3)");
