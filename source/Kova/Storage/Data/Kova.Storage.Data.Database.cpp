@@ -42,10 +42,15 @@ constexpr int RecopyPages = CheckpointPages / 4;
 constexpr std::chrono::milliseconds CatchUpPause{100};
 // A log this long is copied whole, new commits waiting meanwhile: commits
 // that never pause would otherwise keep ahead of every copy and the log
-// would grow for as long as they go on.
+// would grow for as long as they go on, each commit then making the file
+// longer, which costs its sync to disk about twice as much as a write
+// over the log's earlier pages.
 constexpr int WholeCopyPages = 4 * CheckpointPages;
-// How long that copy waits for the commit under way.
-constexpr int WholeCopyWaitMs = 2000;
+// How long that copy waits for the commit under way, looking again this
+// often: commits that follow each other closely leave the lock free only
+// for moments, which the engine's own waits of a millisecond and more miss.
+constexpr auto WholeCopyWait = std::chrono::milliseconds(2000);
+constexpr auto WholeCopyLook = std::chrono::microseconds(50);
 
 // Relaxed: tallies that order nothing else.
 std::atomic<uint64_t> GStatements{0};
@@ -64,6 +69,13 @@ sqlite3* OpenForCheckpoints(const std::string& APath) {
     return engine;
   sqlite3_close_v2(engine);
   return nullptr;
+}
+
+// The whole copy's busy handler: looks for the write lock again shortly, until the given deadline.
+int LookAgainForTheLock(void* ADeadline, int) {
+  if (std::chrono::steady_clock::now() >= *static_cast<std::chrono::steady_clock::time_point*>(ADeadline)) return 0;
+  std::this_thread::sleep_for(WholeCopyLook);
+  return 1;
 }
 
 // A column of the statement's current row. The engine keeps every integer in
@@ -510,7 +522,8 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     // A connection finds the log only when it reads; a checkpoint before that copies nothing.
     if (engine && sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
       const bool whole = pages >= WholeCopyPages;
-      sqlite3_busy_timeout(engine, whole ? WholeCopyWaitMs : 0);
+      auto deadline = std::chrono::steady_clock::now() + WholeCopyWait;
+      sqlite3_busy_handler(engine, whole ? &LookAgainForTheLock : nullptr, &deadline);
       sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, &logged,
                                 &copied);
     }
