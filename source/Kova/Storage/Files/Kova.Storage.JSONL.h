@@ -11,9 +11,10 @@
 // name order, then of the current file.
 // - Every append opens, writes and closes the current file: a line is the
 //   system's when AppendLine returns and outlives a crash of the process. It
-//   is not forced to the disk, as the learner database's commits are not
-//   (write-ahead log, synchronous NORMAL). A last line left without its
-//   CR LF (a crash mid-write) is ended before the next line is written.
+//   is not forced to the disk: a power cut may take the last lines, which the
+//   learner database, synced at each commit, still holds. A last line left
+//   without its CR LF (a crash mid-write) is ended before the next line is
+//   written.
 // - The worker sweeps the folder when the log is created and after every
 //   rotation: it removes the temporary files of .gz writes that a kill cut
 //   short, gzips every plain segment (one a kill or a failed compression
