@@ -263,13 +263,11 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
 
 const std::set<std::string>& TSRSRelationalStorageAdapter::ActiveCards(const std::string& AUserId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ActiveCards");
-  TDatabaseConnection* connection = &UserConnection();
-  const int64_t mark = connection->ChangeMark();
-  if (mark >= 0 && FActiveCards.UserId == AUserId && FActiveCards.Connection == connection && FActiveCards.Mark == mark)
-    return FActiveCards.Ids;
+  const TReadAt now = ReadNow();
+  if (FActiveCards.UserId == AUserId && FActiveCards.At.Holds(now)) return FActiveCards.Ids;
   // Kept only once read whole: a failed read leaves nothing that looks current.
   FActiveCards = TActiveCards{};
-  TActiveCards read{AUserId, connection, mark, {}};
+  TActiveCards read{AUserId, now, {}};
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Select({"card_uuid"}).Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterThan, int32_t{0});
   query->Each([&](const TRelationalValueList& AValues) {

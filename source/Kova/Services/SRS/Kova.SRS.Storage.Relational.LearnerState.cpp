@@ -41,11 +41,20 @@ void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, co
 
 TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUserId, const std::string& ADeckId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeckState");
+  // The key matches case and all, so a kept state's ids are the asked ones.
+  const TReadAt now = ReadNow();
+  if (FDeckState.At.Holds(now) && FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId)
+    return FDeckState.State;
+  FDeckState = TKeptDeckState{};
   const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
-  if (!Rows::RecordIsEmpty(row)) return Rows::BuildDeckState(row);
   TSRSDeckState state;
-  state.UserId = AUserId;
-  state.DeckId = ADeckId;
+  if (!Rows::RecordIsEmpty(row)) {
+    state = Rows::BuildDeckState(row);
+  } else {
+    state.UserId = AUserId;
+    state.DeckId = ADeckId;
+  }
+  FDeckState = {now, state};
   return state;
 }
 
@@ -65,7 +74,14 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
                            {"failed_bands_in_row", AState.FailedBandsInRow},
                            {"rolling_median_rt_ms", AState.RollingMedianResponseTimeMs},
                            {"rt_ceiling_ms", AState.RTCeilingMs}};
+  FDeckState = TKeptDeckState{};
+  // The mark from before the write: another connection's commit after it,
+  // before the write or after, moves the mark past it.
+  const TReadAt before = ReadNow();
   WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
+  FDeckState = {before, AState};
+  FDeckState.State.UserId = AUserId;
+  FDeckState.State.DeckId = ADeckId;
 }
 
 TSRSSessionState TSRSRelationalStorageAdapter::ReadSessionState(const std::string& AUserId,

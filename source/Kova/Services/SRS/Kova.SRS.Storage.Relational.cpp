@@ -77,6 +77,12 @@ TDatabaseConnection& TSRSRelationalStorageAdapter::UserConnection() {
   return *connection;
 }
 
+TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadNow");
+  TDatabaseConnection& connection = UserConnection();
+  return {&connection, connection.ChangeMark()};
+}
+
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
   // The learner tables' gateways write on this same connection of the calling thread.
@@ -93,6 +99,7 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     FPendingLines.resize(linesBefore);
     FOutlines = TOutlineCache{};
     FActiveCards = TActiveCards{};
+    FDeckState = TKeptDeckState{};
     throw;
   }
   --FAtomicDepth;

@@ -35,6 +35,8 @@
 //   their answer texts are read once and kept, the deck being read-only; the
 //   learner's confusions are read every time, the learner's active cards
 //   again only once another connection has committed (FActiveCards).
+// - The last deck state read or written is kept until another connection
+//   commits or a write is undone (FDeckState).
 //   Candidate cards' prerequisites and tags are kept alike.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
@@ -236,16 +238,29 @@ private:
     std::optional<double> Rank;
   };
   TDeckCardValues<std::vector<TDeckCardPlace>> FDeckCardPlaces{kDeckCacheCards};
-  // The learner's active cards as read on one connection, kept while its
-  // change mark stands: this adapter's own writes of card states move no
-  // mark and keep the set up to date instead; an undone write drops it.
-  struct TActiveCards {
-    std::string UserId;
+  // Where and when something kept was read: on one connection, at its change
+  // mark. Kept things stand while that mark does; a mark below 0 keeps nothing.
+  struct TReadAt {
     TDatabaseConnection* Connection = nullptr;
     int64_t Mark = -1;
+    bool Holds(const TReadAt& ANow) const { return Mark >= 0 && Connection == ANow.Connection && Mark == ANow.Mark; }
+  };
+  TReadAt ReadNow();
+  // The learner's active cards: this adapter's own writes of card states move
+  // no mark and keep the set up to date instead; an undone write drops it.
+  struct TActiveCards {
+    std::string UserId;
+    TReadAt At;
     std::set<std::string> Ids;
   };
   TActiveCards FActiveCards;
+  // The last deck state read or written, kept as the active cards are: a
+  // write keeps what it wrote, every column of the state being written.
+  struct TKeptDeckState {
+    TReadAt At;
+    TSRSDeckState State;
+  };
+  TKeptDeckState FDeckState;
 };
 
 }  // namespace Kova

@@ -131,10 +131,11 @@ TEST_F(SRSLearnerStateStorage, EachRecordIsOneRowPerKeyRewrittenInPlace) {
             "[4999999999,1,0,0,0,0]");
 }
 
-// A record is read again through the row it was last found or written in;
-// that row changed, removed or rolled back meanwhile must not be taken for it.
+// A record read again follows its row as another connection (another
+// process) changed or removed it, or as a write of its was rolled back.
 TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdapter) {
   Open();
+  TDatabaseConnection& behind = *OpenUserStore()->GetSchema().GetProvider()->Connection();
   TSRSDeckState noDeck;
   noDeck.UserId = "user-1";
   noDeck.DeckId = "es-nl";
@@ -149,14 +150,14 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
     ASSERT_TRUE(kind.ReadsAs(1)) << table;
 
     // Another learner's row now, under the same uuid.
-    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
+    behind.Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
     EXPECT_TRUE(readsNothing.at(table)()) << table;
     // Its own again, under another uuid.
-    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-1', uuid = 'moved'", table));
+    behind.Execute(Format("UPDATE %s SET user_uuid = 'user-1', uuid = 'moved'", table));
     EXPECT_TRUE(kind.ReadsAs(1)) << table;
     kind.Write(2);
     EXPECT_TRUE(kind.ReadsAs(2)) << table;
-    UserConnection().Execute(Format("DELETE FROM %s", table));
+    behind.Execute(Format("DELETE FROM %s", table));
     EXPECT_TRUE(readsNothing.at(table)()) << table;
 
     // A row inserted, then rolled back with the rest of its transaction.
