@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -293,10 +294,13 @@ private:
     DWORD ProcessId;
     const TWindowTest* Test;
     HWND Found;
+    std::exception_ptr Failure;
   };
-  // The first visible top-level window of the process that ATest accepts.
+  // The first visible top-level window of the process that ATest accepts. A
+  // failure of ATest ends the search and is raised here, not inside the
+  // system's enumeration.
   HWND FindTopWindow(const TWindowTest& ATest) const {
-    TSearch search{FProcess.dwProcessId, &ATest, nullptr};
+    TSearch search{FProcess.dwProcessId, &ATest, nullptr, nullptr};
     EnumWindows(
         [](HWND AWindow, LPARAM AParam) -> BOOL {
           auto* s = reinterpret_cast<TSearch*>(AParam);
@@ -305,11 +309,17 @@ private:
           if (owner != s->ProcessId || !IsWindowVisible(AWindow)) return TRUE;
           wchar_t caption[64] = {};
           GetWindowTextW(AWindow, caption, 64);
-          if (!(*s->Test)(AWindow, caption)) return TRUE;
+          try {
+            if (!(*s->Test)(AWindow, caption)) return TRUE;
+          } catch (...) {
+            s->Failure = std::current_exception();
+            return FALSE;
+          }
           s->Found = AWindow;
           return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
+    if (search.Failure) std::rethrow_exception(search.Failure);
     return search.Found;
   }
 

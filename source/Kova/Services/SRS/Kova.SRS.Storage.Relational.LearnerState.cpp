@@ -41,7 +41,7 @@ void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, co
 
 TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUserId, const std::string& ADeckId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeckState");
-  // The key matches case and all, so a kept state's ids are the asked ones.
+  // The row's key is matched byte for byte, so only the very same ids find a kept state.
   const TReadAt now = ReadNow();
   if (FDeckState.At.Holds(now) && FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId)
     return FDeckState.State;

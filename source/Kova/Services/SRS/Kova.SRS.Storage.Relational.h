@@ -35,9 +35,10 @@
 //   their answer texts are read once and kept, the deck being read-only; the
 //   learner's confusions are read every time, the learner's active cards
 //   again only once another connection has committed (FActiveCards).
-// - The last deck state read or written is kept until another connection
-//   commits or a write is undone (FDeckState).
 //   Candidate cards' prerequisites and tags are kept alike.
+// - The last deck state read or written is kept until another connection
+//   commits or a write is undone (FDeckState): the learner's connection is
+//   written only through this adapter.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
