@@ -44,6 +44,13 @@ target_compile_definitions(kova_sqlite PRIVATE
   $<$<NOT:$<BOOL:${WIN32}>>:HAVE_USLEEP=1>)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(kova_sqlite PRIVATE -w)
+# The engine's page balancing indexes an array chosen by a conditional
+# ((nNew>nOld ? apNew : apOld)[nOld-1], in bounds of both); the compiler's
+# object-size check measures it against a smaller object and stops the run
+# once a table's inner pages split unevenly.
+if(KOVA_SANITIZE MATCHES "undefined")
+  target_compile_options(kova_sqlite PRIVATE -fno-sanitize=object-size)
+endif()
 target_link_libraries(kova_sqlite PUBLIC Threads::Threads)
 if(NOT WIN32)
   target_link_libraries(kova_sqlite PUBLIC m)

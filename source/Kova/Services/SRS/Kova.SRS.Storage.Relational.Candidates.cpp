@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,29 @@ TStringArray CandidateIds(const TSRSCardCandidates& ACandidates) {
   return ids;
 }
 
+// Sorts by due date, then by id in any case, equal ones in the order they
+// came, and keeps the first ACut (0: all). Sorts places, not candidates,
+// which are large: each kept one moves once.
+void SortAndCut(TSRSCardCandidates& ACandidates, size_t ACut) {
+  std::vector<size_t> order(ACandidates.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+    const TSRSCardCandidate& a = ACandidates[A];
+    const TSRSCardCandidate& b = ACandidates[B];
+    if (a.DueDate != b.DueDate) return a.DueDate < b.DueDate;
+    return CompareText(a.CardId, b.CardId) < 0;
+  });
+  if (ACut > 0 && ACut < order.size()) order.resize(ACut);
+  TSRSCardCandidates sorted;
+  sorted.reserve(order.size());
+  for (size_t place : order) sorted.push_back(std::move(ACandidates[place]));
+  ACandidates.swap(sorted);
+}
+
+bool HasTagFilter(const TSRSStorageFilter& AFilter) {
+  return !AFilter.IncludeTags.empty() || !AFilter.ExcludeTags.empty();
+}
+
 // The card ids of a query's rows, empty ones left out.
 std::set<std::string> CardIdSet(IRelationalQuery& AQuery) {
   std::set<std::string> ids;
@@ -55,6 +79,26 @@ std::set<std::string> CardIdSet(IRelationalQuery& AQuery) {
     if (!cardId.empty()) ids.insert(std::move(cardId));
   }
   return ids;
+}
+
+// The conditions ApplyStateFilters and ApplyDeckFilters (tags aside) put on a statement, on one row.
+bool PassesStateFilters(const TSRSCardState& AState, const TSRSStorageFilter& AFilter) {
+  if (AFilter.MinStage > 0 && AState.Stage < AFilter.MinStage) return false;
+  if (AFilter.MaxStage != -1 && AState.Stage > AFilter.MaxStage) return false;
+  // A state read without a date holds 0, which always passes.
+  if (AFilter.MaxDueDate > 0 && AState.DueDate > AFilter.MaxDueDate && AState.DueDate != 0) return false;
+  if (AFilter.ExcludeShownSinceDate > 0 && AState.LastShownDate >= AFilter.ExcludeShownSinceDate &&
+      AState.LastShownDate != 0)
+    return false;
+  return !AFilter.OnlyLeeches || AState.IsLeech;
+}
+
+bool PassesDeckFilters(const TSRSDeckCardRow& ARow, const std::string& ADeckId, const TSRSStorageFilter& AFilter) {
+  if (ARow.DeckId != ADeckId || !RankWithin(ARow, AFilter.RankMin, AFilter.RankMax)) return false;
+  // NOT IN: a category that is no text passes no list.
+  if (AFilter.ExcludeCategories.empty()) return true;
+  return ARow.Category && std::find(AFilter.ExcludeCategories.begin(), AFilter.ExcludeCategories.end(),
+                                    *ARow.Category) == AFilter.ExcludeCategories.end();
 }
 
 }  // namespace
@@ -148,6 +192,57 @@ IRelationalQuery& TSRSRelationalStorageAdapter::InCardIdOrder(IRelationalQuery& 
   return AQuery.OrderBy("upper(" + AColumn + ")", rodAscending).OrderBy(AColumn, rodAscending);
 }
 
+bool TSRSRelationalStorageAdapter::KeptStatePool(const std::string& AUserId, const std::string& ADeckId,
+                                                 const TSRSStorageFilter& AFilter, int32_t AHeadRows,
+                                                 TSRSCardCandidates& ARows) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.KeptStatePool");
+  if (HasTagFilter(AFilter)) return false;
+  const TKeptCardStates& kept = KeptCardStates(AUserId);
+  if (kept.States.size() > kDeckCacheCards) return false;
+  std::vector<std::string> passing;
+  for (const auto& [cardId, state] : kept.States)
+    if (PassesStateFilters(state, AFilter)) passing.push_back(cardId);
+  // One row for each of the card's rows in the deck, as the join gives them;
+  // sorted by place, then only the head copied.
+  struct TJoined {
+    const TSRSCardState* State;
+    const TSRSDeckCardRow* Row;
+  };
+  std::vector<TJoined> joined;
+  VisitDeckCardRows(passing, [&](const std::string& ACardId, const std::vector<TSRSDeckCardRow>& ADeckRows) {
+    for (const TSRSDeckCardRow& row : ADeckRows)
+      if (PassesDeckFilters(row, ADeckId, AFilter)) joined.push_back({&kept.States.at(ACardId), &row});
+  });
+  std::sort(joined.begin(), joined.end(), [](const TJoined& A, const TJoined& B) {
+    if (A.State->DueDate != B.State->DueDate) return A.State->DueDate < B.State->DueDate;
+    return InCardIdOrderLess(A.Row->Card.CardId, B.Row->Card.CardId);
+  });
+  if (AHeadRows > 0 && joined.size() > static_cast<size_t>(AHeadRows)) joined.resize(static_cast<size_t>(AHeadRows));
+  ARows.clear();
+  ARows.reserve(joined.size());
+  for (const TJoined& entry : joined) {
+    ARows.push_back(entry.Row->Card);
+    static_cast<TSRSCardState&>(ARows.back()) = *entry.State;
+  }
+  return true;
+}
+
+bool TSRSRelationalStorageAdapter::KeptNewCardPool(const std::string& AUserId, const std::string& ADeckId,
+                                                   const TSRSStorageFilter& AFilter, int32_t AHeadRows,
+                                                   TSRSCardCandidates& ARows) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.KeptNewCardPool");
+  if (HasTagFilter(AFilter)) return false;
+  const std::vector<TSRSDeckCardRow>* range = DeckRange(ADeckId, AFilter);
+  if (!range) return false;
+  const TKeptCardStates& kept = KeptCardStates(AUserId);
+  ARows.clear();
+  for (const TSRSDeckCardRow& row : *range) {
+    if (AHeadRows > 0 && ARows.size() == static_cast<size_t>(AHeadRows)) break;
+    if (PassesDeckFilters(row, ADeckId, AFilter) && !kept.States.contains(row.Card.CardId)) ARows.push_back(row.Card);
+  }
+  return true;
+}
+
 bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs,
                                                        const TSRSCardStates& AStates) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ArePrereqsSatisfied");
@@ -175,18 +270,29 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
   std::vector<bool> fromStatePool;
   std::set<std::string> inList;
   TSRSCardStates states;
+  const auto list = [&](TSRSCardCandidate ACandidate, bool AHasState) {
+    if (ACandidate.CardId.empty() || !inList.insert(ACandidate.CardId).second) return;
+    if (AHasState) states[ACandidate.CardId] = ACandidate;
+    listed.push_back(std::move(ACandidate));
+    fromStatePool.push_back(AHasState);
+  };
+  const auto headFull = [&](size_t ARows) { return AHeadRows > 0 && ARows == static_cast<size_t>(AHeadRows); };
   // The pools' rows by place, not by name: they are the most rows a request reads.
   const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
     size_t rows = 0;
     AQuery.Each([&](const TRelationalValueList& AValues) {
       ++rows;
       TSRSCardCandidate candidate = Rows::BuildDeckCandidate(AValues);
-      if (candidate.CardId.empty() || !inList.insert(candidate.CardId).second) return;
-      if (AHasState) states[candidate.CardId] = Rows::BuildCardState(candidate.CardId, AValues, DeckFields().size());
-      listed.push_back(std::move(candidate));
-      fromStatePool.push_back(AHasState);
+      if (AHasState)
+        static_cast<TSRSCardState&>(candidate) =
+            Rows::BuildCardState(candidate.CardId, AValues, DeckFields().size());
+      list(std::move(candidate), AHasState);
     });
-    return AHeadRows > 0 && rows == static_cast<size_t>(AHeadRows);
+    return headFull(rows);
+  };
+  const auto listKept = [&](TSRSCardCandidates& ARows, bool AHasState) {
+    for (TSRSCardCandidate& candidate : ARows) list(std::move(candidate), AHasState);
+    return headFull(ARows.size());
   };
   // The order of the final sort: due date (none counts as 0), then the id.
   const auto head = [&](IRelationalQuery& AQuery, bool AHasState) -> IRelationalQuery& {
@@ -196,9 +302,15 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
   };
   bool stateHeadFull = false;
   bool newHeadFull = false;
-  if (statePool) stateHeadFull = readPool(head(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true), true);
+  TSRSCardCandidates kept;
+  if (statePool)
+    stateHeadFull = KeptStatePool(AUserId, ADeckId, AFilter, AHeadRows, kept)
+                        ? listKept(kept, true)
+                        : readPool(head(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true), true);
   if (newCardPool)
-    newHeadFull = readPool(head(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
+    newHeadFull = KeptNewCardPool(AUserId, ADeckId, AFilter, AHeadRows, kept)
+                      ? listKept(kept, false)
+                      : readPool(head(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
   if (deckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
   if (listed.empty()) return true;
   const TStringArray listedIds = CandidateIds(listed);
@@ -251,11 +363,7 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
   const size_t cut = static_cast<size_t>(std::max(AFilter.MaxResults, 0));
   if ((stateHeadFull && statePassed < cut) || (newHeadFull && newPassed < cut)) return false;
 
-  std::stable_sort(AResult.begin(), AResult.end(), [](const TSRSCardCandidate& A, const TSRSCardCandidate& B) {
-    if (A.DueDate != B.DueDate) return A.DueDate < B.DueDate;
-    return CompareText(A.CardId, B.CardId) < 0;
-  });
-  if (cut > 0 && cut < AResult.size()) AResult.resize(cut);
+  SortAndCut(AResult, cut);
   return true;
 }
 

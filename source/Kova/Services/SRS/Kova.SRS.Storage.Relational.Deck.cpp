@@ -1,5 +1,10 @@
 // The deck's definitions, read from the deck store, and the counts over the
 // learner's card states.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "zorit.tracking.h"
@@ -114,6 +119,49 @@ int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, 
       .Where("due_date", rwoLessOrEqual, AMaxDueDate)
       .WhereNotIn("card_uuid", FlagQuery(AUserId, cfIgnored).get());
   return query->Count();
+}
+
+void TSRSRelationalStorageAdapter::VisitDeckCardRows(
+    const std::vector<std::string>& ACardIds,
+    const std::function<void(const std::string&, const std::vector<TSRSDeckCardRow>&)>& AVisit) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.VisitDeckCardRows");
+  const auto readRows = [&](const std::set<std::string>& AMissing) {
+    TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+    query->Select(TSRSDeckCardRow::Columns())
+        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
+    std::map<std::string, std::vector<TSRSDeckCardRow>> read;
+    query->Each([&](const TRelationalValueList& AValues) {
+      if (AValues[0].Kind() == rvkText) read[AValues[0].AsText()].push_back(TSRSDeckCardRow::Read(AValues));
+    });
+    return read;
+  };
+  FDeckCardRows.Visit(ACardIds, readRows, AVisit);
+}
+
+const std::vector<TSRSDeckCardRow>* TSRSRelationalStorageAdapter::DeckRange(const std::string& ADeckId,
+                                                                            const TSRSStorageFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckRange");
+  const TDeckPoolKey key{ADeckId, "", AFilter.RankMin, AFilter.RankMax};
+  auto kept = FDeckRanges.find(key);
+  if (kept == FDeckRanges.end()) {
+    // One row past the most that may be kept tells a range too long to keep.
+    TRelationalQueryPtr query = DeckTable(CardsTable).Query();
+    query->Select(TSRSDeckCardRow::Columns()).Where("deck_uuid", rwoEquals, ADeckId);
+    if (key.RankMin != 0) query->Where("rank", rwoGreaterOrEqual, key.RankMin);
+    if (key.RankMax != 0) query->Where("rank", rwoLessOrEqual, key.RankMax);
+    InCardIdOrder(*query, "card_uuid").Limit(static_cast<int32_t>(kDeckCacheCards + 1));
+    TDeckRange range;
+    query->Each([&](const TRelationalValueList& AValues) { range.Rows.push_back(TSRSDeckCardRow::Read(AValues)); });
+    range.Whole = range.Rows.size() <= kDeckCacheCards;
+    if (!range.Whole) range.Rows = {};
+    if (FDeckRanges.size() >= kDeckCacheEntries || FDeckRangeRows + range.Rows.size() > kDeckCacheCards) {
+      FDeckRanges.clear();
+      FDeckRangeRows = 0;
+    }
+    FDeckRangeRows += range.Rows.size();
+    kept = FDeckRanges.emplace(key, std::move(range)).first;
+  }
+  return kept->second.Whole ? &kept->second.Rows : nullptr;
 }
 
 }  // namespace Kova

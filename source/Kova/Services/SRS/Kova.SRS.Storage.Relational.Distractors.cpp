@@ -3,9 +3,7 @@
 // then given their answer texts, without the ones the target accepts.
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,30 +21,6 @@ namespace {
 using Rows = TSRSStorageRows;
 
 const char* const CardStateTable = "srs_card_state";
-const char* const CardsTable = "cards";
-
-// Card ids in the order of the engine's upper(id), then id.
-bool InCardIdOrderLess(const std::string& A, const std::string& B) {
-  const int order = CompareText(A, B);
-  return order != 0 ? order < 0 : A < B;
-}
-
-// The deck's text columns as read; anything but text matches no text asked for.
-std::optional<std::string> TextOf(const TRelationalValue& AValue) {
-  if (AValue.Kind() != rvkText) return std::nullopt;
-  return AValue.AsText();
-}
-
-// A rank as the engine compares it with a number: text and the like above every number.
-std::optional<double> RankOf(const TRelationalValue& AValue) {
-  switch (AValue.Kind()) {
-    case rvkEmpty: return std::nullopt;
-    case rvkInt32: return AValue.AsInt32();
-    case rvkInt64: return static_cast<double>(AValue.AsInt64());
-    case rvkDouble: return AValue.AsDouble();
-    default: return std::numeric_limits<double>::infinity();
-  }
-}
 
 // The non-empty card ids of a query's rows that AExcluded does not hold.
 std::set<std::string> CardIdsExcept(IRelationalQuery& AQuery, const std::set<std::string>& AExcluded) {
@@ -230,51 +204,24 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
                                                    const std::set<std::string>* APreferred,
                                                    std::vector<std::string>& AIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ActivePoolCards");
-  const std::set<std::string>& active = ActiveCards(AUserId);
+  const std::set<std::string>& active = KeptCardStates(AUserId).Active;
   if (active.size() > kDeckCacheCards) return false;
-  const auto readPlaces = [&](const std::set<std::string>& AMissing) {
-    TRelationalQueryPtr query = DeckTable(CardsTable).Query();
-    query->Select({"card_uuid", "deck_uuid", "distractor_pool", "rank"})
-        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
-    std::map<std::string, std::vector<TDeckCardPlace>> read;
-    query->Each([&](const TRelationalValueList& AValues) {
-      if (AValues[0].Kind() == rvkText)
-        read[AValues[0].AsText()].push_back({TextOf(AValues[1]), TextOf(AValues[2]), RankOf(AValues[3])});
-    });
-    return read;
-  };
-  // The conditions of the engine's join, a missing value failing each.
-  const auto listed = [&](const TDeckCardPlace& APlace) {
-    if (APlace.DeckId != ADeckId) return false;
-    if (!AFilter.DistractorPool.empty() && APlace.Pool != AFilter.DistractorPool) return false;
-    if (AFilter.RankMin > 0 && !(APlace.Rank && *APlace.Rank >= AFilter.RankMin)) return false;
-    return AFilter.RankMax <= 0 || (APlace.Rank && *APlace.Rank <= AFilter.RankMax);
+  // The conditions of the engine's join; a bound below 1 is none.
+  const auto listed = [&](const TSRSDeckCardRow& ARow) {
+    if (ARow.DeckId != ADeckId) return false;
+    if (!AFilter.DistractorPool.empty() && ARow.Pool != AFilter.DistractorPool) return false;
+    return RankWithin(ARow, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0));
   };
   AIds.clear();
-  FDeckCardPlaces.Visit(active, readPlaces, [&](const std::string& ACardId, const std::vector<TDeckCardPlace>& APlaces) {
+  const std::vector<std::string> activeIds(active.begin(), active.end());
+  VisitDeckCardRows(activeIds, [&](const std::string& ACardId, const std::vector<TSRSDeckCardRow>& ARows) {
     if (ACardId == AFilter.TargetCardId || (APreferred && !APreferred->count(UpperCase(ACardId)))) return;
-    for (const TDeckCardPlace& place : APlaces)
-      if (listed(place)) AIds.push_back(ACardId);
+    for (const TSRSDeckCardRow& row : ARows)
+      if (listed(row)) AIds.push_back(ACardId);
   });
   std::sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
   if (!APreferred && ARows > 0 && AIds.size() > static_cast<size_t>(ARows)) AIds.resize(static_cast<size_t>(ARows));
   return true;
-}
-
-const std::set<std::string>& TSRSRelationalStorageAdapter::ActiveCards(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.ActiveCards");
-  const TReadAt now = ReadNow();
-  if (FActiveCards.UserId == AUserId && FActiveCards.At.Holds(now)) return FActiveCards.Ids;
-  // Kept only once read whole: a failed read leaves nothing that looks current.
-  FActiveCards = TActiveCards{};
-  TActiveCards read{AUserId, now, {}};
-  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-  query->Select({"card_uuid"}).Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterThan, int32_t{0});
-  query->Each([&](const TRelationalValueList& AValues) {
-    if (AValues[0].Kind() == rvkText) read.Ids.insert(AValues[0].AsText());
-  });
-  FActiveCards = std::move(read);
-  return FActiveCards.Ids;
 }
 
 std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,

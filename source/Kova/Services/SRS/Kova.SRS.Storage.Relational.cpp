@@ -98,7 +98,7 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     // meanwhile may be of rows undone too.
     FPendingLines.resize(linesBefore);
     FOutlines = TOutlineCache{};
-    FActiveCards = TActiveCards{};
+    FCardStates = TKeptCardStates{};
     FDeckState = TKeptDeckState{};
     throw;
   }
@@ -320,6 +320,28 @@ TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& A
   return states;
 }
 
+const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapter::KeptCardStates(
+    const std::string& AUserId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.KeptCardStates");
+  const TReadAt now = ReadNow();
+  if (FCardStates.UserId == AUserId && FCardStates.At.Holds(now)) return FCardStates;
+  // Kept only once read whole: a failed read leaves nothing that looks current.
+  FCardStates = TKeptCardStates{};
+  TKeptCardStates read{AUserId, now, {}, {}};
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  std::vector<std::string> columns{"card_uuid"};
+  columns.insert(columns.end(), Rows::CardStateColumns().begin(), Rows::CardStateColumns().end());
+  query->Select(columns).Where("user_uuid", rwoEquals, AUserId);
+  query->Each([&](const TRelationalValueList& AValues) {
+    if (AValues[0].Kind() != rvkText || AValues[0].AsText().empty()) return;
+    TSRSCardState state = Rows::BuildCardState(AValues[0].AsText(), AValues, 1);
+    if (state.Stage > 0) read.Active.insert(state.CardId);
+    read.States.insert_or_assign(state.CardId, std::move(state));
+  });
+  FCardStates = std::move(read);
+  return FCardStates;
+}
+
 void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, const std::string& ACardId,
                                                   const TSRSCardState& AState) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteCardState");
@@ -336,11 +358,15 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
                            {"total_exposures", AState.TotalExposures},
                            {"total_srs_exposures", AState.TotalSRSExposures}};
   WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
-  if (FActiveCards.UserId != AUserId) return;
+  // The row holds ACardId as its key, and every column of the state was written.
+  if (FCardStates.UserId != AUserId) return;
+  TSRSCardState& kept = FCardStates.States[ACardId];
+  kept = AState;
+  kept.CardId = ACardId;
   if (AState.Stage > 0)
-    FActiveCards.Ids.insert(ACardId);
+    FCardStates.Active.insert(ACardId);
   else
-    FActiveCards.Ids.erase(ACardId);
+    FCardStates.Active.erase(ACardId);
 }
 
 }  // namespace Kova

@@ -27,28 +27,34 @@
 //   query (ignored and important cards, the due count) skips marked rows, and
 //   setting the flag again finds the marked row and clears the mark.
 // - Candidate cards: with the deck attached, the learner's states and the
-//   deck's cards are joined in one statement per pool (states; cards without
-//   state); without it the deck's cards are read alone and the states matched
-//   by id lists. Both give the same cards for a filter that needs state
-//   (MinStage 0 or more). Long id lists run in batches of the data layer.
+//   deck's cards are joined in memory per pool (states; cards without state),
+//   from the learner's kept states and kept deck rows, or, for a tag filter or
+//   past what is kept, in one statement per pool; without the attachment the
+//   deck's cards are read alone and the states matched by id lists. All give
+//   the same cards for a filter that needs state (MinStage 0 or more). Long id
+//   lists run in batches of the data layer.
+// - The learner's card states are read whole and kept until another
+//   connection commits or a write is undone (FCardStates); this adapter's own
+//   writes of states keep them up to date.
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
 //   their answer texts are read once and kept, the deck being read-only; the
 //   learner's confusions are read every time, the learner's active cards
-//   again only once another connection has committed (FActiveCards).
-//   Candidate cards' prerequisites and tags are kept alike.
+//   taken from the kept states. Candidate cards' prerequisites and tags, the
+//   deck rows of the learner's cards and those of a rank range are kept alike.
 // - The last deck state read or written is kept until another connection
 //   commits or a write is undone (FDeckState): the learner's connection is
 //   written only through this adapter.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
+#include "Kova.SRS.Storage.DeckCardRow.h"
 #include "Kova.SRS.Storage.DeckCardValues.h"
 #include "Kova.SRS.Storage.Intf.h"
 #include "Kova.Storage.Data.Interfaces.h"
@@ -158,6 +164,14 @@ private:
   // Orders AQuery by the card ids of AColumn as the id comparison (CompareText)
   // does: ASCII letters as capitals, then equal ids by their bytes.
   static IRelationalQuery& InCardIdOrder(IRelationalQuery& AQuery, const std::string& AColumn);
+  // The attached pools' rows as their statements would give them, up to
+  // AHeadRows (0: all), joined in memory; false, and nothing done, for a tag
+  // filter or when the learner's states or the rank range hold more cards
+  // than the deck rows kept may.
+  bool KeptStatePool(const std::string& AUserId, const std::string& ADeckId, const TSRSStorageFilter& AFilter,
+                     int32_t AHeadRows, TSRSCardCandidates& ARows);
+  bool KeptNewCardPool(const std::string& AUserId, const std::string& ADeckId, const TSRSStorageFilter& AFilter,
+                       int32_t AHeadRows, TSRSCardCandidates& ARows);
   // The learner's confusion counts of a card, by the id it was confused with.
   std::map<std::string, int32_t> LoadCardConfusionMap(const std::string& AUserId, const std::string& ACardId);
   // AOtherCardId is among the card's false friends, sound-alikes or similar
@@ -174,8 +188,16 @@ private:
   // more active cards than the kept deck rows may hold.
   bool ActivePoolCards(const std::string& AUserId, const std::string& ADeckId, const TSRSDistractorFilter& AFilter,
                        int32_t ARows, const std::set<std::string>* APreferred, std::vector<std::string>& AIds);
-  // The ids of the learner's cards at a stage above 0 (see FActiveCards).
-  const std::set<std::string>& ActiveCards(const std::string& AUserId);
+  // The learner's kept card states (see FCardStates).
+  struct TKeptCardStates;
+  const TKeptCardStates& KeptCardStates(const std::string& AUserId);
+  // Calls AVisit with each card of ACardIds and its rows in the deck, read for
+  // the cards not kept (see TDeckCardValues::Visit).
+  void VisitDeckCardRows(const std::vector<std::string>& ACardIds,
+                         const std::function<void(const std::string&, const std::vector<TSRSDeckCardRow>&)>& AVisit);
+  // The deck's cards of AFilter's deck and rank range in card id order, read
+  // whole once and kept; nil when there are more than may be kept.
+  const std::vector<TSRSDeckCardRow>* DeckRange(const std::string& ADeckId, const TSRSStorageFilter& AFilter);
   // Each card's first text answer in the deck, "" for none; kept once read.
   std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
   // Each card's prerequisites and tags in the deck, in the order of its rows; kept once read.
@@ -230,15 +252,17 @@ private:
   TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheCards};
   TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheCards};
   TDeckCardValues<TStringArray> FDeckTags{kDeckCacheCards};
-  // Where the deck lists a card: each of its rows' deck, pool and rank (a
-  // rank that is no number counts as above every number, as the engine
-  // compares them).
-  struct TDeckCardPlace {
-    std::optional<std::string> DeckId;
-    std::optional<std::string> Pool;
-    std::optional<double> Rank;
+  // Where the deck lists a card: each of its rows.
+  TDeckCardValues<std::vector<TSRSDeckCardRow>> FDeckCardRows{kDeckCacheCards};
+  // The deck's rows of a rank range (pool left empty) in card id order; a
+  // range of more rows than kDeckCacheCards is kept as not whole, with none.
+  // All are dropped before they would hold more rows than that.
+  struct TDeckRange {
+    std::vector<TSRSDeckCardRow> Rows;
+    bool Whole = false;
   };
-  TDeckCardValues<std::vector<TDeckCardPlace>> FDeckCardPlaces{kDeckCacheCards};
+  std::map<TDeckPoolKey, TDeckRange> FDeckRanges;
+  size_t FDeckRangeRows = 0;
   // Where and when something kept was read: on one connection, at its change
   // mark. Kept things stand while that mark does; a mark below 0 keeps nothing.
   struct TReadAt {
@@ -247,15 +271,17 @@ private:
     bool Holds(const TReadAt& ANow) const { return Mark >= 0 && Connection == ANow.Connection && Mark == ANow.Mark; }
   };
   TReadAt ReadNow();
-  // The learner's active cards: this adapter's own writes of card states move
-  // no mark and keep the set up to date instead; an undone write drops it.
-  struct TActiveCards {
+  // The learner's card states by card id, and the ids of those at a stage
+  // above 0: this adapter's own writes of card states move no mark and keep
+  // them up to date instead; an undone write drops them.
+  struct TKeptCardStates {
     std::string UserId;
     TReadAt At;
-    std::set<std::string> Ids;
+    std::unordered_map<std::string, TSRSCardState> States;
+    std::set<std::string> Active;
   };
-  TActiveCards FActiveCards;
-  // The last deck state read or written, kept as the active cards are: a
+  TKeptCardStates FCardStates;
+  // The last deck state read or written, kept as the card states are: a
   // write keeps what it wrote, every column of the state being written.
   struct TKeptDeckState {
     TReadAt At;

@@ -1,7 +1,8 @@
 // Candidate cards read with the deck attached to the learner database and
 // without it: one table of filters, run on both paths, must give the same
-// cards in the same order with the same fields; a deck of 1,200 cards goes
-// through the id lists in batches.
+// cards in the same order with the same fields; kept states follow every
+// writer; a deck of 1,200 cards goes through the id lists in batches, and one
+// past what is kept through the pools' statements.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -167,8 +168,76 @@ TEST_P(SRSCardCandidateFilters, ACutIsTheHeadOfTheWholeOrder) {
   EXPECT_EQ(Ids(Adapter->ReadCardCandidates("user-1", "es-nl", unblocked)), "B2,c3");
 }
 
+// Whoever changes a learner's states, the next read sees them as they are.
+TEST_P(SRSCardCandidateFilters, CandidatesFollowEveryWriterOfTheStates) {
+  TSRSStorageFilter learned;
+  learned.MinStage = 1;
+  TSRSStorageFilter notLearned;
+  notLearned.MaxStage = 0;
+  const auto read = [&](const TSRSStorageFilter& AFilter) {
+    return Ids(Adapter->ReadCardCandidates("user-1", "es-nl", AFilter));
+  };
+  EXPECT_EQ(read(learned), "e5,a1,B2,c3");
+  TSRSRelationalStorageAdapter* other =
+      New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
+  other->WriteCardState("user-1", "f6", {"f6", 2, 1, 45500});
+  EXPECT_EQ(read(learned), "e5,f6,a1,B2,c3");
+  EXPECT_EQ(read(notLearned), "d4,g7,h8");
+  Adapter->WriteCardState("user-1", "B2", {"B2", 0});
+  EXPECT_EQ(read(learned), "e5,f6,a1,c3");
+  EXPECT_EQ(read(notLearned), "B2,d4,g7,h8");
+  EXPECT_THROW(Adapter->WriteAtomically([&] {
+    Adapter->WriteCardState("user-1", "g7", {"g7", 3, 2, 45000});
+    EXPECT_EQ(read(learned), "e5,g7,f6,a1,c3");
+    throw EInOutError("later write failed");
+  }),
+               EInOutError);
+  EXPECT_EQ(read(learned), "e5,f6,a1,c3");
+  EXPECT_EQ(read(notLearned), "B2,d4,g7,h8");
+  other->WriteCardState("user-1", "a1", {"a1", 0});
+  EXPECT_EQ(read(learned), "e5,f6,c3");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SRSCardCandidateFilters, ::testing::Values(true, false),
                          PathName);
+
+// More learner states, and rank ranges of more cards, than the kept deck rows
+// may hold: those pools are read by their statements and give what the
+// pools joined in memory give.
+class SRSCandidatesPastWhatIsKept : public SRSCardCandidates {
+protected:
+  std::string DeckSource() const override { return "deck|big|Big|Many cards|es|nl|1|100\n"; }
+};
+
+TEST_P(SRSCandidatesPastWhatIsKept, PoolsReadByTheirStatementsGiveTheSameCards) {
+  // n00000 .. n08299, ranked in that order; user-1 has learned all but the last 50.
+  ChangeDeck(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8299) "
+      "INSERT INTO cards (card_uuid, deck_uuid, category, distractor_pool, rank) "
+      "SELECT printf('n%05d', i), 'big', 'nouns', 'pool', i + 1 FROM n");
+  OpenOnPath();
+  UserConnection().Execute(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8249) "
+      "INSERT INTO srs_card_state (uuid, user_uuid, card_uuid, stage, due_date) "
+      "SELECT 's' || i, 'user-1', printf('n%05d', i), 1, 45000 + i FROM n");
+  const auto filter = [](const std::function<void(TSRSStorageFilter&)>& ASet) {
+    TSRSStorageFilter f;
+    ASet(f);
+    return f;
+  };
+  const struct { const char* name; TSRSStorageFilter filter; const char* ids; } cases[] = {
+      {"new cards first", filter([](auto& f) { f.MaxResults = 3; }), "n08250,n08251,n08252"},
+      {"learned", filter([](auto& f) { f.MinStage = 1; f.MaxResults = 2; }), "n00000,n00001"},
+      {"due", filter([](auto& f) { f.MinStage = 1; f.MaxDueDate = 45001; }), "n00000,n00001"},
+      // Ranks 8249 .. 8253: a range short enough to keep, beside the states' statement.
+      {"a short range", filter([](auto& f) { f.MaxStage = 0; f.RankMin = 8249; f.RankMax = 8253; }),
+       "n08250,n08251,n08252"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Ids(Adapter->ReadCardCandidates("user-1", "big", c.filter)), c.ids) << c.name;
+  EXPECT_EQ(Adapter->ReadCardCandidates("user-1", "big", {}).size(), 8300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SRSCandidatesPastWhatIsKept, ::testing::Values(true, false), PathName);
 
 class SRSLargeDeckCandidates : public SRSCardCandidates {
 protected:
