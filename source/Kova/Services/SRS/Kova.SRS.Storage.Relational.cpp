@@ -301,8 +301,10 @@ void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRo
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardState");
-  const TRelationalRecord row = FindRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}});
-  return Rows::RecordIsEmpty(row) ? TSRSCardState() : Rows::BuildCardState(row);
+  // Keyed as the row is: only the very same ids find it.
+  const TKeptCardStates& kept = KeptCardStates(AUserId);
+  const auto found = kept.States.find(ACardId);
+  return found != kept.States.end() ? found->second : TSRSCardState();
 }
 
 TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& AUserId,

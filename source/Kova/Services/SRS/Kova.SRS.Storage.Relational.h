@@ -35,7 +35,7 @@
 //   lists run in batches of the data layer.
 // - The learner's card states are read whole and kept until another
 //   connection commits or a write is undone (FCardStates); this adapter's own
-//   writes of states keep them up to date.
+//   writes of states keep them up to date. A card's state is read from them.
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
 //   their answer texts are read once and kept, the deck being read-only; the
 //   learner's confusions are read every time, the learner's active cards

@@ -58,6 +58,9 @@ protected:
     std::function<void(int32_t)> Write;
     std::function<bool(int32_t)> ReadsAs;
   };
+  static TSRSCardState CardState(int32_t AValue) {
+    return {"card-1", AValue, 2 * AValue, 46000.0 + AValue, 45990.0, AValue, AValue > 1, 3 * AValue, AValue};
+  }
   std::vector<TRecordKind> RecordKinds() {
     return {
         {"srs_user_state",
@@ -73,6 +76,9 @@ protected:
          [this](int32_t v) {
            return Adapter->ReadSessionState("user-1", "es-nl") == SessionState("user-1", "es-nl", 10 * v);
          }},
+        {"srs_card_state",
+         [this](int32_t v) { Adapter->WriteCardState("user-1", "card-1", CardState(v)); },
+         [this](int32_t v) { return Adapter->ReadCardState("user-1", "card-1") == CardState(v); }},
         {"srs_confusion_matrix",
          [this](int32_t v) { Adapter->WriteConfusionEntry({"user-1", "card-1", "card-2", 3 * v}); },
          [this](int32_t v) {
@@ -142,7 +148,8 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
   const std::map<std::string, std::function<bool()>> readsNothing{
       {"srs_user_state", [&] { return Adapter->ReadUserState("user-1") == TSRSUserState(); }},
       {"srs_deck_state", [&] { return Adapter->ReadDeckState("user-1", "es-nl") == noDeck; }},
-      {"srs_session_state", [&] { return Adapter->ReadSessionState("user-1", "es-nl") == TSRSSessionState(); }}};
+      {"srs_session_state", [&] { return Adapter->ReadSessionState("user-1", "es-nl") == TSRSSessionState(); }},
+      {"srs_card_state", [&] { return Adapter->ReadCardState("user-1", "card-1") == TSRSCardState(); }}};
   for (const TRecordKind& kind : RecordKinds()) {
     const std::string table = kind.Table;
     if (!readsNothing.contains(table)) continue;  // confusions are read as a list, never by one key
@@ -175,13 +182,15 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
 }
 
 // A write goes through the row it last found or wrote only while that row
-// still holds the key: one that is now another learner's or card's keeps its values.
+// still holds the key: one that another connection gave another learner or
+// card keeps its values.
 TEST_F(SRSLearnerStateStorage, AWriteNeverLandsInARememberedRowThatNowHoldsAnotherKey) {
   Open();
+  TDatabaseConnection& behind = *OpenUserStore()->GetSchema().GetProvider()->Connection();
   for (const TRecordKind& kind : RecordKinds()) {
     const std::string table = kind.Table;
     kind.Write(1);
-    UserConnection().Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
+    behind.Execute(Format("UPDATE %s SET user_uuid = 'user-2'", table));
     const std::string othersRow = Format("SELECT * FROM %s WHERE user_uuid = 'user-2'", table);
     const std::string others = QueryText(UserConnection(), othersRow);
     kind.Write(2);
@@ -192,7 +201,7 @@ TEST_F(SRSLearnerStateStorage, AWriteNeverLandsInARememberedRowThatNowHoldsAnoth
   const TSRSCardState first{"card-1", 4, 9, 46009.0, 46000.0, 0, false, 6, 4};
   const TSRSCardState second{"card-1", 5, 20, 46020.0, 46001.0, 0, false, 7, 5};
   Adapter->WriteCardState("user-1", "card-1", first);
-  UserConnection().Execute("UPDATE srs_card_state SET card_uuid = 'card-2'");
+  behind.Execute("UPDATE srs_card_state SET card_uuid = 'card-2'");
   Adapter->WriteCardState("user-1", "card-1", second);
   TSRSCardState moved = first;
   moved.CardId = "card-2";
