@@ -204,8 +204,10 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
                                                    const std::set<std::string>* APreferred,
                                                    std::vector<std::string>& AIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ActivePoolCards");
-  const std::set<std::string>& active = KeptCardStates(AUserId).Active;
-  if (active.size() > kDeckCacheCards) return false;
+  std::vector<std::string> activeIds;
+  for (const auto& [cardId, state] : KeptCardStates(AUserId).States)
+    if (state.Stage > 0) activeIds.push_back(cardId);
+  if (activeIds.size() > kDeckCacheCards) return false;
   // The conditions of the engine's join; a bound below 1 is none.
   const auto listed = [&](const TSRSDeckCardRow& ARow) {
     if (ARow.DeckId != ADeckId) return false;
@@ -213,7 +215,6 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
     return RankWithin(ARow, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0));
   };
   AIds.clear();
-  const std::vector<std::string> activeIds(active.begin(), active.end());
   VisitDeckCardRows(activeIds, [&](const std::string& ACardId, const std::vector<TSRSDeckCardRow>& ARows) {
     if (ACardId == AFilter.TargetCardId || (APreferred && !APreferred->count(UpperCase(ACardId)))) return;
     for (const TSRSDeckCardRow& row : ARows)

@@ -312,12 +312,10 @@ TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& A
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadCardStates");
   TSRSCardStates states;
   if (ACardIds.empty()) return states;
-  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-  query->Where("user_uuid", rwoEquals, AUserId)
-      .Where("card_uuid", rwoIn, TRelationalValueList(ACardIds.begin(), ACardIds.end()));
-  for (const TRelationalRecord& row : query->All()) {
-    const std::string cardId = Rows::GetStringValue(row, "card_uuid");
-    if (!cardId.empty()) states[cardId] = Rows::BuildCardState(row);
+  const TKeptCardStates& kept = KeptCardStates(AUserId);
+  for (const std::string& cardId : ACardIds) {
+    const auto found = kept.States.find(cardId);
+    if (found != kept.States.end()) states.insert(*found);
   }
   return states;
 }
@@ -329,7 +327,7 @@ const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapte
   if (FCardStates.UserId == AUserId && FCardStates.At.Holds(now)) return FCardStates;
   // Kept only once read whole: a failed read leaves nothing that looks current.
   FCardStates = TKeptCardStates{};
-  TKeptCardStates read{AUserId, now, {}, {}};
+  TKeptCardStates read{AUserId, now, {}};
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   std::vector<std::string> columns{"card_uuid"};
   columns.insert(columns.end(), Rows::CardStateColumns().begin(), Rows::CardStateColumns().end());
@@ -337,7 +335,6 @@ const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapte
   query->Each([&](const TRelationalValueList& AValues) {
     if (AValues[0].Kind() != rvkText || AValues[0].AsText().empty()) return;
     TSRSCardState state = Rows::BuildCardState(AValues[0].AsText(), AValues, 1);
-    if (state.Stage > 0) read.Active.insert(state.CardId);
     read.States.insert_or_assign(state.CardId, std::move(state));
   });
   FCardStates = std::move(read);
@@ -365,10 +362,6 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   TSRSCardState& kept = FCardStates.States[ACardId];
   kept = AState;
   kept.CardId = ACardId;
-  if (AState.Stage > 0)
-    FCardStates.Active.insert(ACardId);
-  else
-    FCardStates.Active.erase(ACardId);
 }
 
 }  // namespace Kova

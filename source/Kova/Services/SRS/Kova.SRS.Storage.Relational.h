@@ -35,7 +35,7 @@
 //   lists run in batches of the data layer.
 // - The learner's card states are read whole and kept until another
 //   connection commits or a write is undone (FCardStates); this adapter's own
-//   writes of states keep them up to date. A card's state is read from them.
+//   writes of states keep them up to date. Cards' states are read from them.
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
 //   their answer texts are read once and kept, the deck being read-only; the
 //   learner's confusions are read every time, the learner's active cards
@@ -271,14 +271,13 @@ private:
     bool Holds(const TReadAt& ANow) const { return Mark >= 0 && Connection == ANow.Connection && Mark == ANow.Mark; }
   };
   TReadAt ReadNow();
-  // The learner's card states by card id, and the ids of those at a stage
-  // above 0: this adapter's own writes of card states move no mark and keep
-  // them up to date instead; an undone write drops them.
+  // The learner's card states by card id: this adapter's own writes of card
+  // states move no mark and keep them up to date instead; an undone write
+  // drops them.
   struct TKeptCardStates {
     std::string UserId;
     TReadAt At;
     std::unordered_map<std::string, TSRSCardState> States;
-    std::set<std::string> Active;
   };
   TKeptCardStates FCardStates;
   // The last deck state read or written, kept as the card states are: a

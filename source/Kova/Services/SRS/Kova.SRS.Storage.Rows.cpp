@@ -209,13 +209,6 @@ std::string TSRSStorageRows::Int64sToJsonArray(const TInt64Array& AValues) {
   return NumbersToJsonArray(AValues);
 }
 
-TSRSCardState TSRSStorageRows::BuildCardState(const TRelationalRecord& ARow) {
-  KOVA_TRACK("TSRSStorageRows.BuildCardState");
-  TRelationalValueList values;
-  for (const char* column : kCardStateColumns) values.push_back(ColumnValue(ARow, column));
-  return BuildCardState(GetStringValue(ARow, "card_uuid"), values, 0);
-}
-
 const std::vector<std::string>& TSRSStorageRows::CardStateColumns() {
   KOVA_TRACK("TSRSStorageRows.CardStateColumns");
   static const std::vector<std::string> columns(kCardStateColumns.begin(), kCardStateColumns.end());

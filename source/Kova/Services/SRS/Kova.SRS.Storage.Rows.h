@@ -11,9 +11,10 @@
 //   the quotation mark, reverse solidus, solidus and every control character
 //   (short escapes where JSON has them, else \u00XX) and keeps other text as it
 //   is, so every list written reads back unchanged.
-// - Learner records: a row of "srs_card_state", "srs_user_state",
-//   "srs_deck_state", "srs_session_state" or "srs_confusion_matrix" as its
-//   record; list columns through the JSON array readers.
+// - Learner records: a row of "srs_user_state", "srs_deck_state",
+//   "srs_session_state" or "srs_confusion_matrix" as its record, a card state
+//   from its row's values in column order; list columns through the JSON
+//   array readers.
 // - Cards: a row of the deck's "cards" as a new card owned by the given
 //   owner, then the rows of its media, variant, tag, prerequisite, relation
 //   and exclusion tables applied in row order (repeats stay; empty ids and
@@ -58,7 +59,6 @@ public:
   static std::string IntegersToJsonArray(const TIntegerArray& AValues);
   static std::string Int64sToJsonArray(const TInt64Array& AValues);
 
-  static TSRSCardState BuildCardState(const TRelationalRecord& ARow);
   // The columns of a card state after its card id, and a state of the card
   // ACardId from their values in that order, from AValues[AFirst] on.
   static const std::vector<std::string>& CardStateColumns();

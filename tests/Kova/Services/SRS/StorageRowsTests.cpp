@@ -78,11 +78,10 @@ TEST(SRSStorageRows, JsonArrayTextsEscapeWhatWouldBreakThemAndReadBackUnchanged)
 }
 
 TEST(SRSStorageRows, ACardStateRowBecomesItsRecord) {
-  const TRelationalRecord row{{"card_uuid", "c1"},         {"stage", int32_t{4}},         {"interval_days", int32_t{9}},
-                              {"due_date", 46010.0},       {"last_shown_date", 46001.0}, {"lapse_count", int32_t{2}},
-                              {"is_leech", true},         {"total_exposures", int32_t{11}},
-                              {"total_srs_exposures", TRelationalValue()}};
-  const TSRSCardState state = Rows::BuildCardState(row);
+  // The row's values after one column before them, in the order CardStateColumns names.
+  const TRelationalValueList row{"c1",          int32_t{4}, int32_t{9},  46010.0,           46001.0,
+                                 int32_t{2},    true,       int32_t{11}, TRelationalValue()};
+  const TSRSCardState state = Rows::BuildCardState("c1", row, 1);
   EXPECT_EQ(state, (TSRSCardState{"c1", 4, 9, 46010.0, 46001.0, 2, true, 11, 0}));
 }
 
