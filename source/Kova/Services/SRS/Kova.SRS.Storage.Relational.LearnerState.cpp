@@ -1,5 +1,7 @@
 // The learner's own records: learner, deck and session states, confusion
 // counts and card flags.
+#include <utility>
+
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Relational.h"
@@ -18,12 +20,35 @@ const char* const SessionStateTable = "srs_session_state";
 const char* const ConfusionTable = "srs_confusion_matrix";
 const char* const CardFlagsTable = "srs_card_flags";
 
+// The kept state while it stands at ANow and is of the same ids (matched byte
+// for byte, as the row's key is), else ARead's, kept from ANow on.
+template <class TKept, class TReadAt, class TRead>
+auto KeptOrRead(TKept& AKept, const TReadAt& ANow, bool ASameIds, const TRead& ARead) {
+  if (AKept.At.Holds(ANow) && ASameIds) return AKept.State;
+  AKept = {};
+  auto state = ARead();
+  AKept = {ANow, state};
+  return state;
+}
+
+// Writes, then keeps what was written under the mark from before the write:
+// another connection's commit after that, before the write or after, moves
+// the mark past it.
+template <class TKept, class TReadAt, class TState, class TWrite>
+void WriteAndKeep(TKept& AKept, const TReadAt& ABefore, TState AWritten, const TWrite& AWrite) {
+  AKept = {};
+  AWrite();
+  AKept = {ABefore, std::move(AWritten)};
+}
+
 }  // namespace
 
 TSRSUserState TSRSRelationalStorageAdapter::ReadUserState(const std::string& AUserId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadUserState");
-  const TRelationalRecord row = FindRow(UserStateTable, {{"user_uuid", AUserId}});
-  return Rows::RecordIsEmpty(row) ? TSRSUserState() : Rows::BuildUserState(row);
+  return KeptOrRead(FUserState, ReadNow(), FUserState.State.UserId == AUserId, [&] {
+    const TRelationalRecord row = FindRow(UserStateTable, {{"user_uuid", AUserId}});
+    return Rows::RecordIsEmpty(row) ? TSRSUserState() : Rows::BuildUserState(row);
+  });
 }
 
 void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, const TSRSUserState& AState) {
@@ -36,26 +61,23 @@ void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, co
                            {"retention_rate_30d_ci_high", AState.RetentionRate30d.CIHigh},
                            {"retention_rate_30d_sample_size", AState.RetentionRate30d.SampleSize},
                            {"sessions_last_7d", AState.SessionsLast7d}};
-  WriteRow(UserStateTable, {{"user_uuid", AUserId}}, record);
+  TSRSUserState written = AState;
+  written.UserId = AUserId;
+  WriteAndKeep(FUserState, ReadNow(), std::move(written),
+               [&] { WriteRow(UserStateTable, {{"user_uuid", AUserId}}, record); });
 }
 
 TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUserId, const std::string& ADeckId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeckState");
-  // The row's key is matched byte for byte, so only the very same ids find a kept state.
-  const TReadAt now = ReadNow();
-  if (FDeckState.At.Holds(now) && FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId)
-    return FDeckState.State;
-  FDeckState = TKeptDeckState{};
-  const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
-  TSRSDeckState state;
-  if (!Rows::RecordIsEmpty(row)) {
-    state = Rows::BuildDeckState(row);
-  } else {
+  const bool sameIds = FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId;
+  return KeptOrRead(FDeckState, ReadNow(), sameIds, [&] {
+    const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
+    if (!Rows::RecordIsEmpty(row)) return Rows::BuildDeckState(row);
+    TSRSDeckState state;
     state.UserId = AUserId;
     state.DeckId = ADeckId;
-  }
-  FDeckState = {now, state};
-  return state;
+    return state;
+  });
 }
 
 void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, const std::string& ADeckId,
@@ -74,21 +96,21 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
                            {"failed_bands_in_row", AState.FailedBandsInRow},
                            {"rolling_median_rt_ms", AState.RollingMedianResponseTimeMs},
                            {"rt_ceiling_ms", AState.RTCeilingMs}};
-  FDeckState = TKeptDeckState{};
-  // The mark from before the write: another connection's commit after it,
-  // before the write or after, moves the mark past it.
-  const TReadAt before = ReadNow();
-  WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
-  FDeckState = {before, AState};
-  FDeckState.State.UserId = AUserId;
-  FDeckState.State.DeckId = ADeckId;
+  TSRSDeckState written = AState;
+  written.UserId = AUserId;
+  written.DeckId = ADeckId;
+  WriteAndKeep(FDeckState, ReadNow(), std::move(written),
+               [&] { WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record); });
 }
 
 TSRSSessionState TSRSRelationalStorageAdapter::ReadSessionState(const std::string& AUserId,
                                                                 const std::string& ADeckId) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadSessionState");
-  const TRelationalRecord row = FindRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
-  return Rows::RecordIsEmpty(row) ? TSRSSessionState() : Rows::BuildSessionState(row);
+  const bool sameIds = FSessionState.State.UserId == AUserId && FSessionState.State.DeckId == ADeckId;
+  return KeptOrRead(FSessionState, ReadNow(), sameIds, [&] {
+    const TRelationalRecord row = FindRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
+    return Rows::RecordIsEmpty(row) ? TSRSSessionState() : Rows::BuildSessionState(row);
+  });
 }
 
 void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId, const std::string& ADeckId,
@@ -117,7 +139,11 @@ void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId,
                            {"correct_by_card_type", Rows::IntegersToJsonArray(AState.CorrectByCardType)},
                            {"total_by_card_type", Rows::IntegersToJsonArray(AState.TotalByCardType)},
                            {"rt_sum_by_card_type", Rows::Int64sToJsonArray(AState.RTSumByCardType)}};
-  WriteRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record);
+  TSRSSessionState written = AState;
+  written.UserId = AUserId;
+  written.DeckId = ADeckId;
+  WriteAndKeep(FSessionState, ReadNow(), std::move(written),
+               [&] { WriteRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record); });
 }
 
 TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std::string& AUserId,

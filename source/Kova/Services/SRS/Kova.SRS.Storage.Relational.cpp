@@ -99,7 +99,9 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     FPendingLines.resize(linesBefore);
     FOutlines = TOutlineCache{};
     FCardStates = TKeptCardStates{};
-    FDeckState = TKeptDeckState{};
+    FUserState = {};
+    FDeckState = {};
+    FSessionState = {};
     throw;
   }
   --FAtomicDepth;

@@ -41,9 +41,10 @@
 //   learner's confusions are read every time, the learner's active cards
 //   taken from the kept states. Candidate cards' prerequisites and tags, the
 //   deck rows of the learner's cards and those of a rank range are kept alike.
-// - The last deck state read or written is kept until another connection
-//   commits or a write is undone (FDeckState): the learner's connection is
-//   written only through this adapter.
+// - The last learner, deck and session state read or written are kept until
+//   another connection commits or a write is undone (FUserState, FDeckState,
+//   FSessionState): the learner's connection is written only through this
+//   adapter.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
@@ -280,13 +281,16 @@ private:
     std::unordered_map<std::string, TSRSCardState> States;
   };
   TKeptCardStates FCardStates;
-  // The last deck state read or written, kept as the card states are: a
+  // The last state of a kind read or written, kept as the card states are: a
   // write keeps what it wrote, every column of the state being written.
-  struct TKeptDeckState {
+  template <class TState>
+  struct TKeptState {
     TReadAt At;
-    TSRSDeckState State;
+    TState State;
   };
-  TKeptDeckState FDeckState;
+  TKeptState<TSRSUserState> FUserState;
+  TKeptState<TSRSDeckState> FDeckState;
+  TKeptState<TSRSSessionState> FSessionState;
 };
 
 }  // namespace Kova
