@@ -295,10 +295,15 @@ void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRo
   // The update names the key, so it can only reach the row that holds it, and
   // needs no read first; the key columns stay out of the SET, so the key's
   // index stays as it is.
-  IRelationalTable& table = UserTable(ATable);
-  if (table.UpdateByKey(TRelationalRecord(AKey.begin(), AKey.end()), ARecord)) return;
+  if (!UserTable(ATable).UpdateByKey(TRelationalRecord(AKey.begin(), AKey.end()), ARecord))
+    InsertRow(ATable, AKey, ARecord);
+}
+
+void TSRSRelationalStorageAdapter::InsertRow(const std::string& ATable, const TRowKey& AKey,
+                                             TRelationalRecord& ARecord) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.InsertRow");
   for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
-  table.Insert(ARecord);
+  UserTable(ATable).Insert(ARecord);
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {
@@ -358,7 +363,14 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
                            {"is_leech", AState.IsLeech},
                            {"total_exposures", AState.TotalExposures},
                            {"total_srs_exposures", AState.TotalSRSExposures}};
-  WriteRow(CardStateTable, {{"user_uuid", AUserId}, {"card_uuid", ACardId}}, record);
+  const TRowKey key{{"user_uuid", AUserId}, {"card_uuid", ACardId}};
+  // The kept states, while current, are all of the learner's rows: a card
+  // they lack has no row to update, and its first answer goes straight in.
+  const bool current = FCardStates.UserId == AUserId && FCardStates.At.Holds(ReadNow());
+  if (current && !FCardStates.States.contains(ACardId))
+    InsertRow(CardStateTable, key, record);
+  else
+    WriteRow(CardStateTable, key, record);
   // The row holds ACardId as its key, and every column of the state was written.
   if (FCardStates.UserId != AUserId) return;
   TSRSCardState& kept = FCardStates.States[ACardId];

@@ -138,6 +138,8 @@ private:
   TRelationalRecord FindRow(const std::string& ATable, const TRowKey& AKey);
   // Updates the row of AKey with ARecord, or inserts ARecord with the key columns added.
   void WriteRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
+  // Inserts ARecord with the key columns added, for a key known to have no row.
+  void InsertRow(const std::string& ATable, const TRowKey& AKey, TRelationalRecord& ARecord);
   // The key of the learner's flag AFlag on a card, in lookup order.
   static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
   // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.

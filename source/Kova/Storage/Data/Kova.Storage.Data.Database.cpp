@@ -178,12 +178,16 @@ TDatabaseConnection::~TDatabaseConnection() {
 int64_t TDatabaseConnection::ChangeMark() {
   KOVA_TRACK("TDatabaseConnection.ChangeMark");
   if (FClient) return -1;
+  const bool locked = FHoldsWriteLock && !sqlite3_get_autocommit(FHandle);
+  if (locked && FLockedMark >= 0) return FLockedMark;
   TDatabaseQuery query(*this, "PRAGMA data_version");
   if (!query.Next()) return -1;
   const TRelationalValue version = query.Value(0);
   const int64_t count = version.Kind() == rvkInt64 ? version.AsInt64() : version.AsInt32();
   // The engine's count is 32 bits wide; the opening's number goes above it.
-  return static_cast<int64_t>(FGeneration << 32) | (count & 0xFFFFFFFF);
+  const int64_t mark = static_cast<int64_t>(FGeneration << 32) | (count & 0xFFFFFFFF);
+  if (locked) FLockedMark = mark;
+  return mark;
 }
 
 bool TDatabaseConnection::IsOpen() const {
@@ -329,10 +333,21 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   // then, the engine fails at once instead of waiting out the busy time-out.
   const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
+  const auto releaseLock = [&] {
+    if (!outermost) return;
+    FHoldsWriteLock = false;
+    FLockedMark = -1;
+  };
+  if (outermost) {
+    FHoldsWriteLock = true;
+    FLockedMark = -1;
+  }
   try {
     ABody();
     TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
+    releaseLock();
   } catch (...) {
+    releaseLock();
     // The body's (or the commit's) own error is the one to report, not a failed undo.
     try {
       if (outermost) {

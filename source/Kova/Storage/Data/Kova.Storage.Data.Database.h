@@ -187,6 +187,10 @@ private:
   // The number of the latest opening (unique in the process), so that a
   // statement prepared before a Close is finalized, not kept.
   uint64_t FGeneration = 0;
+  // Inside RunInSavepoint's own write transaction no other connection
+  // commits, so the first change mark read there stands until it ends.
+  bool FHoldsWriteLock = false;
+  int64_t FLockedMark = -1;
   // Prepared statements not in use, released last first, and by SQL text.
   using TKeptStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;
   TKeptStatements FKept;

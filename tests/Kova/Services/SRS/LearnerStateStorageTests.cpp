@@ -209,6 +209,26 @@ TEST_F(SRSLearnerStateStorage, AWriteNeverLandsInARememberedRowThatNowHoldsAnoth
   EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), second);
 }
 
+// A card without a state among the learner's states read is written
+// straight in, unless another connection has added its row since.
+TEST_F(SRSLearnerStateStorage, AFirstStateFindsTheRowAnotherConnectionAddedSinceTheStatesWereRead) {
+  Open();
+  TDatabaseConnection& behind = *OpenUserStore()->GetSchema().GetProvider()->Connection();
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), TSRSCardState());
+  behind.Execute(
+      "INSERT INTO srs_card_state (uuid, user_uuid, card_uuid, stage) VALUES ('theirs', 'user-1', 'card-1', 7)");
+  Adapter->WriteCardState("user-1", "card-1", CardState(2));
+  EXPECT_EQ(Rows("srs_card_state"), 1);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid, stage FROM srs_card_state"), "theirs|2");
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-1"), CardState(2));
+
+  TSRSCardState second = CardState(1);
+  second.CardId = "card-2";
+  Adapter->WriteCardState("user-1", "card-2", second);
+  EXPECT_EQ(Rows("srs_card_state"), 2);
+  EXPECT_EQ(Adapter->ReadCardState("user-1", "card-2"), second);
+}
+
 TEST_F(SRSLearnerStateStorage, ConfusionsAreListedByLearnerAndCard) {
   Open();
   Adapter->WriteConfusionEntry({"user-1", "card-1", "card-2", 3});

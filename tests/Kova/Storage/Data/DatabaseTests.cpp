@@ -143,6 +143,35 @@ TEST_F(DatabaseTest, TheChangeMarkMovesForOtherConnectionsCommitsAndEveryOpening
   EXPECT_NE(own->ChangeMark(), moved);
 }
 
+// A write transaction shuts other connections' commits out: its first mark
+// stands inside it, and only there.
+TEST_F(DatabaseTest, AMarkReadInsideAWriteTransactionStandsUntilItEnds) {
+  const std::string path = (Folder / "locked-marks.db");
+  auto own = OpenFile(path);
+  own->Execute("CREATE TABLE t (x INTEGER)");
+  auto other = OpenFile(path);
+  int64_t inside = -1;
+  own->RunInSavepoint("w", [&] {
+    inside = own->ChangeMark();
+    own->Execute("INSERT INTO t VALUES (1)");
+    own->RunInSavepoint("nested", [&] { EXPECT_EQ(own->ChangeMark(), inside); });
+  });
+  EXPECT_EQ(own->ChangeMark(), inside);
+  other->Execute("INSERT INTO t VALUES (2)");
+  const int64_t moved = own->ChangeMark();
+  EXPECT_NE(moved, inside);
+
+  // Undone, too.
+  EXPECT_THROW(own->RunInSavepoint("w",
+                                   [&] {
+                                     EXPECT_EQ(own->ChangeMark(), moved);
+                                     throw EDatabaseError("refused", 1);
+                                   }),
+               EDatabaseError);
+  other->Execute("INSERT INTO t VALUES (3)");
+  EXPECT_NE(own->ChangeMark(), moved);
+}
+
 TEST_F(DatabaseTest, ReusedStatementsStartFreshAndNestedRunsStayApart) {
   const std::string select = "SELECT :v";
   {
