@@ -71,16 +71,6 @@ bool HasTagFilter(const TSRSStorageFilter& AFilter) {
   return !AFilter.IncludeTags.empty() || !AFilter.ExcludeTags.empty();
 }
 
-// The card ids of a query's rows, empty ones left out.
-std::set<std::string> CardIdSet(IRelationalQuery& AQuery) {
-  std::set<std::string> ids;
-  for (const TRelationalRecord& row : AQuery.All()) {
-    std::string cardId = Rows::GetStringValue(row, "card_uuid");
-    if (!cardId.empty()) ids.insert(std::move(cardId));
-  }
-  return ids;
-}
-
 // The conditions ApplyStateFilters and ApplyDeckFilters (tags aside) put on a statement, on one row.
 bool PassesStateFilters(const TSRSCardState& AState, const TSRSStorageFilter& AFilter) {
   if (AFilter.MinStage > 0 && AState.Stage < AFilter.MinStage) return false;
@@ -367,6 +357,16 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
   return true;
 }
 
+std::set<std::string> TSRSRelationalStorageAdapter::CardIdSet(IRelationalQuery& AQuery) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.CardIdSet");
+  std::set<std::string> ids;
+  for (const TRelationalRecord& row : AQuery.All()) {
+    std::string cardId = Rows::GetStringValue(row, "card_uuid");
+    if (!cardId.empty()) ids.insert(std::move(cardId));
+  }
+  return ids;
+}
+
 TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::string& AUserId,
                                                                     const std::string& ADeckId,
                                                                     const TSRSStorageFilter& AFilter) {
@@ -417,16 +417,7 @@ std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapte
 std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::DeckTags(const TStringArray& ACardIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckTags");
   return FDeckTags.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
-    TRelationalQueryPtr query = DeckTable("card_tags").Query();
-    query->Select({"card_uuid", "tag"})
-        .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
-    std::map<std::string, TStringArray> read;
-    for (const TRelationalRecord& row : query->All()) {
-      const std::string cardId = Rows::GetStringValue(row, "card_uuid");
-      std::string tag = Rows::GetStringValue(row, "tag");
-      if (!cardId.empty() && !tag.empty()) read[cardId].push_back(std::move(tag));
-    }
-    return read;
+    return ReadDeckTexts("card_tags", "card_uuid", "tag", AMissing);
   });
 }
 

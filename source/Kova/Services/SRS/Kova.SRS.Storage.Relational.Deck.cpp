@@ -121,6 +121,37 @@ int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, 
   return query->Count();
 }
 
+TStringArray TSRSRelationalStorageAdapter::DeckVariants(const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckVariants");
+  return FDeckVariants.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
+    return ReadDeckTexts("card_variants", "card_uuid", "variant_text", AMissing);
+  })[ACardId];
+}
+
+TStringArray TSRSRelationalStorageAdapter::DeckExclusions(const std::string& ACardId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DeckExclusions");
+  // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
+  return FDeckExclusions.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
+    return ReadDeckTexts("card_exclude_distractor", "excluded_for_card_uuid", "card_uuid", AMissing);
+  })[ACardId];
+}
+
+std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::ReadDeckTexts(const char* ATable,
+                                                                               const char* AKeyColumn,
+                                                                               const char* AValueColumn,
+                                                                               const std::set<std::string>& AKeys) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDeckTexts");
+  TRelationalQueryPtr query = DeckTable(ATable).Query();
+  query->Select({AKeyColumn, AValueColumn}).Where(AKeyColumn, rwoIn, TRelationalValueList(AKeys.begin(), AKeys.end()));
+  std::map<std::string, TStringArray> read;
+  for (const TRelationalRecord& row : query->All()) {
+    const std::string key = Rows::GetStringValue(row, AKeyColumn);
+    std::string text = Rows::GetStringValue(row, AValueColumn);
+    if (!key.empty() && !text.empty()) read[key].push_back(std::move(text));
+  }
+  return read;
+}
+
 void TSRSRelationalStorageAdapter::VisitDeckCardRows(
     const std::vector<std::string>& ACardIds,
     const std::function<void(const std::string&, const std::vector<TSRSDeckCardRow>&)>& AVisit) {

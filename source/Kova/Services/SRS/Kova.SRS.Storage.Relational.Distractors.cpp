@@ -22,16 +22,6 @@ using Rows = TSRSStorageRows;
 
 const char* const CardStateTable = "srs_card_state";
 
-// The non-empty card ids of a query's rows that AExcluded does not hold.
-std::set<std::string> CardIdsExcept(IRelationalQuery& AQuery, const std::set<std::string>& AExcluded) {
-  std::set<std::string> ids;
-  for (const TRelationalRecord& row : AQuery.All()) {
-    std::string cardId = Rows::GetStringValue(row, "card_uuid");
-    if (!cardId.empty() && !AExcluded.count(cardId)) ids.insert(std::move(cardId));
-  }
-  return ids;
-}
-
 // A candidate with its sort key, worked out once before sorting.
 struct TKeyedDistractor {
   bool Confusable = false;
@@ -56,12 +46,10 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   std::set<std::string> excluded(AFilter.ExcludeCardIds.begin(), AFilter.ExcludeCardIds.end());
   if (!AFilter.TargetCardId.empty()) excluded.insert(AFilter.TargetCardId);
 
-  // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
   std::set<std::string> deckExcluded;
   if (!AFilter.TargetCardId.empty()) {
-    TRelationalQueryPtr query = DeckTable("card_exclude_distractor").Query();
-    query->Select({"card_uuid"}).Where("excluded_for_card_uuid", rwoEquals, AFilter.TargetCardId);
-    deckExcluded = CardIdsExcept(*query, {});
+    const TStringArray exclusions = DeckExclusions(AFilter.TargetCardId);
+    deckExcluded.insert(exclusions.begin(), exclusions.end());
   }
 
   const std::map<std::string, int32_t> confusions =
@@ -156,7 +144,7 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
         .Where("user_uuid", rwoEquals, AUserId)
         .Where("card_uuid", rwoIn, TRelationalValueList(pool.begin(), pool.end()))
         .Where("stage", rwoGreaterThan, int32_t{0});
-    std::set<std::string> active = CardIdsExcept(*query, {});
+    std::set<std::string> active = CardIdSet(*query);
     if (!active.empty()) std::erase_if(pool, [&](const std::string& AId) { return !active.count(AId); });
     if (pool.empty()) return {};
   }
@@ -285,9 +273,7 @@ void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATarge
   TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
   const auto text = AAnswerTexts.find(ATargetCardId);
   if (text != AAnswerTexts.end()) target->Answer.Text = text->second;
-  TRelationalQueryPtr variants = DeckTable("card_variants").Query();
-  variants->Select({"variant_text"}).Where("card_uuid", rwoEquals, ATargetCardId);
-  Rows::ApplyVariantsToCard(*target, variants->All());
+  target->AcceptableVariants = DeckVariants(ATargetCardId);
   std::erase_if(ACandidates, [&](const TSRSDistractorCandidate& ACandidate) {
     return target->Accepts(ACandidate.AnswerText);
   });

@@ -36,10 +36,10 @@
 // - The learner's card states are read whole and kept until another
 //   connection commits or a write is undone (FCardStates); this adapter's own
 //   writes of states keep them up to date. Cards' states are read from them.
-// - Wrong-answer candidates: the deck's cards of a pool, in card id order, and
-//   their answer texts are read once and kept, the deck being read-only; the
-//   learner's confusions are read every time, the learner's active cards
-//   taken from the kept states. Candidate cards' prerequisites and tags, the
+// - Wrong-answer candidates: the deck's cards of a pool, in card id order,
+//   their answer texts, and the target's variants and exclusions are read
+//   once and kept, the deck being read-only; the learner's confusions are
+//   read every time, the learner's active cards taken from the kept states. Candidate cards' prerequisites and tags, the
 //   deck rows of the learner's cards and those of a rank range are kept alike.
 // - The last learner, deck and session state read or written are kept until
 //   another connection commits or a write is undone (FUserState, FDeckState,
@@ -144,6 +144,8 @@ private:
   static TRowKey FlagKey(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag);
   // The card ids of the learner's flags AFlag that are not removed, for the caller to narrow.
   TRelationalQueryPtr FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag);
+  // The card ids of a query's rows, empty ones left out.
+  static std::set<std::string> CardIdSet(IRelationalQuery& AQuery);
 
   // The candidate pools: cards with the learner's state joined (deck
   // attached), cards the learner has no state for (deck attached), and the
@@ -206,6 +208,15 @@ private:
   // Each card's prerequisites and tags in the deck, in the order of its rows; kept once read.
   std::map<std::string, std::vector<TSRSBlockedUntil>> DeckPrerequisites(const TStringArray& ACardIds);
   std::map<std::string, TStringArray> DeckTags(const TStringArray& ACardIds);
+  // A card's accepted variants of its answer, and the cards the deck rules out
+  // as its wrong answers, in the order of their rows; kept once read.
+  TStringArray DeckVariants(const std::string& ACardId);
+  TStringArray DeckExclusions(const std::string& ACardId);
+  // The texts of AValueColumn of a deck table's rows by their AKeyColumn, for
+  // the keys of AKeys, in the order of the rows; rows with an empty key or
+  // text left out.
+  std::map<std::string, TStringArray> ReadDeckTexts(const char* ATable, const char* AKeyColumn,
+                                                    const char* AValueColumn, const std::set<std::string>& AKeys);
   // Removes the candidates whose answer text the target accepts as its own
   // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
   void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
@@ -236,8 +247,8 @@ private:
   TOutlineCache FOutlines;
   // What the reads keep of the deck, which no one writes: the heads of its
   // pools in card id order (dropped whole past this many), and its cards'
-  // answer texts, prerequisites and tags (each dropped whole before its reads
-  // would take it past this many cards).
+  // answer texts, prerequisites, tags, variants and exclusions (each dropped
+  // whole before its reads would take it past this many cards).
   static constexpr size_t kDeckCacheEntries = 64;
   static constexpr size_t kDeckCacheCards = 8192;
   struct TDeckPoolKey {
@@ -255,6 +266,8 @@ private:
   TDeckCardValues<std::string> FDeckAnswerTexts{kDeckCacheCards};
   TDeckCardValues<std::vector<TSRSBlockedUntil>> FDeckPrerequisites{kDeckCacheCards};
   TDeckCardValues<TStringArray> FDeckTags{kDeckCacheCards};
+  TDeckCardValues<TStringArray> FDeckVariants{kDeckCacheCards};
+  TDeckCardValues<TStringArray> FDeckExclusions{kDeckCacheCards};
   // Where the deck lists a card: each of its rows.
   TDeckCardValues<std::vector<TSRSDeckCardRow>> FDeckCardRows{kDeckCacheCards};
   // The deck's rows of a rank range (pool left empty) in card id order; a
