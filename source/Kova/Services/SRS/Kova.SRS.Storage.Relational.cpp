@@ -166,6 +166,25 @@ void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEve
   KOVA_TRACK("TSRSRelationalStorageAdapter.IngestAnswerEvent");
   TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
   UserTable(AnswerEventsTable).Insert(record);
+  KeepOutline(AEvent, UserConnection().LastInsertRowId());
+}
+
+void TSRSRelationalStorageAdapter::KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.KeepOutline");
+  // Only the row right after the last one read is taken as a refresh would
+  // take it; past a gap (another connection's rows), or while a reader holds
+  // the outlines, the next refresh reads it.
+  if (FOutlines.LastId == 0 || AId != FOutlines.LastId + 1 || FOutlines.Outlines.use_count() > 1) return;
+  FOutlines.LastId = AId;
+  if (AEvent.UserId != FOutlines.UserId || AEvent.TimestampUTC < FOutlines.From) return;
+  TSRSEventOutlines& outlines = *FOutlines.Outlines;
+  // After the events of the same time, which have smaller ids.
+  const auto place = std::upper_bound(
+      outlines.begin(), outlines.end(), AEvent.TimestampUTC,
+      [](TDateTime ATime, const TSRSEventOutline& AOutline) { return ATime < AOutline.TimestampUTC; });
+  outlines.insert(place, {AEvent.UserId, AEvent.DeckId, AEvent.SessionId, AEvent.TimestampUTC, AEvent.ResponseTimeMs,
+                          AEvent.Correct, AEvent.IsFirstShowingToday, AEvent.IsDopamineCard,
+                          AEvent.TotalExposuresBefore});
 }
 
 void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& ALine) {

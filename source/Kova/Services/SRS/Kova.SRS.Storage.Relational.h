@@ -130,6 +130,9 @@ private:
   // Brings the outline cache up to the table for the learner's events from
   // AFromDate on (0 or less: all).
   void RefreshOutlines(const std::string& AUserId, TDate AFromDate);
+  // Takes this adapter's own event, inserted under the row id AId, into the
+  // outline cache when a refresh would find nothing else before it.
+  void KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId);
   // The rows of a query on "srs_answer_events" in time order, as events.
   TSRSAnswerEvents ReadAnswerEvents(IRelationalQuery& AQuery);
   // Key columns with their values, in lookup order.

@@ -190,6 +190,11 @@ int64_t TDatabaseConnection::ChangeMark() {
   return mark;
 }
 
+int64_t TDatabaseConnection::LastInsertRowId() const {
+  KOVA_TRACK("TDatabaseConnection.LastInsertRowId");
+  return FHandle && !FClient ? sqlite3_last_insert_rowid(FHandle) : -1;
+}
+
 bool TDatabaseConnection::IsOpen() const {
   KOVA_TRACK("TDatabaseConnection.IsOpen");
   return FHandle != nullptr || (FClient && FClient->IsOpen());

@@ -149,6 +149,9 @@ public:
   // what was read through an equal mark is still what the file holds, bar
   // this connection's own writes. -1 on a client's connection: nothing is known.
   int64_t ChangeMark();
+  // The row id of the last row this connection inserted (0: none yet); -1 on
+  // a client's connection or while closed: nothing is known.
+  int64_t LastInsertRowId() const;
   // Safe from any thread; the counts only grow.
   static TStatementCounts StatementCounts();
   // Texts that vary (lists of ids of every length) would otherwise keep one

@@ -65,6 +65,13 @@ protected:
     return JoinText(ids, ",");
   }
   std::string LogText() { return TTempFolder::ReadBytes(LogPath()); }
+  // The outlines read for the days are those of the events read for them.
+  void ExpectOutlinesOfTheEvents(TDate AFrom, TDate ATo) {
+    const TSRSAnswerEvents events = Adapter->ReadEvents("user-1", AFrom, ATo);
+    TSRSEventOutlines outlines;
+    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
+    EXPECT_EQ(Copied(Adapter->ReadEventOutlines("user-1", AFrom, ATo)), outlines) << AFrom << ".." << ATo;
+  }
 };
 
 TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndIndex) {
@@ -310,12 +317,7 @@ TEST_F(SRSStorageAdapter, OutlinesFollowRowsAddedByAnyConnectionAndForgetRowsUnd
   Open();
   TSRSRelationalStorageAdapter* other =
       New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
-  const auto expectOutlines = [&](TDate AFrom, TDate ATo) {
-    const TSRSAnswerEvents events = Adapter->ReadEvents("user-1", AFrom, ATo);
-    TSRSEventOutlines outlines;
-    for (const TSRSAnswerEvent* event : events) outlines.push_back(AnswerEventOutline(*event));
-    EXPECT_EQ(Copied(Adapter->ReadEventOutlines("user-1", AFrom, ATo)), outlines) << AFrom << ".." << ATo;
-  };
+  const auto expectOutlines = [&](TDate AFrom, TDate ATo) { ExpectOutlinesOfTheEvents(AFrom, ATo); };
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001.5));
   expectOutlines(46000, 46010);
   // Held by a reader, outlines stay as they were read while later reads take in more rows.
@@ -347,6 +349,35 @@ TEST_F(SRSStorageAdapter, OutlinesFollowRowsAddedByAnyConnectionAndForgetRowsUnd
   EXPECT_EQ(Adapter->ReadEventOutlines("user-1", 0, 0).Outlines.size(), 4u);
   EXPECT_EQ(Copied(held), heldCopy);
   ASSERT_EQ(heldCopy.size(), 1u);
+}
+
+// The adapter's own events join the kept outlines as they are written, in
+// time order, only where no other row can come before them.
+TEST_F(SRSStorageAdapter, OutlinesTakeInTheAdaptersOwnEventsAsTheyAreWritten) {
+  Open();
+  TSRSRelationalStorageAdapter* other =
+      New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001.5));
+  ExpectOutlinesOfTheEvents(0, 0);
+  const struct { const char* id; const char* user; TDateTime at; bool byOther; } writes[] = {
+      {"e2", "user-1", 46003.0, false},  // the latest
+      {"e3", "user-1", 46002.0, false},  // earlier than the last one
+      {"e4", "user-1", 46002.0, false},  // the same time as e3: after it
+      {"x1", "user-2", 46002.5, false},  // another learner's
+      {"e5", "user-1", 46002.5, false},
+      {"e6", "user-1", 46001.0, true},   // another connection's, then the adapter's after it
+      {"e7", "user-1", 46001.0, false},
+  };
+  for (const auto& w : writes) {
+    (w.byOther ? other : Adapter)->WriteEvent(Answer(w.id, w.user, "card-1", w.at));
+    if (!w.byOther) ExpectOutlinesOfTheEvents(0, 0);
+  }
+  // Kept from a later day on, an event before it stays out until the days reach back.
+  ExpectOutlinesOfTheEvents(46002, 0);
+  Adapter->WriteEvent(Answer("e8", "user-1", "card-2", 46001.25));
+  ExpectOutlinesOfTheEvents(46002, 0);
+  ExpectOutlinesOfTheEvents(0, 0);
+  ExpectOutlinesOfTheEvents(46001, 46001);
 }
 
 // The row is the record; the line follows it into the log once committed.
