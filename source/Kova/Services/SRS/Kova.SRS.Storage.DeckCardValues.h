@@ -32,6 +32,17 @@ public:
     return values;
   }
 
+  // The value of each card of ACardIds whose value is not empty: most cards
+  // have none, and a place for each would cost more than the lookups.
+  std::map<std::string, T> GetNonEmpty(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
+    KOVA_TRACK("TDeckCardValues.GetNonEmpty");
+    std::map<std::string, T> values;
+    Visit(ACardIds, AReadMissing, [&](const std::string& ACardId, const T& AValue) {
+      if (!AValue.empty()) values.try_emplace(ACardId, AValue);
+    });
+    return values;
+  }
+
   // Calls AVisit with each card of ACardIds (a range of ids) and its kept
   // value, in the range's order, copying no value.
   template <class TCardIds>

@@ -281,6 +281,8 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
     return headFull(rows);
   };
   const auto listKept = [&](TSRSCardCandidates& ARows, bool AHasState) {
+    listed.reserve(listed.size() + ARows.size());
+    fromStatePool.reserve(listed.size() + ARows.size());
     for (TSRSCardCandidate& candidate : ARows) list(std::move(candidate), AHasState);
     return headFull(ARows.size());
   };
@@ -399,7 +401,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
 std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapter::DeckPrerequisites(
     const TStringArray& ACardIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckPrerequisites");
-  return FDeckPrerequisites.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+  return FDeckPrerequisites.GetNonEmpty(ACardIds, [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr query = DeckTable("card_prerequisites").Query();
     query->Select({"card_uuid", "prereq_card_uuid", "min_stage"})
         .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()));
@@ -416,7 +418,7 @@ std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapte
 
 std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::DeckTags(const TStringArray& ACardIds) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.DeckTags");
-  return FDeckTags.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+  return FDeckTags.GetNonEmpty(ACardIds, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_tags", "card_uuid", "tag", AMissing);
   });
 }

@@ -208,7 +208,8 @@ private:
   const std::vector<TSRSDeckCardRow>* DeckRange(const std::string& ADeckId, const TSRSStorageFilter& AFilter);
   // Each card's first text answer in the deck, "" for none; kept once read.
   std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
-  // Each card's prerequisites and tags in the deck, in the order of its rows; kept once read.
+  // The prerequisites and tags in the deck of the cards that have any, in
+  // the order of their rows; kept once read.
   std::map<std::string, std::vector<TSRSBlockedUntil>> DeckPrerequisites(const TStringArray& ACardIds);
   std::map<std::string, TStringArray> DeckTags(const TStringArray& ACardIds);
   // A card's accepted variants of its answer, and the cards the deck rules out
