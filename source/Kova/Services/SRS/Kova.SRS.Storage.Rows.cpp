@@ -425,7 +425,14 @@ void TSRSStorageRows::ApplyExclusionsToCard(TSRSCard& ACard, const std::vector<T
 void TSRSStorageRows::AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly) {
   KOVA_TRACK("TSRSStorageRows.AppendJsonString");
   AOut += '"';
-  if (AAsciiOnly) {
+  // Most texts (ids, names) need no escape in either form: they go in whole.
+  const bool plain = std::all_of(AText.begin(), AText.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\' && c != '/';
+  });
+  if (plain) {
+    AOut += AText;
+  } else if (AAsciiOnly) {
     for (const char16_t unit : Utf8ToUtf16(AText)) {
       if (unit < 0x80)
         AppendAscii(AOut, unit);
