@@ -39,8 +39,9 @@
 // - Wrong-answer candidates: the deck's cards of a pool, in card id order,
 //   their answer texts, and the target's variants and exclusions are read
 //   once and kept, the deck being read-only; the learner's confusions are
-//   read every time, the learner's active cards taken from the kept states. Candidate cards' prerequisites and tags, the
-//   deck rows of the learner's cards and those of a rank range are kept alike.
+//   read every time, the learner's active cards taken from the kept states.
+//   Candidate cards' prerequisites and tags, the deck rows of the learner's
+//   cards and those of a rank range are kept alike.
 // - The last learner, deck and session state read or written are kept until
 //   another connection commits or a write is undone (FUserState, FDeckState,
 //   FSessionState): the learner's connection is written only through this

@@ -37,9 +37,8 @@ TFieldDef DefaultColumn(const char* AName, TRelationalFieldType AType, bool ANul
 
 // --- TFieldDef, TTableDef ---
 
-// Untracked: it runs for every column of every statement, and a mapping has
-// no run of its own worth reporting.
 TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
+  KOVA_TRACK("FieldValueKind");
   switch (AFieldType) {
     case ftInteger: return rvkInt32;
     case ftBigInt: return rvkInt64;
