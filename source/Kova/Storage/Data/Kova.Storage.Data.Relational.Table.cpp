@@ -1,4 +1,6 @@
 // The table gateway: single-row writes and reads by uuid or by key.
+#include <algorithm>
+
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.DateTime.h"
@@ -21,12 +23,6 @@ bool IsDefaultColumn(const std::string& AName) {
 
 // Numbered: bound by position, with no lookup by name.
 std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
-
-const TFieldDef* FindField(const TTableDef& ATableDef, const std::string& AName) {
-  for (const TFieldDef& field : ATableDef.Fields())
-    if (SameText(field.Name, AName)) return &field;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -55,22 +51,24 @@ int64_t TRelationalTable::GetNowUtc() {
   return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
 }
 
-// One pass over the record, no call per column: every write runs it.
-void TRelationalTable::AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation,
-                                           const TRelationalRecord& ARecord) {
-  KOVA_TRACK("TRelationalTable.AssertRecordMatches");
-  for (const auto& [name, value] : ARecord) {
-    KOVA_ASSERT(!name.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
-    if (value.IsEmpty()) continue;  // NULL; a NOT NULL column is the database's to refuse
-    if (const TFieldDef* field = FindField(ATableDef, name)) {
-      KOVA_ASSERT(FieldValueKind(field->FieldType) == value.Kind(),
-                  Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name,
-                         ExpectedKinds[field->FieldType]));
-      continue;
+// One pass over the entries beside their shape, no call per column: every
+// write runs it.
+void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOperation,
+                                   const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
+  KOVA_TRACK("TRelationalTable.AssertKinds");
+  auto column = AShape.Columns.begin();
+  const auto check = [&](const TRelationalRecord& AEntries) {
+    for (const auto& [name, value] : AEntries) {
+      const TWriteColumn& expected = *column++;
+      if (value.IsEmpty()) continue;  // NULL; a NOT NULL column is the database's to refuse
+      KOVA_ASSERT(expected.Check != TWriteColumn::wcKind || expected.Kind == value.Kind(),
+                  Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name, expected.Expected));
+      KOVA_ASSERT(expected.Check != TWriteColumn::wcUndeclared,
+                  Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, name));
     }
-    KOVA_ASSERT(IsDefaultColumn(name),
-                Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, name));
-  }
+  };
+  check(ARecord);
+  if (AKey) check(*AKey);
 }
 
 int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
@@ -86,42 +84,65 @@ int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const s
   return statement.RowsAffected();
 }
 
-std::string TRelationalTable::WriteSQL(const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
-  KOVA_TRACK("TRelationalTable.WriteSQL");
-  // The names alone make the text; no name holds a NUL or a byte 1.
+std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShape(const TTableDef& ATableDef,
+                                                                                 const char* AOperation,
+                                                                                 const TRelationalRecord& ARecord,
+                                                                                 const TRelationalRecord* AKey) {
+  KOVA_TRACK("TRelationalTable.WriteShape");
+  // The names alone make the key; no name holds a NUL or a byte 1.
   std::string key(AKey ? "U" : "I");
   for (const auto& entry : ARecord) key.append(1, '\0').append(entry.first);
   if (AKey)
     for (const auto& entry : *AKey) key.append(1, '\1').append(entry.first);
   {
-    const std::lock_guard<std::mutex> lock(FWriteSQLLock);
-    const auto found = FWriteSQL.find(key);
-    if (found != FWriteSQL.end()) return found->second;
+    const std::lock_guard<std::mutex> lock(FWriteShapesLock);
+    const auto found = FWriteShapes.find(key);
+    if (found != FWriteShapes.end()) return found->second;
   }
+  auto shape = std::make_shared<const TWriteShape>(MakeWriteShape(ATableDef, AOperation, ARecord, AKey));
+  const std::lock_guard<std::mutex> lock(FWriteShapesLock);
+  if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
+  FWriteShapes.emplace(std::move(key), shape);
+  return shape;
+}
+
+TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& ATableDef, const char* AOperation,
+                                                               const TRelationalRecord& ARecord,
+                                                               const TRelationalRecord* AKey) {
+  KOVA_TRACK("TRelationalTable.MakeWriteShape");
+  TWriteShape shape;
+  const auto resolve = [&](const std::string& AName) {
+    KOVA_ASSERT(!AName.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
+    const auto field = std::find_if(ATableDef.Fields().begin(), ATableDef.Fields().end(),
+                                    [&](const TFieldDef& AField) { return SameText(AField.Name, AName); });
+    if (field != ATableDef.Fields().end())
+      shape.Columns.push_back({TWriteColumn::wcKind, FieldValueKind(field->FieldType), ExpectedKinds[field->FieldType]});
+    else
+      shape.Columns.push_back({IsDefaultColumn(AName) ? TWriteColumn::wcAny : TWriteColumn::wcUndeclared});
+  };
   std::vector<std::string> columns, params;
   for (const auto& entry : ARecord) {
+    resolve(entry.first);
     columns.push_back(FProvider->QuoteIdentifier(entry.first));
     params.push_back(Parameter(params.size() + 1));
   }
-  std::string sql;
   if (AKey) {
     std::vector<std::string> assignments, conditions;
     for (size_t i = 0; i < columns.size(); ++i) assignments.push_back(columns[i] + " = " + params[i]);
     // Parameters of their own, so that a key column in the record (a "uuid"
     // entry renames the row) does not clash.
-    for (const auto& entry : *AKey)
+    for (const auto& entry : *AKey) {
+      resolve(entry.first);
       conditions.push_back(FProvider->QuoteIdentifier(entry.first) + " = " +
                            Parameter(columns.size() + conditions.size() + 1));
-    sql = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " + JoinText(assignments, ", ") + " WHERE " +
-          JoinText(conditions, " AND ");
+    }
+    shape.SQL = "UPDATE " + FProvider->QuoteIdentifier(FTableName) + " SET " + JoinText(assignments, ", ") +
+                " WHERE " + JoinText(conditions, " AND ");
   } else {
-    sql = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") + ") VALUES (" +
-          JoinText(params, ", ") + ")";
+    shape.SQL = "INSERT INTO " + FProvider->QuoteIdentifier(FTableName) + " (" + JoinText(columns, ", ") +
+                ") VALUES (" + JoinText(params, ", ") + ")";
   }
-  const std::lock_guard<std::mutex> lock(FWriteSQLLock);
-  if (FWriteSQL.size() >= kWriteSQLKept) FWriteSQL.clear();
-  FWriteSQL.emplace(std::move(key), sql);
-  return sql;
+  return shape;
 }
 
 TRelationalQueryPtr TRelationalTable::Query() {
@@ -156,8 +177,9 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
-  AssertRecordMatches(tableDef, "Insert", ARecord);
-  ExecuteWrite(*connection, WriteSQL(ARecord, nullptr), ARecord, {});
+  const std::shared_ptr<const TWriteShape> shape = WriteShape(tableDef, "Insert", ARecord, nullptr);
+  AssertKinds(*shape, "Insert", ARecord, nullptr);
+  ExecuteWrite(*connection, shape->SQL, ARecord, {});
   return uuid;
 }
 
@@ -184,9 +206,9 @@ bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalReco
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
-  AssertRecordMatches(tableDef, AOperation, ARecord);
-  AssertRecordMatches(tableDef, AOperation, AKey);
-  return ExecuteWrite(*connection, WriteSQL(ARecord, &AKey), ARecord, AKey) > 0;
+  const std::shared_ptr<const TWriteShape> shape = WriteShape(tableDef, AOperation, ARecord, &AKey);
+  AssertKinds(*shape, AOperation, ARecord, &AKey);
+  return ExecuteWrite(*connection, shape->SQL, ARecord, AKey) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {

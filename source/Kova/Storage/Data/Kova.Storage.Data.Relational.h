@@ -841,17 +841,39 @@ public:
   static int64_t GetNowUtc();
 
 private:
+  // What one entry of a write may hold: any value (a default column), one
+  // kind (a declared column, named in errors by Expected), or nothing but
+  // NULL (no column of the table).
+  struct TWriteColumn {
+    enum TCheck : uint8_t { wcAny, wcKind, wcUndeclared };
+    TCheck Check = wcAny;
+    TRelationalValueKind Kind = rvkEmpty;
+    const char* Expected = nullptr;
+  };
+  // A write of one column list: its statement and, in record order then key
+  // order, what each entry may hold. The names and the definition make it,
+  // and a definition stands once its table is synced.
+  struct TWriteShape {
+    std::string SQL;
+    std::vector<TWriteColumn> Columns;
+  };
+
   // The connection, provider and table name every operation needs.
   void AssertReady(const char* AOperation) const;
-  // Raises at the first entry with no name, of another kind than its column
-  // or in no column of the table.
-  static void AssertRecordMatches(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord);
+  // Raises at the first entry of ARecord, then AKey, of another kind than
+  // its column or in no column of the table.
+  static void AssertKinds(const TWriteShape& AShape, const char* AOperation, const TRelationalRecord& ARecord,
+                          const TRelationalRecord* AKey);
   // The update behind Update and UpdateByKey; AOperation names it in errors.
   bool UpdateWhere(const char* AOperation, const TRelationalRecord& AKey, TRelationalRecord& ARecord);
-  // The INSERT of the columns of ARecord, or with AKey the UPDATE of the rows
-  // of that key; numbered parameters in record order, then key order. Built
-  // once per column list, as the table and the names alone make it.
-  std::string WriteSQL(const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
+  // The shape of the INSERT of the columns of ARecord, or with AKey of the
+  // UPDATE of the rows of that key; numbered parameters in record order, then
+  // key order. Made once per column list; raises at an entry with no name.
+  std::shared_ptr<const TWriteShape> WriteShape(const TTableDef& ATableDef, const char* AOperation,
+                                                const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
+  // The new shape WriteShape keeps.
+  TWriteShape MakeWriteShape(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord,
+                             const TRelationalRecord* AKey);
   // Runs ASQL with the values of ARecord, then AWhere, bound as parameters 1, 2, ...; the rows changed.
   int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
                        const TRelationalRecord& AWhere);
@@ -860,10 +882,10 @@ private:
   TRelationalProvider* FProvider;
   std::string FTableName;
   ITableDefinition* FTableDef;
-  // Write texts by kind and column list; callers on other threads share them.
-  static constexpr size_t kWriteSQLKept = 64;
-  std::mutex FWriteSQLLock;
-  std::unordered_map<std::string, std::string> FWriteSQL;
+  // Write shapes by kind and column list; callers on other threads share them.
+  static constexpr size_t kWriteShapesKept = 64;
+  std::mutex FWriteShapesLock;
+  std::unordered_map<std::string, std::shared_ptr<const TWriteShape>> FWriteShapes;
   bool FSoftDelete;
 };
 
