@@ -22,6 +22,10 @@
 #                                 attached files only (named by URI to open one read-only).
 #   HAVE_USLEEP=1 (POSIX)         a connection waiting for a lock retries after
 #                                 milliseconds; without it the engine sleeps whole seconds.
+#   HAVE_FDATASYNC=1 (POSIX)      a commit syncs the log's data and size alone; the file
+#                                 system then needs no journal commit for the times of a
+#                                 log rewritten in place, so a commit stops waiting on the
+#                                 metadata of files appended beside it (the event log).
 # Relied on and on by default in 3.50: the JSON functions (json_extract and the
 # rest; SQLITE_OMIT_JSON stays undefined), the write-ahead log, VACUUM INTO,
 # and the catalogue pragmas with their table-valued forms (pragma_table_info).
@@ -41,7 +45,8 @@ target_compile_definitions(kova_sqlite PRIVATE
   SQLITE_OMIT_LOAD_EXTENSION
   SQLITE_OMIT_DEPRECATED
   SQLITE_USE_URI=0
-  $<$<NOT:$<BOOL:${WIN32}>>:HAVE_USLEEP=1>)
+  $<$<NOT:$<BOOL:${WIN32}>>:HAVE_USLEEP=1>
+  $<$<NOT:$<BOOL:${WIN32}>>:HAVE_FDATASYNC=1>)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(kova_sqlite PRIVATE -w)
 # The engine's page balancing indexes an array chosen by a conditional
