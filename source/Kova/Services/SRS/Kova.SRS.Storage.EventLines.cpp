@@ -162,22 +162,21 @@ bool ReadsBackExactly(const TRelationalValue& AValue, TKeyKind AKind) {
   }
 }
 
-// The row of a line straight from the values the line was built from; nothing
-// when one of them would not read back from the line as it is.
+// The row of a line straight from the values the line was built from, taken
+// over; nothing when one of them would not read back from the line as it is.
 std::optional<TRelationalRecord> RecordFromValues(std::span<const TLineKey> AKeys,
-                                                  const std::vector<TRelationalValue>& AValues) {
+                                                  std::vector<TRelationalValue> AValues) {
   TRelationalRecord record;
   for (size_t i = 0; i < AKeys.size(); ++i) {
-    const TRelationalValue& value = AValues[i];
+    TRelationalValue& value = AValues[i];
     if (!ReadsBackExactly(value, AKeys[i].Kind)) return std::nullopt;
-    const std::string column = ColumnOf(AKeys[i]);
     if (AKeys[i].Kind != kkStrings) {
-      record.emplace(column, value);
+      record.emplace(ColumnOf(AKeys[i]), std::move(value));
       continue;
     }
     TStringArray items;
     for (const TRelationalValue& item : value.AsList()) items.push_back(item.AsText());
-    record.emplace(column, Rows::StringsToJsonArray(items));
+    record.emplace(ColumnOf(AKeys[i]), Rows::StringsToJsonArray(items));
   }
   return record;
 }
@@ -209,7 +208,8 @@ TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
   // Parsing the line back costs more than the insert it feeds.
-  if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerKeys, AnswerValues(AEvent))) return *record;
+  if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerKeys, AnswerValues(AEvent)))
+    return std::move(*record);
   return AnswerEventRecord(ALine);
 }
 
