@@ -115,10 +115,11 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& 
     KOVA_ASSERT(!AName.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
     const auto field = std::find_if(ATableDef.Fields().begin(), ATableDef.Fields().end(),
                                     [&](const TFieldDef& AField) { return SameText(AField.Name, AName); });
-    if (field != ATableDef.Fields().end())
-      shape.Columns.push_back({TWriteColumn::wcKind, FieldValueKind(field->FieldType), ExpectedKinds[field->FieldType]});
-    else
+    if (field == ATableDef.Fields().end())
       shape.Columns.push_back({IsDefaultColumn(AName) ? TWriteColumn::wcAny : TWriteColumn::wcUndeclared});
+    else
+      shape.Columns.push_back(
+          {TWriteColumn::wcKind, FieldValueKind(field->FieldType), ExpectedKinds[field->FieldType]});
   };
   std::vector<std::string> columns, params;
   for (const auto& entry : ARecord) {
