@@ -279,7 +279,9 @@ void TDatabaseConnection::Close() {
   if (!FHandle) return;
   StopCheckpoints();
   FStatements.clear();
-  for (auto& [sql, statement] : FKept) sqlite3_finalize(statement);
+  // One in use is its query's to finalize: the opening it came from is over.
+  for (const TKeptStatement& kept : FKept)
+    if (!kept.InUse) sqlite3_finalize(kept.Statement);
   FKept.clear();
   // A query still running keeps the engine's connection alive until it ends.
   sqlite3_close_v2(FHandle);
@@ -391,41 +393,51 @@ void TDatabaseConnection::Rollback() {
     Execute("ROLLBACK");
 }
 
-sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL) {
+sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL, TKeptStatement*& AKept) {
   KOVA_TRACK("TDatabaseConnection.Acquire");
+  AKept = nullptr;
   if (FClient) return nullptr;
   if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
   const auto found = FStatements.find(ASQL);
-  if (found != FStatements.end()) {
-    const TKeptStatements::iterator kept = found->second;
-    sqlite3_stmt* statement = kept->second;
-    FStatements.erase(found);
-    FKept.erase(kept);
-    return statement;
+  if (found != FStatements.end() && !found->second->InUse) {
+    FKept.splice(FKept.begin(), FKept, found->second);
+    AKept = &FKept.front();
+    AKept->InUse = true;
+    return AKept->Statement;
   }
   sqlite3_stmt* statement = nullptr;
   const int result = sqlite3_prepare_v3(FHandle, ASQL.c_str(), static_cast<int>(ASQL.size()),
                                         SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (result != SQLITE_OK) RaiseEngineError(result);
+  if (found != FStatements.end()) return statement;
+  FKept.push_front({ASQL, statement, true});
+  AKept = &FKept.front();
+  FStatements.emplace(AKept->SQL, FKept.begin());
+  TrimKept();
   return statement;
 }
 
-void TDatabaseConnection::Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration) {
+void TDatabaseConnection::Release(TKeptStatement* AKept, sqlite3_stmt* AStatement, uint64_t AGeneration) {
   KOVA_TRACK("TDatabaseConnection.Release");
   if (!AStatement) return;
-  // Kept for reuse only while this open lasts and no copy of the text is kept yet.
-  if (!FHandle || AGeneration != FGeneration || FStatements.contains(ASQL)) {
+  if (!AKept || !FHandle || AGeneration != FGeneration) {
     sqlite3_finalize(AStatement);
     return;
   }
   sqlite3_reset(AStatement);
   sqlite3_clear_bindings(AStatement);
-  FKept.emplace_front(ASQL, AStatement);
-  FStatements.emplace(FKept.front().first, FKept.begin());
-  if (FKept.size() <= kKeptStatements) return;
-  FStatements.erase(FKept.back().first);
-  sqlite3_finalize(FKept.back().second);
-  FKept.pop_back();
+  AKept->InUse = false;
+}
+
+void TDatabaseConnection::TrimKept() {
+  KOVA_TRACK("TDatabaseConnection.TrimKept");
+  for (auto kept = FKept.end(); FKept.size() > kKeptStatements && kept != FKept.begin();) {
+    --kept;
+    if (kept->InUse) continue;
+    FStatements.erase(kept->SQL);
+    sqlite3_finalize(kept->Statement);
+    kept = FKept.erase(kept);
+  }
 }
 
 TStatementCounts TDatabaseConnection::StatementCounts() {
@@ -555,14 +567,11 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
   sqlite3_close_v2(engine);
 }
 
-TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL)
-    : FConnection(AConnection),
-      FSQL(std::move(ASQL)),
-      FStatement(AConnection.Acquire(FSQL)),
-      FGeneration(AConnection.FGeneration) {
+TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, const std::string& ASQL)
+    : FConnection(AConnection), FStatement(AConnection.Acquire(ASQL, FKept)), FGeneration(AConnection.FGeneration) {
   KOVA_TRACK("TDatabaseQuery.Create");
   if (!AConnection.FClient) return;
-  TClientSQL client = RewriteParameters(FSQL, AConnection.FClient->Style());
+  TClientSQL client = RewriteParameters(ASQL, AConnection.FClient->Style());
   FClient = AConnection.FClient->Prepare(client.SQL);
   FClientParameters = std::move(client.Parameters);
   FClientValues.resize(FClientParameters.size());
@@ -570,7 +579,7 @@ TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQ
 
 TDatabaseQuery::~TDatabaseQuery() {
   KOVA_TRACK("TDatabaseQuery.Destroy");
-  FConnection.Release(FSQL, FStatement, FGeneration);
+  FConnection.Release(FKept, FStatement, FGeneration);
 }
 
 void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AValue) {

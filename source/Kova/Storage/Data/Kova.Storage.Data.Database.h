@@ -12,7 +12,8 @@
 // run before it is interrupted. A connection is used by one
 // thread at a time. It keeps the statements it prepared, by SQL text, and
 // hands each to the next query of the same text reset and without bindings;
-// of those not in use it keeps the kKeptStatements released last.
+// it keeps the kKeptStatements used last, and a query whose text is in use by
+// another runs a statement of its own.
 // TDatabaseQuery: one run of one SQL statement on an open connection, with
 // named parameters (":name" in the SQL, bound as "name") or numbered ones
 // ("?1", bound in turn) and typed columns: an INTEGER comes back as a 32-bit
@@ -160,8 +161,20 @@ public:
 
 private:
   friend class TDatabaseQuery;
-  sqlite3_stmt* Acquire(const std::string& ASQL);
-  void Release(const std::string& ASQL, sqlite3_stmt* AStatement, uint64_t AGeneration);
+  // A prepared statement kept for reuse, by its SQL text; InUse while a query runs it.
+  struct TKeptStatement {
+    std::string SQL;
+    sqlite3_stmt* Statement;
+    bool InUse;
+  };
+  using TKeptStatements = std::list<TKeptStatement>;
+  // The statement for ASQL, and in AKept its entry, or nullptr when it is the
+  // query's own (its text in use by another query, or on a client's connection).
+  sqlite3_stmt* Acquire(const std::string& ASQL, TKeptStatement*& AKept);
+  // AKept and AGeneration as Acquire gave them: an entry of an earlier opening is gone.
+  void Release(TKeptStatement* AKept, sqlite3_stmt* AStatement, uint64_t AGeneration);
+  // Finalizes the entries used longest ago and not in use, down to kKeptStatements.
+  void TrimKept();
   [[noreturn]] void RaiseEngineError(int AResult) const;
   // Runs AStep of the open again while the file is busy, for up to the login time-out.
   void RetryWhileBusy(const std::function<void()>& AStep);
@@ -194,8 +207,8 @@ private:
   // commits, so the first change mark read there stands until it ends.
   bool FHoldsWriteLock = false;
   int64_t FLockedMark = -1;
-  // Prepared statements not in use, released last first, and by SQL text.
-  using TKeptStatements = std::list<std::pair<std::string, sqlite3_stmt*>>;
+  // Prepared statements, used last first, and by SQL text. An entry stays
+  // while its query runs, so that reuse costs neither a copy nor a node.
   TKeptStatements FKept;
   std::unordered_map<std::string_view, TKeptStatements::iterator> FStatements;
   std::chrono::steady_clock::time_point FDeadline;
@@ -216,7 +229,7 @@ private:
 
 class TDatabaseQuery {
 public:
-  TDatabaseQuery(TDatabaseConnection& AConnection, std::string ASQL);
+  TDatabaseQuery(TDatabaseConnection& AConnection, const std::string& ASQL);
   ~TDatabaseQuery();
   TDatabaseQuery(const TDatabaseQuery&) = delete;
   TDatabaseQuery& operator=(const TDatabaseQuery&) = delete;
@@ -245,7 +258,7 @@ public:
 
 private:
   TDatabaseConnection& FConnection;
-  const std::string FSQL;
+  TDatabaseConnection::TKeptStatement* FKept = nullptr;
   sqlite3_stmt* FStatement;
   const uint64_t FGeneration;
   bool FHasRow = false;

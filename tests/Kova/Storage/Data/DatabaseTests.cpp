@@ -315,7 +315,16 @@ TEST_F(DatabaseTest, KeptStatementsFollowSchemaChanges) {
   EXPECT_EQ(Scalar(*Connection, all).AsInt32(), 7);
 }
 
-TEST_F(DatabaseTest, OnlyTheStatementsReleasedLastAreKept) {
+// The texts of the statements the engine holds prepared on AConnection.
+std::multiset<std::string> PreparedTexts(TDatabaseConnection& AConnection) {
+  std::multiset<std::string> texts;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(AConnection.Handle(), nullptr); statement;
+       statement = sqlite3_next_stmt(AConnection.Handle(), statement))
+    texts.insert(sqlite3_sql(statement));
+  return texts;
+}
+
+TEST_F(DatabaseTest, OnlyTheStatementsUsedLastAreKept) {
   const size_t kept = TDatabaseConnection::kKeptStatements;
   const std::string often = "SELECT 0";
   // Used again before as many other texts pass as are kept.
@@ -323,16 +332,29 @@ TEST_F(DatabaseTest, OnlyTheStatementsReleasedLastAreKept) {
     Scalar(*Connection, "SELECT " + std::to_string(i));
     if (i % (kept / 2) == 1) Scalar(*Connection, often);
   }
-  std::set<std::string> prepared;
-  for (sqlite3_stmt* statement = sqlite3_next_stmt(Connection->Handle(), nullptr); statement;
-       statement = sqlite3_next_stmt(Connection->Handle(), statement))
-    prepared.insert(sqlite3_sql(statement));
+  const std::multiset<std::string> prepared = PreparedTexts(*Connection);
   EXPECT_EQ(prepared.size(), kept);
   EXPECT_TRUE(prepared.contains(often));
   EXPECT_TRUE(prepared.contains("SELECT " + std::to_string(3 * kept)));
   EXPECT_FALSE(prepared.contains("SELECT 1"));
   // A text no longer kept is prepared anew.
   EXPECT_EQ(Scalar(*Connection, "SELECT 1").AsInt32(), 1);
+}
+
+// More queries running at once than statements are kept: none of theirs is
+// finalized under them, and the surplus goes once they are done.
+TEST_F(DatabaseTest, StatementsInUseOutlastTheLimit) {
+  const size_t kept = TDatabaseConnection::kKeptStatements;
+  std::vector<std::unique_ptr<TDatabaseQuery>> running;
+  for (size_t i = 0; i < kept + 5; ++i) {
+    running.push_back(std::make_unique<TDatabaseQuery>(*Connection, "SELECT " + std::to_string(i)));
+    ASSERT_TRUE(running.back()->Next());
+  }
+  EXPECT_EQ(Scalar(*Connection, "SELECT 'more'").AsText(), "more");
+  for (size_t i = 0; i < running.size(); ++i) EXPECT_EQ(running[i]->Value(0).AsInt32(), static_cast<int32_t>(i));
+  running.clear();
+  Scalar(*Connection, "SELECT 'after'");
+  EXPECT_EQ(PreparedTexts(*Connection).size(), kept);
 }
 
 // A connection in write-ahead-log mode with background checkpoints, on a new
