@@ -295,12 +295,13 @@ std::vector<TSRSCardState> TSRSEngine::ReplayAllEvents(const TSRSConfigSnapshot&
 int32_t TSRSEngine::CalculateRollingMedianRT(const std::vector<int32_t>& ARecentRTs) {
   KOVA_TRACK("TSRSEngine.CalculateRollingMedianRT");
   if (ARecentRTs.empty()) return 0;
-  std::vector<int32_t> sorted = ARecentRTs;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t n = sorted.size();
-  if (n % 2 == 1) return sorted[n / 2];
+  // Only the middle needs its place, not the whole order: every answer asks.
+  std::vector<int32_t> values = ARecentRTs;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 == 1) return *middle;
   // Summed in 64 bits: two large times would overflow an Integer.
-  const int64_t sum = int64_t{sorted[n / 2 - 1]} + sorted[n / 2];
+  const int64_t sum = int64_t{*std::max_element(values.begin(), middle)} + *middle;
   return static_cast<int32_t>(RoundHalfEven(static_cast<double>(sum) / 2));
 }
 

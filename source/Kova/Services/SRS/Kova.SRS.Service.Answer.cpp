@@ -55,8 +55,7 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
     const bool scored = firstToday && !encouragement;
     const std::string deckId = FPendingDeckId;
 
-    TAnswerUpdate update{FSessionState, TSRSDeckState{}, FSessionCorrectHistory, FSessionRTHistory,
-                         FSessionRecentlyCorrect};
+    TAnswerUpdate update{FSessionState, TSRSDeckState{}, FSessionCorrectHistory, FSessionRTHistory};
     TSRSCardCandidate card = FPendingCard;
     if (card.LastShownDate == 0) card.LastShownDate = today;
 
@@ -72,7 +71,6 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
                                    .get());
       UpdateCardStateAfterAnswer(AUserId, ACardId, result, correct, scored, AChosenAnswerId, today);
       AdvancePlacementIfNeeded(AUserId, deckId, update.DeckState, correct, scored);
-      if (correct && !encouragement) AppendCapped(update.RecentlyCorrect, FPendingCard, kRecentlyCorrectMax);
       UpdateSessionCounters(update, correct, AResponseTimeMs, firstToday, encouragement, card.TotalExposures == 0);
       UpdateDeckBaseline(update.RTHistory, AResponseTimeMs, update.DeckState);
       FRepository->UpdateDeckState(AUserId, deckId, update.DeckState);
@@ -85,7 +83,7 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
     SetSessionState(update.Session);
     FSessionCorrectHistory = std::move(update.CorrectHistory);
     FSessionRTHistory = std::move(update.RTHistory);
-    FSessionRecentlyCorrect = std::move(update.RecentlyCorrect);
+    if (correct && !encouragement) AppendCapped(FSessionRecentlyCorrect, FPendingCard, kRecentlyCorrectMax);
     ClearPendingCard();
     return result;
   } catch (const std::exception& e) {

@@ -167,13 +167,13 @@ private:
   TSRSNextCardResult BuildNoCardResult(const TRequest& ARequest);
   TDate QueryNextDueDate(const TRequest& ARequest);
 
-  // What one answer changes in memory; taken over only once its writes are stored.
+  // What one answer changes in memory; taken over only once its writes are
+  // stored. The recently right cards only grow then: they need no copy.
   struct TAnswerUpdate {
     TSRSSessionState Session;
     TSRSDeckState DeckState;
     std::deque<bool> CorrectHistory;
     std::deque<int32_t> RTHistory;
-    std::deque<TSRSCardCandidate> RecentlyCorrect;
   };
 
   int32_t GetBaselineMs(const TSRSDeckState& ADeckState) const;

@@ -353,6 +353,7 @@ TEST_F(SRSEngine, RollingMedian) {
   const struct { std::vector<int32_t> times; int32_t median; } cases[] = {
       {{1000, 3000, 2000}, 2000}, {{1000, 1001}, 1000}, {{1001, 1002}, 1002}, {{}, 0},
       {{700}, 700},               {{4, 1, 3, 2}, 2},    {{INT32_MAX, INT32_MAX}, INT32_MAX},
+      {{9, 2, 7, 4, 5, 1}, 4},    {{8, 6, 2, 9, 3, 7, 1}, 6},
   };
   for (const auto& c : cases) EXPECT_EQ(FEngine.CalculateRollingMedianRT(c.times), c.median) << c.times.size();
 }
