@@ -1,9 +1,13 @@
 #include "Kova.SRS.Storage.EventLines.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
@@ -49,26 +53,28 @@ const TLineKey OverrideKeys[] = {
     {"new_stage", kkInteger},   {"previous_stage", kkInteger},
 };
 
-TRelationalValueList ToList(const TStringArray& AValues) { return TRelationalValueList(AValues.begin(), AValues.end()); }
+// A value of an event as its line writes it, texts and lists by reference;
+// the alternatives in the order of TKeyKind.
+using TEventValue = std::variant<const std::string*, double, int32_t, bool, const TStringArray*>;
 
 // An event's values in the order of its keys.
-std::vector<TRelationalValue> AnswerValues(const TSRSAnswerEvent& e) {
-  return {e.EventId,
-          e.UserId,
-          e.DeckId,
-          e.CardId,
-          e.SessionId,
+std::array<TEventValue, std::size(AnswerKeys)> AnswerValues(const TSRSAnswerEvent& e) {
+  return {&e.EventId,
+          &e.UserId,
+          &e.DeckId,
+          &e.CardId,
+          &e.SessionId,
           e.TimestampUTC,
-          e.AlgoVersion,
+          &e.AlgoVersion,
           static_cast<int32_t>(e.CardType),
           e.ResponseTimeMs,
           e.Correct,
-          e.ChosenAnswerId,
-          e.CorrectAnswerId,
-          ToList(e.DistractorIds),
+          &e.ChosenAnswerId,
+          &e.CorrectAnswerId,
+          &e.DistractorIds,
           static_cast<int32_t>(e.InputMode),
-          e.UserInput,
-          e.ErrorType,
+          &e.UserInput,
+          &e.ErrorType,
           e.EditDistance,
           e.IsFirstShowingToday,
           e.IsDopamineCard,
@@ -80,47 +86,94 @@ std::vector<TRelationalValue> AnswerValues(const TSRSAnswerEvent& e) {
           e.TotalExposuresBefore,
           e.ConsecutiveCorrectBefore,
           e.LocalDate,
-          e.DeviceType,
-          e.DeviceOS,
-          e.TimeOfDayLocal};
+          &e.DeviceType,
+          &e.DeviceOS,
+          &e.TimeOfDayLocal};
 }
 
-std::vector<TRelationalValue> OverrideValues(const TSRSOverrideEvent& e) {
-  return {e.EventId,      e.UserId,   e.DeckId, e.CardId, e.TimestampUTC, static_cast<int32_t>(e.OverrideType),
+std::array<TEventValue, std::size(OverrideKeys)> OverrideValues(const TSRSOverrideEvent& e) {
+  return {&e.EventId,  &e.UserId,  &e.DeckId, &e.CardId, e.TimestampUTC, static_cast<int32_t>(e.OverrideType),
           e.NewStage, e.PreviousStage};
-}
-
-std::string BuildLine(std::span<const TLineKey> AKeys, const std::vector<TRelationalValue>& AValues) {
-  std::string line = "{";
-  for (size_t i = 0; i < AKeys.size(); ++i) {
-    if (i > 0) line += ',';
-    line += '"';
-    line += AKeys[i].Key;
-    line += "\":";
-    const TRelationalValue& value = AValues[i];
-    switch (AKeys[i].Kind) {
-      case kkText: Rows::AppendJsonString(line, value.AsText(), true); break;
-      case kkReal: line += TSRSEventLines::FormatDayNumber(value.AsDouble()); break;
-      case kkInteger: line += std::to_string(value.AsInt32()); break;
-      case kkBoolean: line += value.AsBoolean() ? "true" : "false"; break;
-      case kkStrings: {
-        line += '[';
-        const TRelationalValueList& items = value.AsList();
-        for (size_t j = 0; j < items.size(); ++j) {
-          if (j > 0) line += ',';
-          Rows::AppendJsonString(line, items[j].AsText(), true);
-        }
-        line += ']';
-        break;
-      }
-    }
-  }
-  return line + "}";
 }
 
 // The row's column of a line's key: the event's id is the row's "uuid".
 std::string ColumnOf(const TLineKey& AKey) {
   return AKey.Key == std::string_view("event_id") ? "uuid" : AKey.Key;
+}
+
+// What a set of keys gives every line: the text before each value ("{" or
+// "," and the quoted key with its colon).
+struct TLineShape {
+  std::span<const TLineKey> Keys;
+  std::vector<std::string> Heads;
+};
+
+TLineShape MakeShape(std::span<const TLineKey> AKeys) {
+  TLineShape shape;
+  shape.Keys = AKeys;
+  for (const TLineKey& key : AKeys)
+    shape.Heads.push_back((shape.Heads.empty() ? "{\"" : ",\"") + std::string(key.Key) + "\":");
+  return shape;
+}
+
+const TLineShape& AnswerShape() {
+  static const TLineShape shape = MakeShape(AnswerKeys);
+  return shape;
+}
+
+const TLineShape& OverrideShape() {
+  static const TLineShape shape = MakeShape(OverrideKeys);
+  return shape;
+}
+
+// A day number as a line writes it.
+void AppendDayNumber(std::string& AOut, double AValue) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, AValue, std::chars_format::general, 17);
+  const std::string_view text(digits, result.ptr);
+  AOut += text;
+  // A whole number still reads as a real number; an exponent form already does.
+  if (text.find_first_not_of("-0123456789") == std::string_view::npos) AOut += ".0";
+}
+
+void AppendInteger(std::string& AOut, int32_t AValue) {
+  char digits[16];
+  AOut.append(digits, std::to_chars(digits, digits + sizeof digits, AValue).ptr);
+}
+
+// The width of a value in a line when no text needs an escape, a number at its widest.
+size_t ValueWidth(const TEventValue& AValue) {
+  switch (AValue.index()) {
+    case kkText: return std::get<kkText>(AValue)->size() + 2;
+    case kkStrings: {
+      size_t width = 2;
+      for (const std::string& item : *std::get<kkStrings>(AValue)) width += item.size() + 3;
+      return width;
+    }
+    case kkReal: return 24;
+    case kkInteger: return 11;
+    default: return 5;  // true or false
+  }
+}
+
+std::string BuildLine(const TLineShape& AShape, std::span<const TEventValue> AValues) {
+  size_t width = 1;
+  for (size_t i = 0; i < AValues.size(); ++i) width += AShape.Heads[i].size() + ValueWidth(AValues[i]);
+  std::string line;
+  line.reserve(width);
+  for (size_t i = 0; i < AValues.size(); ++i) {
+    line += AShape.Heads[i];
+    const TEventValue& value = AValues[i];
+    switch (AShape.Keys[i].Kind) {
+      case kkText: Rows::AppendJsonString(line, *std::get<kkText>(value), true); break;
+      case kkReal: AppendDayNumber(line, std::get<kkReal>(value)); break;
+      case kkInteger: AppendInteger(line, std::get<kkInteger>(value)); break;
+      case kkBoolean: line += std::get<kkBoolean>(value) ? "true" : "false"; break;
+      case kkStrings: Rows::AppendJsonStrings(line, *std::get<kkStrings>(value), true); break;
+    }
+  }
+  line += '}';
+  return line;
 }
 
 TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
@@ -143,41 +196,41 @@ TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperatio
   return record;
 }
 
+bool IsAscii(const std::string& AText) {
+  return std::all_of(AText.begin(), AText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Whether a line's value reads back as the very value: a text of ASCII
 // alone (other bytes pass through UTF-16 on the way) and a finite number.
-bool ReadsBackExactly(const TRelationalValue& AValue, TKeyKind AKind) {
-  const auto ascii = [](const std::string& AText) {
-    for (const char c : AText)
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-  };
-  switch (AKind) {
-    case kkText: return ascii(AValue.AsText());
-    case kkReal: return std::isfinite(AValue.AsDouble());
-    case kkStrings:
-      for (const TRelationalValue& item : AValue.AsList())
-        if (!ascii(item.AsText())) return false;
-      return true;
+bool ReadsBackExactly(const TEventValue& AValue) {
+  switch (AValue.index()) {
+    case kkText: return IsAscii(*std::get<kkText>(AValue));
+    case kkReal: return std::isfinite(std::get<kkReal>(AValue));
+    case kkStrings: {
+      const TStringArray& items = *std::get<kkStrings>(AValue);
+      return std::all_of(items.begin(), items.end(), IsAscii);
+    }
     default: return true;
   }
 }
 
-// The row of a line straight from the values the line was built from, taken
-// over; nothing when one of them would not read back from the line as it is.
-std::optional<TRelationalRecord> RecordFromValues(std::span<const TLineKey> AKeys,
-                                                  std::vector<TRelationalValue> AValues) {
-  TRelationalRecord record;
-  for (size_t i = 0; i < AKeys.size(); ++i) {
-    TRelationalValue& value = AValues[i];
-    if (!ReadsBackExactly(value, AKeys[i].Kind)) return std::nullopt;
-    if (AKeys[i].Kind != kkStrings) {
-      record.emplace(ColumnOf(AKeys[i]), std::move(value));
-      continue;
-    }
-    TStringArray items;
-    for (const TRelationalValue& item : value.AsList()) items.push_back(item.AsText());
-    record.emplace(ColumnOf(AKeys[i]), Rows::StringsToJsonArray(items));
+// The row's value of a line's value: a list as its JSON array text.
+TRelationalValue RowValue(const TEventValue& AValue) {
+  switch (AValue.index()) {
+    case kkText: return *std::get<kkText>(AValue);
+    case kkReal: return std::get<kkReal>(AValue);
+    case kkInteger: return std::get<kkInteger>(AValue);
+    case kkBoolean: return std::get<kkBoolean>(AValue);
+    default: return Rows::StringsToJsonArray(*std::get<kkStrings>(AValue));
   }
+}
+
+// The row of a line straight from the values the line was built from;
+// nothing when one of them would not read back from the line as it is.
+std::optional<TRelationalRecord> RecordFromValues(const TLineShape& AShape, std::span<const TEventValue> AValues) {
+  if (!std::all_of(AValues.begin(), AValues.end(), ReadsBackExactly)) return std::nullopt;
+  TRelationalRecord record;
+  for (size_t i = 0; i < AShape.Keys.size(); ++i) record.emplace(ColumnOf(AShape.Keys[i]), RowValue(AValues[i]));
   return record;
 }
 
@@ -192,12 +245,12 @@ const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& A
 
 std::string TSRSEventLines::BuildAnswerEventLine(const TSRSAnswerEvent& AEvent) {
   KOVA_TRACK("TSRSEventLines.BuildAnswerEventLine");
-  return BuildLine(AnswerKeys, AnswerValues(AEvent));
+  return BuildLine(AnswerShape(), AnswerValues(AEvent));
 }
 
 std::string TSRSEventLines::BuildOverrideEventLine(const TSRSOverrideEvent& AEvent) {
   KOVA_TRACK("TSRSEventLines.BuildOverrideEventLine");
-  return BuildLine(OverrideKeys, OverrideValues(AEvent));
+  return BuildLine(OverrideShape(), OverrideValues(AEvent));
 }
 
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
@@ -208,7 +261,7 @@ TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
   // Parsing the line back costs more than the insert it feeds.
-  if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerKeys, AnswerValues(AEvent)))
+  if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerShape(), AnswerValues(AEvent)))
     return std::move(*record);
   return AnswerEventRecord(ALine);
 }
@@ -322,11 +375,8 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
 
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
   KOVA_TRACK("TSRSEventLines.FormatDayNumber");
-  char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, AValue, std::chars_format::general, 17);
-  std::string text(digits, result.ptr);
-  // A whole number still reads as a real number; an exponent form already does.
-  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  std::string text;
+  AppendDayNumber(text, AValue);
   return text;
 }
 

@@ -191,12 +191,9 @@ TInt64Array TSRSStorageRows::JsonArrayToInt64s(const std::string& AText) {
 
 std::string TSRSStorageRows::StringsToJsonArray(const TStringArray& AValues) {
   KOVA_TRACK("TSRSStorageRows.StringsToJsonArray");
-  std::string text = "[";
-  for (size_t i = 0; i < AValues.size(); ++i) {
-    if (i > 0) text += ',';
-    AppendJsonString(text, AValues[i], false);
-  }
-  return text + "]";
+  std::string text;
+  AppendJsonStrings(text, AValues, false);
+  return text;
 }
 
 std::string TSRSStorageRows::IntegersToJsonArray(const TIntegerArray& AValues) {
@@ -449,6 +446,16 @@ void TSRSStorageRows::AppendJsonString(std::string& AOut, const std::string& ATe
     }
   }
   AOut += '"';
+}
+
+void TSRSStorageRows::AppendJsonStrings(std::string& AOut, const TStringArray& AValues, bool AAsciiOnly) {
+  KOVA_TRACK("TSRSStorageRows.AppendJsonStrings");
+  AOut += '[';
+  for (size_t i = 0; i < AValues.size(); ++i) {
+    if (i > 0) AOut += ',';
+    AppendJsonString(AOut, AValues[i], AAsciiOnly);
+  }
+  AOut += ']';
 }
 
 std::string TSRSStorageRows::JsonValueText(const nlohmann::json& AValue) {

@@ -88,6 +88,8 @@ public:
   // Appends AText as a JSON string. AAsciiOnly: every character above 127
   // as \uXXXX (UTF-16 code units, upper-case digits) instead of as it is.
   static void AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly);
+  // Appends AValues as a compact JSON array of such strings.
+  static void AppendJsonStrings(std::string& AOut, const TStringArray& AValues, bool AAsciiOnly);
   // A value's text: a string's content, a number's digits, true or false;
   // empty for null; an array or object as compact JSON.
   static std::string JsonValueText(const nlohmann::json& AValue);
