@@ -101,18 +101,27 @@ std::string ColumnOf(const TLineKey& AKey) {
   return AKey.Key == std::string_view("event_id") ? "uuid" : AKey.Key;
 }
 
-// What a set of keys gives every line: the text before each value ("{" or
-// "," and the quoted key with its colon).
+// What a set of keys gives every line and row alike: the text before each
+// value ("{" or "," and the quoted key with its colon), the row's column of
+// each key, and the keys in the order of their columns (a row then fills up
+// at its end).
 struct TLineShape {
   std::span<const TLineKey> Keys;
   std::vector<std::string> Heads;
+  std::vector<std::string> Columns;
+  std::vector<size_t> ByColumn;
 };
 
 TLineShape MakeShape(std::span<const TLineKey> AKeys) {
   TLineShape shape;
   shape.Keys = AKeys;
-  for (const TLineKey& key : AKeys)
+  for (const TLineKey& key : AKeys) {
     shape.Heads.push_back((shape.Heads.empty() ? "{\"" : ",\"") + std::string(key.Key) + "\":");
+    shape.Columns.push_back(ColumnOf(key));
+    shape.ByColumn.push_back(shape.ByColumn.size());
+  }
+  std::sort(shape.ByColumn.begin(), shape.ByColumn.end(),
+            [&](size_t A, size_t B) { return shape.Columns[A] < shape.Columns[B]; });
   return shape;
 }
 
@@ -176,14 +185,14 @@ std::string BuildLine(const TLineShape& AShape, std::span<const TEventValue> AVa
   return line;
 }
 
-TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, std::span<const TLineKey> AKeys) {
+TRelationalRecord RecordFromLine(const std::string& ALine, const char* AOperation, const TLineShape& AShape) {
   const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) throw Exception(Format("%s: Invalid JSON line", AOperation));
   TRelationalRecord record;
-  for (const TLineKey& lineKey : AKeys) {
-    const std::string key = lineKey.Key;
-    const std::string column = ColumnOf(lineKey);
-    switch (lineKey.Kind) {
+  for (size_t i = 0; i < AShape.Keys.size(); ++i) {
+    const std::string key = AShape.Keys[i].Key;
+    const std::string& column = AShape.Columns[i];
+    switch (AShape.Keys[i].Kind) {
       case kkText: Rows::SetField(record, column, TSRSEventLines::JsonGetString(&parsed, key)); break;
       case kkReal: Rows::SetField(record, column, TSRSEventLines::JsonGetDouble(&parsed, key)); break;
       case kkInteger: Rows::SetField(record, column, TSRSEventLines::JsonGetInteger(&parsed, key)); break;
@@ -230,7 +239,7 @@ TRelationalValue RowValue(const TEventValue& AValue) {
 std::optional<TRelationalRecord> RecordFromValues(const TLineShape& AShape, std::span<const TEventValue> AValues) {
   if (!std::all_of(AValues.begin(), AValues.end(), ReadsBackExactly)) return std::nullopt;
   TRelationalRecord record;
-  for (size_t i = 0; i < AShape.Keys.size(); ++i) record.emplace(ColumnOf(AShape.Keys[i]), RowValue(AValues[i]));
+  for (const size_t i : AShape.ByColumn) record.emplace_hint(record.end(), AShape.Columns[i], RowValue(AValues[i]));
   return record;
 }
 
@@ -255,7 +264,7 @@ std::string TSRSEventLines::BuildOverrideEventLine(const TSRSOverrideEvent& AEve
 
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.AnswerEventRecord");
-  return RecordFromLine(ALine, "IngestAnswerEventLine", AnswerKeys);
+  return RecordFromLine(ALine, "IngestAnswerEventLine", AnswerShape());
 }
 
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -268,7 +277,7 @@ TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEven
 
 TRelationalRecord TSRSEventLines::OverrideEventRecord(const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.OverrideEventRecord");
-  return RecordFromLine(ALine, "IngestOverrideEventLine", OverrideKeys);
+  return RecordFromLine(ALine, "IngestOverrideEventLine", OverrideShape());
 }
 
 TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
