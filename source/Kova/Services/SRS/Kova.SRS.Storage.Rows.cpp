@@ -130,6 +130,35 @@ void AppendAscii(std::string& AOut, unsigned AChar) {
   }
 }
 
+// A text as a JSON string, as AppendJsonString writes it.
+void AppendJsonText(std::string& AOut, const std::string& AText, bool AAsciiOnly) {
+  AOut += '"';
+  // Most texts (ids, names) need no escape in either form: they go in whole.
+  const bool plain = std::all_of(AText.begin(), AText.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\' && c != '/';
+  });
+  if (plain) {
+    AOut += AText;
+  } else if (AAsciiOnly) {
+    for (const char16_t unit : Utf8ToUtf16(AText)) {
+      if (unit < 0x80)
+        AppendAscii(AOut, unit);
+      else
+        AppendUnicodeEscape(AOut, unit);
+    }
+  } else {
+    for (const char c : AText) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80)
+        AppendAscii(AOut, byte);
+      else
+        AOut += c;
+    }
+  }
+  AOut += '"';
+}
+
 }  // namespace
 
 std::string TSRSStorageRows::GetStringValue(const TRelationalRecord& ARow, const std::string& AColumn) {
@@ -421,31 +450,7 @@ void TSRSStorageRows::ApplyExclusionsToCard(TSRSCard& ACard, const std::vector<T
 
 void TSRSStorageRows::AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly) {
   KOVA_TRACK("TSRSStorageRows.AppendJsonString");
-  AOut += '"';
-  // Most texts (ids, names) need no escape in either form: they go in whole.
-  const bool plain = std::all_of(AText.begin(), AText.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\' && c != '/';
-  });
-  if (plain) {
-    AOut += AText;
-  } else if (AAsciiOnly) {
-    for (const char16_t unit : Utf8ToUtf16(AText)) {
-      if (unit < 0x80)
-        AppendAscii(AOut, unit);
-      else
-        AppendUnicodeEscape(AOut, unit);
-    }
-  } else {
-    for (const char c : AText) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x80)
-        AppendAscii(AOut, byte);
-      else
-        AOut += c;
-    }
-  }
-  AOut += '"';
+  AppendJsonText(AOut, AText, AAsciiOnly);
 }
 
 void TSRSStorageRows::AppendJsonStrings(std::string& AOut, const TStringArray& AValues, bool AAsciiOnly) {
@@ -453,7 +458,7 @@ void TSRSStorageRows::AppendJsonStrings(std::string& AOut, const TStringArray& A
   AOut += '[';
   for (size_t i = 0; i < AValues.size(); ++i) {
     if (i > 0) AOut += ',';
-    AppendJsonString(AOut, AValues[i], AAsciiOnly);
+    AppendJsonText(AOut, AValues[i], AAsciiOnly);
   }
   AOut += ']';
 }
