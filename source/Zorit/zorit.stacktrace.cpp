@@ -16,10 +16,15 @@ extern "C" TCxaEhGlobals* __cxa_get_globals() noexcept;
 
 // Stands for an exception in flight, whose object the ABI does not expose.
 const char kExceptionInFlight = 0;
+
+// The thread's globals stay where they are for the thread's life; asking the
+// runtime again on every tracked return would cost a call into it each time.
+thread_local const TCxaEhGlobals* gEhGlobals = nullptr;
 }  // namespace
 
 const void* CurrentExceptionIdentity() noexcept {
-  const TCxaEhGlobals* globals = __cxa_get_globals();
+  if (!gEhGlobals) gEhGlobals = __cxa_get_globals();
+  const TCxaEhGlobals* globals = gEhGlobals;
   if (globals->UncaughtExceptions > 0) return &kExceptionInFlight;
   return globals->CaughtExceptions;
 }
