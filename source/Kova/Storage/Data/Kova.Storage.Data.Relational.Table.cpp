@@ -1,5 +1,6 @@
 // The table gateway: single-row writes and reads by uuid or by key.
 #include <algorithm>
+#include <ranges>
 
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
@@ -23,6 +24,23 @@ bool IsDefaultColumn(const std::string& AName) {
 
 // Numbered: bound by position, with no lookup by name.
 std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
+
+// A write's kind and names, hashed from the counts and the outer names
+// alone: a write does not walk its names twice, and the kept names confirm
+// a match.
+size_t NamesHash(const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
+  size_t hash = 0;
+  const auto mix = [&hash](size_t AValue) { hash = (hash ^ AValue) * 0x100000001B3u; };
+  const auto add = [&mix](const TRelationalRecord& AEntries) {
+    mix(AEntries.size());
+    if (AEntries.empty()) return;
+    mix(std::hash<std::string>()(AEntries.begin()->first));
+    mix(std::hash<std::string>()(AEntries.rbegin()->first));
+  };
+  add(ARecord);
+  if (AKey) add(*AKey);
+  return hash;
+}
 
 }  // namespace
 
@@ -89,20 +107,22 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
                                                                                  const TRelationalRecord& ARecord,
                                                                                  const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.WriteShape");
-  // The names alone make the key; no name holds a NUL or a byte 1.
-  std::string key(AKey ? "U" : "I");
-  for (const auto& entry : ARecord) key.append(1, '\0').append(entry.first);
-  if (AKey)
-    for (const auto& entry : *AKey) key.append(1, '\1').append(entry.first);
+  const auto fits = [&](const TWriteShape& AShape) {
+    return AShape.Update == (AKey != nullptr) && std::ranges::equal(ARecord | std::views::keys, AShape.RecordNames) &&
+           (!AKey || std::ranges::equal(*AKey | std::views::keys, AShape.KeyNames));
+  };
+  const size_t hash = NamesHash(ARecord, AKey);
   {
     const std::lock_guard<std::mutex> lock(FWriteShapesLock);
-    const auto found = FWriteShapes.find(key);
-    if (found != FWriteShapes.end()) return found->second;
+    const auto [first, last] = FWriteShapes.equal_range(hash);
+    for (auto kept = first; kept != last; ++kept)
+      if (fits(*kept->second)) return kept->second;
   }
   auto shape = std::make_shared<const TWriteShape>(MakeWriteShape(ATableDef, AOperation, ARecord, AKey));
   const std::lock_guard<std::mutex> lock(FWriteShapesLock);
   if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
-  FWriteShapes.emplace(std::move(key), shape);
+  // Two threads that made one shape at once both keep theirs; either fits.
+  FWriteShapes.emplace(hash, shape);
   return shape;
 }
 
@@ -111,6 +131,7 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& 
                                                                const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.MakeWriteShape");
   TWriteShape shape;
+  shape.Update = AKey != nullptr;
   const auto resolve = [&](const std::string& AName) {
     KOVA_ASSERT(!AName.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
     const auto field = std::find_if(ATableDef.Fields().begin(), ATableDef.Fields().end(),
@@ -124,6 +145,7 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& 
   std::vector<std::string> columns, params;
   for (const auto& entry : ARecord) {
     resolve(entry.first);
+    shape.RecordNames.push_back(entry.first);
     columns.push_back(FProvider->QuoteIdentifier(entry.first));
     params.push_back(Parameter(params.size() + 1));
   }
@@ -134,6 +156,7 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& 
     // entry renames the row) does not clash.
     for (const auto& entry : *AKey) {
       resolve(entry.first);
+      shape.KeyNames.push_back(entry.first);
       conditions.push_back(FProvider->QuoteIdentifier(entry.first) + " = " +
                            Parameter(columns.size() + conditions.size() + 1));
     }

@@ -852,10 +852,14 @@ private:
   };
   // A write of one column list: its statement and, in record order then key
   // order, what each entry may hold. The names and the definition make it,
-  // and a definition stands once its table is synced.
+  // and a definition stands once its table is synced; the names are kept to
+  // tell it from another list of the same hash.
   struct TWriteShape {
     std::string SQL;
     std::vector<TWriteColumn> Columns;
+    bool Update = false;
+    std::vector<std::string> RecordNames;
+    std::vector<std::string> KeyNames;
   };
 
   // The connection, provider and table name every operation needs.
@@ -882,10 +886,10 @@ private:
   TRelationalProvider* FProvider;
   std::string FTableName;
   ITableDefinition* FTableDef;
-  // Write shapes by kind and column list; callers on other threads share them.
+  // Write shapes by the hash of their kind and names; callers on other threads share them.
   static constexpr size_t kWriteShapesKept = 64;
   std::mutex FWriteShapesLock;
-  std::unordered_map<std::string, std::shared_ptr<const TWriteShape>> FWriteShapes;
+  std::unordered_multimap<size_t, std::shared_ptr<const TWriteShape>> FWriteShapes;
   bool FSoftDelete;
 };
 

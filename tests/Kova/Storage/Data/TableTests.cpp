@@ -216,6 +216,28 @@ TEST_F(TableTest, WritesOfDifferentColumnListsEachWriteTheirOwnColumns) {
   }
 }
 
+// Lists of one length whose first and last names agree, as the default
+// columns make them, differ only inside: each writes its own columns, in turn.
+TEST_F(TableTest, ColumnListsThatDifferOnlyInsideEachWriteTheirOwnColumns) {
+  const struct {
+    TRelationalRecord Insert;
+    TRelationalRecord Update;
+  } cases[] = {
+      {{{"total_answers", 1}, {"is_active", true}}, {{"accuracy", 1.5}, {"avatar", "a"}}},
+      {{{"total_answers", 2}, {"user_name", "b"}}, {{"accuracy", 2.5}, {"is_active", false}}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      TRelationalRecord insert = c.Insert, update = c.Update;
+      const std::string uuid = Table().Insert(insert);
+      ASSERT_TRUE(Table().Update(uuid, update));
+      const TRelationalRecord row = Table().Get(uuid);
+      for (const TRelationalRecord& written : {c.Insert, c.Update})
+        for (const auto& [name, value] : written) EXPECT_EQ(row.at(name), value) << name << " in round " << round;
+    }
+  }
+}
+
 TEST_F(TableTest, SoftDeleteMarksOnceAndHardDeleteRemoves) {
   TRelationalRecord record{{"total_answers", 1}};
   const std::string uuid = Table().Insert(record);
