@@ -103,7 +103,8 @@ TRelationalValueKind KindAt(const std::vector<TRelationalValueKind>& AKinds, int
   return AKinds.empty() ? rvkEmpty : AKinds[static_cast<size_t>(AIndex)];
 }
 
-int BindValue(sqlite3_stmt* AStatement, int AIndex, const TRelationalValue& AValue) {
+// AText: SQLITE_TRANSIENT for the engine to copy a text, SQLITE_STATIC to read it where it stands.
+int BindValue(sqlite3_stmt* AStatement, int AIndex, const TRelationalValue& AValue, sqlite3_destructor_type AText) {
   switch (AValue.Kind()) {
     case rvkEmpty: return sqlite3_bind_null(AStatement, AIndex);
     case rvkInt32: return sqlite3_bind_int(AStatement, AIndex, AValue.AsInt32());
@@ -113,7 +114,7 @@ int BindValue(sqlite3_stmt* AStatement, int AIndex, const TRelationalValue& AVal
     default: {
       // Text; a list has no parameter form and raises here.
       const std::string& text = AValue.AsText();
-      return sqlite3_bind_text64(AStatement, AIndex, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(AStatement, AIndex, text.data(), text.size(), AText, SQLITE_UTF8);
     }
   }
 }
@@ -602,7 +603,7 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
   }
   if (index == 0) throw EDatabaseError(Format("Parameter not found: %s", AName), SQLITE_RANGE);
   FLastBound = index;
-  const int result = BindValue(FStatement, index, AValue);
+  const int result = BindValue(FStatement, index, AValue, SQLITE_TRANSIENT);
   if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
 }
 
@@ -617,11 +618,12 @@ void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues
     }
     return;
   }
-  // One call for all: a write binds every column it sets.
+  // One call for all: a write binds every column it sets. The values outlive
+  // the query and its end clears the bindings, so the engine copies no text.
   const int count = FStatement ? sqlite3_bind_parameter_count(FStatement) : 0;
   for (int index = 1; index <= static_cast<int>(AValues.size()); ++index) {
     if (index > count) throw EDatabaseError(Format("Parameter not found: %d", index), SQLITE_RANGE);
-    const int result = BindValue(FStatement, index, *AValues[index - 1]);
+    const int result = BindValue(FStatement, index, *AValues[index - 1], SQLITE_STATIC);
     if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
   }
 }

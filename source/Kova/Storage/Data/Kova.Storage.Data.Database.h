@@ -237,6 +237,7 @@ public:
   // Raises when the statement has no parameter ":AName".
   void Bind(const std::string& AName, const TRelationalValue& AValue);
   // AValues as the parameters 1, 2, ... in turn; raises at the first beyond the last parameter.
+  // Their text is read where it stands: they must outlive the query.
   void BindAll(const std::vector<const TRelationalValue*>& AValues);
   // The kinds of the result columns that carry these names, for the rows read after.
   void DeclareKinds(const TColumnKinds& AKinds);

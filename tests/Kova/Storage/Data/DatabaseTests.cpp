@@ -124,6 +124,17 @@ TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
   EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { shorter.BindAll({&b, &a, &extra}); }), "Parameter not found: 3");
   ASSERT_TRUE(shorter.Next());
   EXPECT_EQ(shorter.Row(), (TRelationalRecord{{"a", "two"}, {"b", int32_t(40)}}));
+
+  // A text is read where it stands while the query lasts, and not after: the
+  // kept statement comes back without it once the value is gone.
+  {
+    const TRelationalValue gone(std::string(40, 'x'));
+    TDatabaseQuery first(*Connection, "SELECT ?1");
+    first.BindAll({&gone});
+    ASSERT_TRUE(first.Next());
+    EXPECT_EQ(first.Value(0), gone);
+  }
+  EXPECT_TRUE(Scalar(*Connection, "SELECT ?1").IsEmpty());
 }
 
 TEST_F(DatabaseTest, TheChangeMarkMovesForOtherConnectionsCommitsAndEveryOpening) {
