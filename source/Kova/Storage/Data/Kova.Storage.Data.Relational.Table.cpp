@@ -22,6 +22,20 @@ bool IsDefaultColumn(const std::string& AName) {
   return false;
 }
 
+// The connection, provider and table name every operation needs.
+void AssertReady(const TDatabaseConnection* AConnection, const TRelationalProvider* AProvider,
+                 const std::string& ATableName, const char* AOperation) {
+  KOVA_ASSERT(AConnection, Format("TRelationalTable.%s: Connection is nil", AOperation));
+  KOVA_ASSERT(AProvider, Format("TRelationalTable.%s: Provider is nil", AOperation));
+  KOVA_ASSERT(!ATableName.empty(), Format("TRelationalTable.%s: TableName is empty", AOperation));
+}
+
+// The layer's timestamps (GetNowUtc); every write takes one, so without a tracked call.
+int64_t NowSeconds() {
+  const int64_t millis = NowUtcMillis();
+  return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
+}
+
 // Numbered: bound by position, with no lookup by name.
 std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
 
@@ -52,21 +66,17 @@ TRelationalTable::TRelationalTable(TKovaObject* AOwner, TDatabaseConnection* ACo
       FProvider(AProvider),
       FTableName(ATableName),
       FTableDef(ATableDef),
-      FSoftDelete(ATableDef && ATableDef->GetTableDef()->SoftDelete()) {
+      FDeclared(ATableDef ? ATableDef->GetTableDef() : nullptr),
+      FBeforeInsert(ATableDef ? &ATableDef->GetBeforeInsertEvent() : nullptr),
+      FBeforeUpdate(ATableDef ? &ATableDef->GetBeforeUpdateEvent() : nullptr),
+      FBeforeDelete(ATableDef ? &ATableDef->GetBeforeDeleteEvent() : nullptr),
+      FSoftDelete(FDeclared && FDeclared->SoftDelete()) {
   KOVA_TRACK("TRelationalTable.Create");
-}
-
-void TRelationalTable::AssertReady(const char* AOperation) const {
-  KOVA_TRACK("TRelationalTable.AssertReady");
-  KOVA_ASSERT(FConnection, Format("TRelationalTable.%s: Connection is nil", AOperation));
-  KOVA_ASSERT(FProvider, Format("TRelationalTable.%s: Provider is nil", AOperation));
-  KOVA_ASSERT(!FTableName.empty(), Format("TRelationalTable.%s: TableName is empty", AOperation));
 }
 
 int64_t TRelationalTable::GetNowUtc() {
   KOVA_TRACK("TRelationalTable.GetNowUtc");
-  const int64_t millis = NowUtcMillis();
-  return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
+  return NowSeconds();
 }
 
 // One pass over the entries beside their shape, no call per column: every
@@ -102,8 +112,7 @@ int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const s
   return statement.RowsAffected();
 }
 
-std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShape(const TTableDef& ATableDef,
-                                                                                 const char* AOperation,
+std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShape(const char* AOperation,
                                                                                  const TRelationalRecord& ARecord,
                                                                                  const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.WriteShape");
@@ -118,7 +127,7 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
     for (auto kept = first; kept != last; ++kept)
       if (fits(*kept->second)) return kept->second;
   }
-  auto shape = std::make_shared<const TWriteShape>(MakeWriteShape(ATableDef, AOperation, ARecord, AKey));
+  auto shape = std::make_shared<const TWriteShape>(MakeWriteShape(AOperation, ARecord, AKey));
   const std::lock_guard<std::mutex> lock(FWriteShapesLock);
   if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
   // Two threads that made one shape at once both keep theirs; either fits.
@@ -126,17 +135,18 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
   return shape;
 }
 
-TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& ATableDef, const char* AOperation,
-                                                               const TRelationalRecord& ARecord,
+TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const char* AOperation, const TRelationalRecord& ARecord,
                                                                const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.MakeWriteShape");
+  // Through the builder, which first adds the column it still holds.
+  const TTableDef& tableDef = *FTableDef->GetTableDef();
   TWriteShape shape;
   shape.Update = AKey != nullptr;
   const auto resolve = [&](const std::string& AName) {
     KOVA_ASSERT(!AName.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
-    const auto field = std::find_if(ATableDef.Fields().begin(), ATableDef.Fields().end(),
+    const auto field = std::find_if(tableDef.Fields().begin(), tableDef.Fields().end(),
                                     [&](const TFieldDef& AField) { return SameText(AField.Name, AName); });
-    if (field == ATableDef.Fields().end())
+    if (field == tableDef.Fields().end())
       shape.Columns.push_back({IsDefaultColumn(AName) ? TWriteColumn::wcAny : TWriteColumn::wcUndeclared});
     else
       shape.Columns.push_back(
@@ -171,7 +181,7 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const TTableDef& 
 
 TRelationalQueryPtr TRelationalTable::Query() {
   KOVA_TRACK("TRelationalTable.Query");
-  AssertReady("Query");
+  AssertReady(FConnection, FProvider, FTableName, "Query");
   // Made under this table, so it is freed at the latest with it; the caller's
   // holder frees it as soon as the caller is done.
   return TRelationalQueryPtr(
@@ -180,14 +190,13 @@ TRelationalQueryPtr TRelationalTable::Query() {
 
 std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
   KOVA_TRACK("TRelationalTable.Insert");
-  AssertReady("Insert");
+  AssertReady(FConnection, FProvider, FTableName, "Insert");
   KOVA_ASSERT(!ARecord.empty(), "TRelationalTable.Insert: Record is empty");
-  if (const TBeforeInsertEvent& hook = FTableDef->GetBeforeInsertEvent()) hook(ARecord);
-  const TTableDef& tableDef = *FTableDef->GetTableDef();
-  const int64_t now = GetNowUtc();
+  if (*FBeforeInsert) (*FBeforeInsert)(ARecord);
+  const int64_t now = NowSeconds();
 
   std::string uuid;
-  if (!tableDef.NoDefaultColumns()) {
+  if (!FDeclared->NoDefaultColumns()) {
     const auto found = ARecord.find("uuid");
     if (found != ARecord.end() && !found->second.IsEmpty()) {
       uuid = found->second.AsText();
@@ -201,7 +210,7 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
-  const std::shared_ptr<const TWriteShape> shape = WriteShape(tableDef, "Insert", ARecord, nullptr);
+  const std::shared_ptr<const TWriteShape> shape = WriteShape("Insert", ARecord, nullptr);
   AssertKinds(*shape, "Insert", ARecord, nullptr);
   ExecuteWrite(*connection, shape->SQL, ARecord, {});
   return uuid;
@@ -222,25 +231,24 @@ bool TRelationalTable::UpdateByKey(const TRelationalRecord& AKey, TRelationalRec
 bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalRecord& AKey,
                                    TRelationalRecord& ARecord) {
   KOVA_TRACK("TRelationalTable.UpdateWhere");
-  AssertReady(AOperation);
+  AssertReady(FConnection, FProvider, FTableName, AOperation);
   KOVA_ASSERT(!ARecord.empty(), Format("TRelationalTable.%s: Record is empty", AOperation));
-  if (const TBeforeUpdateEvent& hook = FTableDef->GetBeforeUpdateEvent()) hook(ARecord);
-  const TTableDef& tableDef = *FTableDef->GetTableDef();
-  if (!tableDef.NoDefaultColumns()) ARecord["modified_at_utc"] = GetNowUtc();
+  if (*FBeforeUpdate) (*FBeforeUpdate)(ARecord);
+  if (!FDeclared->NoDefaultColumns()) ARecord["modified_at_utc"] = NowSeconds();
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
-  const std::shared_ptr<const TWriteShape> shape = WriteShape(tableDef, AOperation, ARecord, &AKey);
+  const std::shared_ptr<const TWriteShape> shape = WriteShape(AOperation, ARecord, &AKey);
   AssertKinds(*shape, AOperation, ARecord, &AKey);
   return ExecuteWrite(*connection, shape->SQL, ARecord, AKey) > 0;
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {
   KOVA_TRACK("TRelationalTable.Delete");
-  AssertReady("Delete");
+  AssertReady(FConnection, FProvider, FTableName, "Delete");
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Delete: Uuid is empty");
   bool hardDelete = !FSoftDelete;
-  if (const TBeforeDeleteEvent& hook = FTableDef->GetBeforeDeleteEvent()) hook(AUuid, hardDelete);
+  if (*FBeforeDelete) (*FBeforeDelete)(AUuid, hardDelete);
 
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
@@ -254,12 +262,12 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
   return ExecuteWrite(*connection,
                       "UPDATE " + table + " SET " + deletedAt + " = " + Parameter(1) + " WHERE " + uuid + " = " +
                           Parameter(2) + " AND " + deletedAt + " IS NULL",
-                      {{"deleted_at_utc", GetNowUtc()}}, {{"uuid", AUuid}}) > 0;
+                      {{"deleted_at_utc", NowSeconds()}}, {{"uuid", AUuid}}) > 0;
 }
 
 TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
   KOVA_TRACK("TRelationalTable.Get");
-  AssertReady("Get");
+  AssertReady(FConnection, FProvider, FTableName, "Get");
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Get: Uuid is empty");
   TRelationalRecord record;
   TDatabaseConnection* connection = FProvider->GetConnection();

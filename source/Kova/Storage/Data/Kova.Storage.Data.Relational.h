@@ -189,6 +189,8 @@ private:
 class IFieldBuilder;
 
 // References through these interfaces are not counted: they keep nothing alive.
+// The table and the hooks a definition gives are the same objects for its whole
+// life, so that a gateway may keep them.
 class ITableDefinition {
 public:
   virtual ~ITableDefinition() = default;
@@ -862,8 +864,6 @@ private:
     std::vector<std::string> KeyNames;
   };
 
-  // The connection, provider and table name every operation needs.
-  void AssertReady(const char* AOperation) const;
   // Raises at the first entry of ARecord, then AKey, of another kind than
   // its column or in no column of the table.
   static void AssertKinds(const TWriteShape& AShape, const char* AOperation, const TRelationalRecord& ARecord,
@@ -873,11 +873,10 @@ private:
   // The shape of the INSERT of the columns of ARecord, or with AKey of the
   // UPDATE of the rows of that key; numbered parameters in record order, then
   // key order. Made once per column list; raises at an entry with no name.
-  std::shared_ptr<const TWriteShape> WriteShape(const TTableDef& ATableDef, const char* AOperation,
-                                                const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
+  std::shared_ptr<const TWriteShape> WriteShape(const char* AOperation, const TRelationalRecord& ARecord,
+                                                const TRelationalRecord* AKey);
   // The new shape WriteShape keeps.
-  TWriteShape MakeWriteShape(const TTableDef& ATableDef, const char* AOperation, const TRelationalRecord& ARecord,
-                             const TRelationalRecord* AKey);
+  TWriteShape MakeWriteShape(const char* AOperation, const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
   // Runs ASQL with the values of ARecord, then AWhere, bound as parameters 1, 2, ...; the rows changed.
   int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
                        const TRelationalRecord& AWhere);
@@ -886,6 +885,11 @@ private:
   TRelationalProvider* FProvider;
   std::string FTableName;
   ITableDefinition* FTableDef;
+  // FTableDef's table and hooks, which every write reads; nil without one.
+  const TTableDef* FDeclared;
+  const TBeforeInsertEvent* FBeforeInsert;
+  const TBeforeUpdateEvent* FBeforeUpdate;
+  const TBeforeDeleteEvent* FBeforeDelete;
   // Write shapes by the hash of their kind and names; callers on other threads share them.
   static constexpr size_t kWriteShapesKept = 64;
   std::mutex FWriteShapesLock;

@@ -278,6 +278,23 @@ TEST_F(TableTest, ABeforeDeleteHookChoosesHardDeleteForItsCall) {
   EXPECT_FALSE(Scalar(Db(), "SELECT deleted_at_utc FROM srs_user_state").IsEmpty());
 }
 
+// Hooks set once the gateway exists see each of its writes first.
+TEST_F(TableTest, HooksSetLaterSeeEveryWrite) {
+  IRelationalTable& table = Table();
+  Manager->DefineTable("srs_user_state")
+      .OnBeforeInsert([](TRelationalRecord& ARecord) { ARecord["user_name"] = "inserted"; })
+      .OnBeforeUpdate([](TRelationalRecord& ARecord) { ARecord["user_name"] = "updated"; })
+      .OnBeforeDelete([](const std::string&, bool& AHardDelete) { AHardDelete = true; });
+  TRelationalRecord record{{"total_answers", 1}};
+  const std::string uuid = table.Insert(record);
+  EXPECT_EQ(table.Get(uuid).at("user_name"), TRelationalValue("inserted"));
+  TRelationalRecord change{{"total_answers", 2}};
+  EXPECT_TRUE(table.Update(uuid, change));
+  EXPECT_EQ(table.Get(uuid).at("user_name"), TRelationalValue("updated"));
+  EXPECT_TRUE(table.Delete(uuid));
+  EXPECT_EQ(Rows("srs_user_state"), 0);
+}
+
 TEST_F(TableTest, EveryRefusedCallHasItsMessageAndWritesNothing) {
   TRelationalRecord existing{{"total_answers", 1}};
   const std::string uuid = Table().Insert(existing);
