@@ -1,6 +1,5 @@
 // The table gateway: single-row writes and reads by uuid or by key.
 #include <algorithm>
-#include <ranges>
 
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
@@ -15,6 +14,12 @@ namespace {
 
 // By TRelationalFieldType: what a column of that type takes.
 const char* const ExpectedKinds[] = {"Integer", "Int64", "Double", "string", "string", "Boolean"};
+
+// A set of value kinds, one bit each, as a write's entry keeps it.
+constexpr uint8_t KindBit(TRelationalValueKind AKind) { return static_cast<uint8_t>(1u << AKind); }
+constexpr uint8_t AnyKind = 0xFF;
+
+bool Takes(uint8_t AKinds, const TRelationalValue& AValue) { return (AKinds & KindBit(AValue.Kind())) != 0; }
 
 bool IsDefaultColumn(const std::string& AName) {
   for (const char* name : {"uuid", "created_at_utc", "modified_at_utc", "deleted_at_utc", "id"})
@@ -79,8 +84,7 @@ int64_t TRelationalTable::GetNowUtc() {
   return NowSeconds();
 }
 
-// One pass over the entries beside their shape, no call per column: every
-// write runs it.
+// One pass over the entries beside their shape, no call per column.
 void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOperation,
                                    const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.AssertKinds");
@@ -88,11 +92,11 @@ void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOpera
   const auto check = [&](const TRelationalRecord& AEntries) {
     for (const auto& [name, value] : AEntries) {
       const TWriteColumn& expected = *column++;
-      if (value.IsEmpty()) continue;  // NULL; a NOT NULL column is the database's to refuse
-      KOVA_ASSERT(expected.Check != TWriteColumn::wcKind || expected.Kind == value.Kind(),
-                  Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name, expected.Expected));
-      KOVA_ASSERT(expected.Check != TWriteColumn::wcUndeclared,
-                  Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, name));
+      // Only a column of the table names the kind it expects.
+      KOVA_ASSERT(Takes(expected.Kinds, value),
+                  expected.Expected
+                      ? Format("TRelationalTable.%s: Field \"%s\" expects %s", AOperation, name, expected.Expected)
+                      : Format("TRelationalTable.%s: Field \"%s\" not declared in schema", AOperation, name));
     }
   };
   check(ARecord);
@@ -116,22 +120,41 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
                                                                                  const TRelationalRecord& ARecord,
                                                                                  const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.WriteShape");
+  // One walk beside a kept shape tells whether it is this write's and whether
+  // its columns take every value; AssertKinds names a value they do not.
+  bool taken = true;
   const auto fits = [&](const TWriteShape& AShape) {
-    return AShape.Update == (AKey != nullptr) && std::ranges::equal(ARecord | std::views::keys, AShape.RecordNames) &&
-           (!AKey || std::ranges::equal(*AKey | std::views::keys, AShape.KeyNames));
+    auto column = AShape.Columns.begin();
+    const auto same = [&](const TRelationalRecord& AEntries, size_t ACount) {
+      if (AEntries.size() != ACount) return false;
+      for (const auto& [name, value] : AEntries) {
+        if (column->Name != name) return false;
+        taken = taken && Takes(column->Kinds, value);
+        ++column;
+      }
+      return true;
+    };
+    taken = true;
+    return AShape.Update == (AKey != nullptr) && same(ARecord, AShape.RecordColumns) &&
+           (!AKey || same(*AKey, AShape.Columns.size() - AShape.RecordColumns));
   };
   const size_t hash = NamesHash(ARecord, AKey);
+  std::shared_ptr<const TWriteShape> shape;
   {
     const std::lock_guard<std::mutex> lock(FWriteShapesLock);
     const auto [first, last] = FWriteShapes.equal_range(hash);
-    for (auto kept = first; kept != last; ++kept)
-      if (fits(*kept->second)) return kept->second;
+    for (auto kept = first; kept != last && !shape; ++kept)
+      if (fits(*kept->second)) shape = kept->second;
   }
-  auto shape = std::make_shared<const TWriteShape>(MakeWriteShape(AOperation, ARecord, AKey));
-  const std::lock_guard<std::mutex> lock(FWriteShapesLock);
-  if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
-  // Two threads that made one shape at once both keep theirs; either fits.
-  FWriteShapes.emplace(hash, shape);
+  if (!shape) {
+    shape = std::make_shared<const TWriteShape>(MakeWriteShape(AOperation, ARecord, AKey));
+    taken = false;
+    const std::lock_guard<std::mutex> lock(FWriteShapesLock);
+    if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
+    // Two threads that made one shape at once both keep theirs; either fits.
+    FWriteShapes.emplace(hash, shape);
+  }
+  if (!taken) AssertKinds(*shape, AOperation, ARecord, AKey);
   return shape;
 }
 
@@ -146,16 +169,18 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const char* AOper
     KOVA_ASSERT(!AName.empty(), Format("TRelationalTable.%s: Field name is empty", AOperation));
     const auto field = std::find_if(tableDef.Fields().begin(), tableDef.Fields().end(),
                                     [&](const TFieldDef& AField) { return SameText(AField.Name, AName); });
-    if (field == tableDef.Fields().end())
-      shape.Columns.push_back({IsDefaultColumn(AName) ? TWriteColumn::wcAny : TWriteColumn::wcUndeclared});
-    else
-      shape.Columns.push_back(
-          {TWriteColumn::wcKind, FieldValueKind(field->FieldType), ExpectedKinds[field->FieldType]});
+    // NULL passes every check; a NOT NULL column is the database's to refuse.
+    if (field == tableDef.Fields().end()) {
+      shape.Columns.push_back({AName, IsDefaultColumn(AName) ? AnyKind : KindBit(rvkEmpty)});
+      return;
+    }
+    const auto kinds = static_cast<uint8_t>(KindBit(rvkEmpty) | KindBit(FieldValueKind(field->FieldType)));
+    shape.Columns.push_back({AName, kinds, ExpectedKinds[field->FieldType]});
   };
   std::vector<std::string> columns, params;
+  shape.RecordColumns = ARecord.size();
   for (const auto& entry : ARecord) {
     resolve(entry.first);
-    shape.RecordNames.push_back(entry.first);
     columns.push_back(FProvider->QuoteIdentifier(entry.first));
     params.push_back(Parameter(params.size() + 1));
   }
@@ -166,7 +191,6 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const char* AOper
     // entry renames the row) does not clash.
     for (const auto& entry : *AKey) {
       resolve(entry.first);
-      shape.KeyNames.push_back(entry.first);
       conditions.push_back(FProvider->QuoteIdentifier(entry.first) + " = " +
                            Parameter(columns.size() + conditions.size() + 1));
     }
@@ -211,7 +235,6 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return std::string();
   const std::shared_ptr<const TWriteShape> shape = WriteShape("Insert", ARecord, nullptr);
-  AssertKinds(*shape, "Insert", ARecord, nullptr);
   ExecuteWrite(*connection, shape->SQL, ARecord, {});
   return uuid;
 }
@@ -239,7 +262,6 @@ bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalReco
   TDatabaseConnection* connection = FProvider->GetConnection();
   if (!connection) return false;
   const std::shared_ptr<const TWriteShape> shape = WriteShape(AOperation, ARecord, &AKey);
-  AssertKinds(*shape, AOperation, ARecord, &AKey);
   return ExecuteWrite(*connection, shape->SQL, ARecord, AKey) > 0;
 }
 

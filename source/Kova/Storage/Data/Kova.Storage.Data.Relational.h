@@ -843,25 +843,23 @@ public:
   static int64_t GetNowUtc();
 
 private:
-  // What one entry of a write may hold: any value (a default column), one
-  // kind (a declared column, named in errors by Expected), or nothing but
-  // NULL (no column of the table).
+  // One entry of a write: its name and the kinds of value it may hold, one
+  // bit each: any (a default column), NULL and one kind (a declared column,
+  // named in errors by Expected), or NULL alone (no column of the table).
   struct TWriteColumn {
-    enum TCheck : uint8_t { wcAny, wcKind, wcUndeclared };
-    TCheck Check = wcAny;
-    TRelationalValueKind Kind = rvkEmpty;
+    std::string Name;
+    uint8_t Kinds = 0;
     const char* Expected = nullptr;
   };
   // A write of one column list: its statement and, in record order then key
-  // order, what each entry may hold. The names and the definition make it,
-  // and a definition stands once its table is synced; the names are kept to
-  // tell it from another list of the same hash.
+  // order, its entries. The names and the definition make it, and a
+  // definition stands once its table is synced; the names tell it from
+  // another list of the same hash.
   struct TWriteShape {
     std::string SQL;
     std::vector<TWriteColumn> Columns;
     bool Update = false;
-    std::vector<std::string> RecordNames;
-    std::vector<std::string> KeyNames;
+    size_t RecordColumns = 0;
   };
 
   // Raises at the first entry of ARecord, then AKey, of another kind than
@@ -872,7 +870,8 @@ private:
   bool UpdateWhere(const char* AOperation, const TRelationalRecord& AKey, TRelationalRecord& ARecord);
   // The shape of the INSERT of the columns of ARecord, or with AKey of the
   // UPDATE of the rows of that key; numbered parameters in record order, then
-  // key order. Made once per column list; raises at an entry with no name.
+  // key order. Made once per column list; raises at an entry with no name,
+  // then as AssertKinds does.
   std::shared_ptr<const TWriteShape> WriteShape(const char* AOperation, const TRelationalRecord& ARecord,
                                                 const TRelationalRecord* AKey);
   // The new shape WriteShape keeps.

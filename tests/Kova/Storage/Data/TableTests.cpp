@@ -341,9 +341,12 @@ TEST_F(TableTest, EveryRefusedCallHasItsMessageAndWritesNothing) {
       {[&] { noName->Get(uuid); }, "TRelationalTable.Get: TableName is empty"},
       {[&] { noName->Query(); }, "TRelationalTable.Query: TableName is empty"},
   };
-  for (const auto& c : cases) {
-    const std::string message = RaisedMessage<EAssertionFailed>(c.Call);
-    EXPECT_EQ(message.substr(0, message.find(" (")), c.Message);
+  // Twice: the second time a refused write finds its column list kept.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      const std::string message = RaisedMessage<EAssertionFailed>(c.Call);
+      EXPECT_EQ(message.substr(0, message.find(" (")), c.Message) << "in round " << round;
+    }
   }
   // The old row is as it was and nothing else was written.
   EXPECT_EQ(Rows("srs_user_state"), 1);
