@@ -41,6 +41,20 @@ int64_t NowSeconds() {
   return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
 }
 
+// Runs ASQL with the values of ARecord, then AWhere, bound as parameters 1,
+// 2, ...; the rows changed.
+int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
+                     const TRelationalRecord& AWhere) {
+  std::vector<const TRelationalValue*> values;
+  values.reserve(ARecord.size() + AWhere.size());
+  for (const auto& entry : ARecord) values.push_back(&entry.second);
+  for (const auto& entry : AWhere) values.push_back(&entry.second);
+  TDatabaseQuery statement(AConnection, ASQL);
+  statement.BindAll(values);
+  statement.Execute();
+  return statement.RowsAffected();
+}
+
 // Numbered: bound by position, with no lookup by name.
 std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
 
@@ -101,19 +115,6 @@ void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOpera
   };
   check(ARecord);
   if (AKey) check(*AKey);
-}
-
-int64_t TRelationalTable::ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL,
-                                       const TRelationalRecord& ARecord, const TRelationalRecord& AWhere) {
-  KOVA_TRACK("TRelationalTable.ExecuteWrite");
-  std::vector<const TRelationalValue*> values;
-  values.reserve(ARecord.size() + AWhere.size());
-  for (const auto& entry : ARecord) values.push_back(&entry.second);
-  for (const auto& entry : AWhere) values.push_back(&entry.second);
-  TDatabaseQuery statement(AConnection, ASQL);
-  statement.BindAll(values);
-  statement.Execute();
-  return statement.RowsAffected();
 }
 
 std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShape(const char* AOperation,

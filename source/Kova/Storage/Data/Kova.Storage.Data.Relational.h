@@ -876,9 +876,6 @@ private:
                                                 const TRelationalRecord* AKey);
   // The new shape WriteShape keeps.
   TWriteShape MakeWriteShape(const char* AOperation, const TRelationalRecord& ARecord, const TRelationalRecord* AKey);
-  // Runs ASQL with the values of ARecord, then AWhere, bound as parameters 1, 2, ...; the rows changed.
-  int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
-                       const TRelationalRecord& AWhere);
 
   TDatabaseConnection* FConnection;
   TRelationalProvider* FProvider;
