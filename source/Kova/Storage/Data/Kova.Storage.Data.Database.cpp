@@ -607,25 +607,31 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
   if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
 }
 
-void TDatabaseQuery::BindAll(const std::vector<const TRelationalValue*>& AValues) {
+void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARecords) {
   KOVA_TRACK("TDatabaseQuery.BindAll");
+  // The values in turn, numbered from 1.
+  const auto inTurn = [ARecords](const auto& ABind) {
+    int index = 0;
+    for (const TRelationalRecord* record : ARecords)
+      for (const auto& entry : *record) ABind(++index, entry.second);
+  };
   if (FClient) {
-    for (size_t index = 1; index <= AValues.size(); ++index) {
+    inTurn([this](int AIndex, const TRelationalValue& AValue) {
       bool found = false;
       for (size_t i = 0; i < FClientParameters.size(); ++i)
-        if (FClientParameters[i] == "#" + std::to_string(index)) FClientValues[i] = *AValues[index - 1], found = true;
-      if (!found) throw EDatabaseError(Format("Parameter not found: %d", index), SQLITE_RANGE);
-    }
+        if (FClientParameters[i] == "#" + std::to_string(AIndex)) FClientValues[i] = AValue, found = true;
+      if (!found) throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
+    });
     return;
   }
   // One call for all: a write binds every column it sets. The values outlive
   // the query and its end clears the bindings, so the engine copies no text.
   const int count = FStatement ? sqlite3_bind_parameter_count(FStatement) : 0;
-  for (int index = 1; index <= static_cast<int>(AValues.size()); ++index) {
-    if (index > count) throw EDatabaseError(Format("Parameter not found: %d", index), SQLITE_RANGE);
-    const int result = BindValue(FStatement, index, *AValues[index - 1], SQLITE_STATIC);
+  inTurn([this, count](int AIndex, const TRelationalValue& AValue) {
+    if (AIndex > count) throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
+    const int result = BindValue(FStatement, AIndex, AValue, SQLITE_STATIC);
     if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
-  }
+  });
 }
 
 void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {

@@ -46,6 +46,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -236,9 +237,10 @@ public:
 
   // Raises when the statement has no parameter ":AName".
   void Bind(const std::string& AName, const TRelationalValue& AValue);
-  // AValues as the parameters 1, 2, ... in turn; raises at the first beyond the last parameter.
-  // Their text is read where it stands: they must outlive the query.
-  void BindAll(const std::vector<const TRelationalValue*>& AValues);
+  // The values of ARecords, each record's in name order, as the parameters 1, 2, ... in turn;
+  // raises at the first beyond the last parameter. Their text is read where it stands: the
+  // records must outlive the query.
+  void BindAll(std::initializer_list<const TRelationalRecord*> ARecords);
   // The kinds of the result columns that carry these names, for the rows read after.
   void DeclareKinds(const TColumnKinds& AKinds);
   // Runs the statement to its end; rows it yields are skipped.

@@ -45,12 +45,8 @@ int64_t NowSeconds() {
 // 2, ...; the rows changed.
 int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, const TRelationalRecord& ARecord,
                      const TRelationalRecord& AWhere) {
-  std::vector<const TRelationalValue*> values;
-  values.reserve(ARecord.size() + AWhere.size());
-  for (const auto& entry : ARecord) values.push_back(&entry.second);
-  for (const auto& entry : AWhere) values.push_back(&entry.second);
   TDatabaseQuery statement(AConnection, ASQL);
-  statement.BindAll(values);
+  statement.BindAll({&ARecord, &AWhere});
   statement.Execute();
   return statement.RowsAffected();
 }

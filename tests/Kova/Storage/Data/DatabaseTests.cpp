@@ -112,27 +112,29 @@ TEST_F(DatabaseTest, DeclaredKindsFollowTheColumnNamesNotTheirPlace) {
   }
 }
 
+// Each record's values in name order, the records in turn.
 TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
-  const TRelationalValue a(int32_t(40)), b("two"), c(true), extra(1.5);
+  const TRelationalRecord set{{"b", "two"}, {"a", int32_t(40)}}, where{{"c", true}};
   TDatabaseQuery query(*Connection, "SELECT ?1 AS a, ?2 AS b, ?3 AS c");
-  query.BindAll({&a, &b, &c});
+  query.BindAll({&set, &where});
   ASSERT_TRUE(query.Next());
   EXPECT_EQ(query.Row(), (TRelationalRecord{{"a", int32_t(40)}, {"b", "two"}, {"c", int32_t(1)}}));
 
   // One value too many raises at it; the ones before it are bound.
+  const TRelationalRecord none, more{{"z", 1.5}};
   TDatabaseQuery shorter(*Connection, "SELECT ?1 AS a, ?2 AS b");
-  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { shorter.BindAll({&b, &a, &extra}); }), "Parameter not found: 3");
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { shorter.BindAll({&none, &set, &more}); }), "Parameter not found: 3");
   ASSERT_TRUE(shorter.Next());
-  EXPECT_EQ(shorter.Row(), (TRelationalRecord{{"a", "two"}, {"b", int32_t(40)}}));
+  EXPECT_EQ(shorter.Row(), (TRelationalRecord{{"a", int32_t(40)}, {"b", "two"}}));
 
   // A text is read where it stands while the query lasts, and not after: the
   // kept statement comes back without it once the value is gone.
   {
-    const TRelationalValue gone(std::string(40, 'x'));
+    const TRelationalRecord gone{{"x", std::string(40, 'x')}};
     TDatabaseQuery first(*Connection, "SELECT ?1");
     first.BindAll({&gone});
     ASSERT_TRUE(first.Next());
-    EXPECT_EQ(first.Value(0), gone);
+    EXPECT_EQ(first.Value(0), gone.at("x"));
   }
   EXPECT_TRUE(Scalar(*Connection, "SELECT ?1").IsEmpty());
 }
