@@ -19,6 +19,7 @@ const char* const ExpectedKinds[] = {"Integer", "Int64", "Double", "string", "st
 constexpr uint8_t KindBit(TRelationalValueKind AKind) { return static_cast<uint8_t>(1u << AKind); }
 constexpr uint8_t AnyKind = 0xFF;
 
+// Whether AValue is of a kind in AKinds.
 bool Takes(uint8_t AKinds, const TRelationalValue& AValue) { return (AKinds & KindBit(AValue.Kind())) != 0; }
 
 bool IsDefaultColumn(const std::string& AName) {

@@ -858,6 +858,7 @@ private:
   struct TWriteShape {
     std::string SQL;
     std::vector<TWriteColumn> Columns;
+    // An UPDATE's, its key's entries after the record's first RecordColumns.
     bool Update = false;
     size_t RecordColumns = 0;
   };
