@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -54,8 +55,13 @@ const TLineKey OverrideKeys[] = {
 };
 
 // A value of an event as its line writes it, texts and lists by reference;
-// the alternatives in the order of TKeyKind.
+// its alternative's index is its key's kind.
 using TEventValue = std::variant<const std::string*, double, int32_t, bool, const TStringArray*>;
+static_assert(std::is_same_v<std::variant_alternative_t<kkText, TEventValue>, const std::string*> &&
+              std::is_same_v<std::variant_alternative_t<kkReal, TEventValue>, double> &&
+              std::is_same_v<std::variant_alternative_t<kkInteger, TEventValue>, int32_t> &&
+              std::is_same_v<std::variant_alternative_t<kkBoolean, TEventValue>, bool> &&
+              std::is_same_v<std::variant_alternative_t<kkStrings, TEventValue>, const TStringArray*>);
 
 // An event's values in the order of its keys.
 std::array<TEventValue, std::size(AnswerKeys)> AnswerValues(const TSRSAnswerEvent& e) {

@@ -118,23 +118,14 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
                                                                                  const TRelationalRecord& ARecord,
                                                                                  const TRelationalRecord* AKey) {
   KOVA_TRACK("TRelationalTable.WriteShape");
-  // One walk beside a kept shape tells whether it is this write's and whether
-  // its columns take every value; AssertKinds names a value they do not.
-  bool taken = true;
   const auto fits = [&](const TWriteShape& AShape) {
-    auto column = AShape.Columns.begin();
-    const auto same = [&](const TRelationalRecord& AEntries, size_t ACount) {
-      if (AEntries.size() != ACount) return false;
-      for (const auto& [name, value] : AEntries) {
-        if (column->Name != name) return false;
-        taken = taken && Takes(column->Kinds, value);
-        ++column;
-      }
-      return true;
+    const auto names = [](const TRelationalRecord& AEntries, auto AFirst, auto ALast) {
+      return std::equal(AEntries.begin(), AEntries.end(), AFirst, ALast,
+                        [](const auto& AEntry, const TWriteColumn& AColumn) { return AEntry.first == AColumn.Name; });
     };
-    taken = true;
-    return AShape.Update == (AKey != nullptr) && same(ARecord, AShape.RecordColumns) &&
-           (!AKey || same(*AKey, AShape.Columns.size() - AShape.RecordColumns));
+    const auto keyColumns = AShape.Columns.begin() + static_cast<std::ptrdiff_t>(AShape.RecordColumns);
+    return AShape.Update == (AKey != nullptr) && names(ARecord, AShape.Columns.begin(), keyColumns) &&
+           (!AKey || names(*AKey, keyColumns, AShape.Columns.end()));
   };
   const size_t hash = NamesHash(ARecord, AKey);
   std::shared_ptr<const TWriteShape> shape;
@@ -146,13 +137,12 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
   }
   if (!shape) {
     shape = std::make_shared<const TWriteShape>(MakeWriteShape(AOperation, ARecord, AKey));
-    taken = false;
     const std::lock_guard<std::mutex> lock(FWriteShapesLock);
     if (FWriteShapes.size() >= kWriteShapesKept) FWriteShapes.clear();
     // Two threads that made one shape at once both keep theirs; either fits.
     FWriteShapes.emplace(hash, shape);
   }
-  if (!taken) AssertKinds(*shape, AOperation, ARecord, AKey);
+  AssertKinds(*shape, AOperation, ARecord, AKey);
   return shape;
 }
 
