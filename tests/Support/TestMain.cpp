@@ -17,6 +17,15 @@ class TNewApplicationLife : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit also scans the thread-local blocks of the client
+// libraries the data tests load. This runtime guesses a block's bounds from a
+// header that older C libraries put before it; on this one the guess can name
+// unmapped memory and kill the check. Without the guess those blocks are still
+// heap reachable from each thread's descriptor, so no leak goes unseen.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new TNewApplicationLife);

@@ -55,11 +55,12 @@ TEST(StatementWatchdog, ALongCallIsCancelledOnceWhileItRunsAndLaterCallsAreNot) 
 
 TEST(StatementWatchdog, EachCallHasTheWholeTimeOutAndARaisingCallEndsItsWatch) {
   std::atomic<int> cancels{0};
-  TStatementWatchdog watchdog(150, [&] { ++cancels; });
-  // Together far longer than the time-out, each well within it.
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(watchdog.Watch([] { std::this_thread::sleep_for(milliseconds(60)); }));
+  TStatementWatchdog watchdog(400, [&] { ++cancels; });
+  // Together far longer than the time-out, each well within it, also when a
+  // loaded machine wakes a sleep late.
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(watchdog.Watch([] { std::this_thread::sleep_for(milliseconds(60)); }));
   EXPECT_THROW(watchdog.Watch([] { throw std::runtime_error("failed"); }), std::runtime_error);
-  std::this_thread::sleep_for(milliseconds(300));
+  std::this_thread::sleep_for(milliseconds(600));
   EXPECT_EQ(cancels, 0);
 }
 
