@@ -81,7 +81,10 @@ bool StatPath(const std::string& path, struct stat& info) { return stat(path.c_s
 }  // namespace
 
 std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Every write goes to the end the file has then, so writers in other
+  // processes never write over each other's lines; the seek only makes
+  // Position tell the size the file had at the open.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw EFileStreamError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   if (lseek(fd, 0, SEEK_END) < 0) {
     const int error = errno;

@@ -60,7 +60,8 @@ public:
 class TFileStream : public TStream {
 public:
   // Opens for writing at the end, creating a missing file; other processes may
-  // read meanwhile (on Windows they may not write). Raises EFileStreamError.
+  // read meanwhile. Elsewhere they may append too, each write landing whole at
+  // the end; on Windows they may not write. Raises EFileStreamError.
   static std::unique_ptr<TFileStream> OpenForAppend(const std::string& path);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;

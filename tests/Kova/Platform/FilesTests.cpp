@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "Kova.Platform.Files.h"
 #include "TempFolder.h"
@@ -66,6 +67,27 @@ TEST(WholeFileWrites, ATargetsMaskFindsItsTemporaryFilesOnly) {
   EXPECT_EQ(PlatformFiles::ListFolder(Platform(temp), PlatformFiles::TemporaryNameMask(target + "2"), false),
             std::vector<std::string>{nameOf(other)});
 }
+
+#ifndef _WIN32
+// Two writers that each open the file for every line, as two processes
+// appending to one event log do: every line of both lands whole.
+TEST(AppendStreams, WritersThatAppendAtOnceKeepEveryLine) {
+  TTempFolder temp;
+  const std::string path = temp.Path() + PlatformFiles::PathDelim + "events.jsonl";
+  constexpr int kLines = 2000;
+  const auto append = [&](char AMark) {
+    const std::string line = std::string(60, AMark) + "\n";
+    for (int i = 0; i < kLines; ++i) TFileStream::OpenForAppend(path)->Write(line);
+  };
+  std::thread other(append, 'b');
+  append('a');
+  other.join();
+  const std::string text = PlatformFiles::ReadFile(path);
+  EXPECT_EQ(text.size(), 2u * kLines * 61);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * kLines);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), kLines * 60);
+}
+#endif
 
 }  // namespace
 }  // namespace Kova
