@@ -217,7 +217,7 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
 
 // Two study loops on one new learner folder at once: each waits for the
 // other's write lock instead of failing, both finish, and every answer each
-// of them recorded is stored once.
+// of them recorded is stored once, and logged once on a whole line.
 TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   TTempFolder folder;
   const std::string users = folder / "users";
@@ -247,6 +247,11 @@ TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
     EXPECT_TRUE(ids.insert(row.EventId).second) << row.EventId << " twice";
   }
   EXPECT_EQ(stored, printed);
+  std::vector<std::string> broken;
+  std::multiset<std::string> logged;
+  for (const TStoredAnswer& answer : LoggedAnswers(users, broken)) logged.insert(answer.Key());
+  EXPECT_EQ(broken, std::vector<std::string>{});
+  EXPECT_EQ(logged, printed);
 }
 
 }  // namespace
