@@ -272,6 +272,9 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.AppendLine");
   RotateIfNeeded();
   std::string bytes = FLineEndChecked ? std::string() : MissingLineEnd();
+  // Room for all at once: growing past a line's length would take a block of
+  // the size that makes the allocator tidy up its small ones first.
+  bytes.reserve(bytes.size() + ALine.size() + kLineEnd.size());
   bytes += ALine;
   bytes += kLineEnd;
   FLineEndChecked = false;
