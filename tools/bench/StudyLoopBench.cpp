@@ -3,7 +3,10 @@
 // statements each), the time from opening the stores to the first card, the
 // peak memory of a process that studies that deck alone, and the floor of
 // plain SQLite statements doing the same reads and writes. Each size studies
-// in a child process (this program with --child); decks and learner folders
+// twice, each time in a child process (this program with --child): alone,
+// then again from the start with the floor timed after each call on the files
+// the first study left (--floor), so that a change in the machine's speed
+// cannot fall between an answer and its floor. Decks and learner folders
 // live in a temporary folder, removed at the end. Writes a Markdown report and
 // prints, as its last line, one JSON object with the figures. See README.md.
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "BenchDeck.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Runtime.h"
 #include "StudyLoopFloor.h"
 #include "StudyLoopProcess.h"
@@ -39,6 +43,7 @@ struct TOptions {
   std::string Report;
   int32_t ChildCards = 0;
   std::string ChildFolder;
+  std::string ChildFloor;
 };
 
 std::vector<int32_t> ParseSizes(const std::string& AText) {
@@ -72,6 +77,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.ChildCards = std::stoi(value());
     else if (argument == "--folder")
       options.ChildFolder = value();
+    else if (argument == "--floor")
+      options.ChildFloor = value();
     else
       throw EKovaException("Unknown argument " + argument +
                            "; usage: StudyLoopBench [--quick] [--report <file.md>] [--sizes 1000,10000,50000] "
@@ -80,24 +87,35 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
-TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
-  const fs::path decks = AFolder / "decks";
-  fs::create_directories(decks);
-  const fs::path deckPath = decks / (TBenchDeck::DeckId(ACards) + ".db");
-  {
-    TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
-    TBenchDeck::Build(root.get(), ACards, deckPath.string());
-  }
-  const int exitCode = TBenchProcess::RunSelf(
-      {"--child", std::to_string(ACards), "--folder", AFolder.string(), "--answers", std::to_string(AAnswers)});
+// Studies the deck at AFolder/decks in a child process; returns its result.
+TBenchStudyResult StudyInChild(const fs::path& AFolder, int32_t ACards, int32_t AAnswers,
+                               const std::string& AFloorFolder = "") {
+  std::vector<std::string> arguments{"--child", std::to_string(ACards), "--folder", AFolder.string(), "--answers",
+                                     std::to_string(AAnswers)};
+  if (!AFloorFolder.empty()) arguments.insert(arguments.end(), {"--floor", AFloorFolder});
+  const int exitCode = TBenchProcess::RunSelf(arguments);
   if (exitCode != 0)
     throw EKovaException("The study of " + std::to_string(ACards) + " cards failed (" + std::to_string(exitCode) + ")");
-  const TBenchStudyResult study = TBenchStudy::Load((AFolder / "study.txt").string());
-  const std::string learner = (AFolder / "learner" / "QuilloSRS.db").string();
-  return TBenchReport::Figures(study, TBenchFloor::Run(learner, deckPath.string(), study.NextCards),
-                               TBenchFloor::Run(learner, deckPath.string(), study.Answers),
-                               TBenchFloor::Run(learner, deckPath.string(), study.Answers, false),
-                               TBenchFloor::RunAnswerWrites(learner, study.Answers.size()));
+  return TBenchStudy::Load((AFolder / "study.txt").string());
+}
+
+TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
+  const fs::path alone = AFolder / "alone";
+  const fs::path beside = AFolder / "beside";
+  const fs::path deckName = TBenchDeck::DeckId(ACards) + ".db";
+  fs::create_directories(alone / "decks");
+  fs::create_directories(beside / "decks");
+  {
+    TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
+    TBenchDeck::Build(root.get(), ACards, (alone / "decks" / deckName).string());
+  }
+  fs::copy_file(alone / "decks" / deckName, beside / "decks" / deckName);
+  // On the disk before the studies start, so that their commits do not wait for the decks' write-back.
+  for (const fs::path& deck : {alone / "decks" / deckName, beside / "decks" / deckName})
+    TFileStream::OpenForAppend(deck.string())->FlushToDisk();
+  const TBenchStudyResult study = StudyInChild(alone, ACards, AAnswers);
+  const TBenchStudyResult besideFloor = StudyInChild(beside, ACards, AAnswers, alone.string());
+  return TBenchReport::Figures(study, besideFloor);
 }
 
 int RunParent(const TOptions& AOptions) {
@@ -112,6 +130,7 @@ int RunParent(const TOptions& AOptions) {
         return TBenchReport::Fixed(A.MedianMs) + "/" + TBenchReport::Fixed(A.P99Ms) + "/" + TBenchReport::Fixed(A.MaxMs);
       };
       std::cout << f.Cards << " cards: next " << ms(f.NextCard) << " ms, answer " << ms(f.RecordAnswer)
+                << " ms; beside the floor " << TBenchReport::Fixed(f.AnswerBesideFloorMs)
                 << " ms (floor " << TBenchReport::Fixed(f.FloorAnswerMs) << ", NORMAL "
                 << TBenchReport::Fixed(f.FloorAnswerNormalMs) << ", answer writes "
                 << TBenchReport::Fixed(f.FloorAnswerWritesMs) << "), first card "
@@ -146,7 +165,8 @@ int main(int argc, char** argv) {
     const TOptions options = ParseOptions(argc, argv);
     if (options.ChildCards > 0) {
       const int32_t answers = options.Answers > 0 ? options.Answers : kFullAnswers;
-      TBenchStudyResult result = TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers);
+      TBenchStudyResult result =
+          TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers, options.ChildFloor);
       result.PeakMiB = TBenchProcess::OwnPeakMiB();
       TBenchStudy::Save(result, (fs::path(options.ChildFolder) / "study.txt").string());
     } else {

@@ -20,6 +20,13 @@ std::string LatencyJson(const TBenchLatency& A) {
          "}";
 }
 
+// The median of one time of each operation.
+double Median(const std::vector<TBenchOperation>& AOperations, double TBenchOperation::*ATime) {
+  std::vector<double> times;
+  for (const TBenchOperation& o : AOperations) times.push_back(o.*ATime);
+  return TBenchReport::Rank(times, 0.5);
+}
+
 std::string Row(const std::string& ATarget, const std::string& AFigure, bool AMet) {
   return "| " + ATarget + " | " + AFigure + " | " + Check(AMet) + " |\n";
 }
@@ -57,19 +64,17 @@ TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOpera
   return latency;
 }
 
-TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                        const std::vector<double>& AFloorAnswerMs,
-                                        const std::vector<double>& AFloorAnswerNormalMs,
-                                        const std::vector<double>& AFloorAnswerWritesMs) {
+TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const TBenchStudyResult& ABeside) {
   KOVA_TRACK("TBenchReport.Figures");
   TBenchSizeFigures figures;
   figures.Cards = AStudy.Cards;
   figures.NextCard = Summarise(AStudy.NextCards);
   figures.RecordAnswer = Summarise(AStudy.Answers);
-  figures.FloorNextMs = Rank(AFloorNextMs, 0.5);
-  figures.FloorAnswerMs = Rank(AFloorAnswerMs, 0.5);
-  figures.FloorAnswerNormalMs = Rank(AFloorAnswerNormalMs, 0.5);
-  figures.FloorAnswerWritesMs = Rank(AFloorAnswerWritesMs, 0.5);
+  figures.AnswerBesideFloorMs = Median(ABeside.Answers, &TBenchOperation::Ms);
+  figures.FloorNextMs = Median(ABeside.NextCards, &TBenchOperation::FloorMs);
+  figures.FloorAnswerMs = Median(ABeside.Answers, &TBenchOperation::FloorMs);
+  figures.FloorAnswerNormalMs = Median(ABeside.Answers, &TBenchOperation::FloorNormalMs);
+  figures.FloorAnswerWritesMs = Median(ABeside.Answers, &TBenchOperation::FloorWritesMs);
   figures.FirstCardMs = AStudy.FirstCardMs;
   figures.PeakMiB = AStudy.PeakMiB;
   return figures;
@@ -81,7 +86,9 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
   for (size_t i = 0; i < AFigures.size(); ++i) {
     const TBenchSizeFigures& f = AFigures[i];
     json += (i ? ", \"" : "\"") + std::to_string(f.Cards) + "\": {\"next_card\": " + LatencyJson(f.NextCard) +
-            ", \"record_answer\": " + LatencyJson(f.RecordAnswer) + ", \"floor_answer_ms\": " + Fixed(f.FloorAnswerMs) +
+            ", \"record_answer\": " + LatencyJson(f.RecordAnswer) +
+            ", \"answer_beside_floor_ms\": " + Fixed(f.AnswerBesideFloorMs) + ", \"floor_answer_ms\": " +
+            Fixed(f.FloorAnswerMs) +
             ", \"floor_answer_normal_ms\": " + Fixed(f.FloorAnswerNormalMs) +
             ", \"floor_answer_writes_ms\": " + Fixed(f.FloorAnswerWritesMs) + ", \"floor_next_ms\": " +
             Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
@@ -93,21 +100,26 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
 std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText) {
   KOVA_TRACK("TBenchReport.Markdown");
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
-                   " Times in milliseconds; statements are the mean per call; the floor is the median of plain "
-                   "SQLite statements doing the same reads and writes in one transaction, committed with synchronous "
-                   "FULL as the learner store commits (NORMAL beside it); the answer writes are an answer's own rows "
-                   "written table by table with plain statements, committed FULL.\n\n";
+                   " Times in milliseconds; statements are the mean per call. The latencies, first card and peak "
+                   "are of a study alone. A second study times the floor right after each of its calls, so both see "
+                   "the machine in the same second: the floor is the median of plain SQLite statements doing the "
+                   "call's reads and writes in one transaction, committed with synchronous FULL as the learner store "
+                   "commits (NORMAL beside it); the answer writes are an answer's own rows written table by table "
+                   "with plain statements, committed FULL; the answer beside the floor is that study's answer "
+                   "median.\n\n";
   md += "| cards | next median | next p99 | next max | statements/next | answer median | answer p99 | answer max | "
-        "statements/answer | floor next | floor answer | floor answer NORMAL | answer writes | answer/floor | "
+        "statements/answer | answer beside floor | floor next | floor answer | floor answer NORMAL | answer writes | "
+        "answer/floor | "
         "first card | peak MiB |\n";
-  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+  md += "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const TBenchSizeFigures& f : AFigures)
     md += "| " + std::to_string(f.Cards) + " | " + Fixed(f.NextCard.MedianMs) + " | " + Fixed(f.NextCard.P99Ms) +
           " | " + Fixed(f.NextCard.MaxMs) + " | " + Fixed(f.NextCard.Statements, 1) + " | " +
           Fixed(f.RecordAnswer.MedianMs) + " | " + Fixed(f.RecordAnswer.P99Ms) + " | " + Fixed(f.RecordAnswer.MaxMs) +
-          " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) +
-          " | " + Fixed(f.FloorAnswerNormalMs) + " | " + Fixed(f.FloorAnswerWritesMs) + " | " +
-          Fixed(Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs), 1) + "x | " + Fixed(f.FirstCardMs, 1) + " | " +
+          " | " + Fixed(f.RecordAnswer.Statements, 1) + " | " + Fixed(f.AnswerBesideFloorMs) + " | " +
+          Fixed(f.FloorNextMs) + " | " + Fixed(f.FloorAnswerMs) + " | " + Fixed(f.FloorAnswerNormalMs) + " | " +
+          Fixed(f.FloorAnswerWritesMs) + " | " + Fixed(Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs), 2) + "x | " +
+          Fixed(f.FirstCardMs, 1) + " | " +
           Fixed(f.PeakMiB, 1) + " |\n";
   if (AFigures.empty()) return md;
   const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };
@@ -123,10 +135,10 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
             growth <= 3);
   for (const TBenchSizeFigures& f : AFigures) {
     const std::string here = " at " + std::to_string(f.Cards) + " cards";
-    const double ratio = Ratio(f.RecordAnswer.MedianMs, f.FloorAnswerMs);
+    const double ratio = Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs);
     md += Row("RecordAnswer median <= 1 ms" + here, Fixed(f.RecordAnswer.MedianMs), f.RecordAnswer.MedianMs <= 1);
     md += Row("RecordAnswer p99 <= 5 ms" + here, Fixed(f.RecordAnswer.P99Ms), f.RecordAnswer.P99Ms <= 5);
-    md += Row("RecordAnswer median <= 1.5x the FULL floor" + here, Fixed(ratio, 1) + "x", ratio <= 1.5);
+    md += Row("RecordAnswer median <= 1.5x the FULL floor beside it" + here, Fixed(ratio, 2) + "x", ratio <= 1.5);
   }
   md += Row("stores opened to first card <= 150 ms" + at, Fixed(big.FirstCardMs, 1), big.FirstCardMs <= 150);
   md += Row("peak memory <= 27 MiB" + at, Fixed(big.PeakMiB, 1), big.PeakMiB <= 27);

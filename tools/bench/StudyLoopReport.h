@@ -1,6 +1,6 @@
 #pragma once
 // The study-loop benchmark's figures for one deck size, summed up from a
-// study and its floor, and the two forms they are reported in: the JSON
+// study alone and a second study timed beside its floor, and the two forms they are reported in: the JSON
 // object of the last output line and the Markdown report with the targets.
 #include <cstdint>
 #include <string>
@@ -22,6 +22,8 @@ struct TBenchSizeFigures {
   int32_t Cards = 0;
   TBenchLatency NextCard;
   TBenchLatency RecordAnswer;
+  // The answers' median in the study timed beside the floor, the figure the floor is for.
+  double AnswerBesideFloorMs = 0;
   double FloorNextMs = 0;
   double FloorAnswerMs = 0;
   // The answers' floor with synchronous NORMAL commits.
@@ -39,15 +41,11 @@ public:
   // The value at fraction AAt of the values in order (nearest rank); 0 for none.
   static double Rank(std::vector<double> AValues, double AAt);
   static TBenchLatency Summarise(const std::vector<TBenchOperation>& AOperations);
-  // The figures of a study, with the floor times of its next cards and
-  // answers (synchronous FULL), of its answers with synchronous NORMAL, and
-  // of its answers' writes table by table.
-  static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const std::vector<double>& AFloorNextMs,
-                                   const std::vector<double>& AFloorAnswerMs,
-                                   const std::vector<double>& AFloorAnswerNormalMs,
-                                   const std::vector<double>& AFloorAnswerWritesMs);
-  // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "floor_answer_ms": ...,
-  // "floor_answer_normal_ms": ..., "floor_answer_writes_ms": ..., ...}, ...}}
+  // The latencies, first card and peak memory of AStudy, which studied
+  // alone; the floors and the answers beside them of ABeside.
+  static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const TBenchStudyResult& ABeside);
+  // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "answer_beside_floor_ms": ...,
+  // "floor_answer_ms": ..., "floor_answer_normal_ms": ..., "floor_answer_writes_ms": ..., ...}, ...}}
   static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
   static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
   // AValue with APlaces decimals and a dot.

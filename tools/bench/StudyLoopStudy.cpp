@@ -10,6 +10,7 @@
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.DateTime.h"
 #include "StudyLoop.h"
+#include "StudyLoopFloor.h"
 #include "StudyRuntime.h"
 #include "StudyStores.h"
 #include "zorit.tracking.h"
@@ -48,13 +49,29 @@ TBenchOperation Measure(const std::function<void()>& AStep) {
   return operation;
 }
 
+// The floor of AOperation, timed after it. NORMAL last: the next FULL commit
+// on the floor's file, the next card's, also syncs what it left in the log.
+void MeasureFloor(TBenchFloor& AFloor, TStudyCall ACall, TBenchOperation& AOperation) {
+  AOperation.FloorMs = AFloor.Transaction(AOperation.Counts);
+  if (ACall != TStudyCall::Answer) return;
+  AOperation.FloorWritesMs = AFloor.AnswerWrites();
+  AOperation.FloorNormalMs = AFloor.Transaction(AOperation.Counts, false);
+}
+
 }  // namespace
 
-TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers) {
+TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
+                                   const std::string& AFloorFolder) {
   KOVA_TRACK("TBenchStudy.Run");
   TBenchStudyResult result;
   result.Cards = ACards;
   const std::filesystem::path folder(AFolder);
+  // The floor's deck is the earlier study's own: this study's deck store holds a lock on its file.
+  const std::filesystem::path floorFolder(AFloorFolder);
+  std::unique_ptr<TBenchFloor> floor(
+      AFloorFolder.empty() ? nullptr
+                           : new TBenchFloor((floorFolder / "learner" / "QuilloSRS.db").string(),
+                                             (floorFolder / "decks" / (TBenchDeck::DeckId(ACards) + ".db")).string()));
   TStudyRuntime runtime((folder / "support").string());
   const auto opening = TClockTime::now();
   TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),
@@ -64,13 +81,14 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
                   kSeed);
   bool first = true;
   loop.SetCallWrapper([&](TStudyCall ACall, const std::function<void()>& AMake) {
-    const TBenchOperation operation = Measure(AMake);
+    TBenchOperation operation = Measure(AMake);
     if (first) {
       result.FirstCardMs = MsSince(opening);
       first = false;
-    } else {
-      (ACall == TStudyCall::NextCard ? result.NextCards : result.Answers).push_back(operation);
+      return;
     }
+    if (floor) MeasureFloor(*floor, ACall, operation);
+    (ACall == TStudyCall::NextCard ? result.NextCards : result.Answers).push_back(operation);
   });
   TStudyPlan plan;
   plan.Answers = AAnswers;
@@ -91,7 +109,8 @@ void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APat
   const auto write = [&](const char* AKind, const std::vector<TBenchOperation>& AOperations) {
     for (const TBenchOperation& o : AOperations)
       out << AKind << " " << o.Ms << " " << o.Counts.Statements << " " << o.Counts.Queries << " " << o.Counts.RowsRead
-          << " " << o.Counts.RowsWritten << "\n";
+          << " " << o.Counts.RowsWritten << " " << o.FloorMs << " " << o.FloorNormalMs << " " << o.FloorWritesMs
+          << "\n";
   };
   write("next", AResult.NextCards);
   write("answer", AResult.Answers);
@@ -113,7 +132,8 @@ TBenchStudyResult TBenchStudy::Load(const std::string& APath) {
       in >> result.PeakMiB;
     } else {
       TBenchOperation o;
-      in >> o.Ms >> o.Counts.Statements >> o.Counts.Queries >> o.Counts.RowsRead >> o.Counts.RowsWritten;
+      in >> o.Ms >> o.Counts.Statements >> o.Counts.Queries >> o.Counts.RowsRead >> o.Counts.RowsWritten >> o.FloorMs >>
+          o.FloorNormalMs >> o.FloorWritesMs;
       (kind == "next" ? result.NextCards : result.Answers).push_back(o);
     }
   }

@@ -5,6 +5,11 @@
 // answering about four in five right: sessions of 40 answers, three a day,
 // an idle gap between them that rotates the session. Every GetNextCard and
 // RecordAnswer is timed and the data layer's statements of each counted.
+// Given the folder of an earlier study, the study times the floor
+// (StudyLoopFloor.h) on that study's learner file and deck right after each
+// of its calls: a transaction of the
+// call's counts with synchronous FULL, and for an answer also one with
+// NORMAL and the answer's own writes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +21,10 @@ namespace Kova {
 struct TBenchOperation {
   double Ms = 0;
   TStatementCounts Counts;
+  // The floor timed right after it, 0 when none was.
+  double FloorMs = 0;
+  double FloorNormalMs = 0;  // answers only
+  double FloorWritesMs = 0;  // answers only
 };
 
 struct TBenchStudyResult {
@@ -34,9 +43,12 @@ public:
 
   // AFolder holds "decks/<deck id>.db", made before; the learner's folder
   // "learner" and the support folder "support" are made beside it.
-  static TBenchStudyResult Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers);
+  // AFloorFolder, when not empty, is such a folder an earlier study left.
+  static TBenchStudyResult Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
+                               const std::string& AFloorFolder = "");
   // One line per operation ("next" or "answer", milliseconds, statements,
-  // queries, rows read, rows written), the first card's time first.
+  // queries, rows read, rows written, then the three floor times), the
+  // first card's time first.
   static void Save(const TBenchStudyResult& AResult, const std::string& APath);
   static TBenchStudyResult Load(const std::string& APath);
 };

@@ -1,13 +1,14 @@
 // The study-loop benchmark's parts on a small bench deck: the deck's shape,
-// a short study in-process (the child's work), its result file, the floor on
-// the files it left, and the JSON line's shape. No timing is checked.
+// a short study in-process (the child's work), a second one floored on the
+// file the first left, the result file, and the JSON line's shape. No timing
+// is checked.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "BenchDeck.h"
 #include "QueryText.h"
-#include "StudyLoopFloor.h"
 #include "StudyLoopReport.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -46,7 +47,7 @@ TEST_F(StudyLoopBenchTest, TheDeckHasTheBenchShape) {
   EXPECT_EQ(QueryText(deck, "SELECT deck_uuid, band_size FROM deck_info"), "bench-200|100");
 }
 
-TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
+TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
   const TBenchStudyResult study = TBenchStudy::Run(Folder.Path(), kCards, 45);
   ASSERT_EQ(study.Answers.size(), 45u);
   // One card after each answer; the first card is timed on its own.
@@ -56,29 +57,11 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
     // The event row at least, then the states.
     EXPECT_GE(answer.Counts.RowsWritten, 2u);
     EXPECT_GT(answer.Counts.Statements, answer.Counts.Queries);
+    EXPECT_EQ(answer.FloorMs, 0);
   }
 
-  const std::string saved = Folder / "study.txt";
-  TBenchStudyResult kept = study;
-  kept.PeakMiB = 3.5;
-  TBenchStudy::Save(kept, saved);
-  const TBenchStudyResult loaded = TBenchStudy::Load(saved);
-  EXPECT_EQ(loaded.Cards, kCards);
-  EXPECT_EQ(loaded.FirstCardMs, study.FirstCardMs);
-  EXPECT_EQ(TBenchReport::Figures(loaded, {}, {}, {}, {}).PeakMiB, 3.5);
-  ASSERT_EQ(loaded.Answers.size(), study.Answers.size());
-  for (size_t i = 0; i < study.Answers.size(); ++i) {
-    EXPECT_EQ(loaded.Answers[i].Ms, study.Answers[i].Ms);
-    EXPECT_EQ(loaded.Answers[i].Counts.RowsRead, study.Answers[i].Counts.RowsRead);
-    EXPECT_EQ(loaded.Answers[i].Counts.RowsWritten, study.Answers[i].Counts.RowsWritten);
-  }
-
+  // The second study, from the start in a folder of its own, floors each call on the files the first left.
   const std::string learner = Folder.At({"learner", "QuilloSRS.db"});
-  const std::vector<double> floor = TBenchFloor::Run(learner, DeckPath(), study.Answers);
-  ASSERT_EQ(floor.size(), study.Answers.size());
-  for (double ms : floor) EXPECT_GT(ms, 0);
-
-  // The answer writes add an event row for each answer, and change card, deck and session states.
   const auto learnerRows = [&] {
     TDatabaseConnection file;
     file.Params.Database = learner;
@@ -88,22 +71,57 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFloored) {
                            "SELECT count(*), max(modified_at_utc) FROM srs_session_state");
   };
   const std::string before = learnerRows();
-  const std::vector<double> writes = TBenchFloor::RunAnswerWrites(learner, study.Answers.size());
-  ASSERT_EQ(writes.size(), study.Answers.size());
-  for (double ms : writes) EXPECT_GT(ms, 0);
+  const std::filesystem::path second = Folder / "beside";
+  std::filesystem::create_directories(second / "decks");
+  std::filesystem::copy_file(DeckPath(), second / "decks" / (TBenchDeck::DeckId(kCards) + ".db"));
+  const TBenchStudyResult beside = TBenchStudy::Run(second.string(), kCards, 45, Folder.Path());
+  ASSERT_EQ(beside.Answers.size(), 45u);
+  ASSERT_EQ(beside.NextCards.size(), 45u);
+  for (const TBenchOperation& answer : beside.Answers) {
+    EXPECT_GT(answer.FloorMs, 0);
+    EXPECT_GT(answer.FloorNormalMs, 0);
+    EXPECT_GT(answer.FloorWritesMs, 0);
+  }
+  for (const TBenchOperation& next : beside.NextCards) {
+    EXPECT_GT(next.FloorMs, 0);
+    EXPECT_EQ(next.FloorNormalMs + next.FloorWritesMs, 0);
+  }
+  // The answer writes add an event row for each answer, and change card, deck and session states.
   const std::string after = learnerRows();
   EXPECT_EQ(std::stoi(after), std::stoi(before) + 45) << before << " / " << after;
   EXPECT_NE(after.substr(after.find(';')), before.substr(before.find(';')));
 
-  const std::string json = TBenchReport::Json(
-      {TBenchReport::Figures(kept, TBenchFloor::Run(learner, DeckPath(), study.NextCards), floor,
-                             TBenchFloor::Run(learner, DeckPath(), study.Answers, false), writes)});
+  const std::string saved = Folder / "study.txt";
+  TBenchStudy::Save(beside, saved);
+  const TBenchStudyResult loaded = TBenchStudy::Load(saved);
+  EXPECT_EQ(loaded.Cards, kCards);
+  EXPECT_EQ(loaded.FirstCardMs, beside.FirstCardMs);
+  ASSERT_EQ(loaded.Answers.size(), beside.Answers.size());
+  for (size_t i = 0; i < beside.Answers.size(); ++i) {
+    const TBenchOperation& was = beside.Answers[i];
+    const TBenchOperation& is = loaded.Answers[i];
+    EXPECT_EQ(std::make_tuple(is.Ms, is.Counts.RowsRead, is.Counts.RowsWritten, is.FloorMs, is.FloorNormalMs,
+                              is.FloorWritesMs),
+              std::make_tuple(was.Ms, was.Counts.RowsRead, was.Counts.RowsWritten, was.FloorMs, was.FloorNormalMs,
+                              was.FloorWritesMs));
+  }
+
+  // Latencies, first card and peak come from the study alone; the floors and the answer beside them from the second.
+  TBenchStudyResult alone = study;
+  alone.PeakMiB = 3.5;
+  const TBenchSizeFigures figures = TBenchReport::Figures(alone, loaded);
+  EXPECT_EQ(figures.PeakMiB, 3.5);
+  EXPECT_EQ(figures.FirstCardMs, study.FirstCardMs);
+  EXPECT_EQ(figures.RecordAnswer.MedianMs, TBenchReport::Summarise(study.Answers).MedianMs);
+  EXPECT_EQ(figures.AnswerBesideFloorMs, TBenchReport::Summarise(beside.Answers).MedianMs);
+  const std::string json = TBenchReport::Json({figures});
   const std::string number = "-?[0-9]+\\.[0-9]+";
   const std::string latency = "\\{\"median_ms\": " + number + ", \"p99_ms\": " + number + ", \"max_ms\": " + number +
                               ", \"statements\": " + number + "\\}";
   EXPECT_TRUE(std::regex_match(json, std::regex("\\{\"sizes\": \\{\"200\": \\{\"next_card\": " + latency +
-                                                ", \"record_answer\": " + latency + ", \"floor_answer_ms\": " +
-                                                number + ", \"floor_answer_normal_ms\": " + number +
+                                                ", \"record_answer\": " + latency + ", \"answer_beside_floor_ms\": " +
+                                                number + ", \"floor_answer_ms\": " + number +
+                                                ", \"floor_answer_normal_ms\": " + number +
                                                 ", \"floor_answer_writes_ms\": " + number +
                                                 ", \"floor_next_ms\": " + number + ", \"first_card_ms\": " +
                                                 number + ", \"peak_rss_mib\": 3\\.5\\}\\}\\}")))
