@@ -66,12 +66,14 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
   TBenchStudyResult result;
   result.Cards = ACards;
   const std::filesystem::path folder(AFolder);
-  // The floor's deck is the earlier study's own: this study's deck store holds a lock on its file.
+  // The floor attaches the earlier study's deck: with the one this study's stores hold open, the
+  // engine refused the floor's commits as locked.
   const std::filesystem::path floorFolder(AFloorFolder);
-  std::unique_ptr<TBenchFloor> floor(
+  const std::unique_ptr<TBenchFloor> floor =
       AFloorFolder.empty() ? nullptr
-                           : new TBenchFloor((floorFolder / "learner" / "QuilloSRS.db").string(),
-                                             (floorFolder / "decks" / (TBenchDeck::DeckId(ACards) + ".db")).string()));
+                           : std::make_unique<TBenchFloor>(
+                                 (floorFolder / "learner" / "QuilloSRS.db").string(),
+                                 (floorFolder / "decks" / (TBenchDeck::DeckId(ACards) + ".db")).string());
   TStudyRuntime runtime((folder / "support").string());
   const auto opening = TClockTime::now();
   TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),

@@ -4,11 +4,14 @@
 // is checked.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <tuple>
 
 #include "BenchDeck.h"
+#include "PowerCutFiles.h"
 #include "QueryText.h"
+#include "StudyLoopFloor.h"
 #include "StudyLoopReport.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -126,6 +129,35 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
                                                 ", \"floor_next_ms\": " + number + ", \"first_card_ms\": " +
                                                 number + ", \"peak_rss_mib\": 3\\.5\\}\\}\\}")))
       << json;
+}
+
+// The floor's sync is what it is asked for: a FULL commit leaves nothing of the floor's file unsynced, a NORMAL
+// one leaves its log frames for the next FULL commit to sync.
+TEST_F(StudyLoopBenchTest, TheFloorSyncsItsFullCommitsAndLeavesItsNormalOnesUnsynced) {
+  TPowerCutFiles::Install();
+  TBenchStudy::Run(Folder.Path(), kCards, 5);
+  TPowerCutFiles::Watch(Folder.At({"learner"}));
+  TBenchFloor floor(Folder.At({"learner", "QuilloSRS.db"}), DeckPath());
+  TStatementCounts counts;
+  counts.Queries = 1;
+  counts.RowsRead = 3;
+  counts.RowsWritten = 2;
+  const struct {
+    const char* what;
+    std::function<double()> run;
+    bool synced;
+  } steps[] = {
+      {"FULL", [&] { return floor.Transaction(counts); }, true},
+      {"NORMAL", [&] { return floor.Transaction(counts, false); }, false},
+      {"answer writes", [&] { return floor.AnswerWrites(); }, true},
+      {"NORMAL again", [&] { return floor.Transaction(counts, false); }, false},
+      {"FULL again", [&] { return floor.Transaction(counts); }, true},
+  };
+  for (const auto& step : steps) {
+    EXPECT_GT(step.run(), 0) << step.what;
+    EXPECT_EQ(TPowerCutFiles::Pending() == 0, step.synced) << step.what << ": " << TPowerCutFiles::Pending();
+  }
+  TPowerCutFiles::Restore(TPowerCutFiles::Pending());
 }
 
 TEST(StudyLoopBenchReport, PercentilesAreNearestRanks) {
