@@ -1,5 +1,7 @@
 #include "BenchDeck.h"
 
+#include <filesystem>
+
 #include "DeckBuilder.h"
 #include "zorit.tracking.h"
 
@@ -14,6 +16,11 @@ constexpr int32_t kVariantEvery = 7;
 std::string TBenchDeck::DeckId(int32_t ACards) {
   KOVA_TRACK("TBenchDeck.DeckId");
   return "bench-" + std::to_string(ACards);
+}
+
+std::string TBenchDeck::DeckPath(const std::string& AFolder, int32_t ACards) {
+  KOVA_TRACK("TBenchDeck.DeckPath");
+  return (std::filesystem::path(AFolder) / "decks" / (DeckId(ACards) + ".db")).string();
 }
 
 std::string TBenchDeck::Source(int32_t ACards) {

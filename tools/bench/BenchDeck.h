@@ -15,6 +15,8 @@ public:
   TBenchDeck() = delete;
 
   static std::string DeckId(int32_t ACards);
+  // The deck's file in a study folder, as the product's stores find it: <AFolder>/decks/<deck id>.db.
+  static std::string DeckPath(const std::string& AFolder, int32_t ACards);
   // The deck builder's source text of the deck.
   static std::string Source(int32_t ACards);
   // Writes the deck file with the deck builder; its objects belong to AOwner until freed.

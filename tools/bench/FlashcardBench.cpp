@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     UsersFolder = files->CreateSmartFolder(runtime, (folder / "users").string());
     DeckDatabaseFolder = files->CreateSmartFolder(runtime, (folder / "decks").string());
     ActiveDeckId = TBenchDeck::DeckId(kCards);
-    TBenchDeck::Build(runtime, kCards, (folder / "decks" / (ActiveDeckId + ".db")).string());
+    TBenchDeck::Build(runtime, kCards, TBenchDeck::DeckPath(folder.string(), kCards));
     runtime->LoadDatabaseServices();
     gAdapter = runtime->SRSAdapter();
     auto* play = New<TKovaScreen>(runtime);

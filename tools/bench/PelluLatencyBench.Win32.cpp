@@ -273,7 +273,7 @@ int Run(int AAnswers, bool AProfile) {
   try {
     auto* runtime = TKovaRuntime::Start<TQuilloRuntime>();
     ConfigureAsPellu(runtime, folder);
-    TBenchDeck::Build(runtime, kCards, (folder / "decks" / (TBenchDeck::DeckId(kCards) + ".db")).string());
+    TBenchDeck::Build(runtime, kCards, TBenchDeck::DeckPath(folder.string(), kCards));
     runtime->OnTheaterReady = [&driver](TKovaRuntime* ARuntime) {
       driver.Attach(static_cast<TQuilloRuntime*>(ARuntime));
     };

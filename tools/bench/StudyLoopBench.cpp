@@ -102,17 +102,17 @@ TBenchStudyResult StudyInChild(const fs::path& AFolder, int32_t ACards, int32_t 
 TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t AAnswers) {
   const fs::path alone = AFolder / "alone";
   const fs::path beside = AFolder / "beside";
-  const fs::path deckName = TBenchDeck::DeckId(ACards) + ".db";
-  fs::create_directories(alone / "decks");
-  fs::create_directories(beside / "decks");
+  const std::string aloneDeck = TBenchDeck::DeckPath(alone.string(), ACards);
+  const std::string besideDeck = TBenchDeck::DeckPath(beside.string(), ACards);
+  fs::create_directories(fs::path(aloneDeck).parent_path());
+  fs::create_directories(fs::path(besideDeck).parent_path());
   {
     TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
-    TBenchDeck::Build(root.get(), ACards, (alone / "decks" / deckName).string());
+    TBenchDeck::Build(root.get(), ACards, aloneDeck);
   }
-  fs::copy_file(alone / "decks" / deckName, beside / "decks" / deckName);
+  fs::copy_file(aloneDeck, besideDeck);
   // On the disk before the studies start, so that their commits do not wait for the decks' write-back.
-  for (const fs::path& deck : {alone / "decks" / deckName, beside / "decks" / deckName})
-    TFileStream::OpenForAppend(deck.string())->FlushToDisk();
+  for (const std::string& deck : {aloneDeck, besideDeck}) TFileStream::OpenForAppend(deck)->FlushToDisk();
   const TBenchStudyResult study = StudyInChild(alone, ACards, AAnswers);
   const TBenchStudyResult besideFloor = StudyInChild(beside, ACards, AAnswers, alone.string());
   return TBenchReport::Figures(study, besideFloor);

@@ -20,11 +20,15 @@ std::string LatencyJson(const TBenchLatency& A) {
          "}";
 }
 
-// The median of one time of each operation.
-double Median(const std::vector<TBenchOperation>& AOperations, double TBenchOperation::*ATime) {
+// One time of each operation, in order.
+std::vector<double> Times(const std::vector<TBenchOperation>& AOperations, double TBenchOperation::*ATime) {
   std::vector<double> times;
   for (const TBenchOperation& o : AOperations) times.push_back(o.*ATime);
-  return TBenchReport::Rank(times, 0.5);
+  return times;
+}
+
+double Median(const std::vector<TBenchOperation>& AOperations, double TBenchOperation::*ATime) {
+  return TBenchReport::Rank(Times(AOperations, ATime), 0.5);
 }
 
 std::string Row(const std::string& ATarget, const std::string& AFigure, bool AMet) {
@@ -51,12 +55,9 @@ double TBenchReport::Rank(std::vector<double> AValues, double AAt) {
 TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOperations) {
   KOVA_TRACK("TBenchReport.Summarise");
   TBenchLatency latency;
-  std::vector<double> times;
+  const std::vector<double> times = Times(AOperations, &TBenchOperation::Ms);
   double statements = 0;
-  for (const TBenchOperation& o : AOperations) {
-    times.push_back(o.Ms);
-    statements += static_cast<double>(o.Counts.Statements);
-  }
+  for (const TBenchOperation& o : AOperations) statements += static_cast<double>(o.Counts.Statements);
   latency.MedianMs = Rank(times, 0.5);
   latency.P99Ms = Rank(times, 0.99);
   latency.MaxMs = Rank(times, 1.0);

@@ -71,9 +71,8 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
   const std::filesystem::path floorFolder(AFloorFolder);
   const std::unique_ptr<TBenchFloor> floor =
       AFloorFolder.empty() ? nullptr
-                           : std::make_unique<TBenchFloor>(
-                                 (floorFolder / "learner" / "QuilloSRS.db").string(),
-                                 (floorFolder / "decks" / (TBenchDeck::DeckId(ACards) + ".db")).string());
+                           : std::make_unique<TBenchFloor>((floorFolder / "learner" / "QuilloSRS.db").string(),
+                                                           TBenchDeck::DeckPath(AFloorFolder, ACards));
   TStudyRuntime runtime((folder / "support").string());
   const auto opening = TClockTime::now();
   TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),

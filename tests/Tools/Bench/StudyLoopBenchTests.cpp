@@ -31,7 +31,7 @@ protected:
     TOwnedPtr<TTestRoot> root(New<TTestRoot>());
     TBenchDeck::Build(root.get(), kCards, DeckPath());
   }
-  std::string DeckPath() const { return Folder.At({"decks", TBenchDeck::DeckId(kCards) + ".db"}); }
+  std::string DeckPath() const { return TBenchDeck::DeckPath(Folder.Path(), kCards); }
 
   TTempFolder Folder;
 };
@@ -76,7 +76,7 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
   const std::string before = learnerRows();
   const std::filesystem::path second = Folder / "beside";
   std::filesystem::create_directories(second / "decks");
-  std::filesystem::copy_file(DeckPath(), second / "decks" / (TBenchDeck::DeckId(kCards) + ".db"));
+  std::filesystem::copy_file(DeckPath(), TBenchDeck::DeckPath(second.string(), kCards));
   const TBenchStudyResult beside = TBenchStudy::Run(second.string(), kCards, 45, Folder.Path());
   ASSERT_EQ(beside.Answers.size(), 45u);
   ASSERT_EQ(beside.NextCards.size(), 45u);
