@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-jobs=$(nproc)
+# JOBS=N limits the build and test jobs (every core by default).
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B build/native -G Ninja >/dev/null
 cmake --build build/native -j "$jobs" --target decks
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null

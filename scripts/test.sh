@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
-jobs=$(nproc)
+# JOBS=N limits the build and test jobs (every core by default).
+jobs=${JOBS:-$(nproc)}
 # ccache keeps compile results between runs, also of other clones: paths
 # below this folder count as relative, and the folder a file is compiled in
 # does not count (the debug information may name another clone's folder).
