@@ -93,7 +93,8 @@ public:
   TKovaNotificationService* NotificationService() const { return FNotificationService; }
   // The first theater, or nil.
   virtual TTheater* GetTheater();
-  // The navigation manager, made (owned by the runtime) on first use.
+  // The navigation manager, made (owned by the runtime) on first use; the
+  // owner tree frees it before the rest, the theater too, whatever came first.
   virtual TKovaNavigationManager* GetNavigation();
   bool GetHasDestinations();
   // The feedback service, made through CreateFeedback on first use; the
