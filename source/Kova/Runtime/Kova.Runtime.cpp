@@ -517,7 +517,8 @@ void TKovaRuntime::HandleActivationRequest() {
 
 bool TKovaRuntime::HidesOnClose() {
   KOVA_TRACK("TKovaRuntime.HidesOnClose");
-  return FRunInBackground && FShowInStatusArea;
+  // Once terminating, the window closes for good.
+  return FRunInBackground && FShowInStatusArea && !FShouldTerminate;
 }
 
 bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {

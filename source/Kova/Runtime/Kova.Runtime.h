@@ -149,7 +149,7 @@ public:
   // The stages that follow the zoom, in registration order.
   const std::vector<TKovaStage*>& Stages() const { return FStages; }
   // Closing the window only hides it in background mode with the
-  // notification-area icon.
+  // notification-area icon, and not after Terminate.
   bool HidesOnClose() override;
   // Only the Windows runtime offers Ctrl shortcuts to the navigation; here
   // none is taken.
