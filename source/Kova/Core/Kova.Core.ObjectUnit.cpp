@@ -30,9 +30,14 @@ TCoreObject::~TCoreObject() {
   NotifyDestroyed();
 }
 
+const std::type_info& TCoreObject::ClassType() const {
+  KOVA_TRACK("TCoreObject.ClassType");
+  return FClass ? *FClass : typeid(*this);
+}
+
 std::string TCoreObject::ClassName() const {
   KOVA_TRACK("TCoreObject.ClassName");
-  return ClassNameOf(FClass ? *FClass : typeid(*this));
+  return ClassNameOf(ClassType());
 }
 
 void TCoreObject::AfterConstruction() { KOVA_TRACK("TCoreObject.AfterConstruction"); }

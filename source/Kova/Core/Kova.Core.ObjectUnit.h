@@ -40,7 +40,9 @@ public:
 
   // UTC time of construction.
   TDateTime CreatedAt() const { return FCreatedAt; }
-  // The unqualified name of the most-derived class, also while it is constructed.
+  // The most-derived class, also while it is constructed.
+  const std::type_info& ClassType() const;
+  // Its unqualified name.
   std::string ClassName() const;
 
   void Free();

@@ -28,9 +28,13 @@ intptr_t TWinHotkeyManager::MessageWndProc(void* AWindow, uint32_t AMessage, uin
 
 int32_t TWinHotkeyManager::AllocateWinHotkeyID() {
   KOVA_TRACK("TWinHotkeyManager.AllocateWinHotkeyID");
-  const int32_t winID = FNextWinID++;
-  if (FNextWinID > LastWinHotkeyID) FNextWinID = 1;
-  return winID;
+  // After the wrap, ids still registered come round again: they are skipped.
+  for (int32_t tries = 0; tries < LastWinHotkeyID; ++tries) {
+    const int32_t winID = FNextWinID++;
+    if (FNextWinID > LastWinHotkeyID) FNextWinID = 1;
+    if (!FHotkeyToID.count(winID)) return winID;
+  }
+  return 0;
 }
 
 uint32_t TWinHotkeyManager::ConvertModifiers(TShiftState AModifiers) {
@@ -51,6 +55,10 @@ bool TWinHotkeyManager::DoRegisterHotkey(const TKovaHotkey& AHotkey) {
   }
   if (FIDToHotkey.count(AHotkey.ID)) return true;
   const int32_t winID = AllocateWinHotkeyID();
+  if (!winID) {
+    LogText(Format("Failed to register Windows hotkey: no free hotkey ID, Key=%d", AHotkey.Key), LogHotkeys);
+    return false;
+  }
   const uint32_t modifiers = ConvertModifiers(AHotkey.Modifiers);
   uint32_t error = 0;
   if (!RegisterSystemHotkey(FMessageWindow, winID, modifiers, AHotkey.Key, error)) {

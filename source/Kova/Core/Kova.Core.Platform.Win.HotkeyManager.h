@@ -5,8 +5,10 @@
 // and destroys the window. Without the window nothing can be registered.
 //  - Each registration with the system gets a Windows hotkey id of its own,
 //    1 to 0xBFFF (the range the system leaves to applications): the ids count
-//    up and start again at 1 after 0xBFFF, and one the system refused stays
-//    used. Enabling a disabled registration takes a new one.
+//    up and start again at 1 after 0xBFFF, skipping those still registered
+//    (with every id registered, the system is not asked and the registration
+//    fails), and one the system refused stays used. Enabling a disabled
+//    registration takes a new one.
 //  - A registration id is mapped to a Windows id exactly while its hotkey is
 //    registered with the system; WM_HOTKEY for a Windows id that is not mapped
 //    is only logged.
@@ -59,6 +61,7 @@ protected:
   bool DoRegisterHotkey(const TKovaHotkey& AHotkey) override;
   bool DoUnregisterHotkey(const TKovaHotkey& AHotkey) override;
 
+  // The next Windows id not registered; 0 when every one is.
   int32_t AllocateWinHotkeyID();
   static uint32_t ConvertModifiers(TShiftState AModifiers);
 

@@ -517,7 +517,8 @@ void TKovaRuntime::HandleActivationRequest() {
 
 bool TKovaRuntime::HidesOnClose() {
   KOVA_TRACK("TKovaRuntime.HidesOnClose");
-  return FRunInBackground && FShowInStatusArea;
+  // Once terminating, the window closes for good.
+  return FRunInBackground && FShowInStatusArea && !FShouldTerminate;
 }
 
 bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
@@ -650,7 +651,9 @@ void TKovaRuntime::BeforeDestruction() {
   RunShutdownStep("ACCESS VIOLATION in ShutdownApplication: %s: %s", [this] { ShutdownApplication(); });
   RunShutdownStep("Exception writing profiler report: %s: %s", [this] { WriteProfilerReport(); });
   RunShutdownStep("ACCESS VIOLATION in ShutdownHotkeyManager: %s: %s", [this] { ShutdownHotkeyManager(); });
-  FNavigation = nullptr;  // freed with the owner tree
+  // Freed first of the owner tree below: its stack managers hand their stages
+  // back to the theater, which may be younger than the navigation.
+  TKovaNavigationManager* navigation = std::exchange(FNavigation, nullptr);
   RunShutdownStep("ACCESS VIOLATION in feedback cleanup: %s: %s", [this] {
     TKovaFeedback* feedback = FFeedback;
     FFeedback = nullptr;
@@ -666,6 +669,7 @@ void TKovaRuntime::BeforeDestruction() {
   TKovaRuntime* self = this;
   gRuntime.compare_exchange_strong(self, nullptr);
   FPhase = rpTerminated;
+  FreeObject(navigation);
   TKovaComponent::BeforeDestruction();
 }
 

@@ -93,7 +93,8 @@ public:
   TKovaNotificationService* NotificationService() const { return FNotificationService; }
   // The first theater, or nil.
   virtual TTheater* GetTheater();
-  // The navigation manager, made (owned by the runtime) on first use.
+  // The navigation manager, made (owned by the runtime) on first use; the
+  // owner tree frees it before the rest, the theater too, whatever came first.
   virtual TKovaNavigationManager* GetNavigation();
   bool GetHasDestinations();
   // The feedback service, made through CreateFeedback on first use; the
@@ -148,7 +149,7 @@ public:
   // The stages that follow the zoom, in registration order.
   const std::vector<TKovaStage*>& Stages() const { return FStages; }
   // Closing the window only hides it in background mode with the
-  // notification-area icon.
+  // notification-area icon, and not after Terminate.
   bool HidesOnClose() override;
   // Only the Windows runtime offers Ctrl shortcuts to the navigation; here
   // none is taken.

@@ -30,24 +30,24 @@ void TKovaScreenRegistry::Register(const std::string& AId, const TKovaScreenClas
   if (AId.empty()) throw Exception("Screen ID cannot be empty");
   if (!AScreenClass) throw Exception("Screen class cannot be nil");
   if (auto found = FClassesById.find(AId); found != FClassesById.end()) {
-    if (found->second.Name == AScreenClass.Name) return;
+    if (found->second.Type == AScreenClass.Type) return;
     throw Exception("Screen ID \"" + AId + "\" is already registered to a different class");
   }
-  if (auto found = FIdsByClassName.find(AScreenClass.Name); found != FIdsByClassName.end())
+  if (auto found = FIdsByClass.find(AScreenClass.Type); found != FIdsByClass.end())
     throw Exception("Screen class " + AScreenClass.Name + " is already registered with ID \"" + found->second + "\"");
   FClassesById.emplace(AId, AScreenClass);
-  FIdsByClassName.emplace(AScreenClass.Name, AId);
+  FIdsByClass.emplace(AScreenClass.Type, AId);
 }
 
 std::string TKovaScreenRegistry::GetIdForClass(const TKovaScreenClass& AScreenClass) const {
   KOVA_TRACK("TKovaScreenRegistry.GetIdForClass");
-  return GetIdForClassName(AScreenClass.Name);
+  return GetIdForType(AScreenClass.Type);
 }
 
-std::string TKovaScreenRegistry::GetIdForClassName(const std::string& AClassName) const {
-  KOVA_TRACK("TKovaScreenRegistry.GetIdForClassName");
-  auto found = FIdsByClassName.find(AClassName);
-  return found == FIdsByClassName.end() ? std::string() : found->second;
+std::string TKovaScreenRegistry::GetIdForType(std::type_index AType) const {
+  KOVA_TRACK("TKovaScreenRegistry.GetIdForType");
+  auto found = FIdsByClass.find(AType);
+  return found == FIdsByClass.end() ? std::string() : found->second;
 }
 
 void RegisterScreen(const std::string& AId, const TKovaScreenClass& AScreenClass) {

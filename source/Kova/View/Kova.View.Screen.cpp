@@ -14,8 +14,8 @@ TKovaScreen* TKovaScreenClass::Create(TKovaObject* AOwner) const {
 
 TKovaScreen::TKovaScreen(TKovaObject* AOwner) : TKovaLayout(AOwner) {
   KOVA_TRACK("TKovaScreen.Create");
-  // ClassName names the class being made, not this base.
-  FScreenId = TKovaScreenRegistry::Instance().GetIdForClassName(ClassName());
+  // ClassType is the class being made, not this base.
+  FScreenId = TKovaScreenRegistry::Instance().GetIdForType(ClassType());
   if (FScreenId.empty()) FScreenId = ClassName();
 }
 

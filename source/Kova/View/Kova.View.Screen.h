@@ -18,12 +18,14 @@
 //  - The hooks for parameters, state, intents, opened files and results, and
 //    the native container view, are there for screens that take part in
 //    them; the base hooks do nothing and answer the neutral value.
-// TKovaScreenClass stands for a screen class: its name and the function that
-// makes a screen of it (ScreenClassOf<T>); an empty one is "no class".
+// TKovaScreenClass stands for a screen class: its identity, its name and the
+// function that makes a screen of it (ScreenClassOf<T>); an empty one is "no
+// class". Two classes of one short name in different namespaces are two.
 // Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "Kova.Navigation.Intent.h"
@@ -41,7 +43,9 @@ enum TKovaStateRestorationPolicy : uint8_t { srpShowHome, srpRestoreIfRecent, sr
 
 struct TKovaScreenClass {
   using TMake = TKovaScreen* (*)(TKovaObject* AOwner);
-  // The unqualified class name, as the screen's ClassName gives it.
+  // The exact class; void for no class.
+  std::type_index Type = typeid(void);
+  // The unqualified class name, as the screen's ClassName gives it; for texts.
   std::string Name;
   TMake Make = nullptr;
 
@@ -52,7 +56,7 @@ struct TKovaScreenClass {
 
 template <class T>
 TKovaScreenClass ScreenClassOf() {
-  return {ClassNameOf(typeid(T)), [](TKovaObject* AOwner) -> TKovaScreen* { return New<T>(AOwner); }};
+  return {typeid(T), ClassNameOf(typeid(T)), [](TKovaObject* AOwner) -> TKovaScreen* { return New<T>(AOwner); }};
 }
 
 class TKovaScreen : public TKovaLayout, public IKovaChildable, public IKovaParentable {

@@ -162,6 +162,58 @@ TEST_F(Hotkeys, The49151stWindowsIdIs0xBFFFAndTheNextOneIs1) {
   EXPECT_EQ(presses, 1);
 }
 
+TEST_F(Hotkeys, AfterTheWrapTheWindowsIdsStillRegisteredAreSkipped) {
+  int kept1 = 0, kept2 = 0, cycled = 0;
+  manager->RegisterHotkey(kKeyK, kCtrlAlt, Counting(kept1), "");  // Windows id 1
+  manager->RegisterHotkey(kKeyL, kCtrlAlt, Counting(kept2), "");  // 2
+  const uint32_t id = manager->RegisterHotkey('M', kCtrlAlt, Counting(cycled), "");
+  ASSERT_EQ(LastWinID(), 3);
+  while (LastWinID() != 0xBFFF) {
+    manager->DisableHotkey(id);
+    manager->EnableHotkey(id);
+  }
+  manager->DisableHotkey(id);
+  manager->EnableHotkey(id);
+  EXPECT_EQ(LastWinID(), 3);
+  Press(1);
+  Press(2);
+  Press(3);
+  EXPECT_EQ(kept1, 1);
+  EXPECT_EQ(kept2, 1);
+  EXPECT_EQ(cycled, 1);
+}
+
+// The system's side of the manager, called directly to fill every Windows id.
+class TSystemSide : public TWinHotkeyManager {
+public:
+  using TWinHotkeyManager::DoRegisterHotkey;
+  using TWinHotkeyManager::DoUnregisterHotkey;
+};
+
+TEST_F(Hotkeys, WithEveryWindowsIdRegisteredTheSystemIsNotAskedUntilOneIsFree) {
+  TOwnedPtr<TSystemSide> side(New<TSystemSide>());
+  TKovaHotkey hotkey;
+  hotkey.Modifiers = kCtrlAlt;
+  for (uint32_t id = 1; id <= 0xBFFF; ++id) {
+    hotkey.ID = id;
+    hotkey.Key = static_cast<uint16_t>(id);
+    ASSERT_TRUE(side->DoRegisterHotkey(hotkey));
+  }
+  Calls().clear();
+  hotkey.ID = 0xC000;
+  hotkey.Key = kKeyK;
+  TLogCapture log;
+  EXPECT_FALSE(side->DoRegisterHotkey(hotkey));
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(log.Contains("Failed to register Windows hotkey: no free hotkey ID, Key=75"));
+  // One let go of is the one the next registration gets.
+  TKovaHotkey released;
+  released.ID = 777;
+  ASSERT_TRUE(side->DoUnregisterHotkey(released));
+  EXPECT_TRUE(side->DoRegisterHotkey(hotkey));
+  EXPECT_EQ(LastWinID(), 777);
+}
+
 // A refused registration logs the hotkey as the system got it and as the
 // modifiers read; its registration id and its Windows id stay used.
 TEST_F(Hotkeys, ARefusedRegistrationAnswers0AndLogsTheModifiers) {

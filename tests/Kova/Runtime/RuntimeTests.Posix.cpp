@@ -11,6 +11,7 @@
 
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Host.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.h"
@@ -79,7 +80,9 @@ public:
 class RuntimeLife : public testing::Test {
 protected:
   void SetUp() override {
+    // What an earlier test showed or left queued is not this test's.
     app.ClearShownMessages();
+    app.ClearShownConfirmations();
     runtime = TKovaRuntime::Start<TTraceRuntime>();
     runtime->AppName = "Pellu";
     runtime->AppVersion = 142;
@@ -348,6 +351,40 @@ TEST_F(RuntimeLife, AFailingShutdownStepIsLoggedAndTheOthersStillRun) {
   EXPECT_TRUE(ownedFreed);
   EXPECT_FALSE(RuntimeStarted());
   EXPECT_TRUE(TGlobalShutdownManager::IsShuttingDown());
+}
+
+class TDestinationScreen : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+};
+
+// A runtime whose theater lends its stages to the navigation, as the Windows one does.
+class TNavigatingRuntime : public TKovaRuntime {
+protected:
+  TTheater* CreateTheaterInstance() override { return New<Testing::TNavTheater>(this); }
+};
+
+TEST(RuntimeTeardown, TheNavigationGoesBeforeTheTheaterWhicheverCameFirst) {
+  // Navigation made before Run (as reading HasDestinations does) is older
+  // than the theater the start-up makes; its stack managers still hand their
+  // stages back to a live theater.
+  TApplication& app = TApplication::Instance();
+  Testing::TTempFolder support;
+  auto* runtime = TKovaRuntime::Start<TNavigatingRuntime>();
+  runtime->AppName = "Pellu";
+  Storage().SetAppSupportPath(support.Path(), false);
+  runtime->GetNavigation()->AddDestinations({{"home", "Home", "house", ScreenClassOf<TDestinationScreen>()}});
+  ASSERT_TRUE(runtime->GetHasDestinations());
+  app.PostToMainThread([&app] {
+    app.AdvanceTime(10);
+    app.PostToMainThread([&app] { app.Terminate(); });
+  });
+  runtime->Run();
+  ASSERT_EQ(runtime->Phase(), rpRunning);
+  ASSERT_EQ(runtime->GetTheater()->Stages().size(), 1u);
+  runtime->Free();
+  app.ProcessMessages();
+  EXPECT_FALSE(RuntimeStarted());
 }
 
 }  // namespace

@@ -26,6 +26,20 @@ public:
   using TPlayProbe::TPlayProbe;
 };
 
+// Two classes that share a short name in different namespaces.
+namespace A {
+class TSameNameScreen : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+};
+}  // namespace A
+namespace B {
+class TSameNameScreen : public TKovaScreen {
+public:
+  using TKovaScreen::TKovaScreen;
+};
+}  // namespace B
+
 // Counts the hooks a screen receives, in order.
 class THookProbe : public TKovaScreen {
 public:
@@ -82,6 +96,33 @@ TEST_F(Registry, AScreenTakesTheIdOfItsExactClass) {
   EXPECT_EQ(ScreenClassOf<TPlayProbe>().Create(root.get())->ScreenId(), "quillo.play");
   EXPECT_EQ(New<TPlaySubProbe>(root.get())->ScreenId(), "TPlaySubProbe");
   EXPECT_EQ(New<THomeProbe>(root.get())->ScreenId(), "THomeProbe");
+}
+
+TEST_F(Registry, ClassesWithTheSameShortNameAreTwoClasses) {
+  RegisterScreen("a.same", ScreenClassOf<A::TSameNameScreen>());
+  EXPECT_EQ(RaisedMessage([] { RegisterScreen("b.same", ScreenClassOf<B::TSameNameScreen>()); }),
+            "(nothing raised)");
+  EXPECT_EQ(New<A::TSameNameScreen>(root.get())->ScreenId(), "a.same");
+  EXPECT_EQ(New<B::TSameNameScreen>(root.get())->ScreenId(), "b.same");
+  EXPECT_EQ(TKovaScreenRegistry::Instance().GetIdForClass(ScreenClassOf<B::TSameNameScreen>()), "b.same");
+  // The texts still name the class by its short name.
+  struct Case {
+    std::string Id;
+    TKovaScreenClass Class;
+    std::string Message;
+  };
+  const Case duplicates[] = {
+      {"a.same", ScreenClassOf<B::TSameNameScreen>(),
+       "Screen ID \"a.same\" is already registered to a different class"},
+      {"a.other", ScreenClassOf<A::TSameNameScreen>(),
+       "Screen class TSameNameScreen is already registered with ID \"a.same\""},
+      {"b.other", ScreenClassOf<B::TSameNameScreen>(),
+       "Screen class TSameNameScreen is already registered with ID \"b.same\""},
+  };
+  for (const Case& c : duplicates) {
+    SCOPED_TRACE(c.Id);
+    EXPECT_EQ(RaisedMessage([&] { RegisterScreen(c.Id, c.Class); }), c.Message);
+  }
 }
 
 TEST_F(Registry, WillAppearBuildsOnceAndDisappearingDropsTheImmersiveWishSilently) {

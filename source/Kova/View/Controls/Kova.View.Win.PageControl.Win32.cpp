@@ -215,11 +215,22 @@ void TWinPage::SetParent(TKovaControl* Value) {
   TKovaControl* oldParent = Parent();
   TKovaPage::SetParent(Value);
   if (Parent() == oldParent) return;
-  // The window comes with the page control, so a failure is this call's.
-  if (Parent())
-    MakeWindow("TWinPage.SetParent: Failed to create page window!");
-  else
+  if (!Parent()) {
     DestroyWnd();
+    return;
+  }
+  // A window made under another tab control moves to this one, or goes
+  // until this one has its window.
+  if (FHandle) {
+    if (const HWND tabs = TWinControlHelper::FindNativeParentHandle(this)) {
+      ::SetParent(FHandle, tabs);
+      UpdateBounds();
+      return;
+    }
+    DestroyWnd();
+  }
+  // The window comes with the page control, so a failure is this call's.
+  MakeWindow("TWinPage.SetParent: Failed to create page window!");
 }
 
 void TWinPage::DoAddChild(TKovaControl* AChild) {

@@ -19,7 +19,8 @@
 // TWinPage: one page's window of the class "KovaPage", a direct child of the
 // tab control over its display area, shown only while the page is active.
 //  - A page belongs to a TWinPageControl only; another parent raises and
-//    changes nothing.
+//    changes nothing. Moved to another page control, its window moves to
+//    that tab control, or goes while that one has no window.
 //  - Colour 0 leaves the system's button face; another colour fills the page.
 //  - The system making no page window raises nothing: it is logged, and the
 //    page stays without one.

@@ -316,7 +316,8 @@ TEST_F(WinRuntimeHook, ClosingInBackgroundHidesToTheIconOrMinimizesUntilTheRunti
   const TCase cases[] = {{"not in background", false, false, false},
                          {"in background without the icon", true, false, false},
                          {"in background with the icon", true, true, false},
-                         {"in background, terminating", true, false, true}};
+                         {"in background, terminating", true, false, true},
+                         {"in background with the icon, terminating", true, true, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     StartUp(false, c.Background, c.Icon);

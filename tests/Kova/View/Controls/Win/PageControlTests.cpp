@@ -260,6 +260,32 @@ TEST_F(WinPageControls, TwoPageControlsInOneWindowBothFollowTheirTabs) {
   EXPECT_EQ(changes, 4);
 }
 
+TEST_F(WinPageControls, APageMovedToAnotherPageControlTakesItsWindowAlong) {
+  for (bool targetHasWindow : {true, false}) {
+    SCOPED_TRACE(targetHasWindow ? "to a tab control" : "to a page control without its window yet");
+    TWinPageControl* from = Pages(View, 2);
+    from->SetBounds(20, 10, 360, 130);
+    TWinPageControl* to = Pages(targetHasWindow ? View : nullptr, 1);
+    to->SetBounds(40, 150, 300, 120);
+    auto* page = dynamic_cast<TWinPage*>(from->GetPage(1));
+    const HWND window = page->GetNativeHandle();
+    ASSERT_NE(window, nullptr);
+    page->SetParent(to);
+    if (targetHasWindow) {
+      // The same window, now over the other tab control's display area.
+      EXPECT_EQ(page->GetNativeHandle(), window);
+      EXPECT_EQ(GetParent(window), to->GetNativeHandle());
+      EXPECT_TRUE(SameRect(RectIn(window, to->GetNativeHandle()), to->GetDisplayRect()));
+    } else {
+      // Nothing stays behind under the old tab control.
+      EXPECT_EQ(page->GetNativeHandle(), nullptr);
+      EXPECT_FALSE(IsWindow(window));
+    }
+    from->Free();
+    to->Free();
+  }
+}
+
 TEST_F(WinPageControls, APageAnswersItsChildrensNotifications) {
   struct Case {
     const char* Name;
