@@ -1,8 +1,8 @@
 // Pellu's main block: the runtime, the application's name and version, the
 // storage roots, the zoom, the log switches, the product's folders and deck,
 // the fonts; then the message loop until the program quits, which a second
-// start on the same data ends at once. Configuration is
-// by code alone; no file is read before the loop runs.
+// start on the same data ends at once. Configuration is by code alone; no
+// file is read before the loop runs.
 #include <cstdlib>
 #include <string>
 

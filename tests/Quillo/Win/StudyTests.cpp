@@ -84,10 +84,12 @@ protected:
     return WaitFor([&] { return QueryLearner("SELECT count(*) FROM srs_answer_events") == std::to_string(AAnswers); },
                    10000);
   }
-  // Home's screen is shown, with its "Play" button; nullptr until then (5 s).
+  // Home's "Play" button, while home's screen is shown; nullptr otherwise.
+  static HWND HomesPlay(HWND AWindow) { return FindWindowExW(FindShown(AWindow), nullptr, L"Button", L"Play"); }
+  // Home's "Play" button, waited for up to 5 s.
   static HWND WaitForHomesPlay(HWND AWindow) {
     HWND play = nullptr;
-    WaitFor([&] { return (play = FindWindowExW(FindShown(AWindow), nullptr, L"Button", L"Play")) != nullptr; }, 5000);
+    WaitFor([&] { return (play = HomesPlay(AWindow)) != nullptr; }, 5000);
     return play;
   }
   // Closes the window as a learner does; the program ends by itself.
@@ -233,8 +235,8 @@ TEST_F(PelluStudy, AfterASessionsEndHomesPlayGivesTheNextSessionsCardToTheKeys) 
   while (answers < MostAnswers && !play) {
     ASSERT_TRUE(TypeRightAnswer(window, ++answers)) << "answer " << answers;
     // The next card, or the home tab at the session's end.
-    WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion() || FindWindowExW(FindShown(window), nullptr, L"Button", L"Play"); }, 10000);
-    play = FindWindowExW(FindShown(window), nullptr, L"Button", L"Play");
+    WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion() || HomesPlay(window); }, 10000);
+    play = HomesPlay(window);
   }
   ASSERT_NE(play, nullptr) << "no session's end within " << MostAnswers << " answers";
   ClickWithMouse(play);
@@ -245,8 +247,8 @@ TEST_F(PelluStudy, AfterASessionsEndHomesPlayGivesTheNextSessionsCardToTheKeys) 
 }
 
 // A second start while the first runs brings the first one's window to the
-// front and ends at once, leaving one Pellu window and the learner's files as the
-// first one left them.
+// front and ends at once, leaving one Pellu window and the learner's files as
+// the first one left them.
 TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
   TPelluProcess first(Root.Path() + "\\");
   const HWND window = first.WaitForWindow(L"Pellu v142");
@@ -287,7 +289,8 @@ TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
       [](HWND AWindow, LPARAM ACount) -> BOOL {
         wchar_t caption[64] = {};
         GetWindowTextW(AWindow, caption, 64);
-        if (IsWindowVisible(AWindow) && std::wstring(caption).rfind(L"Pellu", 0) == 0) ++*reinterpret_cast<int*>(ACount);
+        if (IsWindowVisible(AWindow) && std::wstring(caption).rfind(L"Pellu", 0) == 0)
+          ++*reinterpret_cast<int*>(ACount);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&pelluWindows));
