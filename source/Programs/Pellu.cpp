@@ -1,7 +1,8 @@
 // Pellu's main block: the runtime, the application's name and version, the
 // storage roots, the zoom, the log switches, the product's folders and deck,
-// the fonts; then the message loop until the program quits. Configuration is
-// by code alone; no file is read before the loop runs.
+// the fonts; then the message loop until the program quits, which a second
+// start on the same data ends at once. Configuration is by code alone; no
+// file is read before the loop runs.
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +47,17 @@ void SwitchOnLogTopics() {
     topic->store(true);
 }
 
+// One process per learner folder: two would each count the same learner's
+// answers and overwrite each other's. A second start brings the first one's
+// window to the front and ends before its window is ready, without opening
+// the learner's files.
+void KeepOneInstance() {
+  TKovaRuntime& runtime = Runtime();
+  if (!runtime.CheckForExistingInstance()) return;
+  runtime.ActivateOtherInstance();
+  runtime.Terminate();
+}
+
 void RunPellu() {
   auto* runtime = TKovaRuntime::Start<Quillo::TQuilloRuntime>();
   runtime->AppName = AppName;
@@ -68,6 +80,7 @@ void RunPellu() {
       files->CreateSmartFolder(runtime, TPathBuilder::Combine({files->GetDeployedAssetsPath(), "decks"}));
   Quillo::ActiveDeckId = DeckId;
   Quillo::TQuilloFonts::LoadAll();
+  StartupCallback = &KeepOneInstance;
   runtime->Run();
   runtime->Free();
 }

@@ -32,6 +32,29 @@ std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::s
   return AText;
 }
 
+// What the learner is told at a session's end; without a title it is a
+// success message, otherwise an alert.
+struct TSessionEndText {
+  TSessionEndReason Reason;
+  const char* Title;
+  const char* Message;
+};
+
+constexpr TSessionEndText SessionEndTexts[] = {
+    {serNoCardsDue, "Done for today", "No more cards due. Check back tomorrow!"},
+    {serAllMastered, nullptr, "All cards mastered!"},
+    {serDeckEmpty, "Deck is empty", "This deck has no cards yet."},
+    {serPlacementEmpty, "No cards available", "Try a different deck."},
+};
+
+// Nil for a reason without words.
+const TSessionEndText* FindSessionEndText(TSessionEndReason AReason) {
+  KOVA_TRACK("FindSessionEndText");
+  for (const TSessionEndText& text : SessionEndTexts)
+    if (text.Reason == AReason) return &text;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string FormatAnswerCaption(const std::string& AText) {
@@ -85,6 +108,8 @@ void TFlashcardController::BeforeDestruction() {
 
 void TFlashcardController::Start() {
   KOVA_TRACK("TFlashcardController.Start");
+  FCardGiven = false;
+  FSessionEnded = false;
   FSRSAdapter->StartNewSession();
 }
 
@@ -114,6 +139,7 @@ void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
 void TFlashcardController::HandleStateChanged(TCoreObject*) {
   KOVA_TRACK("TFlashcardController.HandleStateChanged");
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
+  if (IsQuestionPhase(phase)) FCardGiven = true;
   UpdateScreenFromSession();
   if (phase != gpShowingFeedback) {
     FScreen->HideFeedback();
@@ -196,25 +222,22 @@ void TFlashcardController::HandleSessionEnded(TCoreObject*, TSessionEndReason AR
   KOVA_TRACK("TFlashcardController.HandleSessionEnded");
   FScreen->HideFeedback();
   FScreen->CancelAnswerButtonDelay();
+  const TSessionEndText* text = FindSessionEndText(AReason);
+  if (!text) return;
+  FSessionEnded = true;
+  // The card says why there is nothing to answer.
+  TFlashcardViewModel words;
+  words.Question = text->Message;
+  FScreen->DisplayCard(words);
+  FScreen->HideAnswerButtons();
+  if (!FCardGiven) return;
   TKovaFeedback* feedback = Runtime().GetFeedback();
-  const auto alert = [feedback](const std::string& ATitle, const std::string& AMessage) {
-    feedback->ShowAlert(ATitle, AMessage, {abOK}, [](TAlertButton) { ShowHome(); });
-  };
-  switch (AReason) {
-    case serNoCardsDue:
-      alert("Done for today", "No more cards due. Check back tomorrow!");
-      break;
-    case serAllMastered:
-      feedback->ShowSuccess("All cards mastered!");
-      ShowHome();
-      break;
-    case serDeckEmpty:
-      alert("Deck is empty", "This deck has no cards yet.");
-      break;
-    case serPlacementEmpty:
-      alert("No cards available", "Try a different deck.");
-      break;
+  if (!text->Title) {
+    feedback->ShowSuccess(text->Message);
+    ShowHome();
+    return;
   }
+  feedback->ShowAlert(text->Title, text->Message, {abOK}, [](TAlertButton) { ShowHome(); });
 }
 
 }  // namespace Quillo

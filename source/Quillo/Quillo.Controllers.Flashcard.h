@@ -6,6 +6,10 @@
 // when the feedback overlay ends, and answers the end of the session with an
 // alert and the home tab. Questions are spoken with male and female voices in
 // turn.
+//  - At the end of a session the card shows in words why it ended, with no
+//    answer buttons; the alert and the home tab follow only when the session
+//    gave at least one card, so a session that had none to give leaves the
+//    words on the play screen. Start begins the next session.
 //  - Answers count only in the question phases (showing a question or
 //    calibrating); an answer already greyed out does nothing at all.
 //  - The adapter's events point here from construction to destruction; the
@@ -40,8 +44,10 @@ public:
                        Kova::TKovaSoundBank* ASoundBank, Kova::TKovaTTSSpeaker* ASpeaker,
                        const std::string& ATargetLanguage);
 
-  // Starts the session; the first card comes with a later state change.
+  // Starts a session; the first card comes with a later state change.
   void Start();
+  // The last session started has ended.
+  bool SessionEnded() const { return FSessionEnded; }
   // A click on an answer button (the Sender's Tag is the answer, 1..3).
   void HandleButtonClick(Kova::TCoreObject* Sender);
 
@@ -67,6 +73,9 @@ private:
   std::string FTargetLanguage;
   bool FUseFemaleVoice = false;
   TFlashcardViewModel FCurrentVM;
+  // Of the last session started: whether it showed a card, whether it ended.
+  bool FCardGiven = false;
+  bool FSessionEnded = false;
 };
 
 }  // namespace Quillo

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,35 @@ inline void PumpMessages(int AMilliseconds = 0) {
     TApplication::Instance().ProcessMessages();
     if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
+}
+
+// AKey typed on the keyboard (SendInput), AModifiers held meanwhile, after
+// AWindow was brought to the foreground: the key reaches whichever window of
+// AWindow's thread has the keyboard focus, as a learner's key would. With
+// AFocus, AWindow takes the focus first. The calling thread shares AWindow's
+// input meanwhile, which lets it do both also when AWindow is another
+// process's.
+inline void TypeOnKeyboard(HWND AWindow, WORD AKey, std::initializer_list<WORD> AModifiers = {},
+                           bool AFocus = false) {
+  const DWORD self = GetCurrentThreadId();
+  const DWORD target = GetWindowThreadProcessId(AWindow, nullptr);
+  const bool attached = target != self && AttachThreadInput(self, target, TRUE);
+  SetForegroundWindow(AWindow);
+  if (AFocus) SetFocus(AWindow);
+  std::vector<INPUT> inputs;
+  const auto press = [&](WORD AVirtualKey, DWORD AFlags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = AVirtualKey;
+    input.ki.dwFlags = AFlags;
+    inputs.push_back(input);
+  };
+  for (WORD modifier : AModifiers) press(modifier, 0);
+  press(AKey, 0);
+  press(AKey, KEYEVENTF_KEYUP);
+  for (WORD modifier : AModifiers) press(modifier, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (attached) AttachThreadInput(self, target, FALSE);
 }
 
 // The text on the clipboard; "(none)" when it holds no text.

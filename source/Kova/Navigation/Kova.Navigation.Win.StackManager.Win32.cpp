@@ -32,7 +32,15 @@ uint64_t TWinStackManager::ContainerHandleOf(TKovaStage* AStage) {
 
 void TWinStackManager::FocusStage(TKovaStage* AStage) {
   KOVA_TRACK("TWinStackManager.FocusStage");
-  if (const uint64_t stage = NativeHandleOf(AStage)) SetFocus(WindowOf(stage));
+  const HWND stage = WindowOf(NativeHandleOf(AStage));
+  if (!stage) return;
+  // The stage's own window passes no keys on; its content view hands them to the stage.
+  if (IsWindowVisible(stage)) {
+    SetFocus(WindowOf(ContainerHandleOf(AStage)));
+    return;
+  }
+  const HWND focus = GetFocus();
+  if (focus && (focus == stage || IsChild(stage, focus))) SetFocus(GetAncestor(stage, GA_ROOT));
 }
 
 void TWinStackManager::ShowNativeWindow(uint64_t AWindow, bool AShow) {

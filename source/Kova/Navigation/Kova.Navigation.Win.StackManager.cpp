@@ -152,6 +152,9 @@ void TWinStackManager::ResumeScreen() {
     FStage->Visible(true);
     FStage->Activate();
     if (FTheater) FTheater->SetActiveStage(FStage);
+    // The keys go to the stage now shown, not to the one just left; the
+    // screen's hooks below may still give the focus to one of its controls.
+    FocusStage(FStage);
   }
   TWinScreenAdapter* top = GetTopAdapter();
   if (!top) return;

@@ -12,6 +12,10 @@
 //  - Suspending hides the stage and the top screen, which stays attached;
 //    resuming shows them, makes the stage active and sizes the screen window
 //    to the container again. Both run the hooks.
+//  - Keyboard focus: a resumed stage takes it once it is visible (into its
+//    content view, which hands keys to the stage); a stage hidden while it
+//    holds the focus lets go of it to the theater's window, so that no key
+//    lands in a hidden window.
 //  - Exceptions from a screen's constructor, BuildUI or hooks pass out; the
 //    stack keeps the screens added before.
 // TWinScreenAdapter wraps one screen of the stack: it makes the screen (owned
@@ -97,7 +101,8 @@ private:
   static bool IsPlatformStage(TKovaStage* AStage);
   // The content view's window, else the stage's own.
   static uint64_t ContainerHandleOf(TKovaStage* AStage);
-  // Takes the keyboard focus to the stage's window, when it has one.
+  // A visible stage takes the keyboard focus into its container; a hidden
+  // one that holds it (itself or a window in it) gives it to its top window.
   static void FocusStage(TKovaStage* AStage);
   static void ShowNativeWindow(uint64_t AWindow, bool AShow);
   // AWindow into AContainer at 0, 0, sized to its client area, shown.

@@ -246,6 +246,8 @@ bool TWinRuntime::CheckForExistingInstance() {
   KOVA_TRACK("TWinRuntime.CheckForExistingInstance");
   // This instance can be asked to come to the front from now on.
   SetupWindowHook();
+  // The mutex is this process's already: it is the one instance.
+  if (FMutexHandle) return false;
   FMutexHandle = CreateMutexW(nullptr, TRUE, ToWide(InstanceMutexName(AppName)).c_str());
   if (!FMutexHandle) {
     LogRuntimeText("Failed to create mutex");

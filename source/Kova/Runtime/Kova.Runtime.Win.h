@@ -18,9 +18,11 @@
 //  - The icon exists once ShowInStatusArea was on when the background
 //    settings were applied; it is hidden, not freed, when the setting goes off.
 //  - Single instance: the check holds the mutex "Global\KovaApp_<name with
-//    blanks as _>" and answers true when another process holds it already;
+//    blanks as _>" and answers true when another process holds it already
+//    (asked again by its holder, it answers false and keeps the one handle);
 //    the activation sends "ACTIVATE" to the main window of another process
-//    whose title holds the application name. Start-up calls neither.
+//    whose title holds the application name. Start-up calls neither; a
+//    program that wants one instance calls both from StartupCallback.
 //  - Freeing it removes the icon, unhooks the window and lets go of the
 //    mutex before the base runtime's shutdown steps.
 // Main thread only. Win32 only.

@@ -223,7 +223,7 @@ std::string TKovaDevScreen::GetDeviceInfoText() {
   KOVA_TRACK("TKovaDevScreen.GetDeviceInfoText");
   std::string window = "Window: ? x ? KovaPoints";
   if (TTheater* theater = Runtime().GetTheater())
-    window = Format("Window: %.0f x %.0f KovaPoints", theater->GetWidth(), theater->GetHeight());
+    window = Format("Window: %.0f x %.0f KovaPoints", theater->ClientWidth(), theater->ClientHeight());
   return Lines({"Platform: " + TPlatformInfo::PlatformName(), "Target: " + TPlatformInfo::Target(),
                 "OS: " + TPlatformInfo::OSVersion(), "Device: " + TPlatformInfo::DeviceName(), window,
                 "Zoom: " + ZoomText(ZoomFactor) + "x"});

@@ -48,7 +48,8 @@ void TQuilloPlayScreen::OnScreenDidAppear() {
       FFlashcardScreen->AnswerButton(index)->OnClick = Notify(&TQuilloPlayScreen::HandleAnswerClick);
   }
   if (!FController) return ShowDatabaseError("Game controller not initialized");
-  if (!FStarted) {
+  // Back after a session's end, the learner gets the next session.
+  if (!FStarted || FController->SessionEnded()) {
     FController->Start();
     FStarted = true;
   }

@@ -420,6 +420,53 @@ TEST_F(FlashcardController, TheEndOfTheSessionSaysWhyAndShowsTheHomeTab) {
   }
 }
 
+// The card of a session's end says why, with no answers left to press, also
+// when its last card had a greyed answer; the next session's first card is
+// whole and answers. A session with no card to give keeps its words on the
+// play screen: no alert, no other tab.
+TEST_F(FlashcardController, AfterTheEndTheCardSaysWhyAndTheNextSessionGivesAWholeCard) {
+  const auto noneDue = [] { return StatusResult(ncsNoCardsDue); };
+  Script->NextCards = {[] { return CardResult("c1", {"d1", "d2"}); }, noneDue,
+                       [] { return CardResult("c2", {"d1", "d2"}); }, noneDue};
+  TRecordingFeedback* feedback = Pellu->Feedback();
+  Start();
+  Click(WrongOnes()[0]);
+  AnswerAndMoveOn();
+  EXPECT_TRUE(Controller->SessionEnded());
+  EXPECT_EQ(Label("QuestionLabel")->Caption(), "No more cards due. Check back tomorrow!");
+  EXPECT_EQ(ButtonsVisible(), std::vector<bool>({false, false, false}));
+  ASSERT_TRUE(feedback->OpenAlert);
+  feedback->OpenAlert(abOK);
+  EXPECT_EQ(Destination(), "home");
+  TakeSounds();
+  Click(Right());
+  EXPECT_EQ(TakeSounds(), Lines{}) << "nothing to answer";
+
+  Pellu->GetNavigation()->SelectDestination("developer");
+  Start();
+  EXPECT_FALSE(Controller->SessionEnded());
+  EXPECT_EQ(Label("QuestionLabel")->Caption(), "q-c2");
+  EXPECT_EQ(ButtonsVisible(), std::vector<bool>({true, true, true}));
+  EXPECT_EQ(Screen->GetVisibleAnswerCount(), 3);
+  Click(Right());
+  EXPECT_TRUE(Screen->IsOverlayVisible());
+  feedback->Shown.clear();
+  After(500);
+  EXPECT_EQ(feedback->Shown.size(), 1u);
+  feedback->OpenAlert(abOK);
+
+  feedback->Shown.clear();
+  Pellu->GetNavigation()->SelectDestination("developer");
+  Script->NextCards = {noneDue};
+  Controller->Start();
+  Drain();
+  EXPECT_TRUE(Controller->SessionEnded());
+  EXPECT_EQ(Label("QuestionLabel")->Caption(), "No more cards due. Check back tomorrow!");
+  EXPECT_EQ(ButtonsVisible(), std::vector<bool>({false, false, false}));
+  EXPECT_EQ(feedback->Shown, Lines{});
+  EXPECT_EQ(Destination(), "developer");
+}
+
 TEST_F(FlashcardController, AnEndForAnotherReasonOnlyStopsTheOverlayAndTheAnswersDelay) {
   int delaysEnded = 0;
   Screen->OnAnswerButtonDelayComplete = [&](TCoreObject*) { ++delaysEnded; };

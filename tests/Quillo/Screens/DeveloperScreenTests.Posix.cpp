@@ -73,7 +73,8 @@ TEST_F(DeveloperScreen, TabsAndTextsOnceTheStudyIsLoaded) {
 
     const std::string device = Tab(screen, 0);
     EXPECT_EQ(device.rfind(Rule + "\r\nDEVICE & OS\r\n  Platform: ", 0), 0u) << device;
-    EXPECT_TRUE(Contains(device, "\r\n  Window: 0 x 0 KovaPoints\r\n  Zoom: 1.5x\r\n")) << device;
+    // The main window's client area: the test theater's is the bounds the program gives it.
+    EXPECT_TRUE(Contains(device, "\r\n  Window: 375 x 812 KovaPoints\r\n  Zoom: 1.5x\r\n")) << device;
 
     const std::string app = Tab(screen, 1);
     EXPECT_FALSE(Contains(app, "ERRORS"));

@@ -1,7 +1,8 @@
 #pragma once
 // Pellu.exe as a learner runs it: its own process under Wine, its data under a
 // root of the test's (PELLU_DATA_ROOT), driven from outside with key messages
-// and read back from its windows, its message boxes and its files.
+// or keys typed on the keyboard, and read back from its windows, its message
+// boxes and its files.
 //  - DeployPellu copies the built program with its assets, for a test that
 //    damages what the program ships.
 //  - The card on screen is read from the labels of the window, as a person
@@ -14,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Storage.Data.Database.h"
+#include "WinTestWindows.h"
 
 namespace Quillo::Testing {
 
@@ -191,28 +194,32 @@ inline void PostKey(HWND AWindow, WORD AKey) {
 }
 
 // AKey typed on the keyboard into AWindow, which takes the focus; with
-// AShifted, while Shift is held. The test's thread shares the window's input
-// meanwhile: the focus cannot be given across processes otherwise.
+// AShifted, while Shift is held.
 inline void TypeKey(HWND AWindow, WORD AKey, bool AShifted = false) {
-  const DWORD self = GetCurrentThreadId();
-  const DWORD target = GetWindowThreadProcessId(AWindow, nullptr);
-  AttachThreadInput(self, target, TRUE);
-  SetForegroundWindow(AWindow);
-  SetFocus(AWindow);
-  std::vector<INPUT> inputs;
-  const auto press = [&](WORD AVirtualKey, DWORD AFlags) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = AVirtualKey;
-    input.ki.dwFlags = AFlags;
-    inputs.push_back(input);
-  };
-  if (AShifted) press(VK_SHIFT, 0);
-  press(AKey, 0);
-  press(AKey, KEYEVENTF_KEYUP);
-  if (AShifted) press(VK_SHIFT, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  AttachThreadInput(self, target, FALSE);
+  if (AShifted)
+    Kova::Testing::TypeOnKeyboard(AWindow, AKey, {VK_SHIFT}, true);
+  else
+    Kova::Testing::TypeOnKeyboard(AWindow, AKey, {}, true);
+}
+
+// AKey typed on the keyboard while AWindow is in front, AModifiers held: it
+// goes where the program itself put the keyboard focus.
+inline void PressKey(HWND AWindow, WORD AKey, std::initializer_list<WORD> AModifiers = {}) {
+  Kova::Testing::TypeOnKeyboard(AWindow, AKey, AModifiers);
+}
+
+// A click of the left mouse button in the middle of AWindow, on the screen
+// (SendInput), after its top window was brought to the foreground.
+inline void ClickWithMouse(HWND AWindow) {
+  SetForegroundWindow(GetAncestor(AWindow, GA_ROOT));
+  RECT rect{};
+  GetWindowRect(AWindow, &rect);
+  SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  INPUT inputs[2] = {};
+  inputs[0].type = inputs[1].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, inputs, sizeof(INPUT));
 }
 
 // The program started with its data under ADataRoot; the process goes when the object does.

@@ -72,6 +72,26 @@ protected:
     PostKey(AWindow, static_cast<WORD>('0' + right));
     ASSERT_TRUE(WaitForFeedback(AWindow));
   }
+  // Answers the card on screen rightly by a key typed on the keyboard, where
+  // the program put the focus; answers whether the feedback came and the
+  // learner's database then holds AAnswers answers.
+  bool TypeRightAnswer(HWND AWindow, int AAnswers) {
+    const TPlayView view = WaitForQuestion(AWindow);
+    const int right = RightAnswer(view, Deck);
+    EXPECT_NE(right, 0) << view.Question;
+    PressKey(AWindow, static_cast<WORD>('0' + right));
+    if (!WaitForFeedback(AWindow)) return false;
+    return WaitFor([&] { return QueryLearner("SELECT count(*) FROM srs_answer_events") == std::to_string(AAnswers); },
+                   10000);
+  }
+  // Home's "Play" button, while home's screen is shown; nullptr otherwise.
+  static HWND HomesPlay(HWND AWindow) { return FindWindowExW(FindShown(AWindow), nullptr, L"Button", L"Play"); }
+  // Home's "Play" button, waited for up to 5 s.
+  static HWND WaitForHomesPlay(HWND AWindow) {
+    HWND play = nullptr;
+    WaitFor([&] { return (play = HomesPlay(AWindow)) != nullptr; }, 5000);
+    return play;
+  }
   // Closes the window as a learner does; the program ends by itself.
   static void Close(TPelluProcess& APellu, HWND AWindow) {
     PostMessageW(AWindow, WM_CLOSE, 0, 0);
@@ -175,6 +195,111 @@ TEST_F(PelluStudy, KeysAnswerCardsAndEveryAnswerTakenIsKept) {
   ASSERT_EQ(activity.at("entries").size(), 1u);
   EXPECT_EQ(activity["entries"][0].at("activityCount"), Cards);
   EXPECT_EQ(activity["entries"][0].at("pointsEarned"), 26);
+}
+
+// Keys typed on the keyboard go where the program puts the focus itself: they
+// answer right after the start, after the overlay, after Ctrl+3 then Ctrl+2,
+// and after Ctrl+1 and a click on Home's "Play"; each answer is a row.
+TEST_F(PelluStudy, TypedKeysAnswerAfterTheStartAndEveryChangeOfTab) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  int answers = 0;
+  EXPECT_TRUE(TypeRightAnswer(window, ++answers)) << "right after the start";
+  EXPECT_TRUE(TypeRightAnswer(window, ++answers)) << "after the overlay";
+
+  PressKey(window, '3', {VK_CONTROL});
+  EXPECT_TRUE(WaitFor([&] { return ReadPlayView(window, Deck).Question.empty(); }, 5000)) << "Ctrl+3 left play";
+  PressKey(window, '2', {VK_CONTROL});
+  EXPECT_TRUE(TypeRightAnswer(window, ++answers)) << "after Ctrl+3 then Ctrl+2";
+
+  PressKey(window, '1', {VK_CONTROL});
+  const HWND play = WaitForHomesPlay(window);
+  ASSERT_NE(play, nullptr) << "Ctrl+1 showed no home";
+  ClickWithMouse(play);
+  EXPECT_TRUE(TypeRightAnswer(window, ++answers)) << "after Home's Play";
+  Close(pellu, window);
+  EXPECT_EQ(QueryLearner("SELECT count(*), sum(correct) FROM srs_answer_events"),
+            std::to_string(answers) + "|" + std::to_string(answers));
+}
+
+// A session answered to its end leads to the home tab; its "Play" starts the
+// next session, whose card answers to the keys, each answer a row.
+TEST_F(PelluStudy, AfterASessionsEndHomesPlayGivesTheNextSessionsCardToTheKeys) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  constexpr int MostAnswers = 300;
+  int answers = 0;
+  HWND play = nullptr;
+  while (answers < MostAnswers && !play) {
+    ASSERT_TRUE(TypeRightAnswer(window, ++answers)) << "answer " << answers;
+    // The next card, or the home tab at the session's end.
+    WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion() || HomesPlay(window); }, 10000);
+    play = HomesPlay(window);
+  }
+  ASSERT_NE(play, nullptr) << "no session's end within " << MostAnswers << " answers";
+  ClickWithMouse(play);
+  for (int card = 1; card <= 2; ++card)
+    EXPECT_TRUE(TypeRightAnswer(window, ++answers)) << "card " << card << " of the next session";
+  Close(pellu, window);
+  EXPECT_EQ(QueryLearner("SELECT count(DISTINCT session_uuid) FROM srs_answer_events"), "2");
+}
+
+// A second start while the first runs brings the first one's window to the
+// front and ends at once, leaving one Pellu window and the learner's files as
+// the first one left them.
+TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
+  TPelluProcess first(Root.Path() + "\\");
+  const HWND window = first.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << first.Describe();
+  const auto answered = [&](int AAnswers) {
+    return WaitFor([&] { return QueryLearner("SELECT count(*) FROM srs_answer_events") == std::to_string(AAnswers); },
+                   10000);
+  };
+  AnswerRight(window);
+  ASSERT_TRUE(answered(1));
+  WaitForQuestion(window);
+  // Each file the first start wrote, by its size and a digest of its bytes.
+  const auto learnerFiles = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Users())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = ReadText(entry.path().string());
+      files[entry.path().filename().string()] =
+          std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return files;
+  };
+  const auto before = learnerFiles();
+  ASSERT_FALSE(before.empty());
+  // Another window in front, which the second start must not leave there.
+  const HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                     100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+
+  TPelluProcess second(Root.Path() + "\\");
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.WaitForExit(), 0u) << second.Describe();
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }, 5000)) << "the first window stayed behind";
+  DestroyWindow(other);
+  int pelluWindows = 0;
+  EnumWindows(
+      [](HWND AWindow, LPARAM ACount) -> BOOL {
+        wchar_t caption[64] = {};
+        GetWindowTextW(AWindow, caption, 64);
+        if (IsWindowVisible(AWindow) && std::wstring(caption).rfind(L"Pellu", 0) == 0)
+          ++*reinterpret_cast<int*>(ACount);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&pelluWindows));
+  EXPECT_EQ(pelluWindows, 1);
+  EXPECT_EQ(learnerFiles(), before);
+  // The first one goes on as before.
+  AnswerRight(window);
+  EXPECT_TRUE(answered(2));
+  Close(first, window);
 }
 
 TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {

@@ -207,5 +207,45 @@ TEST_F(MenuBar, ACtrlDigitOfferedByAControlSelectsItsDestination) {
   EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
 }
 
+// A key typed on the keyboard while the window is in front reaches the stage
+// on show: right after the first display and after every switch, by the
+// menu or by Ctrl+digit; the focus is never left in a hidden window.
+TEST_F(MenuBar, TypedKeysReachTheShownStageAfterEverySwitch) {
+  nav->SelectDestinationByIndex(0);
+  std::vector<std::pair<int, uint16_t>> seen;
+  for (int i = 0; i < nav->DestinationCount(); ++i) {
+    TKovaStage* stage = nav->StackManager(i)->Stage();
+    stage->KeyPreview(true);
+    stage->OnKeyDown = [&seen, i](TCoreObject*, uint16_t& AKey, TShiftState) { seen.push_back({i, AKey}); };
+  }
+  const auto typed = [&](WORD AKey, std::initializer_list<WORD> AModifiers = {}) {
+    seen.clear();
+    Testing::TypeOnKeyboard(Window(), AKey, AModifiers);
+    PumpMessages(100);
+  };
+  const auto focusShown = [&] {
+    const HWND focus = GetFocus();
+    return focus && IsWindowVisible(focus);
+  };
+  PumpMessages(100);
+  typed('K');
+  EXPECT_TRUE(focusShown());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, uint16_t>>{{0, 'K'}}));
+  for (const uint16_t command : {1008, 1009, 1007, 1010}) {  // Play, Stats, Home, Developer
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(nav->HandleMenuCommand(command));
+    PumpMessages(20);
+    EXPECT_TRUE(focusShown());
+    typed('K');
+    EXPECT_EQ(seen, (std::vector<std::pair<int, uint16_t>>{{nav->ActiveDestinationIndex(), 'K'}}));
+  }
+  // Ctrl+3 switches to the third destination; the next key reaches it.
+  typed('3', {VK_CONTROL});
+  EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
+  EXPECT_TRUE(focusShown());
+  typed('K');
+  EXPECT_EQ(seen, (std::vector<std::pair<int, uint16_t>>{{2, 'K'}}));
+}
+
 }  // namespace
 }  // namespace Kova

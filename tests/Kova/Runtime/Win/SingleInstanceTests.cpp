@@ -90,6 +90,9 @@ TEST_F(SingleInstance, TheMutexIsNamedAfterTheApplicationAndHeldUntilTheRuntimeG
   ASSERT_FALSE(MutexExists("Global\\KovaApp_My_App"));
   EXPECT_FALSE(runtime->CheckForExistingInstance());
   EXPECT_TRUE(MutexExists("Global\\KovaApp_My_App"));
+  // Asked again, the holder is still the one instance and keeps its handle.
+  EXPECT_FALSE(runtime->CheckForExistingInstance());
+  EXPECT_TRUE(MutexExists("Global\\KovaApp_My_App"));
   runtime->Free();
   runtime = nullptr;
   EXPECT_FALSE(MutexExists("Global\\KovaApp_My_App"));

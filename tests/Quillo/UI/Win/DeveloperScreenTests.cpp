@@ -8,6 +8,7 @@
 
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Navigation.Win.StackManager.h"
+#include "Kova.Platform.Strings.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Button.h"
@@ -63,6 +64,13 @@ TEST(WinDeveloperScreen, TheCrashDotLeadsToTheCrashTabAndCopyAllTakesEveryTab) {
     Testing::PumpMessages(300);
 
     EXPECT_NE(screen->Memo(0)->GetText().find("\r\n  Zoom: 1.5x\r\n"), std::string::npos) << screen->Memo(0)->GetText();
+    // The main window's client area, as the window has it.
+    TTheater* mainWindow = r->GetTheater();
+    ASSERT_GT(mainWindow->ClientWidth(), 100);
+    EXPECT_NE(screen->Memo(0)->GetText().find(Format("\r\n  Window: %.0f x %.0f KovaPoints\r\n",
+                                                     mainWindow->ClientWidth(), mainWindow->ClientHeight())),
+              std::string::npos)
+        << screen->Memo(0)->GetText();
     EXPECT_NE(screen->Memo(TKovaDevScreen::CrashTab)->GetText().find("Access violation at address 0"),
               std::string::npos);
 
