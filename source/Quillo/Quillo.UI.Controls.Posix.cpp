@@ -6,17 +6,6 @@ namespace Quillo {
 
 using namespace Kova;
 
-namespace {
-
-// An icon without a back end: it keeps its settings and draws nothing.
-class TModelIcon : public TKovaIcon {
-public:
-  using TKovaIcon::TKovaIcon;
-  void UpdateIcon() override { KOVA_TRACK("TModelIcon.UpdateIcon"); }
-};
-
-}  // namespace
-
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
   KOVA_TRACK("TQuilloControls.NewLayout");
@@ -26,11 +15,6 @@ TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
   KOVA_TRACK("TQuilloControls.NewLabel");
   return New<TKovaLabel>(AOwner);
-}
-
-TKovaIcon* TQuilloControls::NewIcon(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewIcon");
-  return New<TModelIcon>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {

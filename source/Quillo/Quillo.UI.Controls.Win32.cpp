@@ -1,7 +1,6 @@
 #include "Quillo.UI.Controls.h"
 
 #include "Kova.View.Win.Button.h"
-#include "Kova.View.Win.Icon.h"
 #include "Kova.View.Win.LabelUnit.h"
 #include "Kova.View.Win.Layout.h"
 #include "zorit.tracking.h"
@@ -19,11 +18,6 @@ TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
   KOVA_TRACK("TQuilloControls.NewLabel");
   return New<TWinLabel>(AOwner);
-}
-
-TKovaIcon* TQuilloControls::NewIcon(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewIcon");
-  return New<TWinIcon>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {

@@ -1,8 +1,8 @@
 #pragma once
 // TQuilloControls: the controls the product's UI parts and screens are built
 // from. On Windows they are the Windows controls with their native windows;
-// natively they are the neutral control model (an icon and a canvas that
-// draw nothing), so the parts' logic runs and is tested without a window
+// natively they are the neutral control model (with a canvas that draws
+// nothing), so the parts' logic runs and is tested without a window
 // system. Also the parts' one-shot timers: made stopped, each handler stops
 // its own. Never instantiated. Main thread only.
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 #include "Kova.Core.Timer.h"
 #include "Kova.View.Button.h"
-#include "Kova.View.Icon.h"
 #include "Kova.View.LabelUnit.h"
 #include "Kova.View.Layout.h"
 
@@ -43,10 +42,12 @@ class TQuilloControls {
 public:
   TQuilloControls() = delete;
 
+  // The cream every screen and the window show behind their controls.
+  static constexpr Kova::TAlphaColor BackgroundColor = 0xFFFDFAF5;
+
   static Kova::TKovaLayout* NewLayout(Kova::TKovaObject* AOwner, Kova::KovaPoints ALeading, Kova::KovaPoints ATop,
                                       Kova::KovaPoints AWidth, Kova::KovaPoints AHeight);
   static Kova::TKovaLabel* NewLabel(Kova::TKovaObject* AOwner);
-  static Kova::TKovaIcon* NewIcon(Kova::TKovaObject* AOwner);
   static Kova::TKovaButton* NewButton(Kova::TKovaObject* AOwner);
   // To the top of its siblings' windows; natively there is no window order.
   static void BringToFront(Kova::TKovaLayout* ALayout);

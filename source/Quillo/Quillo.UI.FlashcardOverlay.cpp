@@ -14,7 +14,6 @@ using namespace Kova;
 namespace {
 
 constexpr uint32_t kDefaultDelayMs = 500;
-constexpr KovaPoints kTextGrowth = 1.1;
 
 KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalfEven(AValue)); }
 
@@ -47,8 +46,8 @@ TFlashcardOverlay::TFlashcardOverlay(TKovaObject* AOwner, TKovaComponent* AContr
   FOverlay->SetParent(AParent);
   FOverlay->SetColor(PanelColor);
   FOverlay->SetBorderRadius(14);
-  FOverlay->Padding().Leading = 20;
-  FOverlay->Padding().Trailing = 20;
+  FOverlay->Padding().Leading = SidePadding;
+  FOverlay->Padding().Trailing = SidePadding;
   FOverlay->SetVisible(false);
 
   FFrontLabel = NewOverlayLabel(AControlOwner, "SuccessFrontLabel", FOverlay, tlBottom, 28, fwExtraBold);
@@ -67,11 +66,11 @@ void TFlashcardOverlay::UpdatePosition(const TOverlayBounds& ABounds) {
     const KovaPoints content = ABounds.QuestionHeight + backMargin + ABounds.AnswerHeight;
     FFrontLabel->Margins().SetTop(std::max<KovaPoints>(Rounded((ABounds.Height - content) / 2), 0));
     FFrontLabel->SetHeight(Rounded(ABounds.QuestionHeight));
-    FFrontLabel->Font()->SetSize(Rounded(ABounds.QuestionFontSize * kTextGrowth));
+    FFrontLabel->Font()->SetSize(Rounded(ABounds.QuestionFontSize * TextGrowth));
   }
   if (FBackLabel) {
     FBackLabel->SetHeight(Rounded(ABounds.AnswerHeight));
-    FBackLabel->Font()->SetSize(Rounded(ABounds.AnswerFontSize * kTextGrowth));
+    FBackLabel->Font()->SetSize(Rounded(ABounds.AnswerFontSize * TextGrowth));
   }
   if (FOverlay->Visible()) TQuilloControls::BringToFront(FOverlay);
 }

@@ -39,6 +39,9 @@ struct TOverlayBounds {
 class TFlashcardOverlay : public Kova::TKovaObject {
 public:
   static constexpr Kova::TAlphaColor PanelColor = 0xFF5A9A3D;
+  // Its texts are this much larger than the card's, between side paddings of SidePadding.
+  static constexpr Kova::KovaPoints TextGrowth = 1.1;
+  static constexpr Kova::KovaPoints SidePadding = 20;
 
   TFlashcardOverlay(Kova::TKovaObject* AOwner, Kova::TKovaComponent* AControlOwner, Kova::TKovaControl* AParent);
 

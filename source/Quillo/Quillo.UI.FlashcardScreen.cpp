@@ -1,6 +1,8 @@
 #include "Quillo.UI.FlashcardScreen.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Math.h"
@@ -12,6 +14,7 @@
 #include "Quillo.UI.Fonts.h"
 #include "Quillo.UI.FlashcardLayout.h"
 #include "Quillo.UI.FlashcardOverlay.h"
+#include "Quillo.UI.StreakFlame.h"
 #include "zorit.tracking.h"
 
 namespace Quillo {
@@ -20,17 +23,29 @@ using namespace Kova;
 
 namespace {
 
-constexpr TAlphaColor kBackgroundColor = 0xFFFDFAF5;
 constexpr TAlphaColor kWhite = 0xFFFFFFFF;
 constexpr TAlphaColor kAccentColor = 0xFFF43F6F;
 constexpr KovaPoints kMinFontSize = 12;
 constexpr KovaPoints kMaxFontSize = 10000;
+// Wide enough that no text of the screen wraps in it.
+constexpr KovaPoints kOneLineWidth = 100000;
+constexpr KovaPoints kMinStatsFontSize = 8;
+constexpr KovaPoints kFlameGap = 4;
+// Room beside a statistics text, as a share of its font size.
+constexpr double kStatsTextSlack = 0.3;
 constexpr KovaPoints kMinDevPanelHeight = 60;
 constexpr uint32_t kAnswerButtonDelayMs = 500;
 constexpr uint32_t kCopiedMs = 800;
 constexpr char kCopied[] = "Copied";
 
 KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalfEven(AValue)); }
+
+// Rounded, unless that is above the size the text was fitted at.
+KovaPoints ShownSize(KovaPoints ASize, KovaPoints AFitted) {
+  KOVA_TRACK("ShownSize");
+  const KovaPoints rounded = Rounded(ASize);
+  return rounded <= AFitted ? rounded : std::floor(ASize);
+}
 
 // The colour blended AAmount of the way toward white, opaque.
 TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
@@ -55,13 +70,13 @@ std::string LocalTimeText() {
 TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView, bool ADisplayDevPanel)
     : TKovaObject(AOwner), FMainView(AMainView), FDisplayDevPanel(ADisplayDevPanel) {
   KOVA_TRACK("TFlashcardScreen.Create");
-  if (FMainView) FMainView->SetColor(kBackgroundColor);
+  if (FMainView) FMainView->SetColor(TQuilloControls::BackgroundColor);
   CreateStatsBar();
   FAnimationLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 0);
   FAnimationLayout->Name("AnimationLayout");
   FAnimationLayout->SetParent(FMainView);
   FAnimationLayout->SetAlign(alClient);
-  FAnimationLayout->SetColor(kBackgroundColor);
+  FAnimationLayout->SetColor(TQuilloControls::BackgroundColor);
   CreateFlashcard();
   CreateDevPanel();
 
@@ -100,6 +115,7 @@ void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
   FStreakLabel->SetCaption(AStats.StreakCaption);
   FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
   FProgressLabel->SetCaption(AStats.ProgressCaption);
+  FitStatsBar();
 }
 
 void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs) {
@@ -196,9 +212,7 @@ void TFlashcardScreen::UpdateFlashcardSizes() {
   FStatsFontSize = layout.StatsFontSize;
   FFlashcardLayout->SetHeight(layout.CardHeight);
   if (FDevPanelLayout) FDevPanelLayout->SetVisible(layout.ShowDevPanel);
-  const KovaPoints statsFont = Rounded(FStatsFontSize);
-  for (TKovaLabel* label : {FStreakLabel, FProgressLabel, FPointsLabel}) label->Font()->SetSize(statsFont);
-  FStreakIcon->SetIconSize(statsFont);
+  FitStatsBar();
   // The boxes the sizes were fitted to are gone.
   FFitSizeCache.clear();
   PositionAnswerButtons();
@@ -301,15 +315,13 @@ void TFlashcardScreen::CreateStatsBar() {
   FStatsFontSize = 18;
   const KovaPoints statsFont = Rounded(FStatsFontSize);
 
-  FStreakIcon = TQuilloControls::NewIcon(ControlOwner());
+  FStreakIcon = New<TStreakFlame>(ControlOwner());
   FStreakIcon->Name("StreakIcon");
   FStreakIcon->SetParent(FStatsLayout);
-  FStreakIcon->SetIconName("flame");
-  FStreakIcon->SetIconSize(statsFont);
-  FStreakIcon->SetColor(kAccentColor);
+  FStreakIcon->SetFlameSize(statsFont);
   FStreakIcon->SetAlign(alLeading);
-  FStreakIcon->SetWidth(18);
-  FStreakIcon->Margins().SetTrailing(4);
+  FStreakIcon->SetWidth(statsFont);
+  FStreakIcon->Margins().SetTrailing(kFlameGap);
 
   struct TStatsLabel {
     TKovaLabel*& Field;
@@ -424,16 +436,82 @@ void TFlashcardScreen::CreateDevPanel() {
   FDevPanelCopiedTimer = TQuilloControls::NewStoppedTimer(this, kCopiedMs, [this] { HandleDevPanelCopiedTimerTick(); });
 }
 
-KovaPoints TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont, const std::string& AText, KovaPoints AMaxWidth,
-                                               KovaPoints AMaxHeight, KovaPoints AMinSize, KovaPoints AMaxSize) {
+TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont, const std::string& AText,
+                                                             KovaPoints AMaxWidth, KovaPoints AMaxHeight,
+                                                             KovaPoints AMinSize, KovaPoints AMaxSize) {
   KOVA_TRACK("TFlashcardScreen.CachedFitFontSize");
   // Neither the font nor the bounds are part of the key: the cache lives
   // only until the next resize.
   const std::string key = Format("%s|%.0f|%.0f", AText, AMaxWidth, AMaxHeight);
   if (auto found = FFitSizeCache.find(key); found != FFitSizeCache.end()) return found->second;
-  const KovaPoints size = AFont->FitFontSize(AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
-  FFitSizeCache.emplace(key, size);
-  return size;
+  TTextFit fit;
+  fit.OneLineSize = FitOneLine(AFont, AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
+  fit.Size = fit.OneLineSize > 0 ? fit.OneLineSize : AFont->FitFontSize(AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
+  FFitSizeCache.emplace(key, fit);
+  return fit;
+}
+
+KovaPoints TFlashcardScreen::FitOneLine(TKovaFont* AFont, const std::string& AText, KovaPoints AMaxWidth,
+                                        KovaPoints AMaxHeight, KovaPoints AMinSize, KovaPoints AMaxSize) {
+  KOVA_TRACK("TFlashcardScreen.FitOneLine");
+  if (AMaxWidth <= 0 || AMaxHeight <= 0) return 0;
+  const KovaPoints saved = AFont->Size();
+  const auto measure = [&](KovaPoints ASize) {
+    AFont->SetSize(ASize);
+    return AFont->MeasureText(AText, kOneLineWidth);
+  };
+  // A line grows about in step with its size: start from the size that
+  // step gives and go down until the line really fits.
+  const KovaPoints probe = saved > 0 ? saved : AMinSize;
+  const TKovaTextMetrics atProbe = measure(probe);
+  KovaPoints size = AMaxSize;
+  if (atProbe.Width > 0) size = std::min(size, probe * AMaxWidth / atProbe.Width);
+  if (atProbe.Height > 0) size = std::min(size, probe * AMaxHeight / atProbe.Height);
+  size = std::floor(size * 2) / 2;
+  for (; size >= AMinSize; size -= 0.5) {
+    const TKovaTextMetrics line = measure(size);
+    if (line.Width <= AMaxWidth && line.Height <= AMaxHeight) break;
+  }
+  AFont->SetSize(saved);
+  return size >= AMinSize ? size : 0;
+}
+
+KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& AFit, KovaPoints AShownSize,
+                                            KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TFlashcardScreen.WrapWhenNeeded");
+  const bool wraps = AShownSize > AFit.OneLineSize;
+  ALabel->SetWordWrap(wraps);
+  if (!wraps) return 0;
+  const KovaPoints lines = ALabel->Font()->MeasureText(ALabel->GetCaption(), AWidth).Height;
+  return std::max<KovaPoints>((AHeight - lines) / 2, 0);
+}
+
+void TFlashcardScreen::FitStatsBar() {
+  KOVA_TRACK("TFlashcardScreen.FitStatsBar");
+  const KovaPoints room = FStatsLayout->Width() - FStatsLayout->Padding().Leading - FStatsLayout->Padding().Trailing;
+  const KovaPoints lineRoom = FStatsLayout->Height();
+  const std::array<TKovaLabel*, 3> labels{FStreakLabel, FProgressLabel, FPointsLabel};
+  std::array<KovaPoints, 3> widths{};
+  KovaPoints size = Rounded(FStatsFontSize);
+  for (;;) {
+    KovaPoints needed = size + kFlameGap;
+    KovaPoints tallest = 0;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      labels[i]->Font()->SetSize(size);
+      const TKovaTextMetrics text = labels[i]->Font()->MeasureText(labels[i]->GetCaption(), kOneLineWidth);
+      widths[i] = std::ceil(text.Width + size * kStatsTextSlack);
+      needed += widths[i];
+      tallest = std::max(tallest, text.Height);
+    }
+    // Before the bar has its width there is nothing to fit it to.
+    if (room <= 0 || size <= kMinStatsFontSize || (needed <= room && tallest <= lineRoom)) break;
+    const double shrink = std::min(room / needed, lineRoom / tallest);
+    size = std::max(kMinStatsFontSize, std::min(size - 1, std::floor(size * shrink)));
+  }
+  FStreakIcon->SetFlameSize(size);
+  FStreakIcon->SetWidth(size);
+  FStreakLabel->SetWidth(widths[0]);
+  FPointsLabel->SetWidth(widths[2]);
 }
 
 void TFlashcardScreen::PositionAnswerButtons() {
@@ -456,37 +534,55 @@ void TFlashcardScreen::PositionAnswerButtons() {
   KovaPoints questionTop = 0.75 * tops[0] - FQuestionHeight;
   if (bottomInset > questionTop) questionTop = bottomInset;
 
+  // A text that is not fitted counts as standing on one line at any size.
+  const TTextFit unfitted{kMaxFontSize, kMaxFontSize};
   KovaPoints questionFont = width * 0.09;
   const std::string question = FQuestionLabel ? FQuestionLabel->GetCaption() : std::string();
-  if (FQuestionLabel && contentWidth > 0 && !question.empty())
-    questionFont = std::min(questionFont, CachedFitFontSize(FQuestionLabel->Font(), question, contentWidth,
-                                                            FQuestionHeight, kMinFontSize, kMaxFontSize));
+  TTextFit questionFit = unfitted;
+  if (FQuestionLabel && contentWidth > 0 && !question.empty()) {
+    questionFit = CachedFitFontSize(FQuestionLabel->Font(), question, contentWidth, FQuestionHeight, kMinFontSize,
+                                    kMaxFontSize);
+    questionFont = std::min(questionFont, questionFit.Size);
+  }
   questionFont = std::max(questionFont, kMinFontSize);
 
   KovaPoints answerFont = questionFont * 0.7;
+  const KovaPoints answerWidth = contentWidth - 2 * innerPadding;
   const KovaPoints answerTextHeight = FAnswerHeight - std::clamp<KovaPoints>(FAnswerHeight * 0.12, 4, 12);
+  std::array<TTextFit, AnswerCount> answerFits;
+  answerFits.fill(unfitted);
+  KovaPoints answerFitted = kMaxFontSize;
   if (contentWidth > 0)
-    for (TKovaLabel* label : FAnswerLabels) {
-      const std::string caption = label->GetCaption();
+    for (int i = 0; i < AnswerCount; ++i) {
+      const std::string caption = FAnswerLabels[i]->GetCaption();
       if (caption.empty()) continue;
-      answerFont = std::min(answerFont, CachedFitFontSize(label->Font(), caption, contentWidth - 2 * innerPadding,
-                                                          answerTextHeight, kMinFontSize, kMaxFontSize));
+      answerFits[i] = CachedFitFontSize(FAnswerLabels[i]->Font(), caption, answerWidth, answerTextHeight,
+                                        kMinFontSize, kMaxFontSize);
+      answerFitted = std::min(answerFitted, answerFits[i].Size);
     }
-  answerFont = std::max(answerFont, kMinFontSize);
+  answerFont = std::max(std::min(answerFont, answerFitted), kMinFontSize);
   // Unrounded, for the overlay and the eliminated captions.
   FQuestionFontSize = questionFont;
   FAnswerFontSize = answerFont;
 
   if (FQuestionLabel) {
-    FQuestionLabel->SetBounds(contentLeft, questionTop, contentWidth, Rounded(FQuestionHeight));
-    FQuestionLabel->Font()->SetSize(Rounded(questionFont));
+    const KovaPoints shown = ShownSize(questionFont, questionFit.Size);
+    const KovaPoints height = Rounded(FQuestionHeight);
+    FQuestionLabel->Font()->SetSize(shown);
+    const KovaPoints offset = WrapWhenNeeded(FQuestionLabel, questionFit, shown, contentWidth, height);
+    FQuestionLabel->SetBounds(contentLeft, questionTop + offset, contentWidth, height - offset);
   }
   for (int i = 0; i < AnswerCount; ++i) {
     FAnswerLayouts[i]->SetBounds(contentLeft, tops[i], contentWidth, Rounded(FAnswerHeight));
     FAnswerLayouts[i]->Padding().Leading = innerPadding;
     FAnswerLayouts[i]->Padding().Trailing = innerPadding;
   }
-  for (TKovaLabel* label : FAnswerLabels) label->Font()->SetSize(Rounded(answerFont));
+  const KovaPoints shownAnswer = ShownSize(answerFont, answerFitted);
+  for (int i = 0; i < AnswerCount; ++i) {
+    FAnswerLabels[i]->Font()->SetSize(shownAnswer);
+    FAnswerLabels[i]->Margins().SetTop(
+        WrapWhenNeeded(FAnswerLabels[i], answerFits[i], shownAnswer, answerWidth, Rounded(FAnswerHeight)));
+  }
 }
 
 void TFlashcardScreen::PositionOverlay() {
@@ -501,9 +597,31 @@ void TFlashcardScreen::PositionOverlay() {
   bounds.Height = std::max<KovaPoints>(last->Top() + Rounded(FAnswerHeight) - first->Top(), 0);
   bounds.QuestionHeight = FQuestionHeight;
   bounds.AnswerHeight = FAnswerHeight;
-  bounds.QuestionFontSize = FQuestionFontSize;
-  bounds.AnswerFontSize = FAnswerFontSize;
+  // The overlay shows its texts larger and between paddings, on one line:
+  // no larger than fits there.
+  const KovaPoints textWidth = bounds.Width - 2 * TFlashcardOverlay::SidePadding;
+  bounds.QuestionFontSize =
+      std::min(FQuestionFontSize, OverlayFontLimit(FQuestionLabel, {FQuestionLabel->GetCaption()}, textWidth,
+                                                   FQuestionHeight));
+  std::vector<std::string> answers;
+  for (TKovaLabel* label : FAnswerLabels) answers.push_back(label->GetCaption());
+  bounds.AnswerFontSize =
+      std::min(FAnswerFontSize, OverlayFontLimit(FAnswerLabels[0], answers, textWidth, FAnswerHeight));
   FOverlay->UpdatePosition(bounds);
+}
+
+KovaPoints TFlashcardScreen::OverlayFontLimit(TKovaLabel* ALabel, const std::vector<std::string>& ATexts,
+                                              KovaPoints AWidth, KovaPoints AHeight) {
+  KOVA_TRACK("TFlashcardScreen.OverlayFontLimit");
+  KovaPoints limit = kMaxFontSize;
+  for (const std::string& text : ATexts) {
+    if (text.empty()) continue;
+    const KovaPoints oneLine =
+        CachedFitFontSize(ALabel->Font(), text, AWidth, AHeight, kMinFontSize, kMaxFontSize).OneLineSize;
+    // Whole points, so that the overlay's rounding of the grown size stays inside.
+    limit = std::min(limit, std::floor(oneLine > 0 ? oneLine : kMinFontSize) / TFlashcardOverlay::TextGrowth);
+  }
+  return limit;
 }
 
 void TFlashcardScreen::UpdateAccentLine() {

@@ -9,8 +9,14 @@
 //  - UpdateFlashcardSizes lays everything out for the main view's size; the
 //    card stays hidden until the first time it runs.
 //  - Texts are fitted into their boxes: the question at most 0.09 of the main
-//    view's width, the answers at most 0.7 of the question, neither below 12
-//    points. Fitted sizes are cached by text and box until the next resize.
+//    view's width, the answers at most 0.7 of the question. A text too long
+//    for one line shrinks down to 12 points, and only below that wraps, at the
+//    largest size at which its lines fit, centred in its box. A shown size is
+//    never above the fitted one. Fits are cached by text and box until the
+//    next resize.
+//  - The statistics bar's flame and labels take the bar's font size, less
+//    where their texts would not fit the bar; the streak and points labels
+//    are as wide as their texts, the progress label takes the rest.
 //  - Answer buttons take hover and press colours from the styler, also
 //    through their captions; eliminated answers stay dimmed.
 //  - ShowFeedback fades the question and the accent line, hides the buttons
@@ -22,12 +28,12 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Kova.Core.Timer.h"
 #include "Kova.View.Control.h"
 
 namespace Kova {
-class TKovaIcon;
 class TKovaLabel;
 class TKovaLayout;
 }  // namespace Kova
@@ -36,6 +42,7 @@ namespace Quillo {
 
 class TFlashcardAnswerStyler;
 class TFlashcardOverlay;
+class TStreakFlame;
 
 // The card as the screen shows it.
 struct TFlashcardViewModel {
@@ -63,6 +70,7 @@ public:
   TFlashcardScreen(Kova::TKovaObject* AOwner, Kova::TKovaControl* AMainView, bool ADisplayDevPanel);
 
   void DisplayCard(const TFlashcardViewModel& AVM);
+  // Also fits the statistics bar to the new captions.
   void UpdateStats(const TStatsUpdate& AStats);
   void ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs);
   void HideFeedback();
@@ -94,6 +102,13 @@ public:
   Kova::TNotifyEvent OnAnswerButtonDelayComplete;
 
 private:
+  // How a text fits its box: the size fitted, and the largest size at which
+  // it stands on one line (0 when it needs wrapping even at the floor).
+  struct TTextFit {
+    Kova::KovaPoints Size = 0;
+    Kova::KovaPoints OneLineSize = 0;
+  };
+
   Kova::TKovaComponent* ControlOwner() const;
   // The answer of a button or of its caption; 0 for anything else.
   static int GetAnswerIndexFromSender(Kova::TCoreObject* Sender);
@@ -107,9 +122,22 @@ private:
   void CreateFlashcard();
   void CreateAnswerLayout(const std::string& AName, int AIndex);
   void CreateDevPanel();
-  Kova::KovaPoints CachedFitFontSize(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
-                                     Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize,
-                                     Kova::KovaPoints AMaxSize);
+  TTextFit CachedFitFontSize(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
+                             Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize, Kova::KovaPoints AMaxSize);
+  // The largest size in [AMinSize, AMaxSize], to half a point, at which the
+  // text stands on one line inside the box; 0 when none does.
+  static Kova::KovaPoints FitOneLine(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
+                                     Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize, Kova::KovaPoints AMaxSize);
+  // The label wraps when its text does not stand on one line at the size
+  // shown; answers how far down its lines stand centred in a box of AHeight
+  // (0 for one line, which the label centres itself).
+  static Kova::KovaPoints WrapWhenNeeded(Kova::TKovaLabel* ALabel, const TTextFit& AFit, Kova::KovaPoints AShownSize,
+                             Kova::KovaPoints AWidth, Kova::KovaPoints AHeight);
+  void FitStatsBar();
+  // The largest card size whose grown overlay text, taken from ALabel's
+  // font, stands on one line in AWidth x AHeight for each of ATexts.
+  Kova::KovaPoints OverlayFontLimit(Kova::TKovaLabel* ALabel, const std::vector<std::string>& ATexts,
+                                    Kova::KovaPoints AWidth, Kova::KovaPoints AHeight);
   void PositionAnswerButtons();
   void PositionOverlay();
   void UpdateAccentLine();
@@ -120,7 +148,7 @@ private:
 
   Kova::TKovaControl* FMainView;
   Kova::TKovaLayout* FStatsLayout = nullptr;
-  Kova::TKovaIcon* FStreakIcon = nullptr;
+  TStreakFlame* FStreakIcon = nullptr;
   Kova::TKovaLabel* FStreakLabel = nullptr;
   Kova::TKovaLabel* FPointsLabel = nullptr;
   Kova::TKovaLabel* FProgressLabel = nullptr;
@@ -139,7 +167,7 @@ private:
   Kova::KovaPoints FStatsFontSize = 18;
   TFlashcardOverlay* FOverlay = nullptr;
   TFlashcardAnswerStyler* FAnswerStyler = nullptr;
-  std::unordered_map<std::string, Kova::KovaPoints> FFitSizeCache;
+  std::unordered_map<std::string, TTextFit> FFitSizeCache;
   Kova::TKovaTimer* FAnswerButtonDelayTimer = nullptr;
   bool FDisplayDevPanel;
   Kova::TKovaLayout* FDevPanelLayout = nullptr;

@@ -21,6 +21,7 @@
 #include "Quillo.Screen.Play.h"
 #include "Quillo.Screen.Stats.h"
 #include "Quillo.Services.SRS.Adapter.h"
+#include "Quillo.UI.Controls.h"
 #include "zorit.tracking.h"
 
 #ifdef _WIN32
@@ -41,7 +42,6 @@ using TPlatformSpeaker = TWinTTSSpeaker;
 using TPlatformSpeaker = TKovaTTSSpeaker;
 #endif
 
-constexpr TAlphaColor TheaterColor = 0xFFFDFAF5;
 constexpr float SpeechRate = 0.7f;
 constexpr int32_t SoundVolumePercent = 25;
 constexpr int32_t BackupRetentionDays = 3;
@@ -79,7 +79,9 @@ TKovaTTSSpeaker* TQuilloRuntime::NewSpeaker() {
 void TQuilloRuntime::PrepareUI() {
   KOVA_TRACK("TQuilloRuntime.PrepareUI");
   if (TTheater* theater = GetTheater()) {
-    theater->SetColor(TheaterColor);
+    theater->SetColor(TQuilloControls::BackgroundColor);
+    theater->MinClientWidth = MinClientWidth;
+    theater->MinClientHeight = MinClientHeight;
     if (!GetAutoCreateWindow()) {
       theater->SetBounds(500, 100, 375, 812);
       theater->SetCaption(AppName + " v" + std::to_string(AppVersion));

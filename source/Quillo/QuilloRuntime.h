@@ -71,6 +71,10 @@ public:
   static constexpr const char* EventLogName = "srs.events.jsonl";
   static constexpr const char* BackupFolderName = "Backups";
   static constexpr int32_t EventLogMaxLines = 100;
+  // The smallest client area of the window, in points: the play area at
+  // which every text still fits.
+  static constexpr Kova::KovaPoints MinClientWidth = 300;
+  static constexpr Kova::KovaPoints MinClientHeight = 450;
 
   TQuilloRuntime();
 

@@ -104,6 +104,10 @@ public:
   TTheaterCloseEvent OnCloseRequest;
   TTheaterFocusEvent OnFocusChanged;
   TNotifyEvent OnMoved;
+  // The smallest client area the user may size the window to, in points; 0
+  // leaves that side to the system.
+  KovaPoints MinClientWidth = 0;
+  KovaPoints MinClientHeight = 0;
 
   // The active stage's content view; nil without an active stage.
   TKovaView* GetContentView() const;

@@ -257,7 +257,7 @@ void TWinCanvas::ReleaseGraphics() {
 void TWinCanvas::DoClear() {
   KOVA_TRACK("TWinCanvas.DoClear");
   if (!FGraphics || Transparent()) return;
-  const auto brush = MakeBrush(kOpaqueWhite);
+  const auto brush = MakeBrush(Color() != 0 ? Color() : kOpaqueWhite);
   const TCoordinatesHelper& bounds = CoordinatesHelper();
   GdipFillRectangle(FGraphics, brush.get(), 0, 0, static_cast<Gdiplus::REAL>(bounds.GetWidthInPixels()),
                     static_cast<Gdiplus::REAL>(bounds.GetHeightInPixels()));

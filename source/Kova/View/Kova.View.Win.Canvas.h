@@ -14,7 +14,8 @@
 //    size differs from its own.
 //  - A paint during an update validates the window and draws nothing: the
 //    old picture stays. With Transparent set, DoClear leaves the previous
-//    picture under the new one; otherwise it clears to opaque white.
+//    picture under the new one; otherwise it clears to its colour, or to
+//    opaque white without one.
 //  - Text is drawn in "Segoe UI", icons as one glyph of the icon font; a
 //    family GDI+ cannot provide falls back to its generic sans-serif family.
 //  - Drawing outside a paint records and repaints synchronously once the

@@ -77,6 +77,12 @@ TKovaControl* TWinScreen::GetNativeParentControl() const {
   return const_cast<TWinScreen*>(this);
 }
 
+void TWinScreen::DoBackgroundColorChanged() {
+  KOVA_TRACK("TWinScreen.DoBackgroundColorChanged");
+  TKovaScreen::DoBackgroundColorChanged();
+  if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
+}
+
 uint64_t TWinScreen::GetNativeHandle() {
   KOVA_TRACK("TWinScreen.GetNativeHandle");
   return reinterpret_cast<uint64_t>(FHandle);
@@ -94,8 +100,18 @@ LRESULT CALLBACK TWinScreen::ScreenWndProc(HWND AHandle, UINT AMsg, WPARAM wPara
 
 LRESULT TWinScreen::ScreenBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK("TWinScreen.ScreenBody");
-  // The children cover the screen window: it never erases.
-  if (AMsg == WM_ERASEBKGND) return 1;
+  // Only what the children leave free: the screen's colour, when it has one.
+  if (AMsg == WM_ERASEBKGND) {
+    const auto* screen = dynamic_cast<TWinScreen*>(TWinControlHelper::ControlFromHandle(AHandle));
+    if (screen && screen->Color() != 0) {
+      RECT client{};
+      GetClientRect(AHandle, &client);
+      HBRUSH brush = CreateSolidBrush(TWinControlHelper::ColorRefOf(screen->Color()));
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      DeleteObject(brush);
+    }
+    return 1;
+  }
   LRESULT result = 0;
   if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam, nullptr, result)) return result;
   return DefWindowProcW(AHandle, AMsg, wParam, lParam);

@@ -1,8 +1,8 @@
 #pragma once
 // TWinScreen: the Windows screen, base of every product screen. It owns one
 // native child window of the class "KovaScreen" (WS_CHILD | WS_CLIPSIBLINGS |
-// WS_CLIPCHILDREN, plus WS_VISIBLE while the screen is visible) that paints
-// nothing itself; its children cover it.
+// WS_CLIPCHILDREN, plus WS_VISIBLE while the screen is visible). Where its
+// children leave it free it shows its colour, or nothing when it has none.
 //  - A screen builds its controls before it has a parent, so none of them can
 //    make a window then. When the screen's own window comes into being it
 //    adopts them: every descendant makes its window, parents before children,
@@ -32,6 +32,8 @@ public:
   void DoAddChild(TKovaControl* AChild) override;
   void DoRemoveChild(TKovaControl* AChild) override;
   void UpdateBounds() override;
+  // Repaints the window in the new colour.
+  void DoBackgroundColorChanged() override;
   void CreateWnd() override;
   void DestroyWnd() override;
   // The screen itself: its children's windows are made in its window.

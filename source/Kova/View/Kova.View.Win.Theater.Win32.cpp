@@ -194,11 +194,33 @@ void TWinTheater::Activate() {
 void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
   KOVA_TRACK("TWinTheater.SetBounds");
   const TWinPointsHelper& points = WinPointsHelper();
-  const int width = std::max(points.PointsToPixels(AWidth), 1);
-  const int height = std::max(points.PointsToPixels(AHeight), 1);
-  if (FHandle)
-    SetWindowPos(FHandle, nullptr, points.PointsToPixels(ALeading), points.PointsToPixels(ATop), width, height,
+  RECT bounds{points.PointsToPixels(ALeading), points.PointsToPixels(ATop), 0, 0};
+  bounds.right = bounds.left + std::max(points.PointsToPixels(AWidth), 1);
+  bounds.bottom = bounds.top + std::max(points.PointsToPixels(AHeight), 1);
+  if (FHandle) {
+    bounds = FitIntoWorkArea(bounds);
+    SetWindowPos(FHandle, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                  SWP_NOZORDER);
+  }
+}
+
+RECT TWinTheater::FitIntoWorkArea(const RECT& ABounds) {
+  KOVA_TRACK("TWinTheater.FitIntoWorkArea");
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!GetMonitorInfoW(MonitorFromRect(&ABounds, MONITOR_DEFAULTTONEAREST), &monitor)) return ABounds;
+  const RECT& work = monitor.rcWork;
+  const LONG workWidth = work.right - work.left;
+  const LONG workHeight = work.bottom - work.top;
+  const LONG width = ABounds.right - ABounds.left;
+  const LONG height = ABounds.bottom - ABounds.top;
+  // Shrunk by one factor, so the window keeps its shape.
+  const double shrink = std::min({1.0, static_cast<double>(workWidth) / width, static_cast<double>(workHeight) / height});
+  const LONG fittedWidth = std::max<LONG>(static_cast<LONG>(width * shrink), 1);
+  const LONG fittedHeight = std::max<LONG>(static_cast<LONG>(height * shrink), 1);
+  const LONG left = std::clamp<LONG>(ABounds.left, work.left, std::max(work.left, work.right - fittedWidth));
+  const LONG top = std::clamp<LONG>(ABounds.top, work.top, std::max(work.top, work.bottom - fittedHeight));
+  return RECT{left, top, left + fittedWidth, top + fittedHeight};
 }
 
 void TWinTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
@@ -245,6 +267,20 @@ void TWinTheater::BeginUpdate() {
 void TWinTheater::EndUpdate() {
   KOVA_TRACK("TWinTheater.EndUpdate");
   TWinControlHelper::EndUpdate(FHandle);
+  // The frame and the menu bar too: drawing was off while the frame was dragged.
+  if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
+}
+
+void TWinTheater::ApplyMinimumSize(MINMAXINFO& AInfo) const {
+  KOVA_TRACK("TWinTheater.ApplyMinimumSize");
+  if (!FHandle || (MinClientWidth <= 0 && MinClientHeight <= 0)) return;
+  const TWinPointsHelper& points = WinPointsHelper();
+  RECT frame{0, 0, points.PointsToPixels(std::max<KovaPoints>(MinClientWidth, 0)),
+             points.PointsToPixels(std::max<KovaPoints>(MinClientHeight, 0))};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_STYLE)), GetMenu(FHandle) != nullptr,
+                     static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_EXSTYLE)));
+  if (MinClientWidth > 0) AInfo.ptMinTrackSize.x = std::max<LONG>(AInfo.ptMinTrackSize.x, frame.right - frame.left);
+  if (MinClientHeight > 0) AInfo.ptMinTrackSize.y = std::max<LONG>(AInfo.ptMinTrackSize.y, frame.bottom - frame.top);
 }
 
 void TWinTheater::ResizeActiveStage() {
@@ -329,6 +365,9 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) ResizeActiveStage();
       break;
+    case WM_GETMINMAXINFO:
+      ApplyMinimumSize(*reinterpret_cast<MINMAXINFO*>(lParam));
+      return 0;
     case WM_PAINT:
       TrackBurst(FBurstPaintStart, FBurstPaintCount, "WM_PAINT");
       break;

@@ -11,7 +11,11 @@
 //    is consumed.
 //  - The active stage's window fills the client area after every size change
 //    but a minimize. While the frame is dragged, drawing is suspended and the
-//    stage does not paint; one full redraw follows.
+//    stage does not paint; one full redraw follows, of the frame, the menu
+//    bar and every child window.
+//  - SetBounds keeps the window inside the work area of its monitor: a window
+//    too large for it shrinks, keeping its shape, and one partly off it moves in.
+//  - The user cannot size the client area below MinClientWidth x MinClientHeight.
 //  - Closing the window only hides it while the runtime runs in background
 //    with its notification-area icon. Otherwise the active stage processes the
 //    close, the loop is told to quit and the window goes; the theater, its
@@ -57,7 +61,8 @@ public:
   void SetWindowState(TWindowState Value) override;
   void SetVisible(bool Value) override;
   void Activate() override;
-  // The whole window, frame included, in screen points; at least 1 x 1 pixels.
+  // The whole window, frame included, in screen points; at least 1 x 1 pixels,
+  // at most the monitor's work area.
   void SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) override;
   void SetPosition(KovaPoints ALeading, KovaPoints ATop) override;
   void* GetNativeWindowHandle() const override;
@@ -69,6 +74,9 @@ public:
   void BeginUpdate();
   void EndUpdate();
   void ResizeActiveStage();
+  // The window's bounds in pixels shrunk (keeping its shape) and moved into
+  // the work area of the monitor they lie most on.
+  static RECT FitIntoWorkArea(const RECT& ABounds);
   void ApplyBorderlessMaximize();
   bool ProcessAcceleratorKey(uint16_t AKey);
   bool ProcessTabNavigation(bool AForward);
@@ -88,6 +96,8 @@ private:
   // True when the key was consumed.
   bool HandleKeyDown(WPARAM wParam);
   bool HandleSysKeyDown(WPARAM wParam);
+  // WM_GETMINMAXINFO: the smallest frame around the minimum client area.
+  void ApplyMinimumSize(MINMAXINFO& AInfo) const;
   LRESULT HandleClose(WPARAM wParam, LPARAM lParam);
   // Counts one message of a burst (a new one after a second of quiet) for the log.
   void TrackBurst(uint64_t& AStart, int& ACount, const char* AMessageName);

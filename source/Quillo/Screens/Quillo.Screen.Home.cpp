@@ -12,6 +12,7 @@ namespace Quillo {
 void TQuilloHomeScreen::BuildUI() {
   KOVA_TRACK("TQuilloHomeScreen.BuildUI");
   SetTitle(Runtime().AppName);
+  SetColor(TQuilloControls::BackgroundColor);
   FSubtitleLabel = TQuilloControls::NewLabel(this);
   FSubtitleLabel->SetParent(this);
   FSubtitleLabel->SetCaption("Language Learning Flashcards");

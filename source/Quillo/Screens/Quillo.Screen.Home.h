@@ -1,7 +1,7 @@
 #pragma once
 // TQuilloHomeScreen: the "home" tab ("quillo.home"): a subtitle and a "Play"
 // button that switches to the play tab, both at fixed places whatever the
-// window's size. Main thread only.
+// window's size, on the product's cream. Main thread only.
 #include "Quillo.UI.Controls.h"
 
 namespace Quillo {

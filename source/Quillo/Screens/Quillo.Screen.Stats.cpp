@@ -14,6 +14,7 @@ namespace Quillo {
 void TQuilloStatsScreen::BuildUI() {
   KOVA_TRACK("TQuilloStatsScreen.BuildUI");
   SetTitle("Stats");
+  SetColor(TQuilloControls::BackgroundColor);
   FTitleLabel = TQuilloControls::NewLabel(this);
   FTitleLabel->SetParent(this);
   FTitleLabel->SetHeight(60);
@@ -28,6 +29,7 @@ void TQuilloStatsScreen::BuildUI() {
   FHeatmap->SetParent(this);
   FHeatmap->SetAlign(alClient);
   FHeatmap->SetTransparent(false);
+  FHeatmap->SetColor(TQuilloControls::BackgroundColor);
 }
 
 void TQuilloStatsScreen::OnScreenDidAppear() {

@@ -1,6 +1,7 @@
 #pragma once
 // TQuilloStatsScreen: the "stats" tab ("quillo.stats"): the learner's current
-// daily streak as its heading and the activity heatmap below it.
+// daily streak as its heading and the activity heatmap below it, on the
+// product's cream.
 //  - Every appearance reads the study-session adapter anew: the heading
 //    becomes "Current streak: <n> days" and the heatmap gets a copy of the
 //    daily-activity log. It does not follow the adapter between appearances.

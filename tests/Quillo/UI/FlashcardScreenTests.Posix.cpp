@@ -6,11 +6,11 @@
 
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Host.h"
-#include "Kova.View.Icon.h"
 #include "Kova.View.LabelUnit.h"
 #include "Kova.View.Screen.h"
 #include "Quillo.UI.FlashcardAnswerStyler.h"
 #include "Quillo.UI.FlashcardScreen.h"
+#include "Quillo.UI.StreakFlame.h"
 #include "TestRoot.h"
 
 namespace Quillo {
@@ -79,7 +79,6 @@ TEST_F(FlashcardScreen, BeforeTheFirstCardTheScreenShowsItsPlaceholders) {
   EXPECT_EQ(Find<TKovaLabel>("StreakLabel")->Caption(), "0");
   EXPECT_EQ(Find<TKovaLabel>("ProgressLabel")->Caption(), "0/20");
   EXPECT_EQ(Find<TKovaLabel>("PointsLabel")->Caption(), "Pts: 0");
-  EXPECT_EQ(Find<TKovaIcon>("StreakIcon")->IconName(), "flame");
   EXPECT_EQ(Question()->Caption(), "Loading...");
   for (int index = 1; index <= 3; ++index) {
     EXPECT_EQ(Button(index)->Tag, index);
@@ -139,7 +138,7 @@ TEST_F(FlashcardScreen, AShrunkCardKeepsItsQuestionClearOfTheTopAndTheOverlayCov
   EXPECT_DOUBLE_EQ(Button(2)->Padding().Leading, 16.2);
   EXPECT_DOUBLE_EQ(Button(2)->Padding().Trailing, 16.2);
   EXPECT_EQ(Find<TKovaLabel>("StreakLabel")->Font()->Size(), 29);
-  EXPECT_EQ(Find<TKovaIcon>("StreakIcon")->IconSize(), 29);
+  EXPECT_EQ(Find<TStreakFlame>("StreakIcon")->FlameSize(), 29);
 
   auto* overlay = Find<TKovaLayout>("SuccessOverlay");
   EXPECT_EQ(overlay->Parent(), card);
@@ -147,6 +146,31 @@ TEST_F(FlashcardScreen, AShrunkCardKeepsItsQuestionClearOfTheTopAndTheOverlayCov
   EXPECT_DOUBLE_EQ(overlay->Top(), Button(1)->Top());
   EXPECT_DOUBLE_EQ(overlay->Width(), Button(1)->Width());
   EXPECT_DOUBLE_EQ(overlay->Top() + overlay->Height(), Button(3)->Top() + Button(3)->Height());
+}
+
+TEST_F(FlashcardScreen, TheStatisticsBarSizesItsLabelsFromTheirTextsAndFitsThemAtAnyWidth) {
+  struct Case {
+    KovaPoints Width, Height, Font;
+  };
+  // 0.048 of the width, but a line of the estimating font (1.2 x its size)
+  // no taller than the bar's 44: 102 becomes 36 on the widest screen.
+  const std::vector<Case> cases = {{300, 450, 14}, {375, 700, 18}, {2133, 1150, 36}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Width);
+    Resize(c.Width, c.Height);
+    Screen->UpdateStats({"999", "99999", "121/100"});
+    auto* flame = Find<TStreakFlame>("StreakIcon");
+    EXPECT_EQ(flame->FlameSize(), c.Font);
+    EXPECT_EQ(flame->Width(), c.Font);
+    for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"}) {
+      SCOPED_TRACE(name);
+      auto* label = Find<TKovaLabel>(name);
+      EXPECT_EQ(label->Font()->Size(), c.Font);
+      const TKovaTextMetrics text = label->Font()->MeasureText(label->Caption(), 0);
+      EXPECT_LE(text.Width, label->Width());
+      EXPECT_LE(text.Height, label->Height());
+    }
+  }
 }
 
 TEST_F(FlashcardScreen, FontSizesFollowTheWidthShrinkToFitAndFeedTheOverlayAndEliminationsUnrounded) {
@@ -164,10 +188,12 @@ TEST_F(FlashcardScreen, FontSizesFollowTheWidthShrinkToFitAndFeedTheOverlayAndEl
   const std::vector<Case> cases = {
       // 0.09 x 400 = 36 and 0.7 x 36 = 25.2; 1.1 x 25.2 = 27.72, 0.9 x 25.2 = 22.68.
       {"short texts keep the proportional sizes", "casa", "huis", 36, 25, 40, 28, 23},
-      // The question fits 328 / (30 x 0.5) = 21.9 wide; answers 0.7 of it, 15.3.
-      {"a long question shrinks and takes the answers along", std::string(30, 'q'), "huis", 22, 15, 24, 17, 14},
-      // Nothing fits: 12 for both, never less.
-      {"texts too long for any size get 12", longText, longText, 12, 12, 13, 13, 11},
+      // The question fits 328 / (30 x 0.5) = 21.9 wide, to half a point 21.5;
+      // 22 would be too wide, so 21 shows. The answers are 0.7 of it, 15.05.
+      // Between the overlay's paddings the question fits 288 / 15 = 19.2: 19.
+      {"a long question shrinks and takes the answers along", std::string(30, 'q'), "huis", 21, 15, 19, 17, 14},
+      // Nothing fits: 12 for both, never less, in the overlay too.
+      {"texts too long for any size get 12", longText, longText, 12, 12, 12, 12, 11},
   };
   Resize(400, 700);
   MeasureWithRulers(0.5);

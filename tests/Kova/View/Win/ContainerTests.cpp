@@ -173,7 +173,8 @@ TEST_F(WinContainers, OnlyAControlThatPaintsItsOwnBackgroundFillsIt) {
       {"transparent blue layout", "layout", kBlue, [](TKovaControl* c) { c->Transparent(true); }, false, false},
       {"blue layout with a text", "layout", kBlue,
        [](TKovaControl* c) { static_cast<TWinLayout*>(c)->DrawText("x", {0, 0, 5, 5}, nullptr, taLeftJustify, tlTop); }, false, true},
-      {"blue screen", "screen", kBlue, nullptr, false, false},
+      {"screen without colour", "screen", 0, nullptr, false, false},
+      {"blue screen", "screen", kBlue, nullptr, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

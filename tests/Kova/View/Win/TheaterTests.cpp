@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "LogPixels.h"
 #include "Kova.Core.Threading.Safe.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.DateTime.h"
@@ -18,6 +21,7 @@
 #include "Kova.View.Button.h"
 #include "Kova.View.Clipboard.h"
 #include "Kova.View.PageControl.h"
+#include "Kova.View.Win.Points.h"
 #include "Kova.View.Win.Stage.h"
 #include "Kova.View.Win.Theater.h"
 #include "PNGReader.h"
@@ -228,6 +232,110 @@ TEST_F(WinTheater, ABorderlessWindowMaximizesOverTheMonitorAndComesBack) {
   RECT restored{};
   GetWindowRect(Window(), &restored);
   EXPECT_TRUE(SameRect(restored, before));
+}
+
+// The mouse pressed at (AX, AY) of the screen, dragged by (ADX, ADY) and let go, as a user does.
+void DragWithMouse(int AX, int AY, int ADX, int ADY) {
+  const auto at = [](int AXAt, int AYAt, DWORD AFlags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(AXAt, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(AYAt, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = AFlags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    return input;
+  };
+  // All at once: the press starts the system's sizing loop, which runs until
+  // it reads the release.
+  INPUT hover = at(AX, AY, 0);
+  SendInput(1, &hover, sizeof(INPUT));
+  PumpMessages(100);
+  INPUT inputs[] = {at(AX, AY, MOUSEEVENTF_LEFTDOWN), at(AX + ADX / 2, AY + ADY / 2, 0), at(AX + ADX, AY + ADY, 0),
+                    at(AX + ADX, AY + ADY, MOUSEEVENTF_LEFTUP)};
+  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+  // Should the loop miss the release, a second one ends it rather than the test.
+  INPUT release = inputs[std::size(inputs) - 1];
+  std::thread rescue([&release] {
+    Sleep(1500);
+    SendInput(1, &release, sizeof(INPUT));
+  });
+  PumpMessages(300);
+  rescue.join();
+}
+
+// Bounds in the product's points (375 x 812 at 500, 100 and zoom 1.5): whole
+// at 96 DPI; at 144 DPI 506 x 1096 pixels, taller than the screen, so
+// shrunk to its work area in one factor and moved inside it.
+void ExpectTheProductsWindowInsideTheWorkArea(TWinTheater* ATheater) {
+  ZoomFactor = 1.5;
+  WinPointsHelper().UpdateScaleFactor();
+  const TWinPointsHelper& points = WinPointsHelper();
+  ATheater->SetBounds(500, 100, 375, 812);
+  const HWND window = static_cast<HWND>(ATheater->GetNativeWindowHandle());
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT& work = monitor.rcWork;
+  const int wanted[] = {points.PointsToPixels(500), points.PointsToPixels(100), points.PointsToPixels(375),
+                        points.PointsToPixels(812)};
+  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  EXPECT_GE(bounds.left, work.left);
+  EXPECT_GE(bounds.top, work.top);
+  EXPECT_LE(bounds.right, work.right);
+  EXPECT_LE(bounds.bottom, work.bottom);
+  EXPECT_NEAR(static_cast<double>(width) / height, static_cast<double>(wanted[2]) / wanted[3], 0.005);
+  if (wanted[1] + wanted[3] <= work.bottom) {
+    EXPECT_EQ(bounds.left, wanted[0]);
+    EXPECT_EQ(bounds.top, wanted[1]);
+    EXPECT_EQ(width, wanted[2]);
+    EXPECT_EQ(height, wanted[3]);
+  } else {
+    EXPECT_EQ(height, work.bottom - work.top);
+  }
+}
+
+TEST_F(WinTheater, AWindowTooLargeForTheWorkAreaShrinksKeepingItsShapeAndMovesIn) {
+  if (Testing::IsDpiChild()) GTEST_SKIP() << "the parent's case";
+  ExpectTheProductsWindowInsideTheWorkArea(theater);
+  // Far off the screen's lower right, and three screens wide.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  ScaleFactor = 1;
+  ZoomFactor = 1;
+  theater->SetBounds(screenWidth - 50, screenHeight - 50, 3 * screenWidth, screenHeight / 2);
+  RECT bounds{};
+  GetWindowRect(Window(), &bounds);
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.right - bounds.left, screenWidth);
+  EXPECT_NEAR(bounds.bottom - bounds.top, screenHeight / 6.0, 1);
+  EXPECT_LE(bounds.bottom, screenHeight);
+}
+
+TEST_F(WinTheater, At144DpiTheProductsWindowIsClampedToTheWorkArea) {
+  if (!Testing::IsDpiChild()) GTEST_SKIP() << "runs as the child of TheWindowKeepsToTheWorkAreaAt144Dpi";
+  ASSERT_EQ(WinPointsHelper().GetDPI(), 144);
+  ExpectTheProductsWindowInsideTheWorkArea(theater);
+}
+
+TEST_F(WinTheater, TheWindowKeepsToTheWorkAreaAt144Dpi) {
+  if (Testing::IsDpiChild()) GTEST_SKIP() << "the parent's case";
+  Testing::ExpectCasePassesAtDpi(144, "WinTheater.At144DpiTheProductsWindowIsClampedToTheWorkArea",
+                                 documents / "child.txt");
+}
+
+TEST_F(WinTheater, TheUserCannotSizeTheClientAreaBelowTheMinimum) {
+  Show(400, 300);
+  theater->MinClientWidth = 300;
+  theater->MinClientHeight = 250;
+  SetForegroundWindow(Window());
+  RECT before{};
+  GetWindowRect(Window(), &before);
+  // Dragged from the lower right corner far up and to the left.
+  DragWithMouse(before.right - 2, before.bottom - 2, -350, -280);
+  PumpMessages(200);
+  const RECT client = ClientRect();
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 250);
 }
 
 TEST_F(WinTheater, KeysGoWhereTheyBelong) {

@@ -11,7 +11,12 @@
 #include "Kova.View.Win.ControlHelper.h"
 #include "Kova.View.Win.Screen.h"
 #include "Kova.View.Win.Stage.h"
+#include "Kova.View.Win.LabelUnit.h"
+#include "Kova.View.Win.Points.h"
 #include "Kova.View.Win.Theater.h"
+#include "DeckBuilder.h"
+#include "Kova.Storage.Data.Database.h"
+#include "LogPixels.h"
 #include "PNGReader.h"
 #include "Quillo.Globals.h"
 #include "Quillo.UI.FlashcardScreen.h"
@@ -163,12 +168,129 @@ TEST_F(WinFlashcardScreen, ACardLooksAsALearnerExpectsAndTheFeedbackCoversItsAns
   EXPECT_EQ(At(card, width / 2, 8 + 3), 0xFFFFFFu);
   EXPECT_EQ(At(card, width / 2, cardTop + 6), 0xFFFFFFu);
   EXPECT_EQ(At(card, 16 + button->Leading() + 4, cardTop + button->Top() + button->Height() / 2), 0xF8F2E8u);
+  // The play screen's own cream beside and below the card, in its margins.
+  EXPECT_EQ(At(card, 8, cardTop + cardLayout->Height() / 2), 0xFDFAF5u);
+  EXPECT_EQ(At(card, width / 2, height - 13), 0xFDFAF5u);
+  // The flame is pink, as in the heatmap.
+  const HWND flame = WindowOf(Find("StreakIcon"));
+  ASSERT_NE(flame, nullptr);
+  RECT flameRect{};
+  GetClientRect(flame, &flameRect);
+  MapWindowPoints(flame, static_cast<HWND>(theater->GetNativeWindowHandle()), reinterpret_cast<POINT*>(&flameRect), 2);
+  int pink = 0;
+  for (LONG y = flameRect.top; y < flameRect.bottom; ++y)
+    for (LONG x = flameRect.left; x < flameRect.right; ++x)
+      if (card.Rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) == 0xF43F6Fu) ++pink;
+  EXPECT_GT(pink, 10) << "no pink flame in its " << flameRect.right - flameRect.left << " x "
+                      << flameRect.bottom - flameRect.top << " pixels";
 
   Screen->ShowFeedback(kCard, 500);
   PumpMessages(300);
   const Testing::TPNGImage feedback = Screenshot("flashcard-feedback");
   ASSERT_TRUE(feedback.Valid) << feedback.Error;
   EXPECT_EQ(At(feedback, 16 + button->Leading() + 4, cardTop + button->Top() + button->Height() / 2), 0x5A9A3Du);
+}
+
+// The shipped deck's longest prompt and its three longest answers, from the
+// deck built anew out of its source.
+TFlashcardViewModel LongestTextsOfTheShippedDeck(TKovaObject* AOwner, const Testing::TTempFolder& AFolder) {
+  const std::string path = AFolder / "shipped.db";
+  TSRSDeckBuilder::Build(AOwner, Testing::TTempFolder::ReadBytes(KOVA_SHIPPED_DECK_SOURCE), path);
+  TDatabaseConnection deck;
+  deck.Params.Database = path;
+  deck.Params.ReadOnly = true;
+  deck.Open();
+  const auto longest = [&](const char* ARole, int ACount) {
+    TDatabaseQuery query(deck, Format("SELECT value FROM card_media WHERE role = '%s'"
+                                      " ORDER BY length(value) DESC, value LIMIT %d", ARole, ACount));
+    std::vector<std::string> values;
+    while (query.Next()) values.push_back(query.Value(0).AsText());
+    return values;
+  };
+  const std::vector<std::string> prompt = longest("prompt", 1), answers = longest("answer", 3);
+  return {prompt.at(0), answers.at(0), answers.at(1), answers.at(2), answers.at(0)};
+}
+
+// Every shown label under AControl whose text does not fit its window's
+// client area, measured with the window's own font as the window draws it:
+// on one line, or wrapped at its width when the label wraps.
+void CollectLabelsNotFitting(TKovaControl* AControl, std::vector<std::string>& AFaults) {
+  for (int i = 0; i < AControl->GetChildCount(); ++i) CollectLabelsNotFitting(AControl->GetChild(i), AFaults);
+  auto* label = dynamic_cast<TWinLabel*>(AControl);
+  const HWND window = label ? TWinControlHelper::GetNativeHandleFromInterface(label) : nullptr;
+  if (!window || !IsWindowVisible(window) || GetWindowTextLengthW(window) == 0) return;
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  RECT client{};
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | (label->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  if (needed.right > client.right || needed.bottom > client.bottom)
+    AFaults.push_back(Format("%s \"%s\" needs %d x %d pixels in %d x %d", label->Name(), FromWide(text),
+                             static_cast<int>(needed.right), static_cast<int>(needed.bottom),
+                             static_cast<int>(client.right), static_cast<int>(client.bottom)));
+}
+
+// At the DPI of the process: the smallest window, the product's first one and
+// one maximised on a 1920 x 1080 screen, with the deck's longest texts, the
+// largest points and a progress past the goal, on the card, under the
+// feedback and with a greyed-out answer.
+TEST_F(WinFlashcardScreen, EveryLabelShowsItsWholeTextAtEveryWindowSize) {
+  WinPointsHelper().UpdateScaleFactor();
+  const double pixelsPerPoint = ScaleFactor * ZoomFactor;
+  const TFlashcardViewModel card = LongestTextsOfTheShippedDeck(runtime, documents);
+  theater->SetBounds(500, 100, 375, 812);
+  PumpMessages(100);
+  RECT client{};
+  GetClientRect(static_cast<HWND>(theater->GetNativeWindowHandle()), &client);
+  const int maximisedHeight = 1080 - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYMENU);
+  struct TSize {
+    const char* Name;
+    KovaPoints Width, Height;
+  };
+  const std::vector<TSize> sizes = {
+      {"smallest", TQuilloRuntime::MinClientWidth, TQuilloRuntime::MinClientHeight},
+      {"first window", client.right / pixelsPerPoint, client.bottom / pixelsPerPoint},
+      {"maximised", 1920 / pixelsPerPoint, maximisedHeight / pixelsPerPoint}};
+  // Texts longer than any of the deck, which wrap on the card in the smallest
+  // window (the feedback shows its texts on one line only).
+  const std::string longer = card.Answer1 + " of " + card.Answer2;
+  const TFlashcardViewModel wrapping{card.Question + " y " + card.Question, longer, card.Answer2, card.Answer3, longer};
+  for (const TSize& size : sizes)
+    for (const TFlashcardViewModel* shown : {&card, &wrapping}) {
+      SCOPED_TRACE(Format("%s at %d DPI: %.1f x %.1f points, \"%s\"", size.Name, WinPointsHelper().GetDPI(),
+                          size.Width, size.Height, shown->Answer1));
+      Screen->HideFeedback();
+      Screen->ResetEliminatedAnswers();
+      ShowPlay(size.Width, size.Height);
+      Screen->UpdateStats({"999", "99999", "121/100"});
+      Screen->DisplayCard(*shown);
+      PumpMessages(100);
+      for (const char* state : {"card", "feedback", "greyed"}) {
+        SCOPED_TRACE(state);
+        if (shown == &wrapping && std::string(state) == "feedback") continue;
+        if (std::string(state) == "feedback") Screen->ShowFeedback(*shown, 60000);
+        if (std::string(state) == "greyed") {
+          Screen->HideFeedback();
+          Screen->EliminateAnswer(2);
+        }
+        PumpMessages(50);
+        std::vector<std::string> faults;
+        CollectLabelsNotFitting(Play, faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+      }
+    }
+}
+
+TEST_F(WinFlashcardScreen, EveryLabelShowsItsWholeTextAt144Dpi) {
+  if (Testing::IsDpiChild()) GTEST_SKIP() << "the parent's case";
+  Testing::ExpectCasePassesAtDpi(144, "WinFlashcardScreen.EveryLabelShowsItsWholeTextAtEveryWindowSize",
+                                 documents / "child.txt");
 }
 
 TEST_F(WinFlashcardScreen, AClickOnTheDeveloperPanelCopiesTimeDeckAndTextOnlyWhenThereIsText) {

@@ -48,19 +48,19 @@ const TDailyActivityLog kLog{{Day("2026-11-01", 30), Day("2026-11-10", 300), Day
                               Day("2026-12-08", 40, 120), Day("2026-12-09", 700, 100)},
                              0};
 
-// The heatmap's window in the theater's client area, and its pixels per point.
+// A control's window in the theater's client area, and its pixels per point.
 struct TPlace {
   RECT Rect{};
   double Scale = 0;
 };
 
-TPlace PlaceOf(TActivityHeatmap* AHeatmap, HWND ATheater) {
+TPlace PlaceOf(TKovaControl* AControl, HWND ATheater) {
   TPlace place;
-  const HWND window = TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AHeatmap));
+  const HWND window = TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AControl));
   EXPECT_NE(window, nullptr);
   GetWindowRect(window, &place.Rect);
   MapWindowPoints(nullptr, ATheater, reinterpret_cast<POINT*>(&place.Rect), 2);
-  place.Scale = (place.Rect.right - place.Rect.left) / AHeatmap->Width();
+  place.Scale = (place.Rect.right - place.Rect.left) / AControl->Width();
   return place;
 }
 
@@ -113,7 +113,7 @@ TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays)
         {3, 3, 0x30A14E},  // 900 s
         {4, 5, 0x216E39},  // 2000 s
         {6, 3, 0x30A14E},  // today, 700 s
-        {6, 4, 0xFFFFFF},  // tomorrow: no square
+        {6, 4, 0xFDFAF5},  // tomorrow: no square, the screen's cream
     };
     for (const TCell& c : cells) {
       SCOPED_TRACE(testing::Message() << "week " << c.Week << " day " << c.Day);
@@ -125,6 +125,12 @@ TEST(WinStatsScreen, TheHeatmapShowsEachLevelInItsOwnColourWithAFlameOnBusyDays)
       for (KovaPoints x = 0; x < 1; x += 0.02)
         if (Pixel(4, 4, x, y) == 0xF43F6F) ++pink;
     EXPECT_GT(pink, 20);
+    // The heading stands on the same cream, beside it and below it.
+    const TPlace heading = PlaceOf(stats->TitleLabel(), static_cast<HWND>(theater->GetNativeWindowHandle()));
+    EXPECT_EQ(shot.Rgb(static_cast<uint32_t>(heading.Rect.left + 2), static_cast<uint32_t>(heading.Rect.top + 2)),
+              0xFDFAF5u);
+    EXPECT_EQ(shot.Rgb(static_cast<uint32_t>(place.Rect.left + 2), static_cast<uint32_t>(place.Rect.bottom - 3)),
+              0xFDFAF5u);
     r->RequestQuit();
   });
   SetClock(nullptr);
