@@ -27,20 +27,27 @@ public:
   using TRemoteLogManager::LogQueue;
   using TRemoteLogManager::TRemoteLogManager;
 
+  // What the stand-in tasks report; shared with them, so it outlives the test.
+  struct TTaskProbe {
+    std::atomic<int> Woken{-1};
+    TManualEvent Done;
+    TManualEvent End;
+  };
+
   // A processing task that sleeps on the record queue until its event wakes
-  // it (true) or ten seconds pass (false), and then says so.
-  std::shared_ptr<ICoreTask> StartProcessing(std::atomic<int>& AWoken, TManualEvent& ADone) {
+  // it (Woken 1) or ten seconds pass (Woken 0), and then says so.
+  std::shared_ptr<ICoreTask> StartProcessing(std::shared_ptr<TTaskProbe> AProbe) {
     FProcessingTask = RunAsync(
-        [queue = LogQueue(), &AWoken, &ADone] {
-          AWoken = queue->WaitForMessage(10000) ? 1 : 0;
-          ADone.SetEvent();
+        [queue = LogQueue(), AProbe] {
+          AProbe->Woken = queue->WaitForMessage(10000) ? 1 : 0;
+          AProbe->Done.SetEvent();
         },
         "Remote.Processing");
     return FProcessingTask;
   }
   // A discovery task that runs until the test lets it end.
-  std::shared_ptr<ICoreTask> StartDiscovery(TManualEvent& AEnd) {
-    FDiscoveryTask = RunAsync([&AEnd] { AEnd.WaitFor(10000); }, "Remote.Discovery");
+  std::shared_ptr<ICoreTask> StartDiscovery(std::shared_ptr<TTaskProbe> AProbe) {
+    FDiscoveryTask = RunAsync([AProbe] { AProbe->End.WaitFor(10000); }, "Remote.Discovery");
     return FDiscoveryTask;
   }
 };
@@ -179,18 +186,16 @@ TEST_F(RemoteLogManagerTest, ARecordOrASignalWakesTheConsumerWaitingOnTheQueue) 
 // processing task sleeping on the queue; the task still holds the queue, the
 // sink does not.
 TEST_F(RemoteLogManagerTest, TheShutdownCancelsTheTasksAndWakesTheProcessingTask) {
-  std::atomic<int> woken{-1};
-  TManualEvent processed;
-  TManualEvent discoveryEnd;
-  const std::shared_ptr<ICoreTask> processing = Sink->StartProcessing(woken, processed);
-  const std::shared_ptr<ICoreTask> discovery = Sink->StartDiscovery(discoveryEnd);
+  const auto probe = std::make_shared<TShutdownableRemoteLogManager::TTaskProbe>();
+  const std::shared_ptr<ICoreTask> processing = Sink->StartProcessing(probe);
+  const std::shared_ptr<ICoreTask> discovery = Sink->StartDiscovery(probe);
   Sink->DoShutdown();
   EXPECT_TRUE(processing->GetIsCancelled());
   EXPECT_TRUE(discovery->GetIsCancelled());
   EXPECT_FALSE(Sink->LogQueue());
-  ASSERT_TRUE(processed.WaitFor(20000));
-  EXPECT_EQ(woken, 1) << "woken by the shutdown, not by the end of its wait";
-  discoveryEnd.SetEvent();
+  ASSERT_TRUE(probe->Done.WaitFor(20000));
+  EXPECT_EQ(probe->Woken, 1) << "woken by the shutdown, not by the end of its wait";
+  probe->End.SetEvent();
   Sink->DoShutdown();
 }
 
