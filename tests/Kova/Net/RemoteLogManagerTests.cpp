@@ -189,6 +189,8 @@ TEST_F(RemoteLogManagerTest, TheShutdownCancelsTheTasksAndWakesTheProcessingTask
   const auto probe = std::make_shared<TShutdownableRemoteLogManager::TTaskProbe>();
   const std::shared_ptr<ICoreTask> processing = Sink->StartProcessing(probe);
   const std::shared_ptr<ICoreTask> discovery = Sink->StartDiscovery(probe);
+  // A task cancelled before it starts never runs: both are under way first.
+  while (!processing->GetIsRunning() || !discovery->GetIsRunning()) std::this_thread::yield();
   Sink->DoShutdown();
   EXPECT_TRUE(processing->GetIsCancelled());
   EXPECT_TRUE(discovery->GetIsCancelled());
