@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -425,15 +426,18 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
   // past a thousand pages while the thread copies it. Between bursts the
   // learner's pace: commits now and then, until one of them finds the log
   // copied and starts it anew; a thread that a loaded machine runs late only
-  // makes the pause longer.
+  // makes the pause longer, up to a minute.
   for (int burst = 0; burst < 12; ++burst) {
     for (int i = 0; i < 1000; ++i) commit();
-    for (bool startedAnew = false; !startedAnew;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool startedAnew = false;
+    while (!startedAnew && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       const uintmax_t before = std::filesystem::file_size(path + "-wal");
       commit();
       startedAnew = std::filesystem::file_size(path + "-wal") == before;
     }
+    ASSERT_TRUE(startedAnew) << "after burst " << burst << " no commit found the log started anew within 60 s";
   }
   // Started anew after each burst, the log holds about one burst; never
   // started anew, it would hold a page for each commit.
