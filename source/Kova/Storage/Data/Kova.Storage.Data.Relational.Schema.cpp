@@ -341,8 +341,9 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
     return true;
   }
   if (!FFingerprintTableCreated) return false;
-  TDatabaseQuery row(CallingConnection(*FProvider), "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) +
-                                                      " WHERE " + FProvider->QuoteIdentifier("table_name") + " = :name");
+  const std::string sql = "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
+                          FProvider->QuoteIdentifier("table_name") + " = :name";
+  TDatabaseQuery row(CallingConnection(*FProvider), sql);
   row.Bind("name", ATableName);
   if (!row.Next()) return false;
   AInfo = ReadFingerprintRow(row);
@@ -356,11 +357,10 @@ void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::
   try {
     // Its own savepoint: a failed store leaves the table's changes around it.
     connection.RunInSavepoint("kova_schema_fingerprint", [&] {
-      TDatabaseQuery insert(connection, FProvider->GenerateUpsertSQL(FingerprintTable,
-                                                                     {"table_name", "definition_hash", "app_name",
-                                                                      "app_version", "synced_at_utc"},
-                                                                     {":name", ":hash", ":app_name", ":app_version", ":ts"},
-                                                                     {"table_name"}));
+      const std::string sql = FProvider->GenerateUpsertSQL(
+          FingerprintTable, {"table_name", "definition_hash", "app_name", "app_version", "synced_at_utc"},
+          {":name", ":hash", ":app_name", ":app_version", ":ts"}, {"table_name"});
+      TDatabaseQuery insert(connection, sql);
       insert.Bind("name", ATableName);
       insert.Bind("hash", AHash);
       insert.Bind("app_name", TAppInfo::GetName());
