@@ -128,12 +128,7 @@ void TSchemaManager::Apply() {
   const bool migrationChecked = FFingerprintMigrationChecked;
   std::exception_ptr tableFailure;
   try {
-    // One write transaction from the first look to the last fingerprint, all
-    // on this thread's connection, so that no statement waits for the
-    // transaction's own lock: a second starter on the same file waits at its
-    // start and then finds every table made. A table that fails is undone by
-    // its own savepoint; the tables synced before it are kept.
-    connection.RunInSavepoint("kova_schema_apply", [&] {
+    const auto apply = [&] {
       if (FProvider->GetDriverName() == "SQLite") PreloadSchemaInfo();
       EnsureFingerprintTableExists();
       try {
@@ -141,7 +136,18 @@ void TSchemaManager::Apply() {
       } catch (...) {
         tableFailure = std::current_exception();
       }
-    });
+    };
+    // On a file, one write transaction from the first look to the last
+    // fingerprint, all on this thread's connection, so that no statement
+    // waits for the transaction's own lock: a second starter on the same file
+    // waits at its start and then finds every table made. A table that fails
+    // is undone by its own savepoint; the tables synced before it are kept.
+    // A server's client ends its transaction at DDL (InterBase), so there
+    // each table keeps a transaction of its own.
+    if (FProvider->GetDriverName() == "SQLite")
+      connection.RunInSavepoint("kova_schema_apply", apply);
+    else
+      apply();
   } catch (...) {
     // Nothing of the transaction stayed.
     ClearPreloadedInfo();
