@@ -26,22 +26,47 @@ TJSONValue ActivityLogToJSON(const TDailyActivityLog& ALog) {
   return {{"version", 1}, {"longestStreak", ALog.LongestStreak}, {"entries", entries}};
 }
 
-// A missing key or a value of the wrong kind raises the JSON reader's error.
+// The reader's own errors for a value of the wrong kind: a bool, a fraction
+// or a number beyond 32 bits is no count, null or an object no list.
+const TJSONValue& Member(const TJSONValue& AObject, const char* AKey) {
+  KOVA_TRACK("Member");
+  return AObject.at(AKey);
+}
+
+int32_t IntegerMember(const TJSONValue& AObject, const char* AKey) {
+  KOVA_TRACK("IntegerMember");
+  const TJSONValue& value = Member(AObject, AKey);
+  if (!value.is_number_integer())
+    throw TJSONValue::type_error::create(302, std::string("type must be integer, but is ") + value.type_name(), &value);
+  const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
+                                               : value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+  if (!fits) throw TJSONValue::out_of_range::create(406, "number out of range: " + value.dump(), &value);
+  return value.get<int32_t>();
+}
+
+const TJSONValue& ArrayMember(const TJSONValue& AObject, const char* AKey) {
+  KOVA_TRACK("ArrayMember");
+  const TJSONValue& value = Member(AObject, AKey);
+  if (!value.is_array())
+    throw TJSONValue::type_error::create(302, std::string("type must be array, but is ") + value.type_name(), &value);
+  return value;
+}
+
 TDailyActivityLog JSONToActivityLog(const TJSONValue& AValue) {
   KOVA_TRACK("JSONToActivityLog");
   TDailyActivityLog log;
-  log.LongestStreak = AValue.at("longestStreak").get<int32_t>();
-  const TJSONValue& entries = AValue.at("entries");
+  log.LongestStreak = IntegerMember(AValue, "longestStreak");
+  const TJSONValue& entries = ArrayMember(AValue, "entries");
   for (size_t i = 0; i < entries.size(); ++i) {
     const TJSONValue& item = entries[i];
     if (!item.is_object())
       throw Exception(Format("JSONToActivityLog: entries[%d] is %s, expected TJSONObject", static_cast<int>(i),
                              JSONValueClassName(item)));
     TDailyActivityEntry entry;
-    entry.DateKey = item.at("dateKey").get<std::string>();
-    entry.ItemsCompleted = item.at("activityCount").get<int32_t>();
-    entry.SecondsSpent = item.at("secondsSpent").get<int32_t>();
-    entry.PointsEarned = item.at("pointsEarned").get<int32_t>();
+    entry.DateKey = Member(item, "dateKey").get<std::string>();
+    entry.ItemsCompleted = IntegerMember(item, "activityCount");
+    entry.SecondsSpent = IntegerMember(item, "secondsSpent");
+    entry.PointsEarned = IntegerMember(item, "pointsEarned");
     log.Entries.push_back(entry);
   }
   return log;
@@ -63,6 +88,12 @@ TKovaFile* TQuilloDailyActivityStorage::GetStorageFile() const {
 
 TDailyActivityLog TQuilloDailyActivityStorage::LoadActivityLog() {
   KOVA_TRACK("TQuilloDailyActivityStorage.LoadActivityLog");
+  FBase = ReadActivityLog();
+  return FBase;
+}
+
+TDailyActivityLog TQuilloDailyActivityStorage::ReadActivityLog() const {
+  KOVA_TRACK("TQuilloDailyActivityStorage.ReadActivityLog");
   TKovaFile* file = GetStorageFile();
   if (!file->Exists()) return CreateDailyActivityLog();
   const std::optional<TJSONValue> value = file->ReadJSON();
@@ -70,13 +101,21 @@ TDailyActivityLog TQuilloDailyActivityStorage::LoadActivityLog() {
   if (!value->is_object())
     throw Exception("TQuilloDailyActivityStorage.LoadActivityLog: Expected JSON object, got " +
                     JSONValueClassName(*value));
-  return JSONToActivityLog(*value);
+  try {
+    return JSONToActivityLog(*value);
+  } catch (const TJSONValue::exception& e) {
+    throw Exception("TQuilloDailyActivityStorage.LoadActivityLog: " + file->GetPath() + ": " + e.what());
+  }
 }
 
 void TQuilloDailyActivityStorage::SaveActivityLog(const TDailyActivityLog& ALog) {
   KOVA_TRACK("TQuilloDailyActivityStorage.SaveActivityLog");
-  const TJSONValue value = ActivityLogToJSON(ALog);
+  // What another writer stored since this one last read or wrote stays: the
+  // file is replaced whole by the values just read with this change added.
+  const TDailyActivityLog merged = MergeActivityLog(ReadActivityLog(), FBase, ALog);
+  const TJSONValue value = ActivityLogToJSON(merged);
   GetStorageFile()->WriteJSON(&value);
+  FBase = ALog;
 }
 
 bool TQuilloDailyActivityStorage::HasSavedData() {

@@ -51,17 +51,24 @@ public:
   explicit TQuilloDailyActivityStorage(const std::string& AUserId);
 
   // An empty log when the file is missing; raises for a file that is not JSON,
-  // not an object, or whose entries are not objects with the four keys.
+  // not an object, or whose entries are not objects with the four keys, each
+  // of its kind (the error then names the file, which stays as it is).
   Kova::TDailyActivityLog LoadActivityLog() override;
-  // Rewrites the whole file; a failed write leaves the old one.
+  // Replaces the whole file in one step; a failed write leaves the old one.
+  // The file is read again first, and ALog's change since the log this
+  // storage last loaded or saved is added to what it holds: counts another
+  // writer stored meanwhile are kept.
   void SaveActivityLog(const Kova::TDailyActivityLog& ALog) override;
   bool HasSavedData() override;
   void ClearData() override;
 
 private:
   Kova::TKovaFile* GetStorageFile() const;
+  Kova::TDailyActivityLog ReadActivityLog() const;
 
   std::string FUserId;
+  // The log as this storage last loaded or saved it.
+  Kova::TDailyActivityLog FBase;
 };
 
 // The card on show and its answer ids by 1-based answer index (element 0 empty).

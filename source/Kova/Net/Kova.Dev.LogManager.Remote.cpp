@@ -1,5 +1,6 @@
 #include "Kova.Dev.LogManager.Remote.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "Kova.Dev.DateText.h"
@@ -13,6 +14,8 @@ namespace Kova {
 
 namespace {
 std::atomic<int64_t> gRecordCounter{0};
+constexpr uint32_t DiscoveryShutdownTimeoutMs = 500;
+constexpr uint32_t ProcessingShutdownTimeoutMs = 5000;
 }  // namespace
 
 TQueuedLogMessage TQueuedLogMessage::Create(const std::string& AJSONString) {
@@ -20,8 +23,26 @@ TQueuedLogMessage TQueuedLogMessage::Create(const std::string& AJSONString) {
 }
 
 void TRemoteLogManager::TLogMessageQueue::Enqueue(TQueuedLogMessage AMessage) {
-  std::lock_guard<std::mutex> lock(FLock);
-  FQueue.push_back(std::move(AMessage));
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FQueue.push_back(std::move(AMessage));
+  }
+  SignalNewMessage();
+}
+
+void TRemoteLogManager::TLogMessageQueue::SignalNewMessage() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FSignalled = true;
+  }
+  FEvent.notify_all();
+}
+
+bool TRemoteLogManager::TLogMessageQueue::WaitForMessage(uint32_t ATimeoutMs) {
+  std::unique_lock<std::mutex> lock(FLock);
+  const bool signalled = FEvent.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [this] { return FSignalled; });
+  FSignalled = false;
+  return signalled;
 }
 
 std::vector<TQueuedLogMessage> TRemoteLogManager::TLogMessageQueue::TakeAll() {
@@ -37,7 +58,7 @@ TRemoteLogManager::TRemoteLogManager(TKovaComponent* AOwner, const std::vector<s
       FServerAddresses(AServerAddresses),
       FServerPort(AServerPort),
       FRESTClient(New<TKovaRESTClient>()),
-      FLogQueue(new TLogMessageQueue) {}
+      FLogQueue(std::make_shared<TLogMessageQueue>()) {}
 
 void TRemoteLogManager::BeforeDestruction() {
   DoShutdown();
@@ -79,6 +100,11 @@ void TRemoteLogManager::ProcessQueuedMessages(const std::vector<std::string>& AM
   for (const std::string& message : AMessages) ProcessMessage(message);
 }
 
+std::shared_ptr<TRemoteLogManager::TLogMessageQueue> TRemoteLogManager::LogQueue() {
+  std::lock_guard<std::mutex> lock(FLogQueueLock);
+  return FLogQueue;
+}
+
 std::vector<TQueuedLogMessage> TRemoteLogManager::TakeQueuedRecords() {
   std::lock_guard<std::mutex> lock(FLogQueueLock);
   return FLogQueue ? FLogQueue->TakeAll() : std::vector<TQueuedLogMessage>();
@@ -97,10 +123,20 @@ void TRemoteLogManager::SetAppName(const std::string& AAppName) {
 }
 
 void TRemoteLogManager::DoShutdown() {
+  if (FDiscoveryTask) {
+    FDiscoveryTask->Cancel();
+    FDiscoveryTask->Wait(DiscoveryShutdownTimeoutMs);
+    FDiscoveryTask.reset();
+  }
+  if (FProcessingTask) {
+    FProcessingTask->Cancel();
+    if (const std::shared_ptr<TLogMessageQueue> queue = LogQueue()) queue->SignalNewMessage();
+    FProcessingTask->Wait(ProcessingShutdownTimeoutMs);
+    FProcessingTask.reset();
+  }
   {
     std::lock_guard<std::mutex> lock(FLogQueueLock);
-    delete FLogQueue;
-    FLogQueue = nullptr;
+    FLogQueue.reset();
   }
   {
     std::lock_guard<std::mutex> lock(FRESTClientLock);

@@ -19,11 +19,37 @@ namespace {
 using Testing::TTestRoot;
 using TJSON = nlohmann::ordered_json;
 
-// Lets the test run the shutdown without freeing the sink.
+// Lets the test run the shutdown without freeing the sink, and stand in for
+// the delivery side's tasks.
 class TShutdownableRemoteLogManager : public TRemoteLogManager {
 public:
   using TRemoteLogManager::DoShutdown;
+  using TRemoteLogManager::LogQueue;
   using TRemoteLogManager::TRemoteLogManager;
+
+  // What the stand-in tasks report; shared with them, so it outlives the test.
+  struct TTaskProbe {
+    std::atomic<int> Woken{-1};
+    TManualEvent Done;
+    TManualEvent End;
+  };
+
+  // A processing task that sleeps on the record queue until its event wakes
+  // it (Woken 1) or ten seconds pass (Woken 0), and then says so.
+  std::shared_ptr<ICoreTask> StartProcessing(std::shared_ptr<TTaskProbe> AProbe) {
+    FProcessingTask = RunAsync(
+        [queue = LogQueue(), AProbe] {
+          AProbe->Woken = queue->WaitForMessage(10000) ? 1 : 0;
+          AProbe->Done.SetEvent();
+        },
+        "Remote.Processing");
+    return FProcessingTask;
+  }
+  // A discovery task that runs until the test lets it end.
+  std::shared_ptr<ICoreTask> StartDiscovery(std::shared_ptr<TTaskProbe> AProbe) {
+    FDiscoveryTask = RunAsync([AProbe] { AProbe->End.WaitFor(10000); }, "Remote.Discovery");
+    return FDiscoveryTask;
+  }
 };
 
 class RemoteLogManagerTest : public testing::Test {
@@ -136,6 +162,59 @@ TEST_F(RemoteLogManagerTest, TextsFromOtherThreadsDuringShutdownNeverReachAFreed
   stop = true;
   for (std::thread& thread : threads) thread.join();
   EXPECT_TRUE(Sink->TakeQueuedRecords().empty());
+}
+
+TEST_F(RemoteLogManagerTest, ARecordOrASignalWakesTheConsumerWaitingOnTheQueue) {
+  const std::shared_ptr<TRemoteLogManager::TLogMessageQueue> queue = Sink->LogQueue();
+  ASSERT_TRUE(queue);
+  EXPECT_FALSE(queue->WaitForMessage(0)) << "nothing signalled yet";
+  for (const bool byRecord : {true, false}) {
+    std::atomic<int> woken{-1};
+    std::thread consumer([&] { woken = queue->WaitForMessage(10000) ? 1 : 0; });
+    if (byRecord)
+      Sink->ProcessMessage("wake up");
+    else
+      queue->SignalNewMessage();
+    consumer.join();
+    EXPECT_EQ(woken, 1) << (byRecord ? "a record" : "a signal");
+    EXPECT_FALSE(queue->WaitForMessage(0)) << "one signal wakes one wait";
+  }
+  EXPECT_EQ(queue->TakeAll().size(), 1u);
+}
+
+// The shutdown cancels both tasks of the delivery side and wakes the
+// processing task sleeping on the queue; the task still holds the queue, the
+// sink does not.
+TEST_F(RemoteLogManagerTest, TheShutdownCancelsTheTasksAndWakesTheProcessingTask) {
+  const auto probe = std::make_shared<TShutdownableRemoteLogManager::TTaskProbe>();
+  const std::shared_ptr<ICoreTask> processing = Sink->StartProcessing(probe);
+  const std::shared_ptr<ICoreTask> discovery = Sink->StartDiscovery(probe);
+  // A task cancelled before it starts never runs: both are under way first.
+  while (!processing->GetIsRunning() || !discovery->GetIsRunning()) std::this_thread::yield();
+  Sink->DoShutdown();
+  EXPECT_TRUE(processing->GetIsCancelled());
+  EXPECT_TRUE(discovery->GetIsCancelled());
+  EXPECT_FALSE(Sink->LogQueue());
+  ASSERT_TRUE(probe->Done.WaitFor(20000));
+  EXPECT_EQ(probe->Woken, 1) << "woken by the shutdown, not by the end of its wait";
+  probe->End.SetEvent();
+  Sink->DoShutdown();
+}
+
+TEST_F(RemoteLogManagerTest, UntilTheCollectorIsFoundItHasNoAddressAndItsObserversAreKept) {
+  EXPECT_FALSE(Sink->ServerFound());
+  EXPECT_EQ(Sink->LogServerIP(), "");
+  EXPECT_EQ(Sink->LogServerPort(), 0) << "not the port to look on";
+  EXPECT_EQ(Sink->ServerPort(), 7070);
+  std::vector<std::string> seen;
+  Sink->OnError([&](const std::string& AError) { seen.push_back(AError); });
+  Sink->OnReady([&] { seen.push_back("ready"); });
+  Sink->OnError()("refused");
+  Sink->OnReady()();
+  EXPECT_EQ(seen, (std::vector<std::string>{"refused", "ready"}));
+  EXPECT_FALSE(Sink->DebugLogging());
+  Sink->DebugLogging(true);
+  EXPECT_TRUE(Sink->DebugLogging());
 }
 
 TEST_F(RemoteLogManagerTest, ItsOperationsReportNothingToTheTrackingHooks) {

@@ -1,7 +1,10 @@
 // The daily-activity file of a learner, on real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AdapterTestSupport.h"
+#include "Kova.Games.DailyActivity.h"
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -88,6 +91,69 @@ TEST_F(ActivityStorage, UnreadableContentFailsTheLoadWithItsText) {
   }
 }
 
+// A value of the wrong kind is damage, not data: the load fails with the
+// reader's error naming the file, and the file stays as it was.
+TEST_F(ActivityStorage, AValueOfTheWrongKindFailsTheLoadNamingTheFile) {
+  const auto file = [](const std::string& AEntry, const std::string& ATop = R"("longestStreak": 2)") {
+    return "{" + ATop + R"(, "entries": [)" + AEntry + "]}";
+  };
+  const std::string good = R"("dateKey": "2026-03-09", "secondsSpent": 2, "pointsEarned": 3)";
+  const struct {
+    std::string content;
+    const char* error;
+  } cases[] = {
+      {file("{" + good + R"(, "activityCount": true})"), "type must be integer, but is boolean"},
+      {file("{" + good + R"(, "activityCount": 1.5})"), "type must be integer, but is number"},
+      {file("{" + good + R"(, "activityCount": "1"})"), "type must be integer, but is string"},
+      {file("{" + good + R"(, "activityCount": null})"), "type must be integer, but is null"},
+      {file("{" + good + R"(, "activityCount": 2147483648})"), "number out of range: 2147483648"},
+      {file("{" + good + R"(, "activityCount": -2147483649})"), "number out of range: -2147483649"},
+      {file("{" + good + "}"), "key 'activityCount' not found"},
+      {file(R"({"dateKey": 20260309, "activityCount": 1, "secondsSpent": 2, "pointsEarned": 3})"),
+       "type must be string, but is number"},
+      {R"({"longestStreak": 2, "entries": null})", "type must be array, but is null"},
+      {R"({"longestStreak": 2, "entries": {}})", "type must be array, but is object"},
+      {R"({"longestStreak": 2, "entries": "[]"})", "type must be array, but is string"},
+      {R"({"longestStreak": 2})", "key 'entries' not found"},
+      {R"({"longestStreak": false, "entries": []})", "type must be integer, but is boolean"},
+      {R"({"entries": []})", "key 'longestStreak' not found"},
+  };
+  for (const auto& c : cases) {
+    TTempFolder::WriteBytes(FilePath(), c.content);
+    const std::string message = RaisedMessage([&] { Storage.LoadActivityLog(); });
+    EXPECT_EQ(message.rfind("TQuilloDailyActivityStorage.LoadActivityLog: " + FilePath() + ": ", 0), 0u)
+        << c.content << "\n" << message;
+    EXPECT_NE(message.find(c.error), std::string::npos) << c.content << "\n" << message;
+    EXPECT_EQ(FileBytes(), c.content);
+  }
+  // The largest counts a file can hold are still read.
+  TTempFolder::WriteBytes(FilePath(), file(R"({"dateKey": "2026-03-09", "activityCount": 2147483647,)"
+                                           R"( "secondsSpent": -2147483648, "pointsEarned": 0})"));
+  EXPECT_EQ(Storage.LoadActivityLog().Entries,
+            (std::vector<TDailyActivityEntry>{{"2026-03-09", INT32_MAX, INT32_MIN, 0}}));
+}
+
+// Two writers on one file, each from the log it loaded, saving in turn: no
+// count of either is lost.
+TEST_F(ActivityStorage, TwoWritersOnOneFileKeepEveryCount) {
+  TQuilloDailyActivityStorage other{"u1"};
+  TQuilloDailyActivityStorage* writers[] = {&Storage, &other};
+  TDailyActivityLog logs[] = {Storage.LoadActivityLog(), other.LoadActivityLog()};
+  const char* const days[] = {"2026-03-09", "2026-03-10"};
+  for (int answer = 0; answer < 40; ++answer) {
+    const int w = answer % 2;
+    const char* day = days[answer / 20];
+    logs[w] = RecordActivity(logs[w], day, 1);
+    logs[w] = RecordSeconds(logs[w], day, 3);
+    logs[w] = RecordPoints(logs[w], day, w == 0 ? 5 : -1);
+    logs[w].LongestStreak = answer;
+    writers[w]->SaveActivityLog(logs[w]);
+  }
+  const TDailyActivityLog stored = TQuilloDailyActivityStorage("u1").LoadActivityLog();
+  EXPECT_EQ(stored.Entries, (std::vector<TDailyActivityEntry>{{"2026-03-09", 20, 60, 40}, {"2026-03-10", 20, 60, 40}}));
+  EXPECT_EQ(stored.LongestStreak, 39);
+}
+
 TEST_F(ActivityStorage, AnEmptyLearnerIdIsRefused) {
   EXPECT_EQ(RaisedMessage([] { TQuilloDailyActivityStorage(""); }),
             "TQuilloDailyActivityStorage.Create: UserId is empty");
@@ -100,6 +166,21 @@ TEST_F(ActivityStorage, AFailedSaveRaisesAndLeavesTheOldFile) {
   EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(TDailyActivityLog{}); }), "disk gone");
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(Storage.LoadActivityLog(), TwoDays());
+}
+
+// Another writer stored its counts; this one's save then fails as the new
+// file is put in place: the file holds the other writer's counts, whole.
+TEST_F(ActivityStorage, AFailedSaveAfterAnotherWriterLeavesThatWritersFile) {
+  Storage.SaveActivityLog(TwoDays());
+  TQuilloDailyActivityStorage other{"u1"};
+  TDailyActivityLog log = other.LoadActivityLog();
+  log = RecordActivity(log, "2026-03-10", 2);
+  other.SaveActivityLog(log);
+  const std::string before = FileBytes();
+  UseUsersFolder(std::make_shared<Testing::TFailingWrites>());
+  EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(RecordActivity(TwoDays(), "2026-03-10", 1)); }), "disk gone");
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(Storage.LoadActivityLog(), log);
 }
 
 }  // namespace

@@ -216,4 +216,20 @@ TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t ATh
   return result;
 }
 
+TDailyActivityLog MergeActivityLog(const TDailyActivityLog& AStored, const TDailyActivityLog& ABase,
+                                   const TDailyActivityLog& AChanged) {
+  KOVA_TRACK("MergeActivityLog");
+  if (AStored == ABase) return AChanged;
+  TDailyActivityLog result = AStored;
+  for (const TDailyActivityEntry& entry : AChanged.Entries)
+    for (int32_t TDailyActivityEntry::*counter :
+         {&TDailyActivityEntry::ItemsCompleted, &TDailyActivityEntry::SecondsSpent, &TDailyActivityEntry::PointsEarned}) {
+      const int32_t change = entry.*counter - EntryValue(ABase, entry.DateKey, counter);
+      if (change != 0)
+        result = AddToEntry(result, entry.DateKey, change, counter);
+    }
+  result.LongestStreak = std::max(AStored.LongestStreak, AChanged.LongestStreak);
+  return result;
+}
+
 }  // namespace Kova

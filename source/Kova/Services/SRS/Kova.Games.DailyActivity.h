@@ -54,4 +54,12 @@ int32_t CalculateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold
 // Raises the stored longest streak to the entries' one; never lowers it.
 TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold);
 
+// AStored with the change that turned ABase into AChanged: each day's items,
+// seconds and points move by as much as AChanged's differ from ABase's (a
+// day missing is appended), and the longest streak is the larger one. So
+// two writers that each began from an older copy of a stored log lose none of
+// each other's counts. When AStored is still ABase, the result is AChanged.
+TDailyActivityLog MergeActivityLog(const TDailyActivityLog& AStored, const TDailyActivityLog& ABase,
+                                   const TDailyActivityLog& AChanged);
+
 }  // namespace Kova

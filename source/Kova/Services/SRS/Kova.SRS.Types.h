@@ -316,6 +316,40 @@ struct TSRSKeepGoingResult {
   TSRSKeepGoingFactors Factors;
 };
 
+// Statistics records that no operation fills yet.
+struct TSRSUserStats {
+  std::string UserId;
+  TSRSRateMetric RetentionRate30d;
+  int32_t SessionsLast7d = 0;
+};
+
+struct TSRSSkillProgress {
+  std::string SkillType;
+  int32_t CardCount = 0;
+  int32_t MasteredCount = 0;
+  int32_t MinStage = 0;
+  double AvgStage = 0;
+};
+
+struct TSRSConceptProgress {
+  std::string ConceptId;
+  std::vector<std::string> CardIds;
+  int32_t MinStage = 0;
+  int32_t MaxStage = 0;
+  bool AllMastered = false;
+  std::vector<TSRSSkillProgress> SkillBreakdown;
+};
+
+struct TSRSSessionMetrics {
+  std::string SessionId;
+  std::vector<double> AccuracyByCardType;
+  std::vector<int32_t> AverageRTByCardType;
+  std::vector<int32_t> CardTypeDistribution;
+  std::string RTTrend;
+  std::string AccuracyTrend;
+  double FastWrongRate = 0;
+};
+
 // One card of a deck.
 class TSRSCard : public TKovaObject {
 public:

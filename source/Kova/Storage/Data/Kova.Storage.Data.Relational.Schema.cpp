@@ -1,4 +1,6 @@
 // The schema manager: declarations, syncing by fingerprint, the schema log.
+#include <exception>
+
 #include "Kova.Core.AppInfo.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Exception.h"
@@ -41,6 +43,13 @@ bool HasItemNamed(const TItems& AItems, const std::string& AName) {
   for (const auto& item : AItems)
     if (SameText(item.Name, AName)) return true;
   return false;
+}
+
+// The calling thread's connection, which runs every statement of a sync.
+TDatabaseConnection& CallingConnection(TRelationalProvider& AProvider) {
+  TDatabaseConnection* connection = AProvider.GetConnection();
+  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
+  return *connection;
 }
 
 }  // namespace
@@ -110,16 +119,48 @@ void TSchemaManager::Apply() {
   KOVA_TRACK("TSchemaManager.Apply");
   if (!FConnection) throw Exception("Schema manager has no database connection");
   if (FProvider->ReadOnly()) return;
+  std::lock_guard<std::recursive_mutex> lock(FSyncLock);
+  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  const std::map<std::string, bool> synced = FSyncedTables;
+  const int32_t schemaVersion = FSchemaVersion;
+  const bool metaTableCreated = FMetaTableCreated;
+  const bool fingerprintTableCreated = FFingerprintTableCreated;
+  const bool migrationChecked = FFingerprintMigrationChecked;
+  std::exception_ptr tableFailure;
   try {
-    if (FProvider->GetDriverName() == "SQLite") PreloadSchemaInfo();
-    EnsureFingerprintTableExists();
-    std::lock_guard<std::recursive_mutex> lock(FSyncLock);
-    for (const auto& entry : FTables) EnsureTableSynced(entry.first);
+    const auto apply = [&] {
+      if (FProvider->GetDriverName() == "SQLite") PreloadSchemaInfo();
+      EnsureFingerprintTableExists();
+      try {
+        for (const auto& entry : FTables) EnsureTableSynced(entry.first);
+      } catch (...) {
+        tableFailure = std::current_exception();
+      }
+    };
+    // On a file, one write transaction from the first look to the last
+    // fingerprint, all on this thread's connection, so that no statement
+    // waits for the transaction's own lock: a second starter on the same file
+    // waits at its start and then finds every table made. A table that fails
+    // is undone by its own savepoint; the tables synced before it are kept.
+    // A server's client ends its transaction at DDL (InterBase), so there
+    // each table keeps a transaction of its own.
+    if (FProvider->GetDriverName() == "SQLite")
+      connection.RunInSavepoint("kova_schema_apply", apply);
+    else
+      apply();
   } catch (...) {
+    // Nothing of the transaction stayed.
     ClearPreloadedInfo();
+    FSyncedTables = synced;
+    FSchemaVersion = schemaVersion;
+    FMetaTableCreated = metaTableCreated;
+    FFingerprintTableCreated = fingerprintTableCreated;
+    FFingerprintMigrationChecked = migrationChecked;
+    if (tableFailure) std::rethrow_exception(tableFailure);
     throw;
   }
   ClearPreloadedInfo();
+  if (tableFailure) std::rethrow_exception(tableFailure);
 }
 
 void TSchemaManager::EnsureTableSynced(const std::string& ATableName) {
@@ -166,22 +207,18 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
   // that a failure part-way leaves the table as it was.
   const bool metaTableCreated = FMetaTableCreated;
   const int32_t schemaVersion = FSchemaVersion;
-  TDatabaseConnection* connection = FProvider->GetConnection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  connection->RunInSavepoint("kova_schema_sync", [&] {
+  CallingConnection(*FProvider).RunInSavepoint("kova_schema_sync", [&] {
     try {
-      // Looked at again under the write lock: another process may have made
-      // the table since, and its changes are then in the log already.
+      // Looked at again under the write lock: outside Apply another process
+      // may have made the table since, and its changes are then in the log already.
       ApplyTableChanges(tableDef, exists || FProvider->TableExists(ATableName));
+      StoreFingerprint(ATableName, current);
     } catch (...) {
       FMetaTableCreated = metaTableCreated;
       FSchemaVersion = schemaVersion;
       throw;
     }
   });
-  // Last, and outside the savepoint: it runs on the main connection, which
-  // must not wait for this thread's open write.
-  StoreFingerprint(ATableName, current);
 }
 
 void TSchemaManager::ApplyTableChanges(TTableDef& ATableDef, bool AExists) {
@@ -242,12 +279,13 @@ void TSchemaManager::PreloadSchemaInfo() {
   KOVA_TRACK("TSchemaManager.PreloadSchemaInfo");
   FCachedTableNames = std::make_unique<std::map<std::string, bool>>();
   FCachedFingerprints = std::make_unique<std::map<std::string, TStoredFingerprintInfo>>();
+  TDatabaseConnection& connection = CallingConnection(*FProvider);
   {
-    TDatabaseQuery tables(*FConnection, "SELECT name FROM sqlite_master WHERE type='table'");
+    TDatabaseQuery tables(connection, "SELECT name FROM sqlite_master WHERE type='table'");
     while (tables.Next()) (*FCachedTableNames)[tables.Value(0).AsText()] = true;
   }
   if (!FCachedTableNames->count(FingerprintTable)) return;
-  TDatabaseQuery rows(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable));
+  TDatabaseQuery rows(connection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable));
   while (rows.Next()) (*FCachedFingerprints)[OptionalText(rows, "table_name")] = ReadFingerprintRow(rows);
 }
 
@@ -281,10 +319,14 @@ void TSchemaManager::EnsureFingerprintTableExists() {
 
 void TSchemaManager::MigrateFingerprintTableIfNeeded() {
   KOVA_TRACK("TSchemaManager.MigrateFingerprintTableIfNeeded");
-  // A table that has a column already refuses it, and nothing changes.
+  // A table that has a column already refuses it, and nothing changes; the
+  // savepoint keeps the transaction around it usable after the refusal.
+  TDatabaseConnection& connection = CallingConnection(*FProvider);
   for (const char* column : {"app_name", "app_version"}) {
     try {
-      FProvider->ExecuteSQL(FProvider->GenerateAddColumnSQL(FingerprintTable, MetaColumn(column, ftText, true)));
+      connection.RunInSavepoint("kova_schema_migrate", [&] {
+        FProvider->ExecuteSQL(FProvider->GenerateAddColumnSQL(FingerprintTable, MetaColumn(column, ftText, true)));
+      });
     } catch (const std::exception&) {
     }
   }
@@ -305,8 +347,9 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
     return true;
   }
   if (!FFingerprintTableCreated) return false;
-  TDatabaseQuery row(*FConnection, "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
-                                       FProvider->QuoteIdentifier("table_name") + " = :name");
+  const std::string sql = "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
+                          FProvider->QuoteIdentifier("table_name") + " = :name";
+  TDatabaseQuery row(CallingConnection(*FProvider), sql);
   row.Bind("name", ATableName);
   if (!row.Next()) return false;
   AInfo = ReadFingerprintRow(row);
@@ -316,17 +359,21 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
 void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::string& AHash) {
   KOVA_TRACK("TSchemaManager.StoreFingerprint");
   if (FProvider->ReadOnly() || !FFingerprintTableCreated) return;
+  TDatabaseConnection& connection = CallingConnection(*FProvider);
   try {
-    TDatabaseQuery insert(*FConnection,
-                          FProvider->GenerateUpsertSQL(
-                              FingerprintTable, {"table_name", "definition_hash", "app_name", "app_version", "synced_at_utc"},
-                              {":name", ":hash", ":app_name", ":app_version", ":ts"}, {"table_name"}));
-    insert.Bind("name", ATableName);
-    insert.Bind("hash", AHash);
-    insert.Bind("app_name", TAppInfo::GetName());
-    insert.Bind("app_version", TAppInfo::GetVersion());
-    insert.Bind("ts", TRelationalTable::GetNowUtc());
-    insert.Execute();
+    // Its own savepoint: a failed store leaves the table's changes around it.
+    connection.RunInSavepoint("kova_schema_fingerprint", [&] {
+      const std::string sql = FProvider->GenerateUpsertSQL(
+          FingerprintTable, {"table_name", "definition_hash", "app_name", "app_version", "synced_at_utc"},
+          {":name", ":hash", ":app_name", ":app_version", ":ts"}, {"table_name"});
+      TDatabaseQuery insert(connection, sql);
+      insert.Bind("name", ATableName);
+      insert.Bind("hash", AHash);
+      insert.Bind("app_name", TAppInfo::GetName());
+      insert.Bind("app_version", TAppInfo::GetVersion());
+      insert.Bind("ts", TRelationalTable::GetNowUtc());
+      insert.Execute();
+    });
   } catch (const std::exception& e) {
     // Without it the next manager compares the actual schema: slower, not wrong.
     DevLogger->Log("[Schema] Warning: Failed to store fingerprint for " + ATableName + ": " + ExceptionMessage(e),
@@ -363,8 +410,7 @@ void TSchemaManager::LogSchemaChange(TSchemaDiffKind AKind, const std::string& A
   KOVA_TRACK("TSchemaManager.LogSchemaChange");
   if (FProvider->ReadOnly()) return;
   EnsureMetaTableExists();
-  TDatabaseConnection* connection = FProvider->GetConnection();
-  if (!connection) return;
+  TDatabaseConnection& connection = CallingConnection(*FProvider);
   const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
   const std::string sql = "INSERT INTO " + q(MetaTable) + " (" + q("table_name") + ", " + q("item_name") + ", " +
                           q("change_type") + ", " + q("change_detail") + ", " + q("applied_at_utc") + ", " +
@@ -372,7 +418,7 @@ void TSchemaManager::LogSchemaChange(TSchemaDiffKind AKind, const std::string& A
                           ") VALUES (:table_name, :item_name, :change_type, :change_detail, :applied_at_utc, "
                           ":schema_version)";
   try {
-    TDatabaseQuery insert(*connection, sql);
+    TDatabaseQuery insert(connection, sql);
     insert.Bind("table_name", ATableName);
     insert.Bind("item_name", AItemName);
     insert.Bind("change_type", ChangeTypes[AKind]);

@@ -55,7 +55,9 @@
 // by the columns and indexes it lacks; nothing is dropped) once per manager,
 // skipped when its fingerprint in "_schema_fingerprints" still matches; each
 // change is logged in "_schema_meta". A table's changes and their log rows
-// are applied all or nothing. A read-only manager changes nothing.
+// are applied all or nothing. Apply runs in one write transaction on the
+// calling thread's connection, so a second manager on the same file waits
+// for it and then finds its tables made. A read-only manager changes nothing.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -153,6 +153,44 @@ TEST(DailyActivity, UpdateLongestStreakNeverLowersIt) {
   EXPECT_EQ(updated.Entries, log.Entries);
 }
 
+// Two writers began from the same stored log (Base); the other one stored
+// its change first; this one's change (Changed) is merged into what is stored.
+TEST(DailyActivity, AMergeKeepsTheCountsOfAWriterThatStoredMeanwhile) {
+  TDailyActivityLog base;
+  base.Entries = {{"2026-03-01", 10, 60, 50}, {"2026-03-02", 3, 20, 15}};
+  base.LongestStreak = 2;
+  const auto changed = [&](const std::vector<TDailyActivityEntry>& AEntries, int32_t ALongest) {
+    TDailyActivityLog log;
+    log.Entries = AEntries;
+    log.LongestStreak = ALongest;
+    return log;
+  };
+  const struct {
+    const char* name;
+    TDailyActivityLog stored, changed, merged;
+  } cases[] = {
+      {"nobody else wrote: the change as it is", base,
+       changed({{"2026-03-02", 1, 0, 0}}, 1), changed({{"2026-03-02", 1, 0, 0}}, 1)},
+      {"both added to the same day",
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 4, 25, 20}}, 2),
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 5, 29, 14}}, 2),
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 6, 34, 19}}, 2)},
+      {"each began a new day, the other's first",
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 3, 20, 15}, {"2026-03-04", 1, 5, 5}}, 2),
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 3, 20, 15}, {"2026-03-03", 2, 9, -2}}, 3),
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 3, 20, 15}, {"2026-03-04", 1, 5, 5},
+                {"2026-03-03", 2, 9, -2}}, 3)},
+      {"the stored streak is higher and stays",
+       changed({{"2026-03-01", 10, 60, 50}, {"2026-03-02", 3, 20, 15}}, 7),
+       changed({{"2026-03-01", 11, 60, 45}, {"2026-03-02", 3, 20, 15}}, 2),
+       changed({{"2026-03-01", 11, 60, 45}, {"2026-03-02", 3, 20, 15}}, 7)},
+      {"the file was emptied meanwhile: only this writer's change is kept", TDailyActivityLog{},
+       changed({{"2026-03-01", 12, 60, 50}, {"2026-03-02", 3, 20, 15}}, 2),
+       changed({{"2026-03-01", 2, 0, 0}}, 2)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MergeActivityLog(c.stored, base, c.changed), c.merged) << c.name;
+}
+
 TEST(DailyActivity, DateKeysThatCannotBeReadStandForToday) {
   const TDateTime today = Day(2026, 3, 4);
   const TLocalDayClock clock(today, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -416,25 +417,33 @@ TEST_F(DatabaseTest, BackgroundCheckpointsKeepTheLogShortAndLoseNothing) {
   const std::string path = Folder / "logged.db";
   std::unique_ptr<TDatabaseConnection> logged = LoggedWriter(path);
   TDatabaseConnection& writer = *logged;
-  // Commits of a page each, back to back: the log passes a thousand pages
-  // many times while the thread copies it.
-  constexpr int kCommits = 12000;
-  uintmax_t copied = std::filesystem::file_size(path);
-  for (int i = 1; i <= kCommits; ++i) {
+  int committed = 0;
+  const auto commit = [&] {
     writer.Execute("INSERT INTO b (payload) VALUES (zeroblob(100))");
-    // Now and then the commits give a thread that a loaded machine runs late
-    // the time to copy (up to a second), as a learner's pace always does.
-    if (i % 1000 != 0) continue;
-    for (int waited = 0; waited < 100 && std::filesystem::file_size(path) <= copied; ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    copied = std::filesystem::file_size(path);
+    ++committed;
+  };
+  // Bursts of commits of a page each, back to back: each burst takes the log
+  // past a thousand pages while the thread copies it. Between bursts the
+  // learner's pace: commits now and then, until one of them finds the log
+  // copied and starts it anew; a thread that a loaded machine runs late only
+  // makes the pause longer, up to a minute.
+  for (int burst = 0; burst < 12; ++burst) {
+    for (int i = 0; i < 1000; ++i) commit();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool startedAnew = false;
+    while (!startedAnew && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const uintmax_t before = std::filesystem::file_size(path + "-wal");
+      commit();
+      startedAnew = std::filesystem::file_size(path + "-wal") == before;
+    }
+    ASSERT_TRUE(startedAnew) << "after burst " << burst << " no commit found the log started anew within 60 s";
   }
-  // Started anew after each copy, the log holds far less than was written;
-  // never started anew, it would hold a page for each commit. A thread that
-  // a loaded machine runs late lets it grow for a while before a restart.
-  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{kCommits * 3 / 4} * 4096);
+  // Started anew after each burst, the log holds about one burst; never
+  // started anew, it would hold a page for each commit.
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), uintmax_t{3000} * 4096);
   writer.Close();
-  EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), kCommits);
+  EXPECT_EQ(Scalar(*OpenFile(path, true), "SELECT count(*) FROM b").AsInt32(), committed);
 }
 
 TEST_F(DatabaseTest, TheCheckpointThreadCopiesTheLogWithoutFurtherCommits) {

@@ -5,7 +5,12 @@
 // older fingerprint layout.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <string>
+#include <thread>
 
 #include "DataTestSupport.h"
 #include "Kova.Core.AppInfo.h"
@@ -396,24 +401,32 @@ TEST_F(SchemaManagerTest, ApplyLooksUpNeitherTablesNorFingerprintsOneByOne) {
 }
 
 TEST_F(SchemaManagerTest, TwoFirstStartsAtOnceMakeEveryTableAndLogEveryChangeOnce) {
-  // Another process applies the same schema after this one found the file
-  // empty and before it made anything.
+  // Another starter, on a connection of its own, begins after this one has
+  // looked at the empty file and before it has made anything: it waits until
+  // this one is done, then finds every table made.
   TSchemaManager* other = Manager();
   DeclareEvents(other);
-  std::string otherError = "not run";
+  std::future<std::string> otherError;
+  bool otherWaited = false;
   RaceStep = [&] {
-    try {
-      other->Apply();
-      otherError.clear();
-    } catch (const std::exception& e) {
-      otherError = e.what();
-    }
+    otherError = std::async(std::launch::async, [&] {
+      try {
+        other->Apply();
+        return std::string();
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    });
+    otherWaited = otherError.wait_for(std::chrono::milliseconds(500)) == std::future_status::timeout;
   };
   TSchemaManager* manager = New<TSchemaManager>(Root.get(), &RacedProvider, Path(), false);
   DeclareEvents(manager);
   EXPECT_NO_THROW(manager->Apply());
   RaceStep = nullptr;
-  EXPECT_EQ(otherError, "");
+  ASSERT_TRUE(otherError.valid());
+  ASSERT_EQ(otherError.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the other starter hangs";
+  EXPECT_EQ(otherError.get(), "");
+  EXPECT_TRUE(otherWaited);
 
   const std::vector<TMetaRow> rows = MetaRows();
   ASSERT_EQ(rows.size(), 3u);
@@ -421,6 +434,41 @@ TEST_F(SchemaManagerTest, TwoFirstStartsAtOnceMakeEveryTableAndLogEveryChangeOnc
   EXPECT_EQ(StoredHash("srs_answer_events"), manager->GetTableDef("srs_answer_events")->ComputeDefinitionHash());
   TRelationalRecord row{{"card_uuid", "c1"}, {"response_time_ms", 100}};
   EXPECT_FALSE(manager->GetTable("srs_answer_events").Insert(row).empty());
+}
+
+TEST_F(SchemaManagerTest, TwoStartersReleasedTogetherOnOneEmptyFileBothSucceed) {
+  // One starter on this thread, one on a worker, each over its own
+  // connection; round after round, since one round seldom meets the race.
+  for (int round = 0; round < 50; ++round) {
+    const std::string path = Folder / ("race" + std::to_string(round) + ".db");
+    TSchemaManager* starters[2];
+    for (TSchemaManager*& starter : starters) {
+      starter = New<TSchemaManager>(Root.get(), &NewProvider<TSQLiteRelationalProvider>, path, false);
+      DeclareEvents(starter);
+    }
+    std::atomic<int> arrived{0};
+    const auto applyTogether = [&](TSchemaManager* AStarter) {
+      ++arrived;
+      while (arrived < 2) std::this_thread::yield();
+      try {
+        AStarter->Apply();
+        return std::string();
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+    };
+    std::string workerError;
+    std::thread worker([&] { workerError = applyTogether(starters[1]); });
+    const std::string error = applyTogether(starters[0]);
+    worker.join();
+    ASSERT_EQ(error, "") << "round " << round;
+    ASSERT_EQ(workerError, "") << "round " << round;
+    for (TSchemaManager* starter : starters) starter->Free();
+
+    auto db = Testing::OpenFile(path);
+    ASSERT_EQ(Scalar(*db, "SELECT COUNT(*) FROM _schema_meta"), TRelationalValue(3)) << "round " << round;
+    ASSERT_EQ(Scalar(*db, "SELECT COUNT(*) FROM _schema_fingerprints"), TRelationalValue(1)) << "round " << round;
+  }
 }
 
 TEST_F(SchemaManagerTest, DeclarationsByExactName) {

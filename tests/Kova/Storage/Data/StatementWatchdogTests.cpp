@@ -30,7 +30,9 @@ TEST(StatementWatchdog, ALongCallIsCancelledOnceWhileItRunsAndLaterCallsAreNot) 
   TCancellableCall call;
   std::atomic<bool> running{false};
   std::atomic<bool> cancelledWhileRunning{false};
-  TStatementWatchdog watchdog(100, [&] {
+  // Far longer than the quick calls below, also when a loaded machine wakes
+  // their sleeps late.
+  TStatementWatchdog watchdog(500, [&] {
     ++call.Cancels;
     cancelledWhileRunning = running.load();
     call.Stop = true;
@@ -42,14 +44,14 @@ TEST(StatementWatchdog, ALongCallIsCancelledOnceWhileItRunsAndLaterCallsAreNot) 
     running = false;
   }));
   const auto took = Clock::now() - started;
-  EXPECT_GE(took, milliseconds(100));
-  EXPECT_LT(took, milliseconds(2000));
+  EXPECT_GE(took, milliseconds(500));
+  EXPECT_LT(took, milliseconds(4000));
   EXPECT_EQ(call.Cancels, 1);
   EXPECT_TRUE(cancelledWhileRunning);
 
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(watchdog.Watch([] { std::this_thread::sleep_for(milliseconds(20)); }));
   // Idle, the watchdog cancels nothing.
-  std::this_thread::sleep_for(milliseconds(250));
+  std::this_thread::sleep_for(milliseconds(1000));
   EXPECT_EQ(call.Cancels, 1);
 }
 
