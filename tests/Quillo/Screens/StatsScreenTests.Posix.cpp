@@ -104,7 +104,10 @@ protected:
     ActiveDeckId = "es-nl";
     if (WithDeck && !std::filesystem::exists(Root.At({"decks", "es-nl.db"})))
       TSRSDeckBuilder::Build(Runtime, Kova::Testing::SmallDeckSource, Root.At({"decks", "es-nl.db"}));
-    TQuilloDailyActivityStorage(Learner).SaveActivityLog(ALog);
+    // Each case starts from its own log, not one added to the last case's.
+    TQuilloDailyActivityStorage storage(Learner);
+    storage.ClearData();
+    storage.SaveActivityLog(ALog);
     App.PostToMainThread([this, ABody] {
       App.AdvanceTime(10);
       App.PostToMainThread([this, ABody] {
