@@ -10,11 +10,13 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.Storage.Data.AutoBackup.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Storage.Data.Core.h"
 #include "RaisedMessage.h"
 #include "StudyLoop.h"
@@ -23,6 +25,7 @@
 
 #ifndef _WIN32
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -145,6 +148,7 @@ const TDamage Halved = [](const std::string& ABytes) { return ABytes.substr(0, A
 const TDamage RandomFile = [](const std::string&) { return RandomBytes(8192); };
 const TDamage TextFile = [](const std::string&) { return std::string("QuilloSRS\r\nanswers: 8\r\n"); };
 const TDamage Removed = [](const std::string&) { return std::nullopt; };
+const TDamage ShortRandomFile = [](const std::string&) { return RandomBytes(100); };
 
 TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
   enum TFile { fLearner, fDeck };
@@ -174,6 +178,9 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
       {"missing deck", fDeck, hNone, Removed, "Deck {file}: missing (unable to open database file)"},
       {"deck of random bytes", fDeck, hNone, RandomFile, "Deck {file}: not a database (file is not a database)"},
       {"truncated deck", fDeck, hNone, Halved, "Deck {file}: damaged (database disk image is malformed)"},
+      {"zero-length deck", fDeck, hNone, Emptied, "Deck {file}: not a database (empty file)"},
+      {"short deck of random bytes", fDeck, hNone, ShortRandomFile,
+       "Deck {file}: not a database (file is not a database)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -234,6 +241,52 @@ TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
             "Learner database " + Learner() + ": read-only folder (unable to open database file)");
   EXPECT_EQ(TTempFolder::Names(Users()), std::vector<std::string>{});
 }
+
+// A segment of the event log that cannot be read is named once when the
+// learner starts and kept as it is; its answers, still in the database, go
+// back into the readable log.
+TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
+  Study(120);
+  std::string segment;
+  for (const std::string& name : TTempFolder::Names(Users()))
+    if (name.ends_with(".gz")) segment = name;
+  ASSERT_FALSE(segment.empty()) << "the log did not rotate";
+  const std::string path = Folder.At({"users", segment});
+  const std::string truncated = TTempFolder::ReadBytes(path).substr(0, 40);
+  TTempFolder::WriteBytes(path, truncated);
+  {
+    TLogCapture logged;
+    Open()->Free();
+    std::vector<std::string> reports;
+    for (const std::string& line : logged.Lines())
+      if (line.find(segment) != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be read"), std::string::npos) << reports[0];
+  }
+  EXPECT_EQ(TTempFolder::ReadBytes(path), truncated);
+  std::vector<std::string> broken;
+  std::set<std::string> logged;
+  for (const TStoredAnswer& answer : LoggedAnswers(Users(), broken)) EXPECT_TRUE(logged.insert(answer.EventId).second);
+  for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users())))
+    EXPECT_EQ(logged.count(row.EventId), 1u) << row.Key() << " is not in the readable log";
+}
+
+#ifndef _WIN32
+// A learner folder on a file system mounted read-only, where the system lets
+// the test mount one: the error says read-only and names the file.
+TEST_F(StudyStoresTest, ALearnerFolderOnAReadOnlyMountIsNamedAsSuch) {
+  std::filesystem::create_directories(Users());
+  if (mount("tmpfs", Users().c_str(), "tmpfs", 0, "size=16m") != 0) GTEST_SKIP() << "no mount for this user";
+  struct TUnmount {
+    std::string Path;
+    ~TUnmount() { umount2(Path.c_str(), MNT_DETACH); }
+  } unmount{Users()};
+  Study();
+  ASSERT_EQ(mount("tmpfs", Users().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16m"), 0);
+  const std::string message = RaisedMessage([&] { Open(); });
+  EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": read-only")) << message;
+}
+#endif
 
 }  // namespace
 }  // namespace Kova

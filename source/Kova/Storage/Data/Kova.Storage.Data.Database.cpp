@@ -218,6 +218,11 @@ void TDatabaseConnection::Open() {
   const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
   const std::string path = Params.Database.starts_with("file:") ? "./" + Params.Database : Params.Database;
+  // The engine reads an empty file as a database without tables; opened only
+  // to be read, it can never hold any: it is no database.
+  if (Params.ReadOnly && PlatformFiles::FileSize(path) == 0)
+    throw EDatabaseError(EDatabaseError::AboutFile(Params.Label, Params.Database, "not a database (empty file)"),
+                         SQLITE_NOTADB);
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
