@@ -44,9 +44,10 @@ TEST(StudyDiskFull, TheAnswerThatMeetsAFullDiskFailsAndEveryEarlierOneIsKept) {
       if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
     TFileSizeLimit limit(static_cast<rlim_t>(largest + 48 * 1024));
     for (int i = 0; i < 2000 && failure.empty(); ++i) {
-      const TSRSNextCardResult card = loop.NextCard();
-      ASSERT_EQ(card.Status, ncsHasCard);
+      // A next card may write too (a session's rotation).
       try {
+        const TSRSNextCardResult card = loop.NextCard();
+        ASSERT_EQ(card.Status, ncsHasCard);
         const TStudyAnswer answer = loop.Answer(card);
         recorded.insert(answer.CardId + " " + TSRSEventLines::FormatDayNumber(answer.TimestampUTC));
       } catch (const std::exception& e) {

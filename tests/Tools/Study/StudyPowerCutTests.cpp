@@ -57,8 +57,10 @@ protected:
   // AOnAnswer sees the number of answers recorded in this study.
   void Study(int32_t AAnswers, int64_t AStartMs, uint64_t ASeed, bool AFreeStores,
              const std::function<void(int32_t)>& AOnAnswer = {}) {
-    TStudyStores* stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
+    TStudyStores* stores = nullptr;
     try {
+      // A cut during the first start may fail the opening itself.
+      stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
       TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, AStartMs, ASeed);
       TStudyPlan plan;
       plan.Answers = AAnswers;
@@ -74,7 +76,7 @@ protected:
       // Past the cut the engine may also fail on what it never wrote.
       if (!TPowerCutFiles::IsCut()) throw;
     }
-    if (AFreeStores)
+    if (AFreeStores && stores)
       stores->Free();
     else
       FStores = stores;

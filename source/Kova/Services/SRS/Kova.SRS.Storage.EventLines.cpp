@@ -392,7 +392,8 @@ std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
   KOVA_TRACK("TSRSEventLines.EventIdOfLine");
   // Ids hold no quotation mark and no escape, so the first one closes it.
   static const std::string opening = "{\"event_id\":\"";
-  if (!ALine.starts_with(opening)) return "";
+  // A line cut short (a power cut, a full disk) is not the event's line.
+  if (!ALine.starts_with(opening) || !ALine.ends_with('}')) return "";
   const size_t end = ALine.find('"', opening.size());
   return end == std::string::npos ? "" : ALine.substr(opening.size(), end - opening.size());
 }

@@ -194,11 +194,11 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
     for (const TUnlogged& row : unlogged) {
       const TRelationalRecord record = UserTable(row.Table).Query()->Where("id", rwoEquals, row.Id).First();
       if (row.Table == AnswerEventsTable)
-        FEventLog->AppendLine(
-            TSRSEventLines::BuildAnswerEventLine(*TOwnedPtr<TSRSAnswerEvent>(TSRSEventLines::BuildAnswerEvent(nullptr, record))));
+        FEventLog->AppendLine(TSRSEventLines::BuildAnswerEventLine(
+            *TOwnedPtr<TSRSAnswerEvent>(TSRSEventLines::BuildAnswerEvent(this, record))));
       else
         FEventLog->AppendLine(TSRSEventLines::BuildOverrideEventLine(
-            *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(nullptr, record))));
+            *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(this, record))));
     }
   });
 }

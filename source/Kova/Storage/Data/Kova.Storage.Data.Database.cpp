@@ -150,8 +150,10 @@ std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AP
     case SQLITE_READONLY: return AResult == SQLITE_READONLY_DIRECTORY ? "read-only folder" : "read-only";
     case SQLITE_CANTOPEN:
       // One text for every case, and for a file it could not create the
-      // system's code of its read-only retry: the file and its folder tell.
-      if (TDatabaseFiles::Exists(AParams.Database)) return "";
+      // system's code of its read-only retry: the file and its folder tell
+      // (a file it cannot write: a read-only mount, where the shared-memory
+      // index cannot be made).
+      if (TDatabaseFiles::Exists(AParams.Database)) return TDatabaseFiles::Writable(AParams.Database) ? "" : "read-only";
       if (AParams.ReadOnly) return "missing";
       return TDatabaseFiles::FolderExists(AParams.Database) ? "read-only folder" : "missing folder";
     default: return "";

@@ -226,7 +226,7 @@ TEST_F(SRSServiceStorage, AnAnswerTheEventLogRefusesIsNotRecorded) {
   std::filesystem::remove(LogPath());
   Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500);
   EXPECT_EQ(Rows("srs_answer_events"), 1);
-  EXPECT_EQ(SplitLines(PlatformFiles::ReadFile(LogPath())).size(), 2u);  // the line and the empty last element
+  EXPECT_EQ(SplitLines(PlatformFiles::ReadFile(LogPath())).size(), 1u);
 }
 
 // A repository that runs Hook, once, right after it next reads the deck state.

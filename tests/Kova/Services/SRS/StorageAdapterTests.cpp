@@ -448,7 +448,7 @@ TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce
   Adapter->WriteOverrideEvent(override);
   lines.push_back(TSRSEventLines::BuildOverrideEventLine(*override));
   const std::vector<std::string> all = SplitLines(LogText());
-  ASSERT_EQ(all.size(), 5u);  // and the empty last element
+  ASSERT_EQ(all.size(), 4u);
   // The disk kept the first line and lost the rest; a line without a row
   // (its commit cut short) is there too.
   TSRSAnswerEvent* tried = Answer("e9", "user-1", "card-2", 46009);

@@ -17,6 +17,7 @@
 #include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.JSONL.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.Strings.h"
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -300,7 +301,7 @@ TEST_F(JSONLog, AFailedMoveLeavesTheFileAndRetriesAtTheNextAppend) {
   log->AppendLine("a");
   log->AppendLine("b");
   Ops->FailMoves = true;
-  EXPECT_THROW(log->AppendLine("c"), EInOutError);
+  EXPECT_THROW(log->AppendLine("c"), EFileStreamError);
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "a\r\nb\r\n");
   EXPECT_EQ(log->LineCount(), 2);
   EXPECT_TRUE(Segments().empty());
@@ -475,7 +476,9 @@ TEST_F(JSONLog, APlainSegmentWhoseBytesStartItsGzIsDeletedAtTheNextOpen) {
 // A power cut that undid a rotation's move but kept its .gz leaves the lines
 // in both; the current file goes when the log is made, so no line stands twice.
 TEST_F(JSONLog, ACurrentFileWhoseLinesStartTheNewestSegmentIsDropped) {
-  const std::string older = SegmentName(), newest = SegmentName();
+  std::string older = SegmentName(), newest = SegmentName();
+  // Made in one millisecond, their order is the random part's.
+  if (CompareText(older, newest) > 0) std::swap(older, newest);
   TTempFolder::WriteBytes(Temp / (older + ".gz"), GzipBytes("o1\r\n"));
   TTempFolder::WriteBytes(Temp / (newest + ".gz"), GzipBytes("n1\r\nn2\r\n"));
   for (const std::string& current : {std::string("n1\r\nn2\r\n"), std::string("n1\r\nn")}) {
