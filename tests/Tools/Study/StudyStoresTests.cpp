@@ -18,6 +18,7 @@
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Storage.Data.Core.h"
+#include "QueryText.h"
 #include "RaisedMessage.h"
 #include "StudyLoop.h"
 #include "StudyRuntime.h"
@@ -131,6 +132,34 @@ protected:
     return today;
   }
 
+  // The learner database and its rollback journal as a kill leaves them in
+  // the middle of a write: the file changed, the journal hot beside it. AWrite
+  // runs inside the write, with too small a cache to hold it, so its pages
+  // reach the file before any commit.
+  void CutAWriteShort(const std::function<void(TDatabaseConnection&)>& AWrite) {
+    std::filesystem::create_directories(Users());
+    const std::string before = TTempFolder::Exists(Learner()) ? TTempFolder::ReadBytes(Learner()) : std::string();
+    std::string file;
+    std::string journal;
+    {
+      TDatabaseConnection writer;
+      writer.Params.Database = Learner();
+      writer.Params.Pragmas = {{"journal_mode", "DELETE"}, {"cache_size", "4"}};
+      writer.Open();
+      writer.Execute("BEGIN IMMEDIATE");
+      AWrite(writer);
+      writer.Execute("CREATE TABLE cut_short (bytes BLOB)");
+      for (int32_t row = 0; row < 64; ++row) writer.Execute("INSERT INTO cut_short VALUES (zeroblob(4000))");
+      file = TTempFolder::ReadBytes(Learner());
+      journal = TTempFolder::ReadBytes(Learner() + "-journal");
+      writer.Rollback();
+    }
+    ASSERT_NE(file, before) << "the write did not reach the file";
+    ASSERT_FALSE(journal.empty()) << "no journal";
+    TTempFolder::WriteBytes(Learner(), file);
+    TTempFolder::WriteBytes(Learner() + "-journal", journal);
+  }
+
   void DropEventLog() {
     for (const std::string& name : TTempFolder::Names(Users()))
       if (name.find(Quillo::TQuilloRuntime::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
@@ -220,6 +249,60 @@ TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
   TTempFolder::WriteBytes(Learner(), "");
   Study(3);
   EXPECT_EQ(StoredAnswers(*OpenLearnerDatabase(Users())).size(), 3u);
+}
+
+// A start cut short in the middle of a write leaves a hot journal beside the
+// learner database; the next start takes it in. A first start's write comes
+// undone and the learner starts as new, a later one's leaves the learner's
+// answers whole. A database lost beside the learner's history is refused
+// for what it is, the journal taken in or not.
+TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart) {
+  struct TCase {
+    const char* Name;
+    bool History;
+    // The write is a first start's, on a database it makes anew.
+    bool FirstStart;
+    // Empty: the learner starts, with Kept answers before his new ones.
+    std::string Refused;
+    size_t Kept;
+  };
+  const std::vector<TCase> cases = {
+      {"a new learner's first start", false, true, "", 0},
+      {"a later start of a learner with answers", true, false, "", 8},
+      {"a first start over a lost database beside the learner's history", true, true,
+       "Learner database {file}: empty, while the learner's history lies beside it. It was left as it is; the newest "
+       "backup to restore it from is {backup}.",
+       0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Users());
+    std::string backup;
+    if (c.History) {
+      Study();
+      backup = MakeBackups();
+    }
+    if (c.FirstStart) std::filesystem::remove(Learner());
+    CutAWriteShort([&](TDatabaseConnection& AWriter) {
+      if (!c.FirstStart) AWriter.Execute("DELETE FROM srs_answer_events");
+    });
+    if (HasFatalFailure()) return;
+
+    if (!c.Refused.empty()) {
+      std::string expected = c.Refused;
+      expected.replace(expected.find("{file}"), 6, Learner());
+      expected.replace(expected.find("{backup}"), 8, backup);
+      EXPECT_EQ(RaisedMessage([&] { Open(); }), expected);
+      EXPECT_EQ(PlatformFiles::FileSize(Learner()), 0) << "the first start's write was kept";
+      continue;
+    }
+    Study(3);
+    const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
+    EXPECT_EQ(StoredAnswers(*learner).size(), c.Kept + 3);
+    EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryText(*learner, "SELECT count(*) FROM sqlite_master WHERE name = 'cut_short'"), "0")
+        << "the write cut short was kept";
+  }
 }
 
 TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {

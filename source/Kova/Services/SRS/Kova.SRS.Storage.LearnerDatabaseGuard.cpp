@@ -69,11 +69,12 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
   if (HasLeftovers(ADatabase)) {
     // A read-only connection cannot roll back a journal a cut left, nor take
     // in a log; the engine does both for one that may write, under the write
-    // lock. A first start cut short may then leave an empty file.
+    // lock. A first start cut short may then leave an empty file, which a
+    // commit would make an empty database: the lock is let go unwritten.
     TDatabaseConnection recovery;
     OpenOrRefuse(recovery, ADatabase, false, ABackups);
     recovery.Execute("BEGIN IMMEDIATE");
-    recovery.Execute("COMMIT");
+    recovery.Execute("ROLLBACK");
     recovery.Close();
     size = PlatformFiles::FileSize(ADatabase);
   }
