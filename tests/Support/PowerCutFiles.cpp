@@ -27,6 +27,7 @@ struct TState {
   std::string Folder;  // empty: not watching
   bool Off = false;
   size_t Opened = 0;
+  size_t Writes = 0;
   // Writes and truncations still done before the power goes off by itself.
   size_t WritesLeft = 0;
   std::vector<TChange> Changes;
@@ -61,6 +62,7 @@ bool IsOff() {
 bool DropChange() {
   std::lock_guard<std::mutex> lock(State().Lock);
   if (!State().Off && State().WritesLeft-- == 0) State().Off = true;
+  if (!State().Off) ++State().Writes;
   return State().Off;
 }
 
@@ -250,12 +252,23 @@ void TPowerCutFiles::Watch(const std::string& AFolder, size_t ACutAfterWrites) {
   State().Off = false;
   State().WritesLeft = ACutAfterWrites;
   State().Opened = 0;
+  State().Writes = 0;
   State().Changes.clear();
 }
 
 size_t TPowerCutFiles::Opened() {
   std::lock_guard<std::mutex> lock(State().Lock);
   return State().Opened;
+}
+
+size_t TPowerCutFiles::Writes() {
+  std::lock_guard<std::mutex> lock(State().Lock);
+  return State().Writes;
+}
+
+void TPowerCutFiles::CutAfter(size_t AMore) {
+  std::lock_guard<std::mutex> lock(State().Lock);
+  State().WritesLeft = AMore;
 }
 
 size_t TPowerCutFiles::Pending() {

@@ -27,6 +27,11 @@ public:
   static void Watch(const std::string& AFolder, size_t ACutAfterWrites = SIZE_MAX);
   // The files under the watched folder opened since Watch.
   static size_t Opened();
+  // The writes and truncations of watched files since Watch.
+  static size_t Writes();
+  // The power goes off by itself at the first write or truncation beyond
+  // AMore more.
+  static void CutAfter(size_t AMore);
   // The unsynced changes remembered so far.
   static size_t Pending();
   // From now on writes, syncs, truncations and deletes do nothing and report success.

@@ -1,13 +1,20 @@
-// A power cut in the middle of study: the file layer drops every write the
-// disk had not confirmed with a sync (or all but some first ones), then the
-// learner folder is opened again. Every answer recorded before the cut must
-// be there, each card's state must agree with its answers, and the database
-// must pass its integrity check; studying then goes on.
+// A power cut in the middle of study, during a learner's first start and
+// around a rotation of the event log: the file layer drops every write the
+// disk had not confirmed with a sync (or all but some first ones), and the
+// event log, whose writes are never synced, loses what such a cut can take
+// from it. Then the learner folder is opened again. The learner must start,
+// every answer recorded before the cut must be in the database and exactly
+// once in the readable log, each card's state must agree with its answers, no
+// plain segment may stand beside its .gz, and the database must pass its
+// integrity check; studying then goes on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 
+#include "Kova.Net.Compression.h"
 #include "PowerCutFiles.h"
 #include "QueryText.h"
 #include "StudyLoop.h"
@@ -21,6 +28,7 @@ using namespace Testing;
 
 // 2026-05-04 07:30 UTC.
 constexpr int64_t kStart = 1777879800000LL;
+constexpr int64_t kDayMs = 86400000LL;
 
 // Cards whose total exposures differ from their answer rows, and answer rows without a card state.
 const char* const kStateAgainstHistory =
@@ -28,6 +36,15 @@ const char* const kStateAgainstHistory =
     "(SELECT count(*) FROM srs_answer_events e WHERE e.user_uuid = s.user_uuid AND e.card_uuid = s.card_uuid)) + "
     "(SELECT count(*) FROM srs_answer_events e WHERE NOT EXISTS "
     "(SELECT 1 FROM srs_card_state s WHERE s.user_uuid = e.user_uuid AND s.card_uuid = e.card_uuid))";
+
+// What a cut can take from the event log, none of whose writes is synced:
+// the end of the current file (also inside a line), the delete of a rotated
+// segment (its plain file back beside its .gz, short or empty), or the move
+// of a rotation whose .gz reached the disk (the current file again holding a
+// start of that .gz's lines, the lines after it gone).
+enum TLogLoss { llNone, llCurrentTail, llPlainTwin, llMoveUndone, llCount };
+const char* const LogLossNames[] = {"log as written", "end of the current file lost", "segment's delete undone",
+                                    "rotation's move undone"};
 
 // Stops the study where the power went off.
 struct TPowerOff {};
@@ -37,27 +54,77 @@ protected:
   // Studies up to AAnswers answers from AStartMs on a fresh open of the
   // folder, until the power goes off; the keys of the answers recorded before
   // that go to Recorded. The stores stay open in FStores unless AFreeStores.
-  void Study(int32_t AAnswers, int64_t AStartMs, uint64_t ASeed, bool AFreeStores) {
-    TStudyStores* stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
+  // AOnAnswer sees the number of answers recorded in this study.
+  void Study(int32_t AAnswers, int64_t AStartMs, uint64_t ASeed, bool AFreeStores,
+             const std::function<void(int32_t)>& AOnAnswer = {}) {
+    TStudyStores* stores = nullptr;
     try {
+      // A cut during the first start may fail the opening itself.
+      stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
       TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, AStartMs, ASeed);
       TStudyPlan plan;
       plan.Answers = AAnswers;
       plan.AnswersPerSession = 12;
+      int32_t count = 0;
       loop.Run(plan, [&](const TStudyAnswer& AAnswer) {
         // An answer whose commit the cut interrupted was never acknowledged.
         if (TPowerCutFiles::IsCut()) throw TPowerOff();
         Recorded.insert(AAnswer.CardId + " " + TSRSEventLines::FormatDayNumber(AAnswer.TimestampUTC));
+        if (AOnAnswer) AOnAnswer(++count);
       });
     } catch (...) {
       // Past the cut the engine may also fail on what it never wrote.
       if (!TPowerCutFiles::IsCut()) throw;
     }
-    if (AFreeStores)
+    if (AFreeStores && stores)
       stores->Free();
     else
       FStores = stores;
   }
+  // The stores freed, the disk as the cut left it: the database's unsynced
+  // writes undone (all, or all but a first few), the log's loss played.
+  void PowerBackOn(bool AKeepSome, TLogLoss ALoss) {
+    const size_t pending = TPowerCutFiles::Pending();
+    if (FStores) FStores->Free();
+    FStores = nullptr;
+    TPowerCutFiles::Restore(AKeepSome ? std::uniform_int_distribution<size_t>(0, pending)(Random) : 0);
+    LoseUnsyncedLogWrites(ALoss);
+  }
+  std::string CurrentLog() const { return Users + "/" + Quillo::TQuilloRuntime::EventLogName; }
+  // The newest .gz segment's name, empty when there is none.
+  std::string NewestSegment() const {
+    std::string newest;
+    for (const std::string& name : TTempFolder::Names(Users))
+      if (name.ends_with(".gz") && name > newest) newest = name;
+    return newest;
+  }
+  std::string Gunzipped(const std::string& APath) const {
+    const std::string packed = TTempFolder::ReadBytes(APath);
+    TCompressionResult result;
+    const TBytes text = TCompressionUtils::Decompress(TBytes(packed.begin(), packed.end()), result, caGZip);
+    EXPECT_TRUE(result.Success) << APath;
+    return std::string(text.begin(), text.end());
+  }
+  std::string StartOf(const std::string& ABytes) {
+    return ABytes.substr(0, std::uniform_int_distribution<size_t>(0, ABytes.size())(Random));
+  }
+  void LoseUnsyncedLogWrites(TLogLoss ALoss) {
+    const std::string newest = NewestSegment();
+    switch (ALoss) {
+      case llCurrentTail:
+        if (TTempFolder::Exists(CurrentLog())) TTempFolder::WriteBytes(CurrentLog(), StartOf(TTempFolder::ReadBytes(CurrentLog())));
+        break;
+      case llPlainTwin:
+        if (!newest.empty())
+          TTempFolder::WriteBytes(Users + "/" + newest.substr(0, newest.size() - 3), StartOf(Gunzipped(Users + "/" + newest)));
+        break;
+      case llMoveUndone:
+        if (!newest.empty()) TTempFolder::WriteBytes(CurrentLog(), StartOf(Gunzipped(Users + "/" + newest)));
+        break;
+      default: break;
+    }
+  }
+
   void ExpectEveryRecordedAnswerKept() {
     auto database = OpenLearnerDatabase(Users);
     EXPECT_EQ(QueryText(*database, "PRAGMA integrity_check"), "ok");
@@ -68,12 +135,47 @@ protected:
     // At most the answer whose commit was cut short is there without having been acknowledged.
     EXPECT_LE(stored.size(), Recorded.size() + 1);
   }
+  // Every recorded answer once in the readable log, no line twice, and no
+  // plain segment beside its .gz once the log has settled its folder.
+  void ExpectEveryRecordedAnswerLoggedOnce() {
+    std::vector<std::string> broken;
+    std::map<std::string, int> lines;
+    for (const TStoredAnswer& answer : LoggedAnswers(Users, broken)) ++lines[answer.EventId + " " + answer.Key()];
+    std::map<std::string, int> byKey;
+    for (const auto& [line, count] : lines) {
+      EXPECT_EQ(count, 1) << line << " stands twice in the log";
+      byKey[line.substr(line.find(' ') + 1)] += count;
+    }
+    for (const std::string& answer : Recorded) EXPECT_EQ(byKey[answer], 1) << answer << " is not in the log once";
+    {
+      TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+      auto* log = New<TStorageJSONLRotatingLineLog>(root.get(), New<TSmartFolder>(root.get(), nullptr, Users)
+                                                                    ->GetFile(Quillo::TQuilloRuntime::EventLogName),
+                                                    "AAAAAAAAAAAAAAAAAAAAAA", Quillo::TQuilloRuntime::EventLogMaxLines);
+      ASSERT_TRUE(log->WaitForWorker(20000));
+    }
+    for (const std::string& name : TTempFolder::Names(Users))
+      if (name.ends_with(".gz"))
+        EXPECT_FALSE(TTempFolder::Exists(Users + "/" + name.substr(0, name.size() - 3))) << name << " has a plain twin";
+  }
+  // After the cut the learner starts and studies on; everything recorded holds.
+  void ExpectTheLearnerStartsWithEverythingKept(uint64_t ASeed) {
+    Study(10, kStart + 5 * kDayMs, ASeed + 100, true);
+    EXPECT_FALSE(TPowerCutFiles::IsCut());
+    ExpectEveryRecordedAnswerKept();
+    ExpectEveryRecordedAnswerLoggedOnce();
+  }
+  void Begin(const std::string& AName) {
+    Recorded.clear();
+    Users = Folder / AName;
+  }
 
   TTempFolder Folder;
   std::string Users;
   TStudyRuntime Runtime{Folder / "support"};
   std::set<std::string> Recorded;
   TStudyStores* FStores = nullptr;
+  std::mt19937 Random{11};
 };
 
 TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
@@ -83,25 +185,78 @@ TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
   } modes[] = {{"nothing unsynced kept", false}, {"a prefix of the unsynced writes kept", true}};
   for (const auto& mode : modes) {
     for (uint64_t seed = 1; seed <= 4; ++seed) {
-      SCOPED_TRACE(std::string(mode.name) + ", seed " + std::to_string(seed));
-      Recorded.clear();
-      Users = Folder / ("users-" + std::to_string(seed) + (mode.keepSome ? "-prefix" : "-none"));
-      std::mt19937 random(static_cast<unsigned>(seed));
+      const TLogLoss loss = static_cast<TLogLoss>(seed % llCount);
+      SCOPED_TRACE(std::string(mode.name) + ", " + LogLossNames[loss] + ", seed " + std::to_string(seed));
+      Begin("users-" + std::to_string(seed) + (mode.keepSome ? "-prefix" : "-none"));
+      Random.seed(static_cast<unsigned>(seed));
       // Anywhere from the learner database's creation to well into study.
-      TPowerCutFiles::Watch(Users, std::uniform_int_distribution<size_t>(5, 120)(random));
+      TPowerCutFiles::Watch(Users, std::uniform_int_distribution<size_t>(5, 120)(Random));
       Study(60, kStart, seed, false);
       ASSERT_GT(TPowerCutFiles::Opened(), 0u) << "the cut would miss the learner database";
       ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
-      const size_t pending = TPowerCutFiles::Pending();
-      FStores->Free();
-      TPowerCutFiles::Restore(mode.keepSome ? std::uniform_int_distribution<size_t>(0, pending)(random) : 0);
+      PowerBackOn(mode.keepSome, loss);
       if (TTempFolder::Exists(Users + "/" + Quillo::TQuilloRuntime::LearnerStoreName + ".db")) ExpectEveryRecordedAnswerKept();
 
       // The folder opens as before and study goes on from where it was.
-      Study(10, kStart + 5 * 86400000LL, seed + 100, true);
-      ExpectEveryRecordedAnswerKept();
+      ExpectTheLearnerStartsWithEverythingKept(seed);
       if (HasFailure()) return;
     }
+  }
+}
+
+// A first start writes the new learner database's schema; a cut anywhere in
+// it, whatever of it reached the disk (also all of it but the journal's
+// delete), leaves a learner who starts as new.
+TEST_F(StudyPowerCut, ALearnerCutDuringTheFirstStartStartsAfterwards) {
+  Begin("users-first-start");
+  TPowerCutFiles::Watch(Users);
+  TStudyStores* stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
+  const size_t firstStart = TPowerCutFiles::Writes();
+  stores->Free();
+  TPowerCutFiles::Restore(SIZE_MAX);
+  ASSERT_GT(firstStart, 3u);
+  // Every cut point while they are few, else an even sample of them.
+  const size_t step = std::max<size_t>(1, firstStart / 24);
+  for (size_t cut = 0; cut < firstStart; cut += step) {
+    for (const size_t kept : {size_t{0}, SIZE_MAX, size_t{1}}) {
+      SCOPED_TRACE("cut at write " + std::to_string(cut) + " of " + std::to_string(firstStart) + ", kept " +
+                   std::to_string(kept == SIZE_MAX ? -1 : static_cast<int>(kept)));
+      Begin("users-first-" + std::to_string(cut) + "-" + std::to_string(kept == SIZE_MAX ? 9 : kept));
+      TPowerCutFiles::Watch(Users, cut);
+      Study(5, kStart, cut + 1, false);
+      ASSERT_TRUE(TPowerCutFiles::IsCut());
+      if (FStores) FStores->Free();
+      FStores = nullptr;
+      // Kept: SIZE_MAX keeps every write the layer saw (a kill's disk).
+      TPowerCutFiles::Restore(kept == SIZE_MAX ? TPowerCutFiles::Pending() : kept);
+      ExpectTheLearnerStartsWithEverythingKept(cut);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Around the log's rotation at its hundredth line: the cut falls anywhere in
+// the answers that rotate, and the log loses what the cut can take of the
+// rotation.
+TEST_F(StudyPowerCut, ACutAroundARotationOfTheEventLogKeepsEveryAnswerOnce) {
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const TLogLoss loss = static_cast<TLogLoss>(seed % llCount);
+    SCOPED_TRACE(std::string(LogLossNames[loss]) + ", seed " + std::to_string(seed));
+    Begin("users-rotation-" + std::to_string(seed));
+    Random.seed(static_cast<unsigned>(seed));
+    TPowerCutFiles::Watch(Users);
+    const int32_t before = 96;
+    Study(before + 20, kStart, seed, false, [&](int32_t ACount) {
+      if (ACount != before) return;
+      // The writes of the answers so far tell where the next few end.
+      const size_t perAnswer = TPowerCutFiles::Writes() / static_cast<size_t>(before);
+      TPowerCutFiles::CutAfter(std::uniform_int_distribution<size_t>(0, 8 * perAnswer)(Random));
+    });
+    ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
+    ASSERT_GE(Recorded.size(), static_cast<size_t>(before));
+    PowerBackOn(seed % 2 == 0, loss);
+    ExpectTheLearnerStartsWithEverythingKept(seed);
+    if (HasFailure()) return;
   }
 }
 

@@ -10,12 +10,15 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.Storage.Data.AutoBackup.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Storage.Data.Core.h"
+#include "QueryText.h"
 #include "RaisedMessage.h"
 #include "StudyLoop.h"
 #include "StudyRuntime.h"
@@ -23,6 +26,7 @@
 
 #ifndef _WIN32
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -128,6 +132,34 @@ protected:
     return today;
   }
 
+  // The learner database and its rollback journal as a kill leaves them in
+  // the middle of a write: the file changed, the journal hot beside it. AWrite
+  // runs inside the write, with too small a cache to hold it, so its pages
+  // reach the file before any commit.
+  void CutAWriteShort(const std::function<void(TDatabaseConnection&)>& AWrite) {
+    std::filesystem::create_directories(Users());
+    const std::string before = TTempFolder::Exists(Learner()) ? TTempFolder::ReadBytes(Learner()) : std::string();
+    std::string file;
+    std::string journal;
+    {
+      TDatabaseConnection writer;
+      writer.Params.Database = Learner();
+      writer.Params.Pragmas = {{"journal_mode", "DELETE"}, {"cache_size", "4"}};
+      writer.Open();
+      writer.Execute("BEGIN IMMEDIATE");
+      AWrite(writer);
+      writer.Execute("CREATE TABLE cut_short (bytes BLOB)");
+      for (int32_t row = 0; row < 64; ++row) writer.Execute("INSERT INTO cut_short VALUES (zeroblob(4000))");
+      file = TTempFolder::ReadBytes(Learner());
+      journal = TTempFolder::ReadBytes(Learner() + "-journal");
+      writer.Rollback();
+    }
+    ASSERT_NE(file, before) << "the write did not reach the file";
+    ASSERT_FALSE(journal.empty()) << "no journal";
+    TTempFolder::WriteBytes(Learner(), file);
+    TTempFolder::WriteBytes(Learner() + "-journal", journal);
+  }
+
   void DropEventLog() {
     for (const std::string& name : TTempFolder::Names(Users()))
       if (name.find(Quillo::TQuilloRuntime::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
@@ -145,6 +177,7 @@ const TDamage Halved = [](const std::string& ABytes) { return ABytes.substr(0, A
 const TDamage RandomFile = [](const std::string&) { return RandomBytes(8192); };
 const TDamage TextFile = [](const std::string&) { return std::string("QuilloSRS\r\nanswers: 8\r\n"); };
 const TDamage Removed = [](const std::string&) { return std::nullopt; };
+const TDamage ShortRandomFile = [](const std::string&) { return RandomBytes(100); };
 
 TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
   enum TFile { fLearner, fDeck };
@@ -174,6 +207,9 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
       {"missing deck", fDeck, hNone, Removed, "Deck {file}: missing (unable to open database file)"},
       {"deck of random bytes", fDeck, hNone, RandomFile, "Deck {file}: not a database (file is not a database)"},
       {"truncated deck", fDeck, hNone, Halved, "Deck {file}: damaged (database disk image is malformed)"},
+      {"zero-length deck", fDeck, hNone, Emptied, "Deck {file}: not a database (empty file)"},
+      {"short deck of random bytes", fDeck, hNone, ShortRandomFile,
+       "Deck {file}: not a database (file is not a database)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -215,6 +251,60 @@ TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
   EXPECT_EQ(StoredAnswers(*OpenLearnerDatabase(Users())).size(), 3u);
 }
 
+// A start cut short in the middle of a write leaves a hot journal beside the
+// learner database; the next start takes it in. A first start's write comes
+// undone and the learner starts as new, a later one's leaves the learner's
+// answers whole. A database lost beside the learner's history is refused
+// for what it is, the journal taken in or not.
+TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart) {
+  struct TCase {
+    const char* Name;
+    bool History;
+    // The write is a first start's, on a database it makes anew.
+    bool FirstStart;
+    // Empty: the learner starts, with Kept answers before his new ones.
+    std::string Refused;
+    size_t Kept;
+  };
+  const std::vector<TCase> cases = {
+      {"a new learner's first start", false, true, "", 0},
+      {"a later start of a learner with answers", true, false, "", 8},
+      {"a first start over a lost database beside the learner's history", true, true,
+       "Learner database {file}: empty, while the learner's history lies beside it. It was left as it is; the newest "
+       "backup to restore it from is {backup}.",
+       0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Users());
+    std::string backup;
+    if (c.History) {
+      Study();
+      backup = MakeBackups();
+    }
+    if (c.FirstStart) std::filesystem::remove(Learner());
+    CutAWriteShort([&](TDatabaseConnection& AWriter) {
+      if (!c.FirstStart) AWriter.Execute("DELETE FROM srs_answer_events");
+    });
+    if (HasFatalFailure()) return;
+
+    if (!c.Refused.empty()) {
+      std::string expected = c.Refused;
+      expected.replace(expected.find("{file}"), 6, Learner());
+      expected.replace(expected.find("{backup}"), 8, backup);
+      EXPECT_EQ(RaisedMessage([&] { Open(); }), expected);
+      EXPECT_EQ(PlatformFiles::FileSize(Learner()), 0) << "the first start's write was kept";
+      continue;
+    }
+    Study(3);
+    const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
+    EXPECT_EQ(StoredAnswers(*learner).size(), c.Kept + 3);
+    EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryText(*learner, "SELECT count(*) FROM sqlite_master WHERE name = 'cut_short'"), "0")
+        << "the write cut short was kept";
+  }
+}
+
 TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
   Study();
   const std::string before = TTempFolder::ReadBytes(Learner());
@@ -234,6 +324,52 @@ TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
             "Learner database " + Learner() + ": read-only folder (unable to open database file)");
   EXPECT_EQ(TTempFolder::Names(Users()), std::vector<std::string>{});
 }
+
+// A segment of the event log that cannot be read is named once when the
+// learner starts and kept as it is; its answers, still in the database, go
+// back into the readable log.
+TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
+  Study(120);
+  std::string segment;
+  for (const std::string& name : TTempFolder::Names(Users()))
+    if (name.ends_with(".gz")) segment = name;
+  ASSERT_FALSE(segment.empty()) << "the log did not rotate";
+  const std::string path = Folder.At({"users", segment});
+  const std::string truncated = TTempFolder::ReadBytes(path).substr(0, 40);
+  TTempFolder::WriteBytes(path, truncated);
+  {
+    TLogCapture logged;
+    Open()->Free();
+    std::vector<std::string> reports;
+    for (const std::string& line : logged.Lines())
+      if (line.find(segment) != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be read"), std::string::npos) << reports[0];
+  }
+  EXPECT_EQ(TTempFolder::ReadBytes(path), truncated);
+  std::vector<std::string> broken;
+  std::set<std::string> logged;
+  for (const TStoredAnswer& answer : LoggedAnswers(Users(), broken)) EXPECT_TRUE(logged.insert(answer.EventId).second);
+  for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users())))
+    EXPECT_EQ(logged.count(row.EventId), 1u) << row.Key() << " is not in the readable log";
+}
+
+#ifndef _WIN32
+// A learner folder on a file system mounted read-only, where the system lets
+// the test mount one: the error says read-only and names the file.
+TEST_F(StudyStoresTest, ALearnerFolderOnAReadOnlyMountIsNamedAsSuch) {
+  std::filesystem::create_directories(Users());
+  if (mount("tmpfs", Users().c_str(), "tmpfs", 0, "size=16m") != 0) GTEST_SKIP() << "no mount for this user";
+  struct TUnmount {
+    std::string Path;
+    ~TUnmount() { umount2(Path.c_str(), MNT_DETACH); }
+  } unmount{Users()};
+  Study();
+  ASSERT_EQ(mount("tmpfs", Users().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16m"), 0);
+  const std::string message = RaisedMessage([&] { Open(); });
+  EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": read-only")) << message;
+}
+#endif
 
 }  // namespace
 }  // namespace Kova

@@ -388,6 +388,16 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
   return values;
 }
 
+std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
+  KOVA_TRACK("TSRSEventLines.EventIdOfLine");
+  // Ids hold no quotation mark and no escape, so the first one closes it.
+  static const std::string opening = "{\"event_id\":\"";
+  // A line cut short (a power cut, a full disk) is not the event's line.
+  if (!ALine.starts_with(opening) || !ALine.ends_with('}')) return "";
+  const size_t end = ALine.find('"', opening.size());
+  return end == std::string::npos ? "" : ALine.substr(opening.size(), end - opening.size());
+}
+
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
   KOVA_TRACK("TSRSEventLines.FormatDayNumber");
   std::string text;

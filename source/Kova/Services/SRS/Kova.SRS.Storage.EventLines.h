@@ -48,6 +48,9 @@ public:
   static bool JsonGetBoolean(const nlohmann::json* AObject, const std::string& AKey);
   // The text of each element of an array that is not null.
   static TStringArray JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey);
+  // The "event_id" a whole line of either kind opens with; empty for a line
+  // of another form or one cut short.
+  static std::string EventIdOfLine(const std::string& ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);
 };

@@ -40,12 +40,44 @@ std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
   throw ESRSLearnerDatabaseDamaged(AProblem + ". It was left as it is; " + restore + ".");
 }
 
+// AConnection opened on ADatabase, or the file refused when it is no
+// database or a damaged one.
+void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase, bool AReadOnly,
+                  TKovaFolder* ABackups) {
+  AConnection.Params.Database = ADatabase;
+  AConnection.Params.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
+  AConnection.Params.ReadOnly = AReadOnly;
+  AConnection.Params.LoginTimeout = kLookWaitSeconds;
+  try {
+    AConnection.Open();
+  } catch (const EDatabaseError& e) {
+    if (!e.IsDamagedFile()) throw;
+    Refuse(e.Message, ABackups, BackupsIn(ABackups));
+  }
+}
+
+bool HasLeftovers(const std::string& ADatabase) {
+  return PlatformFiles::FileSize(ADatabase + "-journal") > 0 || PlatformFiles::FileExists(ADatabase + "-wal");
+}
+
 }  // namespace
 
 void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   KOVA_TRACK("TSRSLearnerDatabaseGuard.Check");
-  const int64_t size = PlatformFiles::FileSize(ADatabase);
+  int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return;
+  if (HasLeftovers(ADatabase)) {
+    // A read-only connection cannot roll back a journal a cut left, nor take
+    // in a log; the engine does both for one that may write, under the write
+    // lock. A first start cut short may then leave an empty file, which a
+    // commit would make an empty database: the lock is let go unwritten.
+    TDatabaseConnection recovery;
+    OpenOrRefuse(recovery, ADatabase, false, ABackups);
+    recovery.Execute("BEGIN IMMEDIATE");
+    recovery.Execute("ROLLBACK");
+    recovery.Close();
+    size = PlatformFiles::FileSize(ADatabase);
+  }
   if (size == 0) {
     const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
     if (backups.empty() && !HasLines(AEventLog)) return;
@@ -53,16 +85,7 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
            ABackups, backups);
   }
   TDatabaseConnection connection;
-  connection.Params.Database = ADatabase;
-  connection.Params.Label = DatabaseLabel;
-  connection.Params.ReadOnly = true;
-  connection.Params.LoginTimeout = kLookWaitSeconds;
-  try {
-    connection.Open();
-  } catch (const EDatabaseError& e) {
-    if (!e.IsDamagedFile()) throw;
-    Refuse(e.Message, ABackups, BackupsIn(ABackups));
-  }
+  OpenOrRefuse(connection, ADatabase, true, ABackups);
 }
 
 }  // namespace Kova

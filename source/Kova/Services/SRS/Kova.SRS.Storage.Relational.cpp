@@ -46,6 +46,7 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   }
   DefineDeckSchema();
   DefineUserSchema();
+  if (FEventLog) LevelEventLog();
 }
 
 void TSRSRelationalStorageAdapter::DefineDeckSchema() {
@@ -86,17 +87,10 @@ TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
   // The learner tables' gateways write on this same connection of the calling thread.
-  TDatabaseConnection& connection = UserConnection();
-  const size_t linesBefore = FPendingLines.size();
-  const bool outermost = FAtomicDepth == 0;
-  ++FAtomicDepth;
   try {
-    connection.RunInSavepoint("srs_atomic_write", AWrites);
+    UserConnection().RunInSavepoint("srs_atomic_write", AWrites);
   } catch (...) {
-    --FAtomicDepth;
-    // The rows of those lines were undone with the rest, and outlines read
-    // meanwhile may be of rows undone too.
-    FPendingLines.resize(linesBefore);
+    // Outlines read meanwhile may be of rows undone too.
     FOutlines = TOutlineCache{};
     FCardStates = TKeptCardStates{};
     FUserState = {};
@@ -104,11 +98,6 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     FSessionState = {};
     throw;
   }
-  --FAtomicDepth;
-  if (!outermost) return;
-  std::vector<std::string> lines;
-  lines.swap(FPendingLines);
-  for (const std::string& line : lines) JournalLine(line);
 }
 
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
@@ -126,8 +115,9 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
   KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
   KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
+  // The line first: an answer the log cannot take is not recorded at all.
+  FEventLog->AppendLine(line);
   IngestAnswerEvent(*AEvent, line);
-  LineAfterCommit(line);
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
@@ -139,27 +129,8 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
   KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
   KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
+  FEventLog->AppendLine(line);
   IngestOverrideEventLine(line);
-  LineAfterCommit(line);
-}
-
-void TSRSRelationalStorageAdapter::LineAfterCommit(const std::string& ALine) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.LineAfterCommit");
-  if (FAtomicDepth > 0)
-    FPendingLines.push_back(ALine);
-  else
-    JournalLine(ALine);
-}
-
-void TSRSRelationalStorageAdapter::JournalLine(const std::string& ALine) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.JournalLine");
-  // The event's row is committed: the answer is recorded, and a log that
-  // cannot take its line must not make the caller think otherwise.
-  try {
-    FEventLog->AppendLine(ALine);
-  } catch (const std::exception& e) {
-    TKovaExceptionHandler::LogException("TSRSRelationalStorageAdapter.JournalLine", e);
-  }
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -191,6 +162,45 @@ void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& AL
   KOVA_TRACK("TSRSRelationalStorageAdapter.IngestOverrideEventLine");
   TRelationalRecord record = TSRSEventLines::OverrideEventRecord(ALine);
   UserTable(OverrideEventsTable).Insert(record);
+}
+
+void TSRSRelationalStorageAdapter::LevelEventLog() {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.LevelEventLog");
+  struct TUnlogged {
+    TDateTime Time;
+    const char* Table;
+    int64_t Id;
+  };
+  // Under the write lock: no other process appends a line or commits a row meanwhile.
+  UserConnection().RunInSavepoint("srs_level_log", [this] {
+    std::unordered_map<std::string, TUnlogged> rows;
+    for (const char* table : {AnswerEventsTable, OverrideEventsTable}) {
+      TRelationalQueryPtr query = UserTable(table).Query();
+      query->Select({"uuid", "timestamp_utc", "id"});
+      query->Each([&](const TRelationalValueList& AValues) {
+        const TRelationalValue& id = AValues[2];
+        rows.emplace(AValues[0].AsText(), TUnlogged{AValues[1].AsDouble(), table,
+                                                    id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32()});
+      });
+    }
+    FEventLog->ProcessLines([&](const std::string& ALine, int32_t) { rows.erase(TSRSEventLines::EventIdOfLine(ALine)); },
+                           64 * 1024);
+    std::vector<TUnlogged> unlogged;
+    for (const auto& [uuid, row] : rows) unlogged.push_back(row);
+    // In the order they were written: by time, each table's rows by id.
+    std::sort(unlogged.begin(), unlogged.end(), [](const TUnlogged& A, const TUnlogged& B) {
+      return A.Time != B.Time ? A.Time < B.Time : A.Table != B.Table ? A.Table == AnswerEventsTable : A.Id < B.Id;
+    });
+    for (const TUnlogged& row : unlogged) {
+      const TRelationalRecord record = UserTable(row.Table).Query()->Where("id", rwoEquals, row.Id).First();
+      if (row.Table == AnswerEventsTable)
+        FEventLog->AppendLine(TSRSEventLines::BuildAnswerEventLine(
+            *TOwnedPtr<TSRSAnswerEvent>(TSRSEventLines::BuildAnswerEvent(this, record))));
+      else
+        FEventLog->AppendLine(TSRSEventLines::BuildOverrideEventLine(
+            *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(this, record))));
+    }
+  });
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {

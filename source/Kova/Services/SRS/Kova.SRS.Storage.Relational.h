@@ -10,12 +10,16 @@
 //   store under "deck", so every connection of the user store, also those
 //   opened later by other threads, can read deck.<table>. An attachment that
 //   fails is dropped silently: DeckRef then gives the bare table name.
-// - Events are written row first, then line: the row is inserted (a failure
-//   passes on), and once it is committed its line is appended to the event
-//   log, a journal beside the database that a failure to append only leaves
-//   short (the failure is logged, not raised). Inside WriteAtomically the
-//   lines wait for the commit and are dropped with a rollback. A nil log makes
-//   every event write fail its assertion; reads need no log.
+// - Events are written line first, then row: the line is appended to the
+//   event log, and only then is the row inserted; an append that fails fails
+//   the write (nothing inserted). A row whose insert or commit then fails
+//   leaves its line without a row. A nil log makes every event write fail its
+//   assertion; reads need no log.
+// - At construction, with a log, the log is brought level with the learner
+//   database under its write lock: an event row whose line never reached the
+//   disk (a power cut) gets its line appended, rebuilt from the row, oldest
+//   first; a line without a row stays. One sync per answer is then enough:
+//   the learner database's.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -123,9 +127,8 @@ private:
   void DefineUserSchema();
   void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
-  // Appends ALine to the event log once its row is committed.
-  void LineAfterCommit(const std::string& ALine);
-  void JournalLine(const std::string& ALine);
+  // Appends the line of every event row the log lacks, oldest first.
+  void LevelEventLog();
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from
@@ -235,9 +238,6 @@ private:
   ISchemaManager* FDeckSchema = nullptr;
   ISchemaManager* FUserSchema = nullptr;
   bool FDeckAttached = false;
-  // Nesting of WriteAtomically, and the lines of its events not yet committed.
-  int32_t FAtomicDepth = 0;
-  std::vector<std::string> FPendingLines;
   // One learner's event outlines from a first day on, in time order, kept
   // between reads: events are only ever inserted, under ever larger ids (also
   // by other connections, whose commits come in id order), so a later read

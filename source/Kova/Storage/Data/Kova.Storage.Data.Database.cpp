@@ -150,8 +150,10 @@ std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AP
     case SQLITE_READONLY: return AResult == SQLITE_READONLY_DIRECTORY ? "read-only folder" : "read-only";
     case SQLITE_CANTOPEN:
       // One text for every case, and for a file it could not create the
-      // system's code of its read-only retry: the file and its folder tell.
-      if (TDatabaseFiles::Exists(AParams.Database)) return "";
+      // system's code of its read-only retry: the file and its folder tell
+      // (a file it cannot write: a read-only mount, where the shared-memory
+      // index cannot be made).
+      if (TDatabaseFiles::Exists(AParams.Database)) return TDatabaseFiles::Writable(AParams.Database) ? "" : "read-only";
       if (AParams.ReadOnly) return "missing";
       return TDatabaseFiles::FolderExists(AParams.Database) ? "read-only folder" : "missing folder";
     default: return "";
@@ -218,6 +220,11 @@ void TDatabaseConnection::Open() {
   const int flags = (Params.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
   const std::string path = Params.Database.starts_with("file:") ? "./" + Params.Database : Params.Database;
+  // The engine reads an empty file as a database without tables; opened only
+  // to be read, it can never hold any: it is no database.
+  if (Params.ReadOnly && PlatformFiles::FileSize(path) == 0)
+    throw EDatabaseError(EDatabaseError::AboutFile(Params.Label, Params.Database, "not a database (empty file)"),
+                         SQLITE_NOTADB);
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #include "Kova.Storage.Data.DatabaseFiles.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "Kova.Platform.Files.h"
 #include "zorit.tracking.h"
@@ -22,6 +23,11 @@ bool TDatabaseFiles::FolderExists(const std::string& APath) {
   KOVA_TRACK("TDatabaseFiles.FolderExists");
   const std::filesystem::path folder = PathOf(APath).parent_path();
   return folder.empty() || std::filesystem::is_directory(folder);
+}
+
+bool TDatabaseFiles::Writable(const std::string& APath) {
+  KOVA_TRACK("TDatabaseFiles.Writable");
+  return std::fstream(PathOf(APath), std::ios::in | std::ios::out | std::ios::binary).is_open();
 }
 
 void TDatabaseFiles::Remove(const std::string& APath) {

@@ -19,6 +19,9 @@ public:
   static bool Exists(const std::string& APath);
   // The folder that holds, or would hold, the file APath is there.
   static bool FolderExists(const std::string& APath);
+  // The file opens for writing (nothing is written): false on a read-only
+  // mount or without the right to write it.
+  static bool Writable(const std::string& APath);
   // Does nothing when there is no file.
   static void Remove(const std::string& APath);
   static std::string PartialName(const std::string& APath);

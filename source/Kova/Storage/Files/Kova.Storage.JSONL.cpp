@@ -11,6 +11,7 @@
 #include "Kova.Net.Compression.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Core.h"
 #include "Kova.Storage.File.h"
@@ -26,6 +27,11 @@ const std::string kLineEnd = "\r\n";
 
 bool EndsWithText(std::string_view AText, std::string_view AEnd) {
   return AText.size() >= AEnd.size() && SameText(AText.substr(AText.size() - AEnd.size()), AEnd);
+}
+
+// ABytes holds APrefix at its start; an empty APrefix always.
+bool StartsWith(const TBytes& ABytes, const TBytes& APrefix) {
+  return APrefix.size() <= ABytes.size() && std::equal(APrefix.begin(), APrefix.end(), ABytes.begin());
 }
 
 // A segment's lines: CR LF taken as LF, then split at every LF.
@@ -132,6 +138,7 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   // Objects of the log's own, so that the caller's file may go first.
   FCurrentFile = New<TKovaFile>(this, AFile->FileSystem(), FBasePath, ops);
   FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
+  DropCurrentFileInSegment();
   LoadExistingState();
   // The first sweep finishes what a kill left of the last run's rotations.
   FWorker.reset(New<TWorker>([this](const TCoreThread& AWorker) { Sweep(AWorker); }));
@@ -158,6 +165,24 @@ void TStorageJSONLRotatingLineLog::LoadExistingState() {
   FLineCount = 0;
   if (FCurrentFile && FCurrentFile->Exists())
     FCurrentFile->ProcessTextLines([this](const std::string&, int32_t ANumber) { FLineCount = ANumber; });
+}
+
+// A power cut can undo a rotation's move while keeping the .gz made from the
+// moved file: the current file then holds (a start of) the newest segment's
+// lines, which would stand twice.
+void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
+  KOVA_TRACK("TStorageJSONLRotatingLineLog.DropCurrentFileInSegment");
+  if (!FCurrentFile->Exists()) return;
+  const std::lock_guard<std::mutex> lock(SegmentLock());
+  const TBytes current = FCurrentFile->ReadBytes();
+  if (current.empty()) return;
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
+  std::erase_if(segments, [](const auto& ASegment) { return !EndsWithText(ASegment.first, ".gz"); });
+  const auto newest = std::max_element(segments.begin(), segments.end(), [](const auto& a, const auto& b) {
+    return CompareText(a.first, b.first) < 0;
+  });
+  if (newest == segments.end()) return;
+  if (StartsWith(ReadCompressed(newest->first, newest->second->ReadBytes()), current)) FCurrentFile->Delete();
 }
 
 std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
@@ -203,8 +228,9 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
   TStorageHelpers::RemoveWriteLeftovers(*FFileOps, packedPath);
   const TBytes bytes = FFileOps->ReadBinaryFile(APath);
   if (FFileOps->FileExists(packedPath)) {
-    // A .gz that holds other lines, or none that can be read, keeps its twin.
-    if (ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)) == bytes)
+    // A power cut may leave the twin short or empty. One with a line the .gz
+    // lacks, or beside a .gz that cannot be read, stays.
+    if (StartsWith(ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)), bytes))
       FFileOps->DeleteFile(APath);
     return;
   }
@@ -270,18 +296,23 @@ std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
 
 void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   KOVA_TRACK("TStorageJSONLRotatingLineLog.AppendLine");
-  RotateIfNeeded();
-  std::string bytes = FLineEndChecked ? std::string() : MissingLineEnd();
-  // Room for all at once: growing past a line's length would take a block of
-  // the size that makes the allocator tidy up its small ones first.
-  bytes.reserve(bytes.size() + ALine.size() + kLineEnd.size());
-  bytes += ALine;
-  bytes += kLineEnd;
-  FLineEndChecked = false;
-  // Closed, the bytes are the system's: they outlive a crash of the process.
-  // No flush to the disk: the line is a journal beside the learner database,
-  // whose commit is what keeps the answer.
-  FCurrentFile->OpenForAppend()->Write(bytes);
+  try {
+    RotateIfNeeded();
+    std::string bytes = FLineEndChecked ? std::string() : MissingLineEnd();
+    // Room for all at once: growing past a line's length would take a block of
+    // the size that makes the allocator tidy up its small ones first.
+    bytes.reserve(bytes.size() + ALine.size() + kLineEnd.size());
+    bytes += ALine;
+    bytes += kLineEnd;
+    FLineEndChecked = false;
+    // Closed, the bytes are the system's: they outlive a crash of the process.
+    // No flush to the disk: whoever stores the line's record after it brings
+    // the log level after a power cut.
+    FCurrentFile->OpenForAppend()->Write(bytes);
+  } catch (const Exception& e) {
+    // The system's text alone may not say which file.
+    throw EFileStreamError(Format("Cannot append a line to %s: %s", FBasePath, e.Message));
+  }
   FLineEndChecked = true;
   ++FLineCount;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // TStorageJSONLRotatingLineLog: an append-only journal of text lines in one
-// folder. It is a best-effort journal beside the learner database: the
-// database is the record, and a line lost to a power cut or a full disk is a
-// gap in the journal, not in the learner's data.
+// folder. A line is appended before its record is stored elsewhere, and a
+// failed append raises, naming the file, so that nothing is stored without
+// its line; lines are not forced to the disk, so whoever stores the records
+// brings the log level after a power cut.
 // New lines go to the current file (UTF-8, each ended by CR LF); once it holds
 // MaxLines lines, the next append first moves it aside as a segment named
 // "<new v7 id>.<device id>.<base name><extension>", and the log's worker thread
@@ -11,17 +12,21 @@
 // name order, then of the current file.
 // - Every append opens, writes and closes the current file: a line is the
 //   system's when AppendLine returns and outlives a crash of the process. It
-//   is not forced to the disk: a power cut may take the last lines, which the
-//   learner database, synced at each commit, still holds. A last line left
-//   without its CR LF (a crash mid-write) is ended before the next line is
-//   written.
+//   is not forced to the disk: a power cut may take the last lines. A failed
+//   append (rotation, open or write) raises EFileStreamError naming the
+//   current file, with the system's text. A last line left without its CR LF
+//   (a crash or a write that failed halfway) is ended before the next line.
 // - The worker sweeps the folder when the log is created and after every
 //   rotation: it removes the temporary files of .gz writes that a kill cut
 //   short, gzips every plain segment (one a kill or a failed compression
-//   left), and deletes a plain segment whose .gz holds the same lines (a kill
-//   before the delete). It touches only names of the segments' own form. A
-//   .gz is written through a temporary file, so it is whole or absent; one
-//   that cannot be read is logged once with its name and never deleted.
+//   left), and deletes a plain segment whose bytes all stand at the start of
+//   its .gz (a kill before the delete; a power cut may leave it short or
+//   empty). It touches only names of the segments' own form. A .gz is written
+//   through a temporary file, so it is whole or absent; one that cannot be
+//   read is logged once with its name and never deleted.
+// - Creating the log deletes a current file whose bytes all stand at the
+//   start of the newest .gz segment: a power cut undid the move of a rotation
+//   whose .gz reached the disk. No line then stands twice.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
 //   are still replayed. A plain segment whose .gz exists is not replayed.
 // - Freeing the log stops its worker: the segment in hand is finished, the
@@ -71,6 +76,9 @@ protected:
 private:
   class TWorker;
 
+  // Deletes a current file whose bytes all stand at the start of the newest
+  // .gz segment.
+  void DropCurrentFileInSegment();
   void LoadExistingState();
   // The plain segment name; compression appends ".gz" to it.
   std::string BuildSegmentName();

@@ -6,6 +6,7 @@
 // options that are never right as well, and a learner with one learned card
 // who is never locked out.
 #include <algorithm>
+#include <filesystem>
 
 #include "Kova.SRS.Config.h"
 #include "Kova.SRS.Repository.h"
@@ -165,8 +166,9 @@ TEST_F(SRSServiceStorage, AnIdleSessionRotatesInTheTransactionOfTheNextCard) {
 }
 
 // An answer is one transaction: whichever of its writes is refused, the
-// event, card, confusion, deck and session rows stay as they were, the event
-// log gets no line, and the card stays pending.
+// event, card, confusion, deck and session rows stay as they were, and the
+// card stays pending. The answer's line went out first and stays, without a
+// row.
 TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryRowAsItWas) {
   Service->StartSession(kUser, kDeck);
   auto logLines = [&] {
@@ -190,7 +192,7 @@ TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryRowAsItWas) {
     for (const char* write : {"INSERT", "UPDATE"})
       UserConnection().Execute(std::string("DROP TRIGGER refuse_") + write + "_" + table);
     EXPECT_EQ(Rows("srs_answer_events"), events);
-    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(logLines(), lines + 1);
     EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId), card);
     EXPECT_EQ(Rows("srs_confusion_matrix"), confusions);
     EXPECT_EQ(Adapter->ReadDeckState(kUser, kDeck), deck);
@@ -199,10 +201,32 @@ TEST_F(SRSServiceStorage, ARefusedWriteOfAnAnswerLeavesEveryRowAsItWas) {
     // Still pending: the answer can be given again, and is then stored once.
     Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500);
     EXPECT_EQ(Rows("srs_answer_events"), events + 1);
-    EXPECT_EQ(logLines(), lines + 1);
+    EXPECT_EQ(logLines(), lines + 2);
     EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck).CardsDone, session.CardsDone + 1);
     EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId).TotalExposures, card.TotalExposures + 1);
   }
+}
+
+// An answer whose line the event log cannot take is not recorded: the error
+// names the log file, nothing is stored and the card stays pending.
+TEST_F(SRSServiceStorage, AnAnswerTheEventLogRefusesIsNotRecorded) {
+  Service->StartSession(kUser, kDeck);
+  const TSRSNextCardResult r = Next();
+  ASSERT_EQ(r.Status, ncsHasCard);
+  const TSRSCardState card = Adapter->ReadCardState(kUser, r.CardId);
+  const TSRSSessionState session = Adapter->ReadSessionState(kUser, kDeck);
+  // A folder where the log's file should be: no append gets through.
+  std::filesystem::create_directories(LogPath());
+  const std::string message = RaisedMessage([&] { Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500); });
+  EXPECT_NE(message.find(LogPath()), std::string::npos) << message;
+  EXPECT_EQ(Rows("srs_answer_events"), 0);
+  EXPECT_EQ(Adapter->ReadCardState(kUser, r.CardId), card);
+  EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), session);
+
+  std::filesystem::remove(LogPath());
+  Service->RecordAnswer(kUser, r.CardId, r.CardId, 1500);
+  EXPECT_EQ(Rows("srs_answer_events"), 1);
+  EXPECT_EQ(SplitLines(PlatformFiles::ReadFile(LogPath())).size(), 1u);
 }
 
 // A repository that runs Hook, once, right after it next reads the deck state.

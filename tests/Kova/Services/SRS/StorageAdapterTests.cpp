@@ -1,6 +1,7 @@
 // The relational storage adapter on real files: the learner schema as the
 // catalogue reports it, a second adapter over the same database, the deck
-// attached (or not), events stored first, then logged, and read back in order and
+// attached (or not), events logged first, then stored, the log brought level
+// with the database, events read back in order and
 // within dates, card states updated in place, and writes that fail without
 // losing what was stored before.
 #include <gtest/gtest.h>
@@ -380,8 +381,8 @@ TEST_F(SRSStorageAdapter, OutlinesTakeInTheAdaptersOwnEventsAsTheyAreWritten) {
   ExpectOutlinesOfTheEvents(46001, 46001);
 }
 
-// The row is the record; the line follows it into the log once committed.
-TEST_F(SRSStorageAdapter, AFailedLogAppendKeepsTheCommittedRowAndDoesNotRaise) {
+// The line is the first record: an event the log cannot take is not stored.
+TEST_F(SRSStorageAdapter, AFailedLogAppendFailsTheWriteAndInsertsNothing) {
   TFailingLog log(OpenLog());
   Open(&log);
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
@@ -389,52 +390,79 @@ TEST_F(SRSStorageAdapter, AFailedLogAppendKeepsTheCommittedRowAndDoesNotRaise) {
   const std::string logBefore = LogText();
 
   log.Fail = true;
-  EXPECT_NO_THROW(Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002)));
-  EXPECT_NO_THROW(Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")));
-  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2");
-  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1,o2");
-  EXPECT_EQ(LogText(), logBefore);
-}
-
-TEST_F(SRSStorageAdapter, AFailedInsertLogsNothingKeepsEarlierRowsAndRaises) {
-  Open();
-  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
-  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
-  const std::string logBefore = LogText();
-  RefuseWrites("INSERT", "srs_answer_events", "NEW.card_uuid = 'card-9'");
-  RefuseWrites("INSERT", "srs_override_events", "NEW.uuid = 'o3'");
-  EXPECT_THROW(Adapter->WriteEvent(Answer("e2", "user-1", "card-9", 46002)), EDatabaseError);
-  EXPECT_THROW(Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o3")), EDatabaseError);
+  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002)); }), "disk full");
+  EXPECT_EQ(RaisedMessage([&] { Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o2")); }), "disk full");
   EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
   EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
   EXPECT_EQ(LogText(), logBefore);
 }
 
-// Inside an atomic write the lines wait for its commit, and go with a rollback.
-TEST_F(SRSStorageAdapter, LinesOfAnAtomicWriteFollowItsCommitAndGoWithItsRollback) {
+// A line whose row never came stays: the log holds what was tried.
+TEST_F(SRSStorageAdapter, AFailedInsertLeavesItsLineWithoutARowAndRaises) {
+  Open();
+  TSRSAnswerEvent* refused = Answer("e2", "user-1", "card-9", 46002);
+  TSRSOverrideEvent* refusedOverride = ResetOverrideEvent(Root.get(), "o3");
+  const std::string lines = TSRSEventLines::BuildAnswerEventLine(*refused) + "\r\n" +
+                            TSRSEventLines::BuildOverrideEventLine(*refusedOverride) + "\r\n";
+  Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
+  Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
+  const std::string logBefore = LogText();
+  RefuseWrites("INSERT", "srs_answer_events", "NEW.card_uuid = 'card-9'");
+  RefuseWrites("INSERT", "srs_override_events", "NEW.uuid = 'o3'");
+  EXPECT_THROW(Adapter->WriteEvent(refused), EDatabaseError);
+  EXPECT_THROW(Adapter->WriteOverrideEvent(refusedOverride), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
+  EXPECT_EQ(Ids(Adapter->ReadAllOverrideEvents("user-1")), "o1");
+  EXPECT_EQ(LogText(), logBefore + lines);
+}
+
+// Inside an atomic write each line goes out before its row; a rollback takes
+// the rows and leaves the lines.
+TEST_F(SRSStorageAdapter, LinesOfAnAtomicWriteComeFirstAndOutliveItsRollback) {
   Open();
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
   const std::string logBefore = LogText();
+  TSRSAnswerEvent* undone = Answer("e2", "user-1", "card-1", 46002);
   EXPECT_THROW(Adapter->WriteAtomically([&] {
-    Adapter->WriteEvent(Answer("e2", "user-1", "card-1", 46002));
+    Adapter->WriteEvent(undone);
+    EXPECT_EQ(LogText(), logBefore + TSRSEventLines::BuildAnswerEventLine(*undone) + "\r\n");
     throw EInOutError("later write failed");
   }),
                EInOutError);
   EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1");
-  EXPECT_EQ(LogText(), logBefore);
+  EXPECT_EQ(LogText(), logBefore + TSRSEventLines::BuildAnswerEventLine(*undone) + "\r\n");
+}
 
-  TSRSAnswerEvent* kept = Answer("e3", "user-1", "card-1", 46003);
-  Adapter->WriteAtomically([&] {
-    // A nested write that fails takes only its own line with it.
-    EXPECT_ANY_THROW(Adapter->WriteAtomically([&] {
-      Adapter->WriteEvent(Answer("e4", "user-1", "card-1", 46004));
-      throw EInOutError("nested write failed");
-    }));
-    Adapter->WriteEvent(kept);
-    EXPECT_EQ(LogText(), logBefore);
-  });
-  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e3");
-  EXPECT_EQ(LogText(), logBefore + TSRSEventLines::BuildAnswerEventLine(*kept) + "\r\n");
+// After a power cut the database may hold rows whose lines never reached the
+// disk; the next adapter over it appends them, oldest first, and only once.
+TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce) {
+  Open();
+  std::vector<std::string> lines;
+  for (const auto& [id, time] : {std::pair<const char*, double>{"e1", 46001.25}, {"e2", 46002.5}, {"e3", 46003.125}}) {
+    TSRSAnswerEvent* e = Answer(id, "user-1", "card-1", time);
+    e->UserInput = "ma\xC3\xB1" "ana";
+    Adapter->WriteEvent(e);
+    lines.push_back(TSRSEventLines::BuildAnswerEventLine(*e));
+  }
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get(), "o1");
+  Adapter->WriteOverrideEvent(override);
+  lines.push_back(TSRSEventLines::BuildOverrideEventLine(*override));
+  const std::vector<std::string> all = SplitLines(LogText());
+  ASSERT_EQ(all.size(), 4u);
+  // The disk kept the first line and lost the rest; a line without a row
+  // (its commit cut short) is there too.
+  TSRSAnswerEvent* tried = Answer("e9", "user-1", "card-2", 46009);
+  const std::string triedLine = TSRSEventLines::BuildAnswerEventLine(*tried);
+  TTempFolder::WriteBytes(LogPath(), lines[0] + "\r\n" + triedLine + "\r\n");
+
+  // The override's time (46000.5) is the oldest.
+  const std::string level = lines[0] + "\r\n" + triedLine + "\r\n" + lines[3] + "\r\n" + lines[1] + "\r\n" +
+                            lines[2] + "\r\n";
+  Open();
+  EXPECT_EQ(LogText(), level);
+  Open();
+  EXPECT_EQ(LogText(), level) << "a level log was appended to";
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2,e3");
 }
 
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.JSONL.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.Strings.h"
 #include "RaisedMessage.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -299,7 +301,7 @@ TEST_F(JSONLog, AFailedMoveLeavesTheFileAndRetriesAtTheNextAppend) {
   log->AppendLine("a");
   log->AppendLine("b");
   Ops->FailMoves = true;
-  EXPECT_THROW(log->AppendLine("c"), EInOutError);
+  EXPECT_THROW(log->AppendLine("c"), EFileStreamError);
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "a\r\nb\r\n");
   EXPECT_EQ(log->LineCount(), 2);
   EXPECT_TRUE(Segments().empty());
@@ -440,6 +442,78 @@ TEST_F(JSONLog, LeftoversOfKilledRotationsAreSettledAtTheNextOpen) {
       if (line.find(damaged) != std::string::npos) reports.push_back(line);
     EXPECT_EQ(reports.size(), 1u) << damaged;
   }
+}
+
+// A power cut can bring back a rotated segment whose delete never reached the
+// disk, short or empty: whatever of it stands at the start of its .gz goes;
+// one with a line the .gz lacks stays.
+TEST_F(JSONLog, APlainSegmentWhoseBytesStartItsGzIsDeletedAtTheNextOpen) {
+  const std::string whole = "a1\r\na2\r\na3\r\n";
+  const struct {
+    const char* Name;
+    std::string Plain;
+    bool Deleted;
+  } cases[] = {{"empty", "", true},
+               {"whole lines", "a1\r\na2\r\n", true},
+               {"cut inside a line", "a1\r\na", true},
+               {"all of it", whole, true},
+               {"a line more", whole + "a4\r\n", false},
+               {"other bytes", "a1\r\nb2\r\n", false}};
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    names.push_back(SegmentName());
+    TTempFolder::WriteBytes(Temp / names.back(), c.Plain);
+    TTempFolder::WriteBytes(Temp / (names.back() + ".gz"), GzipBytes(whole));
+  }
+  Settle(Log(100));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(TTempFolder::Exists(Temp / names[i]), !cases[i].Deleted);
+    EXPECT_EQ(Gunzip(Temp / (names[i] + ".gz")), whole);
+  }
+}
+
+// A power cut that undid a rotation's move but kept its .gz leaves the lines
+// in both; the current file goes when the log is made, so no line stands twice.
+TEST_F(JSONLog, ACurrentFileWhoseLinesStartTheNewestSegmentIsDropped) {
+  std::string older = SegmentName(), newest = SegmentName();
+  // Made in one millisecond, their order is the random part's.
+  if (CompareText(older, newest) > 0) std::swap(older, newest);
+  TTempFolder::WriteBytes(Temp / (older + ".gz"), GzipBytes("o1\r\n"));
+  TTempFolder::WriteBytes(Temp / (newest + ".gz"), GzipBytes("n1\r\nn2\r\n"));
+  for (const std::string& current : {std::string("n1\r\nn2\r\n"), std::string("n1\r\nn")}) {
+    TTempFolder::WriteBytes(Temp / "srs.events.jsonl", current);
+    TStorageJSONLRotatingLineLog* log = Log(100);
+    EXPECT_FALSE(TTempFolder::Exists(Temp / "srs.events.jsonl"));
+    EXPECT_EQ(Replay(log), (TReplayed{{"o1", 1}, {"n1", 2}, {"n2", 3}}));
+    log->AppendLine("c1");
+    EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c1\r\n");
+    std::filesystem::remove(Temp / "srs.events.jsonl");
+  }
+  // Lines of its own, or those of an older segment only, keep it.
+  for (const std::string& current : {std::string("n1\r\nn2\r\nc1\r\n"), std::string("o1\r\n")}) {
+    TTempFolder::WriteBytes(Temp / "srs.events.jsonl", current);
+    Log(100);
+    EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), current);
+  }
+}
+
+// An append that fails raises with the file's name, and the next one that
+// gets through starts on a line of its own.
+TEST_F(JSONLog, AFailedAppendNamesTheFile) {
+  TStorageJSONLRotatingLineLog* log = Log(100);
+  std::filesystem::create_directories(Temp / "srs.events.jsonl");
+  const std::string message = RaisedMessage([&] { log->AppendLine("a1"); });
+  EXPECT_TRUE(message.starts_with("Cannot append a line to " + Temp / "srs.events.jsonl" + ": ")) << message;
+  std::filesystem::remove(Temp / "srs.events.jsonl");
+  log->AppendLine("a2");
+  EXPECT_EQ(Replay(log), (TReplayed{{"a2", 1}}));
+
+  TStorageJSONLRotatingLineLog* rotating = Log(1, "other.jsonl");
+  rotating->AppendLine("b1");
+  Ops->FailMoves = true;
+  const std::string refused = RaisedMessage([&] { rotating->AppendLine("b2"); });
+  EXPECT_TRUE(refused.starts_with("Cannot append a line to " + Temp / "other.jsonl" + ": ")) << refused;
 }
 
 // The compression runs on the log's worker: an append returns while it is
