@@ -178,18 +178,21 @@ TEST(StudyLoopCrash, KilledAtStartUpRotationAndMidStudyKeepsHistoryAndStateToget
     }
     std::set<std::string> lineIds;
     std::set<std::string> loggedKeys;
+    size_t linesWithoutRow = 0;
     for (const TStoredAnswer& answer : logged) {
       EXPECT_TRUE(lineIds.insert(answer.EventId).second) << "line of " << answer.EventId << " twice";
-      EXPECT_EQ(rowCount.count(answer.EventId), 1u) << "line of " << answer.EventId << " without its row";
+      if (!rowCount.count(answer.EventId)) ++linesWithoutRow;
       loggedKeys.insert(answer.Key());
     }
+    for (const TStoredAnswer& row : rows)
+      EXPECT_EQ(lineIds.count(row.EventId), 1u) << "row of " << row.EventId << " without its line";
     for (const std::string& answer : printed) {
       EXPECT_EQ(rowKeys.count(answer), 1u) << answer << " returned but has no row";
       EXPECT_EQ(loggedKeys.count(answer), 1u) << answer << " returned but has no line";
     }
-    // The line follows its committed row: a kill in between leaves that row
-    // without a line, at most one per kill.
-    EXPECT_LE(rows.size(), logged.size() + kills);
+    // The line goes out before its row: a kill in between leaves that line
+    // without a row, at most one per kill.
+    EXPECT_LE(linesWithoutRow, kills);
     if (HasFailure()) break;
   }
 
