@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,16 +33,33 @@ int64_t CallsSeenHere(const char* name) {
   return found == items.end() ? 0 : found->second.CallCount;
 }
 
-// Must run before any test sets report paths.
+// The writer's answer before any test of this process set report paths.
+class TBeforeAnyReportPaths : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (!Message) Message = Kova::Testing::RaisedMessage([] { Zorit::WriteProfilerReport(); });
+  }
+  static inline std::optional<std::string> Message;
+};
+const ::testing::Environment* const kBeforeAnyReportPaths =
+    ::testing::AddGlobalTestEnvironment(new TBeforeAnyReportPaths);
+
 TEST(TimingReportPaths, WriterRaisesWithoutPathsAndTellsWhetherTheyWereEverSet) {
-  EXPECT_EQ(Kova::Testing::RaisedMessage([] { Zorit::WriteProfilerReport(); }),
-            "WriteProfilerReport: paths empty (initialized=False)");
+  EXPECT_EQ(TBeforeAnyReportPaths::Message, "WriteProfilerReport: paths empty (initialized=False)");
   Zorit::SetProfilerReportPaths("", "");
   EXPECT_EQ(Kova::Testing::RaisedMessage([] { Zorit::WriteProfilerReport(); }),
             "WriteProfilerReport: paths empty (initialized=True)");
 }
 
 TEST(Timing, NestedCallSplitsInclusiveAndExclusiveTime) {
+  // The table is process-wide: a repeated run adds to the last one's figures.
+  const auto before = ItemsByName(*Zorit::SnapshotTimingTable());
+  const auto was = [&](const char* AName) {
+    const auto found = before.find(AName);
+    return found == before.end() ? Zorit::TTimingReportItem{} : found->second;
+  };
+  const Zorit::TTimingReportItem outerBefore = was("TTimingExample.Outer");
+  const Zorit::TTimingReportItem innerBefore = was("TTimingExample.Inner");
   TTestCounter counter;
   {
     KOVA_TRACK("TTimingExample.Outer");
@@ -56,13 +74,13 @@ TEST(Timing, NestedCallSplitsInclusiveAndExclusiveTime) {
   const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
   const Zorit::TTimingReportItem& outer = items.at("TTimingExample.Outer");
   const Zorit::TTimingReportItem& inner = items.at("TTimingExample.Inner");
-  EXPECT_NEAR(outer.InclusiveUs, 10000, 0.01);
-  EXPECT_NEAR(outer.ExclusiveUs, 3000, 0.01);
+  EXPECT_NEAR(outer.InclusiveUs - outerBefore.InclusiveUs, 10000, 0.01);
+  EXPECT_NEAR(outer.ExclusiveUs - outerBefore.ExclusiveUs, 3000, 0.01);
   EXPECT_NEAR(outer.MaxUs, 10000, 0.01);
-  EXPECT_NEAR(inner.InclusiveUs, 7000, 0.01);
-  EXPECT_NEAR(inner.ExclusiveUs, 7000, 0.01);
-  EXPECT_EQ(outer.CallCount, 1);
-  EXPECT_EQ(inner.CallCount, 1);
+  EXPECT_NEAR(inner.InclusiveUs - innerBefore.InclusiveUs, 7000, 0.01);
+  EXPECT_NEAR(inner.ExclusiveUs - innerBefore.ExclusiveUs, 7000, 0.01);
+  EXPECT_EQ(outer.CallCount - outerBefore.CallCount, 1);
+  EXPECT_EQ(inner.CallCount - innerBefore.CallCount, 1);
 }
 
 TEST(Timing, WorkerSamplesShowOnlyOnceTheWorkerFlushes) {
@@ -75,11 +93,12 @@ TEST(Timing, WorkerSamplesShowOnlyOnceTheWorkerFlushes) {
     Zorit::FlushThreadTiming();
     flushed.set_value();
   });
+  const int64_t before = CallsSeenHere(kName);  // of an earlier run of this test
   recorded.get_future().wait();
-  EXPECT_EQ(CallsSeenHere(kName), 0);
+  EXPECT_EQ(CallsSeenHere(kName), before);
   mayFlush.set_value();
   flushed.get_future().wait();
-  EXPECT_EQ(CallsSeenHere(kName), 1);
+  EXPECT_EQ(CallsSeenHere(kName), before + 1);
   worker.join();
 }
 

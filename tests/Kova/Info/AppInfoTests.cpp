@@ -7,8 +7,12 @@ namespace {
 // The registry is process-wide and nothing else in this executable registers,
 // so the whole life cycle is one test.
 TEST(AppInfo, EmptyUntilRegisteredThenHoldsTheLastPair) {
-  EXPECT_EQ(Kova::TAppInfo::GetName(), "");
-  EXPECT_EQ(Kova::TAppInfo::GetVersion(), "");
+  // What the process started with: a repeated run of this test comes after
+  // its own registrations.
+  static const std::string startName = Kova::TAppInfo::GetName();
+  static const std::string startVersion = Kova::TAppInfo::GetVersion();
+  EXPECT_EQ(startName, "");
+  EXPECT_EQ(startVersion, "");
 
   Kova::TAppInfo::Register("Pellu", "142");
   EXPECT_EQ(Kova::TAppInfo::GetName(), "Pellu");
