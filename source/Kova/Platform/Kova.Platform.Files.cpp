@@ -4,23 +4,19 @@
 #include <atomic>
 #include <charconv>
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 
 namespace Kova::PlatformFiles {
 
 void WriteReplacing(const std::string& temporary, const std::string& target, const TWriteProc& write,
                     const TReplaceProc& replace) {
-  try {
-    write(temporary);
-    replace(temporary, target);
-  } catch (...) {
-    try {
-      if (FileExists(temporary)) DeleteFile(temporary);
-    } catch (...) {
-      // The write's own failure is the one to report.
-    }
-    throw;
-  }
+  TScopeGuard dropTemporary([&] {
+    if (FileExists(temporary)) DeleteFile(temporary);
+  });
+  write(temporary);
+  replace(temporary, target);
+  dropTemporary.Disarm();
 }
 
 namespace {
