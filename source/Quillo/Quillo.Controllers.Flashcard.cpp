@@ -6,6 +6,7 @@
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Media.TTS.h"
 #include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Layout.h"
 #include "QuilloRuntime.h"
@@ -156,22 +157,18 @@ void TFlashcardController::UpdateScreenFromSession() {
   const bool newCard = IsQuestionPhase(phase) && FSRSAdapter->GetLastSelectedIndex() == 0;
   FCurrentVM = CardToViewModel(card);
   FScreen->BeginScreenUpdate();
-  try {
-    FScreen->DisplayCard(FCurrentVM);
-    if (IsQuestionPhase(FSRSAdapter->GetGamePhase())) SpeakQuestion(card);
-    FScreen->UpdateStats(BuildStats());
-    FScreen->SetCalibrationIndicator(phase == gpCalibrating);
-    if (newCard) {
-      FScreen->UpdateDevInfo(BuildDevInfo(card));
-      FScreen->ResetEliminatedAnswers();
-      if (FSRSAdapter->GetDisplayCount(card.WordId) > ShowingsBeforeDelay)
-        FScreen->ShowAnswerButtonsWithDelay(AnswerButtonDelayMs);
-    }
-  } catch (...) {
-    FScreen->EndScreenUpdate();
-    throw;
+  TScopeGuard endUpdate([this] { FScreen->EndScreenUpdate(); });
+  FScreen->DisplayCard(FCurrentVM);
+  if (IsQuestionPhase(FSRSAdapter->GetGamePhase())) SpeakQuestion(card);
+  FScreen->UpdateStats(BuildStats());
+  FScreen->SetCalibrationIndicator(phase == gpCalibrating);
+  if (newCard) {
+    FScreen->UpdateDevInfo(BuildDevInfo(card));
+    FScreen->ResetEliminatedAnswers();
+    if (FSRSAdapter->GetDisplayCount(card.WordId) > ShowingsBeforeDelay)
+      FScreen->ShowAnswerButtonsWithDelay(AnswerButtonDelayMs);
   }
-  FScreen->EndScreenUpdate();
+  endUpdate.Run();
 }
 
 void TFlashcardController::SpeakQuestion(const TQuilloCard& ACard) {

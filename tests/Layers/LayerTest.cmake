@@ -1,15 +1,20 @@
 # The layers of source/ as the build must hold them, bottom first. Each entry
-# names a layer's library, its folders under source/ and one header of its own.
-#  - A probe that includes the layer's own header compiles with the library's
-#    include directories (its usage requirements).
-#  - A probe that includes the header of any layer above it finds no such file.
+# names a layer's library, its folders under source/ and one header of its own;
+# a layer may also link SQLite. A layer's link set is what its
+# library links, directly or through the libraries it links.
+#  - A probe preprocessed with the library's include directories (its usage
+#    requirements) finds the layer's own header and all it includes, and the
+#    header of no layer outside the link set: the include directories do not
+#    leak. (The build compiles the headers; finding them is what is probed.)
 #  - No file of source/, Windows and POSIX sources included, includes a header
-#    of a layer above its own; so no two layers include each other. Every
-#    file of source/ is in a layer's folder, but the programs' main blocks in
-#    Programs/, which stand above every layer.
+#    of a library outside its layer's link set, nor of a layer above its own;
+#    no layer links a layer above it, nor a library none of its files include.
+#    Every file of source/ is in a layer's folder, but the programs' main
+#    blocks in Programs/, which stand above every layer.
 # The build's layer libraries must be these, in this order, on these folders.
 # Run by ctest: cmake -DCOMPILER=<c++> -DSOURCE=<source/> -DLAYERS=<file the
 # build writes> -DWORK=<scratch folder> -P LayerTest.cmake
+cmake_minimum_required(VERSION 3.25)
 set(kova_layer_table
   "kova_platform|Kova/Platform|Kova.Platform.Strings.h"
   "kova_zorit|Zorit|zorit.tracking.h"
@@ -27,7 +32,7 @@ set(kova_layer_table
   "kova_runtime|Kova/Runtime|Kova.Runtime.h"
   "quillo|Quillo,Quillo/Screens|Quillo.Globals.h")
 
-include(${LAYERS})  # BUILT_LAYERS, <library>_FOLDERS, <library>_INCLUDES
+include(${LAYERS})  # BUILT_LAYERS, <library>_FOLDERS, _INCLUDES, _LINKS, _LINKED
 file(MAKE_DIRECTORY ${WORK})
 set(faults 0)
 macro(fault text)
@@ -64,41 +69,45 @@ foreach(library ${libraries})
   endif()
 endforeach()
 
-# Compiles a probe that includes the header with the library's include
-# directories; sets <result> to 0 when it compiles, <message> to the errors.
-function(probe library header result message)
+# One probe per library, preprocessed with its include directories: it
+# includes the library's own header and asks for the header of every layer
+# outside its link set, which must not be found.
+foreach(library ${libraries})
   set(file ${WORK}/${library}.probe.cpp)
-  file(WRITE ${file} "#include \"${header}\"\n")
+  set(probe "#include \"${${library}_HEADER}\"\n")
+  set(outside "")
+  foreach(other ${libraries})
+    if(other STREQUAL library OR other IN_LIST ${library}_LINKED)
+      continue()
+    endif()
+    list(APPEND outside ${other})
+    string(APPEND probe "#if __has_include(\"${${other}_HEADER}\")\n#error found ${other}\n#endif\n")
+  endforeach()
+  file(WRITE ${file} "${probe}")
   set(flags "")
   foreach(folder ${${library}_INCLUDES})
     list(APPEND flags -I${folder})
   endforeach()
-  execute_process(COMMAND ${COMPILER} -std=c++20 -fsyntax-only ${flags} ${file}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(${result} ${code} PARENT_SCOPE)
-  set(${message} "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-foreach(library ${libraries})
-  probe(${library} ${${library}_HEADER} code text)
-  if(NOT code EQUAL 0)
-    fault("${library} does not compile its own ${${library}_HEADER}:\n${text}")
+  execute_process(COMMAND ${COMPILER} -std=c++20 -E ${flags} ${file}
+                  RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE text)
+  if(code EQUAL 0)
+    continue()
   endif()
-  foreach(above ${libraries})
-    if(${above}_INDEX LESS_EQUAL ${library}_INDEX)
-      continue()
-    endif()
-    set(header ${${above}_HEADER})
-    probe(${library} ${header} code text)
-    if(code EQUAL 0)
-      fault("${library} compiles ${header} of ${above}, a layer above it")
-    elseif(NOT text MATCHES "${header}: No such file")
-      fault("${library} fails on ${header} of ${above} for another reason than not finding it:\n${text}")
+  set(understood 0)
+  foreach(other ${outside})
+    if(text MATCHES "#error found ${other}\n")
+      fault("${library} finds ${${other}_HEADER} of ${other}, which it does not link")
+      math(EXPR understood "${understood} + 1")
     endif()
   endforeach()
+  string(REGEX MATCHALL "error:" errors "${text}")
+  list(LENGTH errors count)
+  if(count GREATER understood)
+    fault("${library} does not find all of its own ${${library}_HEADER}:\n${text}")
+  endif()
 endforeach()
 
-# Every header of a layer folder, by the name the sources include it by.
+# Every file of a layer folder, by the name the sources include it by.
 set(layer_files "")
 foreach(library ${libraries})
   foreach(folder ${${library}_TABLE_FOLDERS})
@@ -114,6 +123,7 @@ foreach(library ${libraries})
     endforeach()
   endforeach()
 endforeach()
+set(header_layer_sqlite3.h kova_sqlite)
 
 # Programs/ holds the programs' main blocks, above every layer.
 file(GLOB_RECURSE all_files ${SOURCE}/*.h ${SOURCE}/*.cpp)
@@ -127,17 +137,33 @@ endforeach()
 
 foreach(file ${layer_files})
   set(library ${file_layer_${file}})
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
     get_filename_component(name "${included}" NAME)
     if(NOT DEFINED header_layer_${name})
       continue()
     endif()
     set(other ${header_layer_${name}})
-    if(${other}_INDEX GREATER ${library}_INDEX)
-      file(RELATIVE_PATH relative ${SOURCE} ${file})
+    if(other STREQUAL library)
+      continue()
+    endif()
+    list(APPEND ${library}_INCLUDED ${other})
+    file(RELATIVE_PATH relative ${SOURCE} ${file})
+    if(DEFINED ${other}_INDEX AND ${other}_INDEX GREATER ${library}_INDEX)
       fault("${relative} (${library}) includes ${name} of ${other}, a layer above it")
+    elseif(NOT other IN_LIST ${library}_LINKED)
+      fault("${relative} (${library}) includes ${name} of ${other}, which ${library} does not link")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(library ${libraries})
+  foreach(other ${${library}_LINKS})
+    if(DEFINED ${other}_INDEX AND ${other}_INDEX GREATER ${library}_INDEX)
+      fault("${library} links ${other}, a layer above it")
+    elseif(NOT other IN_LIST ${library}_INCLUDED)
+      fault("${library} links ${other}, though none of its files includes a header of it")
     endif()
   endforeach()
 endforeach()
@@ -147,4 +173,4 @@ if(faults GREATER 0)
 endif()
 list(LENGTH libraries count)
 list(LENGTH layer_files scanned)
-message(STATUS "${count} layers hold; ${scanned} sources include no layer above their own")
+message(STATUS "${count} layers hold; ${scanned} sources include only what their layer links")

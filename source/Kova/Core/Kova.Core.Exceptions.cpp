@@ -6,6 +6,7 @@
 #include "Kova.Core.Logging.h"
 #include "Kova.Core.ObjectUnit.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Host.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
@@ -123,13 +124,8 @@ void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, con
     return;
   }
   gHandling = true;
-  try {
-    HandleApplicationException(Sender, E);
-  } catch (...) {
-    gHandling = false;
-    throw;
-  }
-  gHandling = false;
+  TScopeGuard endHandling([] { gHandling = false; });
+  HandleApplicationException(Sender, E);
 }
 
 void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, const std::exception& E) {

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "Kova.Core.Threading.Safe.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -83,18 +84,14 @@ void TThreadPoolState::RunItem(TWorkItem AItem) {
   KOVA_TRACK("TThreadPoolState.RunItem");
   ChangeRunning(+1);
   tRunningPool = this;
-  try {
-    AItem.Proc();
-  } catch (...) {
+  TScopeGuard leave([&] {
     tRunningPool = nullptr;
+    // Released before the count drops, so that a waiter may free what the work captured.
     AItem = TWorkItem();
     ChangeRunning(-1);
-    throw;
-  }
-  tRunningPool = nullptr;
-  // Released before the count drops, so that a waiter may free what the work captured.
-  AItem = TWorkItem();
-  ChangeRunning(-1);
+  });
+  AItem.Proc();
+  leave.Run();
 }
 
 const TThreadPoolState* TThreadPoolState::Running() {

@@ -2,6 +2,7 @@
 
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 
 namespace Kova {
@@ -257,25 +258,22 @@ void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW(ToWide(path + "\\*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) RaiseLastError();
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::string child = path + "\\" + FromWide(name);
-    const bool folder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(ToWide(child).c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    try {
+  {
+    TScopeGuard closeFind([find] { FindClose(find); });
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::string child = path + "\\" + FromWide(name);
+      const bool folder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(ToWide(child).c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
       if (folder && !link)
         RemoveTree(child);
       else if (folder ? !RemoveDirectoryW(ToWide(child).c_str()) : !DeleteFileW(ToWide(child).c_str()))
         RaiseLastError();
-    } catch (...) {
-      FindClose(find);
-      throw;
-    }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+    } while (FindNextFileW(find, &entry));
+  }
   if (!RemoveDirectoryW(ToWide(path).c_str())) RaiseLastError();
 }
 

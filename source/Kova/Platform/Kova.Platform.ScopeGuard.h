@@ -7,6 +7,14 @@
 //   Open();
 //   closeOnFailure.Disarm();
 //
+// A cleanup due on every way out that may fail itself ends the work with
+// Run(), so that its failure after a success reaches the caller:
+//
+//   BeginUpdate();
+//   TScopeGuard endUpdate([&] { EndUpdate(); });
+//   Change();
+//   endUpdate.Run();
+//
 // A cleanup that raises while an exception is on its way would end the
 // program, so its own exception is dropped: the first failure is the one to
 // report.
@@ -31,6 +39,11 @@ public:
   TScopeGuard& operator=(const TScopeGuard&) = delete;
 
   void Disarm() { FArmed = false; }
+  // Runs the cleanup now, once; what it raises goes to the caller.
+  void Run() {
+    FArmed = false;
+    FCleanup();
+  }
 
 private:
   TCleanup FCleanup;

@@ -1,6 +1,7 @@
 #include "Kova.Storage.File.h"
 
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.FileSystem.h"
 #include "zorit.tracking.h"
@@ -233,33 +234,25 @@ void TFileTransaction::Commit() {
   KOVA_TRACK("TFileTransaction.Commit");
   std::lock_guard<std::mutex> lock(FLock);
   const int32_t total = static_cast<int32_t>(FOperations.size());
+  // On a failure what was put in place stays; nothing staged is left lying about.
+  TScopeGuard dropStaged([this] { DropStaged(); });
   // Every new content is on disk before any old file changes.
-  try {
-    for (const auto& operation : FOperations) {
-      if (operation->Kind != TOperation::okWriteText) continue;
-      operation->StagedPath = PlatformFiles::TemporaryPathBeside(operation->Path);
-      FFileOps->WriteTextFile(operation->StagedPath, operation->Content);
-    }
-  } catch (...) {
-    DropStaged();
-    throw;
+  for (const auto& operation : FOperations) {
+    if (operation->Kind != TOperation::okWriteText) continue;
+    operation->StagedPath = PlatformFiles::TemporaryPathBeside(operation->Path);
+    FFileOps->WriteTextFile(operation->StagedPath, operation->Content);
   }
   int32_t done = 0;
-  try {
-    for (const auto& operation : FOperations) {
-      if (operation->Kind == TOperation::okWriteText) {
-        PlatformFiles::ReplaceFile(operation->StagedPath, operation->Path);
-        operation->StagedPath.clear();
-      } else if (FFileOps->FileExists(operation->Path)) {
-        FFileOps->DeleteFile(operation->Path);
-      }
-      if (FOnProgress) FOnProgress(++done, total);
+  for (const auto& operation : FOperations) {
+    if (operation->Kind == TOperation::okWriteText) {
+      PlatformFiles::ReplaceFile(operation->StagedPath, operation->Path);
+      operation->StagedPath.clear();
+    } else if (FFileOps->FileExists(operation->Path)) {
+      FFileOps->DeleteFile(operation->Path);
     }
-  } catch (...) {
-    // What was put in place stays; nothing staged is left lying about.
-    DropStaged();
-    throw;
+    if (FOnProgress) FOnProgress(++done, total);
   }
+  dropStaged.Disarm();
   FOperations.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "Kova.Dev.Logger.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -46,13 +47,10 @@ std::string TWindowsPathResolver::GetKnownFolderPath(const GUID& AFolderId) {
   wchar_t* buffer = nullptr;
   if (FAILED(SHGetKnownFolderPath(AFolderId, 0, nullptr, &buffer))) return {};
   std::string path;
-  try {
+  {
+    TScopeGuard freeBuffer([buffer] { CoTaskMemFree(buffer); });
     path = FromWide(buffer);
-  } catch (...) {
-    CoTaskMemFree(buffer);
-    throw;
   }
-  CoTaskMemFree(buffer);
   return RepairHostSharePath(path);
 }
 
