@@ -27,8 +27,6 @@ constexpr TAlphaColor kWhite = 0xFFFFFFFF;
 constexpr TAlphaColor kAccentColor = 0xFFF43F6F;
 constexpr KovaPoints kMinFontSize = 12;
 constexpr KovaPoints kMaxFontSize = 10000;
-// Wide enough that no text of the screen wraps in it.
-constexpr KovaPoints kOneLineWidth = 100000;
 constexpr KovaPoints kMinStatsFontSize = 8;
 constexpr KovaPoints kFlameGap = 4;
 // Room beside a statistics text, as a share of its font size.
@@ -445,35 +443,10 @@ TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont,
   const std::string key = Format("%s|%.0f|%.0f", AText, AMaxWidth, AMaxHeight);
   if (auto found = FFitSizeCache.find(key); found != FFitSizeCache.end()) return found->second;
   TTextFit fit;
-  fit.OneLineSize = FitOneLine(AFont, AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
+  fit.OneLineSize = AFont->FitFontSize(AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize, ffOneLine);
   fit.Size = fit.OneLineSize > 0 ? fit.OneLineSize : AFont->FitFontSize(AText, AMaxWidth, AMaxHeight, AMinSize, AMaxSize);
   FFitSizeCache.emplace(key, fit);
   return fit;
-}
-
-KovaPoints TFlashcardScreen::FitOneLine(TKovaFont* AFont, const std::string& AText, KovaPoints AMaxWidth,
-                                        KovaPoints AMaxHeight, KovaPoints AMinSize, KovaPoints AMaxSize) {
-  KOVA_TRACK("TFlashcardScreen.FitOneLine");
-  if (AMaxWidth <= 0 || AMaxHeight <= 0) return 0;
-  const KovaPoints saved = AFont->Size();
-  const auto measure = [&](KovaPoints ASize) {
-    AFont->SetSize(ASize);
-    return AFont->MeasureText(AText, kOneLineWidth);
-  };
-  // A line grows about in step with its size: start from the size that
-  // step gives and go down until the line really fits.
-  const KovaPoints probe = saved > 0 ? saved : AMinSize;
-  const TKovaTextMetrics atProbe = measure(probe);
-  KovaPoints size = AMaxSize;
-  if (atProbe.Width > 0) size = std::min(size, probe * AMaxWidth / atProbe.Width);
-  if (atProbe.Height > 0) size = std::min(size, probe * AMaxHeight / atProbe.Height);
-  size = std::floor(size * 2) / 2;
-  for (; size >= AMinSize; size -= 0.5) {
-    const TKovaTextMetrics line = measure(size);
-    if (line.Width <= AMaxWidth && line.Height <= AMaxHeight) break;
-  }
-  AFont->SetSize(saved);
-  return size >= AMinSize ? size : 0;
 }
 
 KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& AFit, KovaPoints AShownSize,
@@ -498,7 +471,7 @@ void TFlashcardScreen::FitStatsBar() {
     KovaPoints tallest = 0;
     for (size_t i = 0; i < labels.size(); ++i) {
       labels[i]->Font()->SetSize(size);
-      const TKovaTextMetrics text = labels[i]->Font()->MeasureText(labels[i]->GetCaption(), kOneLineWidth);
+      const TKovaTextMetrics text = labels[i]->Font()->MeasureText(labels[i]->GetCaption(), TKovaFont::OneLineWidth);
       widths[i] = std::ceil(text.Width + size * kStatsTextSlack);
       needed += widths[i];
       tallest = std::max(tallest, text.Height);

@@ -124,10 +124,6 @@ private:
   void CreateDevPanel();
   TTextFit CachedFitFontSize(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
                              Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize, Kova::KovaPoints AMaxSize);
-  // The largest size in [AMinSize, AMaxSize], to half a point, at which the
-  // text stands on one line inside the box; 0 when none does.
-  static Kova::KovaPoints FitOneLine(Kova::TKovaFont* AFont, const std::string& AText, Kova::KovaPoints AMaxWidth,
-                                     Kova::KovaPoints AMaxHeight, Kova::KovaPoints AMinSize, Kova::KovaPoints AMaxSize);
   // The label wraps when its text does not stand on one line at the size
   // shown; answers how far down its lines stand centred in a box of AHeight
   // (0 for one line, which the label centres itself).

@@ -1,5 +1,7 @@
 #include "Kova.View.Canvas.h"
 
+#include "Kova.Platform.ScopeGuard.h"
+
 namespace Kova {
 
 TKovaCanvas::TKovaCanvas(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK("TKovaCanvas.Create"); }
@@ -107,16 +109,11 @@ void TKovaCanvas::Paint() {
     return;
   }
   FPainting = true;
-  try {
-    if (!RetainInstructions) Clear();
-    if (OnPaint) OnPaint(this);
-    DoPaint();
-    ReplayInstructions();
-  } catch (...) {
-    FPainting = false;
-    throw;
-  }
-  FPainting = false;
+  TScopeGuard painted([this] { FPainting = false; });
+  if (!RetainInstructions) Clear();
+  if (OnPaint) OnPaint(this);
+  DoPaint();
+  ReplayInstructions();
 }
 
 }  // namespace Kova

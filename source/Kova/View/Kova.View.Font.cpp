@@ -124,14 +124,14 @@ void TKovaFont::AddStringToCache(const std::string& AKey, const TKovaTextMetrics
 }
 
 KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight,
-                                  KovaPoints AMinSize, KovaPoints AMaxSize) {
+                                  KovaPoints AMinSize, KovaPoints AMaxSize, TFontFit AFit) {
   KOVA_TRACK("TKovaFont.FitFontSize");
   // From a size of 0 the doubling below would never grow, and a maximum that
   // is not a number would never stop it in a box everything fits into.
   if (!(AMinSize > 0) || !std::isfinite(AMinSize)) AMinSize = 1;
   if (std::isnan(AMaxSize)) AMaxSize = 1;
-  if (AMaxWidth <= 0 || AMaxHeight <= 0) return AMinSize;
-  if (AMinSize >= AMaxSize) return AMinSize;
+  const bool oneLine = AFit == ffOneLine;
+  if (AMaxWidth <= 0 || AMaxHeight <= 0) return oneLine ? 0 : AMinSize;
 
   // The search writes the size directly, so no change event runs and the
   // cache keeps serving sizes that print alike.
@@ -140,11 +140,30 @@ KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth
     const KovaPoints Saved;
     ~TSizeRestorer() { Size = Saved; }
   } restorer{FSize, FSize};
-  const auto fits = [&](KovaPoints ASize) {
+  const auto measure = [&](KovaPoints ASize) {
     FSize = ASize;
-    const TKovaTextMetrics m = MeasureText(AText, AMaxWidth);
+    return MeasureText(AText, oneLine ? OneLineWidth : AMaxWidth);
+  };
+  const auto fits = [&](KovaPoints ASize) {
+    const TKovaTextMetrics m = measure(ASize);
     return m.Width <= AMaxWidth && m.Height <= AMaxHeight;
   };
+  if (oneLine) {
+    // A line grows about in step with its size: start from the size that step
+    // gives and go down by half points until the line really fits.
+    const KovaPoints probe = restorer.Saved > 0 ? restorer.Saved : AMinSize;
+    const TKovaTextMetrics atProbe = measure(probe);
+    KovaPoints size = AMaxSize;
+    if (atProbe.Width > 0) size = std::min(size, probe * AMaxWidth / atProbe.Width);
+    if (atProbe.Height > 0) size = std::min(size, probe * AMaxHeight / atProbe.Height);
+    size = std::floor(size * 2) / 2;
+    // Half a point down from an unbounded size is that size again.
+    if (std::isinf(size)) return fits(size) ? size : 0;
+    for (; size >= AMinSize; size -= 0.5)
+      if (fits(size)) return size;
+    return 0;
+  }
+  if (AMinSize >= AMaxSize) return AMinSize;
 
   KovaPoints best = AMinSize;
   KovaPoints size = AMinSize;

@@ -12,8 +12,9 @@
 //  - DoMeasureText and DoMeasureChar are the platform's seam; here they answer
 //    estimates from the size alone (a character is 0.6 x size wide, a line
 //    1.2 x size high).
-//  - FitFontSize searches for the largest size that fits and leaves the font's
-//    own size as it found it.
+//  - FitFontSize searches for the largest size that fits, wrapped at the box's
+//    width or on one line, and leaves the font's own size as it found it,
+//    without a change notice.
 // A control owns its font (New<TKovaFont>, freed with Free); a control handed
 // a font that another control owns takes a copy of it instead.
 #include <cstdint>
@@ -39,6 +40,9 @@ struct TKovaTextMetrics {
 };
 
 class TKovaControl;
+
+// How FitFontSize lets the text stand: wrapped at the box's width, or on one line.
+enum TFontFit : uint8_t { ffWrapped, ffOneLine };
 
 class TKovaFont : public TCoreObject {
 public:
@@ -70,12 +74,16 @@ public:
 
   // An empty text measures (0, 1.2 x size, 1) and is not cached.
   TKovaTextMetrics MeasureText(const std::string& AText, KovaPoints AMaxWidth);
+  // A width no line reaches: measured at it, a text stays on one line.
+  static constexpr KovaPoints OneLineWidth = 100000;
+
   // The largest size in [AMinSize, AMaxSize] at which the text fits into
-  // AMaxWidth x AMaxHeight, to within half a point; AMinSize when nothing fits.
-  // A minimum that is not above 0 or not finite counts as 1, and so does a
-  // maximum that is not a number.
+  // AMaxWidth x AMaxHeight. A minimum that is not above 0 or not finite counts
+  // as 1, and so does a maximum that is not a number.
+  //  - ffWrapped: to within half a point; AMinSize when nothing fits.
+  //  - ffOneLine: the text on one line, to half a point; 0 when nothing fits.
   KovaPoints FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight, KovaPoints AMinSize,
-                         KovaPoints AMaxSize);
+                         KovaPoints AMaxSize, TFontFit AFit = ffWrapped);
   // "name|size|style|weight": the font's part of a cache key.
   std::string GetCacheKey() const;
   int CachedTextCount() const { return static_cast<int>(FStringCache.size()); }

@@ -1,6 +1,7 @@
 #include "Kova.View.Screen.h"
 
 #include "Kova.Navigation.Registry.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.View.Stage.h"
 #include "zorit.tracking.h"
 
@@ -44,13 +45,11 @@ void TKovaScreen::EnsureBuilt() {
   KOVA_TRACK("TKovaScreen.EnsureBuilt");
   if (FIsBuilt) return;
   DisableAlign();
-  try {
-    BuildUI();
-  } catch (...) {
-    EnableAlign();
-    throw;
-  }
+  TScopeGuard enableOnFailure([this] { EnableAlign(); });
+  BuildUI();
+  enableOnFailure.Disarm();
   FIsBuilt = true;
+  // Outside the guard: the alignment it lets run may raise.
   EnableAlign();
 }
 

@@ -59,7 +59,7 @@ TKovaScreenClass ScreenClassOf() {
   return {typeid(T), ClassNameOf(typeid(T)), [](TKovaObject* AOwner) -> TKovaScreen* { return New<T>(AOwner); }};
 }
 
-class TKovaScreen : public TKovaLayout, public IKovaChildable, public IKovaParentable {
+class TKovaScreen : public TKovaLayout, public virtual IKovaChildable, public virtual IKovaParentable {
 public:
   explicit TKovaScreen(TKovaObject* AOwner);
 

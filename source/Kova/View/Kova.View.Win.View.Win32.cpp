@@ -9,86 +9,39 @@ namespace {
 constexpr wchar_t kViewClass[] = L"KovaView";
 }  // namespace
 
-bool TWinView::IsHandleAllocated() const {
-  KOVA_TRACK("TWinView.IsHandleAllocated");
-  return FHandle != nullptr;
-}
-
-void TWinView::SetVisible(bool Value) {
-  KOVA_TRACK("TWinView.SetVisible");
-  TKovaView::SetVisible(Value);
-  TWinControlHelper::ApplyVisibility(FHandle, Value);
-}
-
-void TWinView::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinView.SetParent");
-  TKovaControl* oldParent = Parent();
-  TKovaView::SetParent(Value);
-  TWinControlHelper::FollowParent(this, oldParent);
-}
-
-void TWinView::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinView.DoAddChild");
-  TWinControlHelper::AttachChildWindow(this, AChild);
-  TKovaView::DoAddChild(AChild);
-}
-
-void TWinView::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinView.DoRemoveChild");
-  TWinControlHelper::DetachChildWindow(AChild);
-  TKovaView::DoRemoveChild(AChild);
-}
-
 void TWinView::DoBackgroundColorChanged() {
   KOVA_TRACK("TWinView.DoBackgroundColorChanged");
   UpdateBackgroundBrush();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-void TWinView::UpdateBounds() {
-  KOVA_TRACK("TWinView.UpdateBounds");
-  TKovaView::UpdateBounds();
-  TWinControlHelper::Position(FHandle, CoordinatesHelper());
-}
-
-void TWinView::BeginUpdate() {
-  KOVA_TRACK("TWinView.BeginUpdate");
-  TKovaView::BeginUpdate();
-  TWinControlHelper::BeginUpdate(FHandle);
-}
-
 void TWinView::EndUpdate() {
   KOVA_TRACK("TWinView.EndUpdate");
-  TKovaView::EndUpdate();
-  if (!FHandle) return;
-  TWinControlHelper::EndUpdate(FHandle);
-  TWinLayout::ApplyChildrenAlphaBlend(this);
+  TWinNativeContainer::EndUpdate();
+  if (FHandle) TWinLayout::ApplyChildrenAlphaBlend(this);
 }
 
 void TWinView::CreateWnd() {
   KOVA_TRACK("TWinView.CreateWnd");
-  TKovaView::CreateWnd();
-  if (FHandle) return;
-  RegisterViewWindowClass();
-  FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kViewClass, WS_CHILD | WS_CLIPCHILDREN,
-                                                     "Failed to create view window");
-  if (!FHandle) return;
+  // Every message is the view's first (HandleWindowMessage).
+  TWinControlHelper::RegisterContainerClass(kViewClass, DefWindowProcW);
+  TWinNativeContainer::CreateWnd();
+}
+
+TWinWindowDeclaration TWinView::DeclareWindow() const {
+  KOVA_TRACK("TWinView.DeclareWindow");
+  return {kViewClass, "", WS_CLIPCHILDREN, 0, "Failed to create view window"};
+}
+
+void TWinView::SyncPropertiesToNative() {
+  KOVA_TRACK("TWinView.SyncPropertiesToNative");
+  TWinNativeContainer::SyncPropertiesToNative();
   UpdateBackgroundBrush();
-  TWinControlHelper::CreateDescendantWindows(this);
 }
 
-void TWinView::DestroyWnd() {
-  KOVA_TRACK("TWinView.DestroyWnd");
-  if (FHandle) DestroyWindow(FHandle);
-  FHandle = nullptr;
+void TWinView::BeforeDestroyWnd() {
+  KOVA_TRACK("TWinView.BeforeDestroyWnd");
   FBackgroundBrush.Delete();
-  TKovaView::DestroyWnd();
-}
-
-void TWinView::BeforeDestruction() {
-  KOVA_TRACK("TWinView.BeforeDestruction");
-  DestroyWnd();
-  TKovaView::BeforeDestruction();
 }
 
 void TWinView::UpdateBackgroundBrush() {
@@ -96,41 +49,27 @@ void TWinView::UpdateBackgroundBrush() {
   FBackgroundBrush.Update(*this, FHandle);
 }
 
-void TWinView::RegisterViewWindowClass() {
-  KOVA_TRACK("TWinView.RegisterViewWindowClass");
-  TWinControlHelper::RegisterContainerClass(kViewClass, ViewWndProc);
+HBRUSH TWinView::ChildTextFill() const {
+  KOVA_TRACK("TWinView.ChildTextFill");
+  return FBackgroundBrush.PaintingBrush(*this);
 }
 
-LRESULT CALLBACK TWinView::ViewWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinView.ViewWndProc");
-  return TWinControlHelper::CallGuarded(ViewBody, AHandle, AMsg, wParam, lParam);
-}
-
-LRESULT TWinView::ViewBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinView.ViewBody");
-  auto* view = dynamic_cast<TWinView*>(TWinControlHelper::ControlFromHandle(AHandle));
-  LRESULT result = 0;
-  if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
-                                                 view ? view->FBackgroundBrush.PaintingBrush(*view) : nullptr, result))
-    return result;
-  if (!view) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
-  switch (AMsg) {
+bool TWinView::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinView.HandleWindowMessage");
+  if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
+  Message.Result = 0;
+  switch (Message.Msg) {
     case WM_PAINT:
-      view->FBackgroundBrush.Paint(*view, AHandle);
-      return 0;
+      FBackgroundBrush.Paint(*this, FHandle);
+      return true;
     case WM_ERASEBKGND:
-      if (view->FBackgroundBrush.Erase(*view, AHandle, reinterpret_cast<HDC>(wParam))) return 1;
-      break;
+      Message.Result = 1;
+      return FBackgroundBrush.Erase(*this, FHandle, reinterpret_cast<HDC>(Message.WParam));
     case WM_KEYDOWN:
-    case WM_KEYUP: {
-      uint16_t key = LOWORD(wParam);
-      if (TWinControlHelper::OfferKeyToStage(view, key, TWinControlHelper::GetCurrentShiftState(),
-                                             AMsg == WM_KEYDOWN ? kmtKeyDown : kmtKeyUp))
-        return 0;
-      break;
-    }
+    case WM_KEYUP:
+      return OfferKey(Message.WParam, Message.Msg == WM_KEYDOWN ? kmtKeyDown : kmtKeyUp);
   }
-  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+  return false;
 }
 
 }  // namespace Kova

@@ -195,6 +195,32 @@ TEST_F(Fonts, FitFontSizeFindsTheLargestSizeThatFits) {
   EXPECT_EQ(font.Size(), 10);
 }
 
+TEST_F(Fonts, FitFontSizeOnOneLineFindsTheLargestHalfPointThatStaysOneLine) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* Name;
+    KovaPoints MaxWidth, MaxHeight, MinSize, MaxSize;
+    KovaPoints OneLine;
+  };
+  // "MW" is 1.2 x size wide and high on one line.
+  const Case cases[] = {
+      {"the width decides where wrapping would allow more", 30, 100, 4, 100, 25},
+      {"to half a point, downwards", 31, 100, 4, 100, 25.5},
+      {"the height decides in a low box", 100, 18, 4, 100, 15},
+      {"the maximum caps it", 1000, 1000, 4, 37, 37},
+      {"nothing fits: 0", 1, 1, 5, 37, 0},
+      {"no box: 0", 0, 100, 5, 37, 0},
+      {"an unbounded box takes an unbounded maximum", inf, inf, 5, inf, inf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(font.FitFontSize("MW", c.MaxWidth, c.MaxHeight, c.MinSize, c.MaxSize, ffOneLine), c.OneLine);
+    EXPECT_EQ(font.Size(), 10);
+  }
+  // Wrapped, the same text grows past the one-line size in a high box.
+  EXPECT_GT(font.FitFontSize("MW", 30, 100, 4, 100), 25);
+}
+
 TEST_F(Fonts, FitFontSizeTakesAMinimumThatIsNotAPositiveNumberAsOne) {
   const KovaPoints fromOne = font.FitFontSize("MW", 30, 100, 1, 100);
   for (double minimum : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {

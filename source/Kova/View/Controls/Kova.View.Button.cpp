@@ -1,5 +1,6 @@
 #include "Kova.View.Button.h"
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -154,17 +155,12 @@ void TKovaButton::UpdateAutoSize() {
   const std::string caption = GetCaption();
   if (caption.empty()) return;
   FUpdatingAutoSize = true;
-  try {
-    const TKovaTextMetrics size = Font()->MeasureText(caption, 0);
-    const TKovaPadding& padding = Padding();
-    SetBounds(Leading(), Top(), size.Width + padding.Leading + padding.Trailing,
-              size.Height + padding.Top + padding.Bottom);
-    InvalidatePaint();
-  } catch (...) {
-    FUpdatingAutoSize = false;
-    throw;
-  }
-  FUpdatingAutoSize = false;
+  TScopeGuard updated([this] { FUpdatingAutoSize = false; });
+  const TKovaTextMetrics size = Font()->MeasureText(caption, 0);
+  const TKovaPadding& padding = Padding();
+  SetBounds(Leading(), Top(), size.Width + padding.Leading + padding.Trailing,
+            size.Height + padding.Top + padding.Bottom);
+  InvalidatePaint();
 }
 
 void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK("TKovaButton.AppKitSettingsChanged"); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Stage.h"
 #include "zorit.tracking.h"
@@ -250,43 +251,21 @@ void TKovaControl::DoRealign() {
   // Every alignment runs inside an update bracket; back ends stop native
   // redrawing for it. The flag goes also when a back end raises.
   BeginUpdate();
-  try {
-    DoAlignChildren();
-    DoPosition();
-  } catch (...) {
-    FinishAlignment();
-    throw;
-  }
+  TScopeGuard finishOnFailure([this] { FinishAlignment(); });
+  DoAlignChildren();
+  DoPosition();
+  finishOnFailure.Disarm();
+  // Outside the guard: ending the bracket may raise.
   FinishAlignment();
 }
 
 void TKovaControl::FinishAlignment() {
   KOVA_TRACK("TKovaControl.FinishAlignment");
-  try {
-    EndUpdate();
-  } catch (...) {
-    FControlState.Exclude(csAligning);
-    throw;
-  }
-  FControlState.Exclude(csAligning);
+  TScopeGuard aligned([this] { FControlState.Exclude(csAligning); });
+  EndUpdate();
 }
 
 namespace {
-// The child's size held within its own constraints.
-KovaPoints ConstrainedExtent(KovaPoints AValue, KovaPoints AMin, KovaPoints AMax) {
-  if (AMin > 0) AValue = std::max(AValue, AMin);
-  if (AMax < TKovaConstraints::NoMaximum) AValue = std::min(AValue, AMax);
-  return AValue;
-}
-
-TKovaRect InsideMargins(TKovaRect ARect, const TKovaMargins& AMargins) {
-  ARect.Leading += AMargins.Leading();
-  ARect.Top += AMargins.Top();
-  ARect.Width -= AMargins.Leading() + AMargins.Trailing();
-  ARect.Height -= AMargins.Top() + AMargins.Bottom();
-  return ARect;
-}
-
 void CopyBounds(TCoordinatesHelper& AHelper, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                 KovaPoints AHeight) {
   AHelper.SetLeading(ALeading);
@@ -300,67 +279,24 @@ void TKovaControl::DoAlignChildren() {
   KOVA_TRACK("TKovaControl.DoAlignChildren");
   if (FWidth <= 0 || FHeight <= 0) return;
   KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
-  TKovaRect available{FPadding.Leading, FPadding.Top, (GetClientWidth() - FPadding.Trailing) - FPadding.Leading,
-                      (GetClientHeight() - FPadding.Bottom) - FPadding.Top};
-
-  std::vector<TKovaControl*> aligned;
-  for (TKovaControl* child : *FChildren)
-    if (child->FAlign != alNone) aligned.push_back(child);
-  // Stable, so children of one kind keep their order in the child list.
-  std::stable_sort(aligned.begin(), aligned.end(), [](const TKovaControl* a, const TKovaControl* b) {
-    return AlignPriority[a->FAlign] < AlignPriority[b->FAlign];
-  });
-
-  const KovaPoints ox = FChildrenOffsetX;
-  const KovaPoints oy = FChildrenOffsetY;
-  for (TKovaControl* child : aligned) {
-    const TKovaMargins& m = child->FMargins;
-    const bool withMargins = child->FAlignWithMargins;
-    const bool visible = child->Visible();
-    TKovaRect rect = withMargins ? InsideMargins(available, m) : available;
-    const TKovaConstraints& c = child->FConstraints;
-    KovaPoints w = ConstrainedExtent(child->FWidth, c.MinWidth, c.MaxWidth);
-    KovaPoints h = ConstrainedExtent(child->FHeight, c.MinHeight, c.MaxHeight);
-    // Invisible children are placed but take no space.
-    switch (child->FAlign) {
-      case alTop: {
-        child->SetBounds(rect.Leading + ox, rect.Top + oy, rect.Width, h);
-        if (!visible) break;
-        const KovaPoints taken = withMargins ? m.Top() + h + m.Bottom() : h;
-        available.Top += taken;
-        available.Height -= taken;
-        break;
-      }
-      case alBottom:
-        child->SetBounds(rect.Leading + ox, rect.Top + rect.Height - h + oy, rect.Width, h);
-        // The bottom margin is kept with or without margins, the top one never.
-        if (visible) available.Height -= h + m.Bottom();
-        break;
-      case alLeading: {
-        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, rect.Height);
-        if (!visible) break;
-        const KovaPoints taken = withMargins ? m.Leading() + w + m.Trailing() : w;
-        available.Leading += taken;
-        available.Width -= taken;
-        break;
-      }
-      case alTrailing:
-        child->SetBounds(rect.Leading + rect.Width - w + ox, rect.Top + oy, w, rect.Height);
-        if (visible) available.Width -= withMargins ? m.Leading() + w + m.Trailing() : w;
-        break;
-      case alClient:
-        // Fills what the edge children left, within its constraints.
-        w = ConstrainedExtent(rect.Width, c.MinWidth, c.MaxWidth);
-        h = ConstrainedExtent(rect.Height, c.MinHeight, c.MaxHeight);
-        child->SetBounds(rect.Leading + ox, rect.Top + oy, w, h);
-        break;
-      case alCenter:
-        child->SetBounds(rect.Leading + (rect.Width - w) / 2 + ox, rect.Top + (rect.Height - h) / 2 + oy, w, h);
-        break;
-      case alNone:
-        break;
-    }
+  const TKovaRect area{FPadding.Leading, FPadding.Top, (GetClientWidth() - FPadding.Trailing) - FPadding.Leading,
+                       (GetClientHeight() - FPadding.Bottom) - FPadding.Top};
+  // The children as they are now: a child that moves may change the list.
+  const std::vector<TKovaControl*> children = *FChildren;
+  std::vector<TKovaAlignedChild> aligned;
+  aligned.reserve(children.size());
+  for (const TKovaControl* child : children) aligned.push_back(child->AlignedChild());
+  for (const TKovaPlacement& placement :
+       TKovaChildAlignment::Arrange(area, aligned, FChildrenOffsetX, FChildrenOffsetY)) {
+    const TKovaRect& bounds = placement.Bounds;
+    children[placement.Child]->SetBounds(bounds.Leading, bounds.Top, bounds.Width, bounds.Height);
   }
+}
+
+TKovaAlignedChild TKovaControl::AlignedChild() const {
+  KOVA_TRACK("TKovaControl.AlignedChild");
+  const TKovaPadding margins{FMargins.Leading(), FMargins.Top(), FMargins.Trailing(), FMargins.Bottom()};
+  return {FAlign, FWidth, FHeight, FConstraints, margins, FAlignWithMargins, Visible()};
 }
 
 void TKovaControl::DoPosition() {

@@ -10,9 +10,9 @@
 //  - Realign runs at once unless DisableAlign holds it back (the requests then
 //    merge into one at the last EnableAlign) or this control is aligning already
 //    (the request is dropped).
-//  - Alignment hands the client area, less padding, to the aligned children by
-//    align kind (top, bottom, leading, trailing, then client and centre; one
-//    kind in child order), in doubles without rounding. A control no wider or
+//  - Alignment hands the client area, less padding (read at the next
+//    alignment), to the aligned children as TKovaChildAlignment decides, and
+//    moves them there in the order it places them. A control no wider or
 //    higher than 0 aligns nothing.
 //  - The layout tree never holds a loop: making a control its own parent or
 //    the parent of one of its ancestors raises and changes nothing.
@@ -31,6 +31,7 @@
 
 #include "Kova.Core.Component.h"
 #include "Kova.Settings.Types.h"
+#include "Kova.View.ChildAlignment.h"
 #include "Kova.View.Font.h"
 #include "Kova.View.Points.h"
 
@@ -84,23 +85,6 @@ private:
   KovaPoints FTop = 0;
   KovaPoints FTrailing = 0;
   KovaPoints FBottom = 0;
-};
-
-// Space kept inside a control around its aligned children; read at the next alignment.
-struct TKovaPadding {
-  KovaPoints Leading = 0;
-  KovaPoints Top = 0;
-  KovaPoints Trailing = 0;
-  KovaPoints Bottom = 0;
-};
-
-// A minimum applies only above 0, a maximum only below NoMaximum.
-struct TKovaConstraints {
-  static constexpr KovaPoints NoMaximum = 2147483647;
-  KovaPoints MinWidth = 0;
-  KovaPoints MaxWidth = NoMaximum;
-  KovaPoints MinHeight = 0;
-  KovaPoints MaxHeight = NoMaximum;
 };
 
 // What a negotiating parent allows a child; an unbounded maximum is FLT_MAX.
@@ -231,9 +215,6 @@ public:
   // children and calls OnResize but does not call UpdateBounds.
   void InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight);
   void InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop);
-
-  // Processing order, indexed by align kind; alNone (6) is never aligned.
-  static constexpr int AlignPriority[] = {6, 0, 1, 2, 3, 4, 5};
 
   bool Visible() const { return GetVisible(); }
   void Visible(bool value) { SetVisible(value); }
@@ -419,6 +400,8 @@ private:
   bool HoldsInTree(const TKovaControl* AControl) const;
   // Ends an alignment's update bracket; csAligning goes even when that raises.
   void FinishAlignment();
+  // This control as its parent's alignment sees it.
+  TKovaAlignedChild AlignedChild() const;
 
   std::string FID;
   bool FShown = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -51,15 +52,11 @@ void TListViewItems::Assign(const std::vector<std::string>& AItems) {
   KOVA_TRACK("TListViewItems.Assign");
   // The copy first: AItems may be this list's own.
   std::vector<std::string> items = AItems;
-  auto change = std::exchange(OnChange, nullptr);
-  FItems.clear();
-  try {
+  {
+    TScopeGuard restore([this, change = std::exchange(OnChange, nullptr)]() mutable { OnChange = std::move(change); });
+    FItems.clear();
     for (const std::string& item : items) Add(item);
-  } catch (...) {
-    OnChange = std::move(change);
-    throw;
   }
-  OnChange = std::move(change);
   Changed();
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Kova.Dev.LogManager.UI.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -149,17 +150,12 @@ void TKovaMemo::OnLinesChanging() {
 void TKovaMemo::OnLinesChange() {
   KOVA_TRACK("TKovaMemo.OnLinesChange");
   // Trimming changes the list again; those changes must not come back here.
-  auto changing = std::exchange(FLines->OnChanging, nullptr);
-  auto change = std::exchange(FLines->OnChange, nullptr);
-  try {
-    SyncTextToLines();
-  } catch (...) {
+  TScopeGuard restore([this, changing = std::exchange(FLines->OnChanging, nullptr),
+                       change = std::exchange(FLines->OnChange, nullptr)]() mutable {
     FLines->OnChanging = std::move(changing);
     FLines->OnChange = std::move(change);
-    throw;
-  }
-  FLines->OnChanging = std::move(changing);
-  FLines->OnChange = std::move(change);
+  });
+  SyncTextToLines();
 }
 
 void TKovaMemo::SyncTextToLines() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -115,13 +116,8 @@ void TKovaScrollBox::DoScrollPositionChanged() {
   KOVA_TRACK("TKovaScrollBox.DoScrollPositionChanged");
   if (FScrolling) return;
   FScrolling = true;
-  try {
-    DoPosition();
-  } catch (...) {
-    FScrolling = false;
-    throw;
-  }
-  FScrolling = false;
+  TScopeGuard scrolled([this] { FScrolling = false; });
+  DoPosition();
 }
 
 void TKovaScrollBox::UpdateScrollBars() { KOVA_TRACK("TKovaScrollBox.UpdateScrollBars"); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -196,16 +197,11 @@ void TKovaStack::SizeAcross(KovaPoints AExtent) {
   // Stretched children take the new extent and would give it back larger by
   // the padding, for ever: the realignment it starts does not size the stack.
   FSizingAcross = FCrossAxisAlignment == saStretch;
-  try {
-    if (IsVertical())
-      SetWidth(AExtent);
-    else
-      SetHeight(AExtent);
-  } catch (...) {
-    FSizingAcross = false;
-    throw;
-  }
-  FSizingAcross = false;
+  TScopeGuard sized([this] { FSizingAcross = false; });
+  if (IsVertical())
+    SetWidth(AExtent);
+  else
+    SetHeight(AExtent);
 }
 
 KovaPoints TKovaStack::MainExtent(const TKovaControl* AChild) const {

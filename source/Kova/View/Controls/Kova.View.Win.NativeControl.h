@@ -25,6 +25,19 @@
 //  - Every message of the window reaches HandleWindowMessage before the
 //    system's control; whatever a handler raises goes to the application's
 //    exception handling.
+// TWinNativeContainer: the same base for a control whose window holds its
+// children's windows (views, screens, stacks, pages, scroll boxes). On top:
+//  - Once its window is made, every descendant makes its window, parents
+//    before children, each in its native parent's; one without a native
+//    parent is passed over, its children are not. A child's window moves in
+//    and out with the child; a child without one comes and goes freely.
+//  - The window is never a tab stop and stays enabled whatever Enabled says,
+//    unless the container disables it on purpose.
+//  - Its font is the neutral one: the window shows no text of its own.
+//  - The children's notifications (commands, a slider's scrolling) and colour
+//    requests go back to their controls (plus 0xBC00) before the container's
+//    own messages; a static child its control does not colour shows
+//    ChildTextFill behind its text.
 // Main thread only; Win32 only.
 #include <string>
 
@@ -50,7 +63,8 @@ struct TWinWindowDeclaration {
 
 // The part of the base that needs no neutral class: the window and the one
 // window procedure of every native control, in front of the system control's.
-class TWinControlWindow : public IKovaChildable, public TWinNativeWindow {
+// IKovaChildable is shared with a neutral class that is one already (the screen).
+class TWinControlWindow : public virtual IKovaChildable, public TWinNativeWindow {
 protected:
   // Puts the procedure in front of the window's own.
   void SubclassWindow();
@@ -114,6 +128,28 @@ protected:
   void DestroyNativeWindow();
   // Offers a key of the window to the stage's key handlers; true when consumed.
   bool OfferKey(WPARAM wParam, TKeyMessageType AType);
+};
+
+template <class TControl>
+class TWinNativeContainer : public TWinNativeControl<TControl>, public virtual IKovaParentable {
+public:
+  using TWinNativeControl<TControl>::TWinNativeControl;
+
+  void DoAddChild(TKovaControl* AChild) override;
+  void DoRemoveChild(TKovaControl* AChild) override;
+  // Makes the descendants' windows as well.
+  void CreateWnd() override;
+  TKovaFont* CreatePlatformFont() override;
+
+protected:
+  void ApplyFont() override;
+  bool TakesTabStops() const override;
+  bool DisablesWindow() const override;
+  // The children's notifications; a container that answers messages of its
+  // own asks here first.
+  bool HandleWindowMessage(TWinMessage& Message) override;
+  // What a static child shows behind its text; 0 (nothing) here.
+  virtual HBRUSH ChildTextFill() const;
 };
 
 template <class TControl>
@@ -286,6 +322,64 @@ bool TWinNativeControl<TControl>::OfferKey(WPARAM wParam, TKeyMessageType AType)
   KOVA_TRACK("TWinNativeControl.OfferKey");
   uint16_t key = LOWORD(wParam);
   return TWinControlHelper::OfferKeyToStage(this, key, TWinControlHelper::GetCurrentShiftState(), AType);
+}
+
+template <class TControl>
+void TWinNativeContainer<TControl>::DoAddChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinNativeContainer.DoAddChild");
+  TWinControlHelper::AttachChildWindow(this, AChild);
+  TWinNativeControl<TControl>::DoAddChild(AChild);
+}
+
+template <class TControl>
+void TWinNativeContainer<TControl>::DoRemoveChild(TKovaControl* AChild) {
+  KOVA_TRACK("TWinNativeContainer.DoRemoveChild");
+  TWinControlHelper::DetachChildWindow(AChild);
+  TWinNativeControl<TControl>::DoRemoveChild(AChild);
+}
+
+template <class TControl>
+void TWinNativeContainer<TControl>::CreateWnd() {
+  KOVA_TRACK("TWinNativeContainer.CreateWnd");
+  if (this->FHandle) return;
+  TWinNativeControl<TControl>::CreateWnd();
+  if (this->FHandle) TWinControlHelper::CreateDescendantWindows(this);
+}
+
+template <class TControl>
+TKovaFont* TWinNativeContainer<TControl>::CreatePlatformFont() {
+  KOVA_TRACK("TWinNativeContainer.CreatePlatformFont");
+  return TControl::CreatePlatformFont();
+}
+
+template <class TControl>
+void TWinNativeContainer<TControl>::ApplyFont() {
+  KOVA_TRACK("TWinNativeContainer.ApplyFont");
+}
+
+template <class TControl>
+bool TWinNativeContainer<TControl>::TakesTabStops() const {
+  KOVA_TRACK("TWinNativeContainer.TakesTabStops");
+  return false;
+}
+
+template <class TControl>
+bool TWinNativeContainer<TControl>::DisablesWindow() const {
+  KOVA_TRACK("TWinNativeContainer.DisablesWindow");
+  return false;
+}
+
+template <class TControl>
+bool TWinNativeContainer<TControl>::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinNativeContainer.HandleWindowMessage");
+  return TWinControlHelper::HandleChildNotification(this->FHandle, Message.Msg, Message.WParam, Message.LParam,
+                                                    ChildTextFill(), Message.Result);
+}
+
+template <class TControl>
+HBRUSH TWinNativeContainer<TControl>::ChildTextFill() const {
+  KOVA_TRACK("TWinNativeContainer.ChildTextFill");
+  return nullptr;
 }
 
 }  // namespace Kova

@@ -18,6 +18,18 @@ namespace {
 constexpr wchar_t kPageClass[] = L"KovaPage";
 
 // The parent windows' own procedures, behind the one that hears of tab changes.
+void RegisterPageWindowClass() {
+  KOVA_TRACK("RegisterPageWindowClass");
+  WNDCLASSEXW windowClass{};
+  // Every message is the page's first (HandleWindowMessage).
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // What a page without a colour of its own shows.
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kPageClass;
+  TWinControlHelper::RegisterWindowClass(windowClass);
+}
+
 TWinSubclasses& ParentSubclasses() {
   static TWinSubclasses subclasses;
   return subclasses;
@@ -191,21 +203,15 @@ LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPAR
   return ParentSubclasses().CallPrevious(AHandle, AMsg, wParam, lParam);
 }
 
-bool TWinPage::IsHandleAllocated() const {
-  KOVA_TRACK("TWinPage.IsHandleAllocated");
-  return FHandle != nullptr;
-}
-
 void TWinPage::SetVisible(bool Value) {
   KOVA_TRACK("TWinPage.SetVisible");
-  TKovaPage::SetVisible(Value);
+  TWinNativeContainer::SetVisible(Value);
   if (Value) {
     std::vector<const TKovaControl*> hidden;
     hidden.swap(FHiddenWithPage);
     for (int i = 0; i < GetChildCount(); ++i)
       if (std::find(hidden.begin(), hidden.end(), GetChild(i)) != hidden.end()) GetChild(i)->SetVisible(true);
   }
-  TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
 void TWinPage::SetParent(TKovaControl* Value) {
@@ -235,8 +241,7 @@ void TWinPage::SetParent(TKovaControl* Value) {
 
 void TWinPage::DoAddChild(TKovaControl* AChild) {
   KOVA_TRACK("TWinPage.DoAddChild");
-  TWinControlHelper::AttachChildWindow(this, AChild);
-  TKovaPage::DoAddChild(AChild);
+  TWinNativeContainer::DoAddChild(AChild);
   std::erase(FHiddenWithPage, AChild);
   // Only a window the child brings along; one made later is made in the hidden page.
   const HWND window = TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AChild));
@@ -250,8 +255,7 @@ void TWinPage::DoAddChild(TKovaControl* AChild) {
 void TWinPage::DoRemoveChild(TKovaControl* AChild) {
   KOVA_TRACK("TWinPage.DoRemoveChild");
   std::erase(FHiddenWithPage, AChild);
-  TWinControlHelper::DetachChildWindow(AChild);
-  TKovaPage::DoRemoveChild(AChild);
+  TWinNativeContainer::DoRemoveChild(AChild);
 }
 
 void TWinPage::DoBackgroundColorChanged() {
@@ -270,88 +274,53 @@ void TWinPage::UpdateBounds() {
                display.bottom - display.top, SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
-void TWinPage::BeginUpdate() {
-  KOVA_TRACK("TWinPage.BeginUpdate");
-  TKovaPage::BeginUpdate();
-  TWinControlHelper::BeginUpdate(FHandle);
-}
-
-void TWinPage::EndUpdate() {
-  KOVA_TRACK("TWinPage.EndUpdate");
-  TKovaPage::EndUpdate();
-  TWinControlHelper::EndUpdate(FHandle);
-}
-
 void TWinPage::CreateWnd() {
   KOVA_TRACK("TWinPage.CreateWnd");
-  TKovaPage::CreateWnd();
   MakeWindow("TWinPage.CreateWnd: Failed to create page window!");
+}
+
+TWinWindowDeclaration TWinPage::DeclareWindow() const {
+  KOVA_TRACK("TWinPage.DeclareWindow");
+  return {kPageClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, nullptr};
 }
 
 void TWinPage::MakeWindow(const char* AFailureLog) {
   KOVA_TRACK("TWinPage.MakeWindow");
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   RegisterPageWindowClass();
-  {
-    const TWinCreating creating(FCreating);
-    FHandle = TWinControlHelper::CreateControlWindow(this, kPageClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                                     WS_EX_CONTROLPARENT, nullptr);
-  }
-  if (!FHandle) {
-    DevLogger->Log(AFailureLog, LogGeneral);
-    return;
-  }
+  TWinNativeContainer::CreateWnd();
+  if (!FHandle) DevLogger->Log(AFailureLog, LogGeneral);
+}
+
+void TWinPage::SyncPropertiesToNative() {
+  KOVA_TRACK("TWinPage.SyncPropertiesToNative");
+  TWinNativeContainer::SyncPropertiesToNative();
   FBackgroundBrush.Update(*this, FHandle);
   UpdateBounds();
-  TWinControlHelper::CreateDescendantWindows(this);
 }
 
-void TWinPage::DestroyWnd() {
-  KOVA_TRACK("TWinPage.DestroyWnd");
-  if (FHandle) DestroyWindow(FHandle);
-  FHandle = nullptr;
+void TWinPage::BeforeDestroyWnd() {
+  KOVA_TRACK("TWinPage.BeforeDestroyWnd");
   FBackgroundBrush.Delete();
-  TKovaPage::DestroyWnd();
 }
 
-void TWinPage::BeforeDestruction() {
-  KOVA_TRACK("TWinPage.BeforeDestruction");
-  DestroyWnd();
-  TKovaPage::BeforeDestruction();
+HBRUSH TWinPage::ChildTextFill() const {
+  KOVA_TRACK("TWinPage.ChildTextFill");
+  HBRUSH own = FBackgroundBrush.PaintingBrush(*this);
+  return own ? own : GetSysColorBrush(COLOR_BTNFACE);
 }
 
-void TWinPage::RegisterPageWindowClass() {
-  KOVA_TRACK("TWinPage.RegisterPageWindowClass");
-  WNDCLASSEXW windowClass{};
-  windowClass.lpfnWndProc = PageWndProc;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // What a page without a colour of its own shows.
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kPageClass;
-  TWinControlHelper::RegisterWindowClass(windowClass);
-}
-
-LRESULT CALLBACK TWinPage::PageWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinPage.PageWndProc");
-  return TWinControlHelper::CallGuarded(PageBody, AHandle, AMsg, wParam, lParam);
-}
-
-LRESULT TWinPage::PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinPage.PageBody");
-  auto* page = dynamic_cast<TWinPage*>(TWinControlHelper::ControlFromHandle(AHandle));
-  HBRUSH own = page ? page->FBackgroundBrush.PaintingBrush(*page) : nullptr;
-  LRESULT result = 0;
-  if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
-                                                 own ? own : GetSysColorBrush(COLOR_BTNFACE), result))
-    return result;
+bool TWinPage::HandleWindowMessage(TWinMessage& Message) {
+  KOVA_TRACK("TWinPage.HandleWindowMessage");
+  if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   // Without a colour of its own, the class background: the button face.
-  if (AMsg == WM_ERASEBKGND && own) {
-    RECT client{};
-    GetClientRect(AHandle, &client);
-    FillRect(reinterpret_cast<HDC>(wParam), &client, own);
-    return 1;
-  }
-  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+  HBRUSH own = FBackgroundBrush.PaintingBrush(*this);
+  if (Message.Msg != WM_ERASEBKGND || !own) return false;
+  RECT client{};
+  GetClientRect(FHandle, &client);
+  FillRect(reinterpret_cast<HDC>(Message.WParam), &client, own);
+  Message.Result = 1;
+  return true;
 }
 
 }  // namespace Kova

@@ -26,8 +26,8 @@
 //    page stays without one.
 //  - A control that has a window and joins a hidden page is hidden, window
 //    and control; it shows again when the page next shows.
-//  - The children's notifications and colour requests go back to them (plus
-//    0xBC00), as in every framework container.
+// Built on TWinNativeContainer, which holds the window's life, its
+// children's windows and their notifications.
 // Main thread only; Win32 only.
 #include <vector>
 
@@ -75,11 +75,10 @@ private:
   static LRESULT ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 };
 
-class TWinPage : public TKovaPage, public IKovaChildable, public IKovaParentable, public TWinNativeWindow {
+class TWinPage : public TWinNativeContainer<TKovaPage> {
 public:
-  using TKovaPage::TKovaPage;
+  using TWinNativeContainer::TWinNativeContainer;
 
-  bool IsHandleAllocated() const override;
   void SetVisible(bool Value) override;
   // Raises "TWinPage.SetParent: Exception - TWinPage can only be parented to
   // TWinPageControl" for any other parent but nil.
@@ -89,22 +88,22 @@ public:
   void DoBackgroundColorChanged() override;
   // The window covers the page control's display area, whatever the page's bounds.
   void UpdateBounds() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
   void CreateWnd() override;
-  void DestroyWnd() override;
-
-  static void RegisterPageWindowClass();
-  static LRESULT CALLBACK PageWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
 protected:
-  void BeforeDestruction() override;
+  // "KovaPage"; nothing raised when the system makes none.
+  TWinWindowDeclaration DeclareWindow() const override;
+  // The background brush and the display area.
+  void SyncPropertiesToNative() override;
+  void BeforeDestroyWnd() override;
+  bool HandleWindowMessage(TWinMessage& Message) override;
+  // The page's colour, or the button face without one.
+  HBRUSH ChildTextFill() const override;
 
 private:
   // The page's window in the tab control's; AFailureLog is logged when the
   // system makes none.
   void MakeWindow(const char* AFailureLog);
-  static LRESULT PageBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
   TWinBackground FBackgroundBrush;
   // Children hidden because they joined the page while it was hidden; only

@@ -59,42 +59,29 @@ TWinWindowDeclaration TWinScrollBox::DeclareWindow() const {
 
 void TWinScrollBox::CreateWnd() {
   KOVA_TRACK("TWinScrollBox.CreateWnd");
-  if (FHandle) return;
   RegisterScrollBoxWindowClass();
-  TWinNativeControl::CreateWnd();
-  if (FHandle) TWinControlHelper::CreateDescendantWindows(this);
+  TWinNativeContainer::CreateWnd();
 }
 
 void TWinScrollBox::SyncPropertiesToNative() {
   KOVA_TRACK("TWinScrollBox.SyncPropertiesToNative");
-  TWinNativeControl::SyncPropertiesToNative();
+  TWinNativeContainer::SyncPropertiesToNative();
   UpdateScrollBars();
 }
 
-bool TWinScrollBox::TakesTabStops() const {
-  KOVA_TRACK("TWinScrollBox.TakesTabStops");
-  return false;
+bool TWinScrollBox::DisablesWindow() const {
+  KOVA_TRACK("TWinScrollBox.DisablesWindow");
+  return true;
 }
 
-void TWinScrollBox::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinScrollBox.DoAddChild");
-  TWinControlHelper::AttachChildWindow(this, AChild);
-  TWinNativeControl::DoAddChild(AChild);
-}
-
-void TWinScrollBox::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinScrollBox.DoRemoveChild");
-  TWinControlHelper::DetachChildWindow(AChild);
-  TWinNativeControl::DoRemoveChild(AChild);
+HBRUSH TWinScrollBox::ChildTextFill() const {
+  KOVA_TRACK("TWinScrollBox.ChildTextFill");
+  return GetSysColorBrush(COLOR_WINDOW);
 }
 
 bool TWinScrollBox::HandleWindowMessage(TWinMessage& Message) {
   KOVA_TRACK("TWinScrollBox.HandleWindowMessage");
-  // A child's notification, a slider's scroll ones included, is the child's;
-  // a static child shows the box's colour behind its text.
-  if (TWinControlHelper::HandleChildNotification(FHandle, Message.Msg, Message.WParam, Message.LParam,
-                                                 GetSysColorBrush(COLOR_WINDOW), Message.Result))
-    return true;
+  if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   if (Message.Msg != WM_HSCROLL && Message.Msg != WM_VSCROLL) return false;
   HandleScroll(Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(Message.WParam), HIWORD(Message.WParam));
   Message.Result = 0;
@@ -132,7 +119,7 @@ void TWinScrollBox::DoScrollPositionChanged() {
     const int dy = WinPointsHelper().PointsToPixels(ScrolledTop() - ScrollPositionTop());
     ScrollWindowEx(FHandle, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE);
   }
-  TWinNativeControl::DoScrollPositionChanged();
+  TWinNativeContainer::DoScrollPositionChanged();
   if (byCode) UpdateScrollBars();
 }
 

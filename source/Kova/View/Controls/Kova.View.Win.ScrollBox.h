@@ -1,11 +1,9 @@
 #pragma once
 // TWinScrollBox: the scroll box's Windows back end, a window of the class
 // "KovaScrollBox" (the system window colour, its own horizontal and vertical
-// scroll bars, never a tab stop) that holds its children's windows. Built on
-// TWinNativeControl, which holds the window's life.
-//  - Children made before the window get theirs when it is made; a child's
-//    window moves in and out with the child, and a child without one (or
-//    without being a back end) comes and goes without raising.
+// scroll bars) that holds its children's windows. Built on
+// TWinNativeContainer, which holds the window's life and its children's
+// windows; unlike other containers, disabling the box disables its window.
 //  - The scroll bars show the content size, the client size and the scroll
 //    position in pixels; each is shown by its visibility rule (a bar of
 //    content that fits shows disabled when it is always visible).
@@ -14,22 +12,18 @@
 //    range, and the bar follows, so the next step starts where this one ended.
 //  - A scroll position set in code scrolls the window's contents with it and
 //    rewrites the bars.
-//  - The notifications of the child windows, their scroll notifications (a
-//    slider's) included, go back to their controls as in every framework
-//    container; only the box's own bars scroll it.
+//  - Only the box's own bars scroll it; a child's scroll notifications (a
+//    slider's) are the child's.
 // Main thread only; Win32 only.
 #include "Kova.View.ScrollBox.h"
 #include "Kova.View.Win.NativeControl.h"
 
 namespace Kova {
 
-class TWinScrollBox : public TWinNativeControl<TKovaScrollBox>, public IKovaParentable {
+class TWinScrollBox : public TWinNativeContainer<TKovaScrollBox> {
 public:
-  using TWinNativeControl::TWinNativeControl;
+  using TWinNativeContainer::TWinNativeContainer;
 
-  void DoAddChild(TKovaControl* AChild) override;
-  void DoRemoveChild(TKovaControl* AChild) override;
-  // Makes the children's windows as well.
   void CreateWnd() override;
 
   static constexpr int LineStep = 20;
@@ -39,8 +33,10 @@ protected:
   // scrollbox window" when the system makes none.
   TWinWindowDeclaration DeclareWindow() const override;
   void SyncPropertiesToNative() override;
-  bool TakesTabStops() const override;
+  bool DisablesWindow() const override;
   bool HandleWindowMessage(TWinMessage& Message) override;
+  // The box's colour.
+  HBRUSH ChildTextFill() const override;
   void DoScrollPositionChanged() override;
   void UpdateScrollBars() override;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Kova.View.Win.LabelUnit.h"
 #include "Kova.View.Win.Layout.h"
 #include "Kova.View.Win.Screen.h"
+#include "Kova.View.Win.ScrollBox.h"
+#include "Kova.View.Win.Stack.h"
 #include "Kova.View.Win.View.h"
 #include "RaisedMessage.h"
 #include "TestTheater.h"
@@ -379,6 +382,28 @@ TEST_F(WinContainers, HiddenControlsKeepHiddenWindows) {
   layout->Visible(true);
   EXPECT_FALSE(IsWindowVisible(WindowOf(hidden)));
   EXPECT_TRUE(IsWindowVisible(WindowOf(shown)));
+}
+
+TEST_F(WinContainers, AnUnchangedVisibilityLeavesTheWindowAlone) {
+  const std::vector<std::pair<const char*, std::function<TKovaControl*()>>> kinds = {
+      {"view", [&] { return Make<TWinView>(host, 0, 0, 50, 20); }},
+      {"screen", [&] { return Make<TWinScreen>(host, 0, 0, 50, 20); }},
+      {"stack", [&] { return Make<TWinStack>(host, 0, 0, 50, 20); }},
+      {"scroll box", [&] { return Make<TWinScrollBox>(host, 0, 0, 50, 20); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    TKovaControl* control = make();
+    const HWND window = WindowOf(control);
+    ASSERT_NE(window, nullptr);
+    // Hidden behind the control's back: only a change of Visible shows it again.
+    ShowWindow(window, SW_HIDE);
+    control->Visible(true);
+    EXPECT_FALSE(IsWindowVisible(window));
+    control->Visible(false);
+    control->Visible(true);
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
 }
 
 TEST_F(WinContainers, ChildWindowsFollowTheControlTree) {
