@@ -33,12 +33,14 @@ consteval bool IsNameChar(char c) {
 
 // The index just past the group opening at i and closing with its own close.
 consteval std::size_t SkipGroup(std::string_view s, std::size_t i, char open, char close) {
+  const char* text = s.data();
+  const std::size_t size = s.size();
   int depth = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] == open) ++depth;
-    if (s[i] == close && --depth == 0) return i + 1;
+  for (; i < size; ++i) {
+    if (text[i] == open) ++depth;
+    if (text[i] == close && --depth == 0) return i + 1;
   }
-  return s.size();
+  return size;
 }
 
 // The index of the parameter list after an operator's name starting at i.
@@ -58,11 +60,14 @@ consteval bool IsOperatorAt(std::string_view s, std::size_t i) {
 // declared in a function body restarts the name after its function.
 consteval std::string_view FunctionName(std::string_view s) {
   if (const std::size_t with = s.find(" [with "); with != std::string_view::npos) s = s.substr(0, with);
+  // Plain pointer reads: the compiler evaluates them faster than the view's.
+  const char* text = s.data();
+  const std::size_t size = s.size();
   std::size_t start = 0;
   std::size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (IsOperatorAt(s, i) && (i == start || s[i - 1] == ':')) {
+  while (i < size) {
+    const char c = text[i];
+    if (c == 'o' && (i == start || text[i - 1] == ':') && IsOperatorAt(s, i)) {
       i = OperatorEnd(s, i);
     } else if (c == '<') {
       i = SkipGroup(s, i, '<', '>');
@@ -70,7 +75,7 @@ consteval std::string_view FunctionName(std::string_view s) {
       start = ++i;
     } else if (c == '(' && i == start) {
       // The declarator of a function returning a function pointer: "void (* Name(int))(int)".
-      while (++i < s.size() && (s[i] == '*' || s[i] == '&' || s[i] == ' ')) {
+      while (++i < size && (text[i] == '*' || text[i] == '&' || text[i] == ' ')) {
       }
       start = i;
     } else if (c == '(') {
@@ -95,12 +100,14 @@ consteval bool IsClassName(std::string_view part) {
 
 // The part of name before its first "::" outside template arguments, without them.
 consteval std::string_view FirstPart(std::string_view name, std::size_t& next) {
+  const char* text = name.data();
   std::size_t i = 0;
   std::size_t end = std::string_view::npos;
-  while (i < name.size() && name.substr(i, 2) != "::") {
-    if (i == 0 && IsOperatorAt(name, 0)) {
+  // Outside an operator's name a ':' only stands in "::".
+  while (i < name.size() && text[i] != ':') {
+    if (i == 0 && text[0] == 'o' && IsOperatorAt(name, 0)) {
       i = name.size();  // an operator's name may hold ':' and '<'
-    } else if (name[i] == '<') {
+    } else if (text[i] == '<') {
       if (end == std::string_view::npos) end = i;
       i = SkipGroup(name, i, '<', '>');
     } else {
