@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Kova.Platform.TrackLabel.h"
 #include "zorit.threadstate.h"
 
 namespace Zorit {
@@ -39,7 +40,8 @@ public:
 
 }  // namespace Zorit
 
-#define KOVA_TRACK_CONCAT2(a, b) a##b
-#define KOVA_TRACK_CONCAT(a, b) KOVA_TRACK_CONCAT2(a, b)
-// First line of every method: KOVA_TRACK("TClass.Method");
-#define KOVA_TRACK(name) const ::Zorit::TTrackScope KOVA_TRACK_CONCAT(kovaTrackScope_, __LINE__)(name)
+// First line of every method: KOVA_TRACK(); a label that differs from its
+// function's on purpose is written: KOVA_TRACK("TClass.Other").
+#define KOVA_TRACK(...) KOVA_TRACK_SCOPE(::Zorit::TTrackScope __VA_OPT__(, ) __VA_ARGS__)
+// A written label the compiler holds equal to the derived one.
+#define KOVA_TRACK_CHECKED(name) KOVA_TRACK_SCOPE_CHECKED(::Zorit::TTrackScope, name)

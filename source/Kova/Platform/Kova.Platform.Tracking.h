@@ -6,6 +6,8 @@
 // are empty they report nothing. A scope leaves only what it entered.
 #include <atomic>
 
+#include "Kova.Platform.TrackLabel.h"
+
 namespace Kova {
 
 using TPlatformTrackEnterProc = void (*)(const char* name) noexcept;
@@ -33,8 +35,8 @@ private:
 
 }  // namespace Kova
 
-#define KOVA_PLATFORM_TRACK_CONCAT2(a, b) a##b
-#define KOVA_PLATFORM_TRACK_CONCAT(a, b) KOVA_PLATFORM_TRACK_CONCAT2(a, b)
-// First line of every tracked method of this layer: KOVA_PLATFORM_TRACK("TClass.Method");
-#define KOVA_PLATFORM_TRACK(name) \
-  const ::Kova::TPlatformTrackScope KOVA_PLATFORM_TRACK_CONCAT(kovaPlatformTrackScope_, __LINE__)(name)
+// First line of every tracked method of this layer: KOVA_PLATFORM_TRACK();
+// a label that differs from its function's is written as the argument.
+#define KOVA_PLATFORM_TRACK(...) KOVA_TRACK_SCOPE(::Kova::TPlatformTrackScope __VA_OPT__(, ) __VA_ARGS__)
+// A written label the compiler holds equal to the derived one.
+#define KOVA_PLATFORM_TRACK_CHECKED(name) KOVA_TRACK_SCOPE_CHECKED(::Kova::TPlatformTrackScope, name)

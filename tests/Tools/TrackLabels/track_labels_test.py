@@ -1,87 +1,93 @@
 #!/usr/bin/env python3
-# The tracking-label check: which method a KOVA_TRACK stands in, and what the
-# check reports for a tree.
+# The tracking-label check (what is left once the compiler derives labels) and
+# the two steps that move written labels over to derived ones.
 import os
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "labels"))
+import migrate_track_labels  # noqa: E402
 import track_labels  # noqa: E402
 
-T = 'KOVA_TRACK("?");'
+EXCEPTIONS = {("Kova.Foo.cpp", '"Anything"'): "excused", ("Kova.Foo.cpp", "Kind::Name"): "spelt by a macro",
+              ("Kova.Foo.cpp", '"Gone"'): "no longer there"}
 
-# (what the case shows, a source with one KOVA_TRACK, the label it must have)
-LABELS = [
-    ("out-of-line method", "void TFoo::Bar() const { " + T + " }", "TFoo.Bar"),
-    ("constructor behind braces, calls and a lambda in its initialiser list",
-     "TFoo::TFoo(int a)\n    : TBase(a), FA{a, 2}, FB([](int b) { if (b) { return 1; } return 2; }) {\n  " + T + "\n}",
-     "TFoo.Create"),
-    ("destructor", "TFoo::~TFoo() { " + T + " }", "TFoo.Destroy"),
-    ("the platform layer's macro", 'void TApplication::Run() { KOVA_PLATFORM_TRACK("?"); }', "TApplication.Run"),
-    ("BeforeDestruction keeps its own name", "void TFoo::BeforeDestruction() { " + T + " }",
-     "TFoo.BeforeDestruction"),
-    ("nested class declared out of line", "class TOuter::TInner : public TBase {\npublic:\n  void Run() override { "
-     + T + " }\n};", "TOuter.TInner.Run"),
-    ("constructor of a class nested in its class",
-     "class TOuter {\npublic:\n  class TInner {\n    TInner() { " + T + " }\n  };\n};", "TOuter.TInner.Create"),
-    ("method of a nested class defined out of line", "void TOuter::TInner::Run() { " + T + " }",
-     "TOuter.TInner.Run"),
-    ("member of a class template", "template <class T>\nvoid TBox<T>::Put(const T& v) { " + T + " }", "TBox.Put"),
-    ("in-class member of a class template", "template <class T>\nclass TBox : public TBase<T> {\n  T Get() const { "
-     + T + " }\n};", "TBox.Get"),
-    ("free function in an anonymous namespace", "namespace {\nint Helper(int a) { " + T + " }\n}", "Helper"),
-    ("free function qualified by its namespace",
-     "namespace Kova::Detail { void Hook(); }\nvoid Kova::Detail::Hook() { " + T + " }", "Hook"),
-    ("lambdas inside a method",
-     "void TFoo::Bar() {\n  auto f = [](int a) { return a; };\n  Post([this](int b) { if (b) { " + T + " } });\n}",
-     "TFoo.Bar"),
-    ("class declared in a function body, after a block",
-     "class TFoo {\n  void Bar() {\n    if (ready) { }\n    struct TLocal {\n      void Go() { " + T
-     + " }\n    };\n  }\n};", "TLocal.Go"),
-    ("operator", "bool TFoo::operator==(const TFoo& o) const { " + T + " }", "TFoo.operator=="),
-    ("call operator", "struct TLess {\n  bool operator()(int a, int b) const { " + T + " }\n};",
-     "TLess.operator()"),
-    ("brace default argument and trailing return type", "auto TFoo::Make(TOpts o = {}) -> TFoo* { " + T + " }",
-     "TFoo.Make"),
-    ("access specifiers and blocks of an earlier member",
-     "class TFoo {\npublic:\n  void A() { if (x) { } else { } }\nprotected:\n  void B() noexcept { " + T
-     + " }\n};", "TFoo.B"),
-    ("braces inside comments, strings and characters",
-     "void TFoo::A() { auto s = \"}\"; char c = '{'; /* } */ }\n// {\nvoid TFoo::B() { " + T + " }", "TFoo.B"),
-]
+# A source with every kind of site, before the move, after `assert` and after `drop`.
+BEFORE = "\n".join([
+    '// KOVA_TRACK("TFoo.InAComment") and the macros themselves stay as written:',
+    '#define KOVA_TRACK_OLD(name) KOVA_TRACK("TFoo.InADirective")',
+    'void TFoo::Right() { KOVA_TRACK("TFoo.Right"); }',
+    'void TFoo::Platform() { KOVA_PLATFORM_TRACK(  "TFoo.Platform" ); }',
+    'void TFoo::Excused() { KOVA_TRACK("Anything"); }',
+    "void TFoo::Spelt() { KOVA_TRACK(Kind::Name); }",
+    "void TFoo::Derived() { KOVA_TRACK(); }",
+])
+AFTER_ASSERT = BEFORE.replace('KOVA_TRACK("TFoo.Right")', 'KOVA_TRACK_CHECKED("TFoo.Right")').replace(
+    'KOVA_PLATFORM_TRACK(  "TFoo.Platform" )', 'KOVA_PLATFORM_TRACK_CHECKED("TFoo.Platform")')
+AFTER_DROP = AFTER_ASSERT.replace('KOVA_TRACK_CHECKED("TFoo.Right")', "KOVA_TRACK()").replace(
+    'KOVA_PLATFORM_TRACK_CHECKED("TFoo.Platform")', "KOVA_PLATFORM_TRACK()")
 
 
-class TrackLabelsTests(unittest.TestCase):
-    def test_each_kind_of_definition_gets_its_label(self):
-        for what, source, label in LABELS:
-            with self.subTest(what):
-                sites = track_labels.track_sites(source)
-                self.assertEqual(len(sites), 1)
-                self.assertEqual(track_labels.expected_label(sites[0], track_labels.namespaces_of(source)), label)
+def write_tree(root, files):
+    for relative, text in files.items():
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
 
-    def test_check_reports_every_fault_with_its_place(self):
-        source = "\n".join([
-            'void TFoo::Right() { KOVA_TRACK("TFoo.Right"); }',
-            'void TFoo::WALMode(bool v) { KOVA_TRACK("TFoo.SetWALMode"); }',
-            "void TFoo::Named() { KOVA_TRACK(Kind::Name); }",
-            'void TFoo::Excused() { KOVA_TRACK("Anything"); }',
-            'namespace { const auto kLambda = [] { KOVA_TRACK("TFoo.Lambda"); }; }',
-        ])
-        exceptions = {("Kova.Foo.cpp", '"Anything"'): "excused", ("Kova.Foo.cpp", '"Gone"'): "no longer there"}
+
+def read(root, relative):
+    with open(os.path.join(root, relative), encoding="utf-8") as file:
+        return file.read()
+
+
+class MigrationTests(unittest.TestCase):
+    def test_assert_then_drop_move_only_proven_labels_and_repeat_as_no_change(self):
         with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "source", "Kova"))
-            with open(os.path.join(root, "source", "Kova", "Kova.Foo.cpp"), "w", encoding="utf-8") as file:
-                file.write(source)
-            with open(os.path.join(root, "source", "Kova", "Kova.Bar.cpp"), "w", encoding="utf-8") as file:
-                file.write('void TBar::Open() { KOVA_TRACK("TBar.Open");\n')
-            problems = track_labels.check(root, exceptions)
+            write_tree(root, {"source/Kova/Kova.Foo.cpp": BEFORE, "tests/FooTests.cpp": BEFORE})
+            for step, expected, printed in [
+                ("assert", AFTER_ASSERT, ['source/Kova/Kova.Foo.cpp:3: KOVA_TRACK("TFoo.Right") -> '
+                                          'KOVA_TRACK_CHECKED("TFoo.Right")',
+                                          'source/Kova/Kova.Foo.cpp:4: KOVA_PLATFORM_TRACK(  "TFoo.Platform" ) -> '
+                                          'KOVA_PLATFORM_TRACK_CHECKED("TFoo.Platform")']),
+                ("drop", AFTER_DROP, ['source/Kova/Kova.Foo.cpp:3: KOVA_TRACK_CHECKED("TFoo.Right") -> KOVA_TRACK()',
+                                      'source/Kova/Kova.Foo.cpp:4: KOVA_PLATFORM_TRACK_CHECKED("TFoo.Platform") -> '
+                                      "KOVA_PLATFORM_TRACK()"]),
+            ]:
+                with self.subTest(step):
+                    self.assertEqual(self.run_step(root, step, EXCEPTIONS), printed)
+                    self.assertEqual(read(root, "source/Kova/Kova.Foo.cpp"), expected)
+                    self.assertEqual(self.run_step(root, step, EXCEPTIONS), [])
+            self.assertEqual(read(root, "tests/FooTests.cpp"), BEFORE)
+
+    @staticmethod
+    def run_step(root, step, exceptions):
+        return migrate_track_labels.migrate(root, step, exceptions)
+
+
+class CheckTests(unittest.TestCase):
+    def test_check_reports_every_fault_with_its_place(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {
+                "source/Kova/Kova.Foo.cpp": BEFORE + "\nnamespace Kova::TDetail {\n}\n",
+                "source/Kova/Kova.Bar.cpp": AFTER_ASSERT.replace("Anything", "Other").replace("Kind::Name", ""),
+                # An exception holds for its own file only.
+                "tools/Other.cpp": AFTER_DROP.replace('KOVA_TRACK("Anything")', "KOVA_TRACK()"),
+            })
+            problems = track_labels.check(root, EXCEPTIONS)
         self.assertEqual(problems, [
-            "source/Kova/Kova.Bar.cpp: cannot read the braces: a '{' is never closed",
-            'source/Kova/Kova.Foo.cpp:2: label "TFoo.SetWALMode", expected "TFoo.WALMode"',
-            "source/Kova/Kova.Foo.cpp:3: the label is not a string literal: Kind::Name",
-            "source/Kova/Kova.Foo.cpp:5: KOVA_TRACK outside a function definition",
-            'Kova.Foo.cpp: no KOVA_TRACK("Gone") for its exception',
+            "source/Kova/Kova.Bar.cpp:3: KOVA_TRACK_CHECKED left from the move to derived labels: write KOVA_TRACK()",
+            "source/Kova/Kova.Bar.cpp:4: KOVA_PLATFORM_TRACK_CHECKED left from the move to derived labels: write "
+            "KOVA_PLATFORM_TRACK()",
+            'source/Kova/Kova.Bar.cpp:5: written label "Other": write KOVA_TRACK() or list the site in EXCEPTIONS',
+            'source/Kova/Kova.Foo.cpp:3: written label "TFoo.Right": write KOVA_TRACK() or list the site in '
+            "EXCEPTIONS",
+            'source/Kova/Kova.Foo.cpp:4: written label "TFoo.Platform": write KOVA_PLATFORM_TRACK() or list the site '
+            "in EXCEPTIONS",
+            "source/Kova/Kova.Foo.cpp:8: namespace TDetail is named like a class and would enter tracking labels",
+            "tools/Other.cpp:6: written label Kind::Name: write KOVA_TRACK() or list the site in EXCEPTIONS",
+            'Kova.Foo.cpp: no tracking site with the label "Gone" of its exception',
         ])
 
 
