@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -337,7 +338,24 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
   }
 }
 
-void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody) {
+int TDatabaseConnection::DeferSync(TCommitSync ASync) {
+  KOVA_TRACK("TDatabaseConnection.DeferSync");
+  if (ASync != csWithNextSync) return -1;
+  // In the rollback journal's mode a commit without its sync could leave a torn file.
+  TDatabaseQuery mode(*this, "PRAGMA journal_mode");
+  if (!mode.Next() || !SameText(mode.Value(0).AsText(), "wal")) return -1;
+  TDatabaseQuery level(*this, "PRAGMA synchronous");
+  const int syncs = level.Next() ? level.Value(0).AsInt32() : -1;
+  // OFF and NORMAL make no sync at a commit already.
+  if (syncs <= 1) return -1;
+  // The engine refuses to change the level inside a transaction, so the
+  // pragma runs afresh before each one.
+  Execute("PRAGMA synchronous=NORMAL");
+  return syncs;
+}
+
+void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody,
+                                         TCommitSync ASync) {
   KOVA_TRACK("TDatabaseConnection.RunInSavepoint");
   if (FClient) {
     RunClientSavepoint(AName, ABody);
@@ -347,6 +365,11 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   // the write lock only at its first write; when another connection holds it
   // then, the engine fails at once instead of waiting out the busy time-out.
   const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
+  const int syncs = outermost ? DeferSync(ASync) : -1;
+  // Every later transaction syncs as before, also after a failed one.
+  TScopeGuard restoreSync([&] {
+    if (syncs >= 0) Execute("PRAGMA synchronous=" + std::to_string(syncs));
+  });
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
   const auto releaseLock = [&] {
     if (!outermost) return;
