@@ -226,6 +226,7 @@ void TDatabaseConnection::Open() {
   if (Params.ReadOnly && PlatformFiles::FileSize(path) == 0)
     throw EDatabaseError(EDatabaseError::AboutFile(Params.Label, Params.Database, "not a database (empty file)"),
                          SQLITE_NOTADB);
+  const bool fresh = !Params.ReadOnly && PlatformFiles::FileSize(path) <= 0;
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
@@ -258,7 +259,7 @@ void TDatabaseConnection::Open() {
           this);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
     if (Params.BackgroundCheckpoints) StartCheckpoints();
-    for (const auto& [name, value] : Params.Pragmas) RetryWhileBusy([&] { Execute("PRAGMA " + name + "=" + value); });
+    RunOpeningPragmas(fresh);
   } catch (...) {
     Close();
     throw;
@@ -346,11 +347,13 @@ int TDatabaseConnection::DeferSync(TCommitSync ASync) {
   if (!mode.Next() || !SameText(mode.Value(0).AsText(), "wal")) return -1;
   TDatabaseQuery level(*this, "PRAGMA synchronous");
   const int syncs = level.Next() ? level.Value(0).AsInt32() : -1;
-  // OFF and NORMAL make no sync at a commit already.
-  if (syncs <= 1) return -1;
-  // The engine refuses to change the level inside a transaction, so the
-  // pragma runs afresh before each one.
-  Execute("PRAGMA synchronous=NORMAL");
+  if (syncs == 0) return -1;
+  // Not NORMAL: that still syncs the log's header when the commit is the
+  // first after a checkpoint started the log anew. Checkpoints sync as
+  // before: they run on the checkpoint thread's connection, or at the close
+  // with this level back. The engine refuses to change the level inside a
+  // transaction, so the pragma runs afresh before each one.
+  Execute("PRAGMA synchronous=OFF");
   return syncs;
 }
 
@@ -489,6 +492,40 @@ std::string TDatabaseConnection::ErrorMessage(int AResult, int ASystemError, con
   const std::string trouble = FileTrouble(AResult, ASystemError, Params);
   return EDatabaseError::AboutFile(Params.Label, Params.Database,
                                    trouble.empty() ? AEngineText : trouble + " (" + AEngineText + ")");
+}
+
+void TDatabaseConnection::RunOpeningPragmas(bool AFreshFile) {
+  KOVA_TRACK("TDatabaseConnection.RunOpeningPragmas");
+  const auto run = [this](const std::string& AName, const std::string& AValue) {
+    RetryWhileBusy([&] { Execute("PRAGMA " + AName + "=" + AValue); });
+  };
+  if (!AFreshFile) {
+    for (const auto& [name, value] : Params.Pragmas) run(name, value);
+    return;
+  }
+  // A new file's switch to the log's mode writes its first page through a
+  // journal, four syncs for a file that holds nothing yet: the pragmas run
+  // without any, the sync level they set coming last, and the file is
+  // synced once. Its first page must be on the disk before the log holds a
+  // commit: an empty file drops its log when it is opened again.
+  std::string level = "FULL";
+  {
+    TDatabaseQuery current(*this, "PRAGMA synchronous");
+    if (current.Next()) level = std::to_string(current.Value(0).AsInt32());
+  }
+  run("synchronous", "OFF");
+  for (const auto& [name, value] : Params.Pragmas) {
+    if (SameText(name, "synchronous"))
+      level = value;
+    else
+      run(name, value);
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(FHandle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+    const int synced = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (synced != SQLITE_OK) RaiseEngineError(synced);
+  }
+  run("synchronous", level);
 }
 
 // The engine's progress callback: a result other than 0 interrupts the statement.

@@ -192,6 +192,9 @@ private:
   // failed file call, which tells a full disk from other I/O errors.
   std::string ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const;
   static int CheckDeadline(void* AConnection);
+  // The Params' pragmas, right after the engine opened the file; AFreshFile:
+  // it held nothing before.
+  void RunOpeningPragmas(bool AFreshFile);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
   // checkpoint, or for a copy of what came after the one it made.
@@ -204,7 +207,7 @@ private:
   void RunCheckpoints(const std::string& ADatabase);
 
   // The sync level the connection's commits have now (the engine's number),
-  // and NORMAL for the transaction to come when ASync defers the sync and the
+  // and none for the transaction to come when ASync defers the sync and the
   // file is in write-ahead-log mode; -1: left as it was.
   int DeferSync(TCommitSync ASync);
   // The runs of RunInSavepoint on a client's connection.

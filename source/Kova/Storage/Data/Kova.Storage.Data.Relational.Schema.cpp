@@ -143,9 +143,11 @@ void TSchemaManager::Apply() {
     // waits at its start and then finds every table made. A table that fails
     // is undone by its own savepoint; the tables synced before it are kept.
     // A server's client ends its transaction at DDL (InterBase), so there
-    // each table keeps a transaction of its own.
+    // each table keeps a transaction of its own. Tables are made again by
+    // the next start that misses them, so their commit waits for the next
+    // one that syncs.
     if (FProvider->GetDriverName() == "SQLite")
-      connection.RunInSavepoint("kova_schema_apply", apply);
+      connection.RunInSavepoint("kova_schema_apply", apply, csWithNextSync);
     else
       apply();
   } catch (...) {
