@@ -222,19 +222,23 @@ TEST_F(StudyPowerCut, TheAnswersSyncTakesTheServedCardsWritesToTheDisk) {
   TPowerCutFiles::Watch(Users);
   int32_t served = 0;
   size_t syncsBefore = 0;
+  // What the first start left unsynced in files it has deleted since (the
+  // new file's own journal, gone with the folder's first sync).
+  size_t leftByTheStart = 0;
   Wrapper = [&](TStudyCall ACall, const std::function<void()>& AMake) {
+    if (ACall == TStudyCall::NextCard && served == 2) leftByTheStart = TPowerCutFiles::Pending();
     syncsBefore = TPowerCutFiles::Syncs();
     AMake();
     if (ACall == TStudyCall::NextCard) {
       // Past the first start, whose schema and learner are synced.
       if (++served < 3) return;
       EXPECT_EQ(TPowerCutFiles::Syncs(), syncsBefore) << "the next card synced, card " << served;
-      EXPECT_GT(TPowerCutFiles::Pending(), 0u) << "the next card wrote nothing, card " << served;
+      EXPECT_GT(TPowerCutFiles::Pending(), leftByTheStart) << "the next card wrote nothing, card " << served;
       return;
     }
     EXPECT_GT(TPowerCutFiles::Syncs(), syncsBefore) << "the answer did not sync, card " << served;
     if (served < 6) return;
-    EXPECT_EQ(TPowerCutFiles::Pending(), 0u) << "the answer's sync left writes behind";
+    EXPECT_EQ(TPowerCutFiles::Pending(), leftByTheStart) << "the answer's sync left writes behind";
     TPowerCutFiles::Cut();
   };
   Study(10, kStart, 7, false);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -499,7 +500,10 @@ void TDatabaseConnection::RunOpeningPragmas(bool AFreshFile) {
   const auto run = [this](const std::string& AName, const std::string& AValue) {
     RetryWhileBusy([&] { Execute("PRAGMA " + AName + "=" + AValue); });
   };
-  if (!AFreshFile) {
+  const bool toLog = std::any_of(Params.Pragmas.begin(), Params.Pragmas.end(), [](const auto& APragma) {
+    return SameText(APragma.first, "journal_mode") && SameText(APragma.second, "WAL");
+  });
+  if (!AFreshFile || !toLog) {
     for (const auto& [name, value] : Params.Pragmas) run(name, value);
     return;
   }

@@ -193,7 +193,7 @@ private:
   std::string ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const;
   static int CheckDeadline(void* AConnection);
   // The Params' pragmas, right after the engine opened the file; AFreshFile:
-  // it held nothing before.
+  // it held nothing before (a switch to the log's mode then makes one sync).
   void RunOpeningPragmas(bool AFreshFile);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
