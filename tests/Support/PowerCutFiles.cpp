@@ -28,6 +28,7 @@ struct TState {
   bool Off = false;
   size_t Opened = 0;
   size_t Writes = 0;
+  size_t Syncs = 0;
   // Writes and truncations still done before the power goes off by itself.
   size_t WritesLeft = 0;
   std::vector<TChange> Changes;
@@ -124,6 +125,7 @@ int Sync(sqlite3_file* AFile, int AFlags) {
     if (result != SQLITE_OK) return result;
     // Everything written to this file so far is on the disk now.
     std::lock_guard<std::mutex> lock(State().Lock);
+    ++State().Syncs;
     std::erase_if(State().Changes, [&](const TChange& AChange) { return AChange.Path == *file->Path; });
     return result;
   }
@@ -253,6 +255,7 @@ void TPowerCutFiles::Watch(const std::string& AFolder, size_t ACutAfterWrites) {
   State().WritesLeft = ACutAfterWrites;
   State().Opened = 0;
   State().Writes = 0;
+  State().Syncs = 0;
   State().Changes.clear();
 }
 
@@ -264,6 +267,11 @@ size_t TPowerCutFiles::Opened() {
 size_t TPowerCutFiles::Writes() {
   std::lock_guard<std::mutex> lock(State().Lock);
   return State().Writes;
+}
+
+size_t TPowerCutFiles::Syncs() {
+  std::lock_guard<std::mutex> lock(State().Lock);
+  return State().Syncs;
 }
 
 void TPowerCutFiles::CutAfter(size_t AMore) {

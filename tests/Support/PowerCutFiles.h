@@ -29,6 +29,8 @@ public:
   static size_t Opened();
   // The writes and truncations of watched files since Watch.
   static size_t Writes();
+  // The syncs of watched files that reached the disk since Watch.
+  static size_t Syncs();
   // The power goes off by itself at the first write or truncation beyond
   // AMore more.
   static void CutAfter(size_t AMore);

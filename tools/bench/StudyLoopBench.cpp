@@ -152,6 +152,7 @@ int RunParent(const TOptions& AOptions) {
   std::ofstream(report) << TBenchReport::Markdown(
       figures, std::string(stamp) + (AOptions.Quick ? ", quick run: " : ", full run: ") + std::to_string(answers) +
                    " answers a deck.");
+  for (const std::string& line : TBenchReport::Checks(figures)) std::cout << line << "\n";
   std::cout << "Report: " << report.string() << "\n" << TBenchReport::Json(figures) << std::endl;
   return 0;
 }
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     if (options.ChildCards > 0) {
       const int32_t answers = options.Answers > 0 ? options.Answers : kFullAnswers;
       TBenchStudyResult result =
-          TBenchStudy::Run(options.ChildFolder, options.ChildCards, answers, options.ChildFloor);
+          TBenchStudy::RunAndReturn(options.ChildFolder, options.ChildCards, answers, options.ChildFloor);
       result.PeakMiB = TBenchProcess::OwnPeakMiB();
       TBenchStudy::Save(result, (fs::path(options.ChildFolder) / "study.txt").string());
     } else {

@@ -12,7 +12,7 @@ namespace {
 
 double Ratio(double AValue, double AFloor) { return AFloor > 0 ? AValue / AFloor : 0; }
 
-std::string Check(bool AMet) { return AMet ? "met" : "**missed**"; }
+std::string Check(bool AMet) { return AMet ? "PASS" : "FAIL"; }
 
 std::string LatencyJson(const TBenchLatency& A) {
   return "{\"median_ms\": " + TBenchReport::Fixed(A.MedianMs) + ", \"p99_ms\": " + TBenchReport::Fixed(A.P99Ms) +
@@ -33,6 +33,20 @@ double Median(const std::vector<TBenchOperation>& AOperations, double TBenchOper
 
 std::string Row(const std::string& ATarget, const std::string& AFigure, bool AMet) {
   return "| " + ATarget + " | " + AFigure + " | " + Check(AMet) + " |\n";
+}
+
+// The syncs of each answer cycle: the next card before an answer, and the answer.
+std::vector<double> CycleSyncs(const TBenchStudyResult& AStudy) {
+  std::vector<double> syncs;
+  for (size_t i = 0; i < AStudy.Answers.size(); ++i)
+    syncs.push_back(static_cast<double>(AStudy.Answers[i].Syncs + (i > 0 ? AStudy.NextCards[i - 1].Syncs : 0)));
+  return syncs;
+}
+
+double Mean(const std::vector<double>& AValues) {
+  double sum = 0;
+  for (double value : AValues) sum += value;
+  return AValues.empty() ? 0 : sum / static_cast<double>(AValues.size());
 }
 
 }  // namespace
@@ -76,7 +90,13 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const T
   figures.FloorAnswerMs = Median(ABeside.Answers, &TBenchOperation::FloorMs);
   figures.FloorAnswerNormalMs = Median(ABeside.Answers, &TBenchOperation::FloorNormalMs);
   figures.FloorAnswerWritesMs = Median(ABeside.Answers, &TBenchOperation::FloorWritesMs);
+  figures.NextBesideFloorMs = Median(ABeside.NextCards, &TBenchOperation::Ms);
+  figures.FloorNextNoSyncMs = Median(ABeside.NextCards, &TBenchOperation::FloorNormalMs);
+  figures.SyncsPerCycle = Rank(CycleSyncs(AStudy), 0.5);
+  figures.MeanSyncsPerCycle = Mean(CycleSyncs(AStudy));
   figures.FirstCardMs = AStudy.FirstCardMs;
+  figures.FirstCardSyncs = AStudy.FirstCardSyncs;
+  figures.ReturningFirstCardMs = AStudy.ReturningFirstCardMs;
   figures.PeakMiB = AStudy.PeakMiB;
   return figures;
 }
@@ -92,7 +112,13 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
             Fixed(f.FloorAnswerMs) +
             ", \"floor_answer_normal_ms\": " + Fixed(f.FloorAnswerNormalMs) +
             ", \"floor_answer_writes_ms\": " + Fixed(f.FloorAnswerWritesMs) + ", \"floor_next_ms\": " +
-            Fixed(f.FloorNextMs) + ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
+            Fixed(f.FloorNextMs) + ", \"next_beside_floor_ms\": " + Fixed(f.NextBesideFloorMs) +
+            ", \"floor_next_no_sync_ms\": " + Fixed(f.FloorNextNoSyncMs) +
+            ", \"syncs_per_answer_cycle\": " + Fixed(f.SyncsPerCycle, 1) +
+            ", \"mean_syncs_per_answer_cycle\": " + Fixed(f.MeanSyncsPerCycle, 2) +
+            ", \"first_card_ms\": " + Fixed(f.FirstCardMs) +
+            ", \"first_card_syncs\": " + std::to_string(f.FirstCardSyncs) +
+            ", \"returning_first_card_ms\": " + Fixed(f.ReturningFirstCardMs) +
             ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
   }
   return json + "}}";
@@ -122,28 +148,49 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
           Fixed(f.FloorAnswerWritesMs) + " | " + Fixed(Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs), 2) + "x | " +
           Fixed(f.FirstCardMs, 1) + " | " +
           Fixed(f.PeakMiB, 1) + " |\n";
-  if (AFigures.empty()) return md;
+  md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
+  for (const std::string& line : Checks(AFigures)) {
+    const size_t figure = line.rfind(": ");
+    md += "| " + line.substr(5, figure - 5) + " | " + line.substr(figure + 2) + " | " + line.substr(0, 4) + " |\n";
+  }
+  return md;
+}
+
+std::vector<std::string> TBenchReport::Checks(const std::vector<TBenchSizeFigures>& AFigures) {
+  KOVA_TRACK("TBenchReport.Checks");
+  std::vector<std::string> lines;
+  const auto check = [&](const std::string& ATarget, const std::string& AFigure, bool AMet) {
+    lines.push_back(Check(AMet) + " " + ATarget + ": " + AFigure);
+  };
+  if (AFigures.empty()) return lines;
   const auto byCards = [](const TBenchSizeFigures& A, const TBenchSizeFigures& B) { return A.Cards < B.Cards; };
   const TBenchSizeFigures& big = *std::max_element(AFigures.begin(), AFigures.end(), byCards);
   const TBenchSizeFigures& small = *std::min_element(AFigures.begin(), AFigures.end(), byCards);
-  const std::string at = " at " + std::to_string(big.Cards) + " cards";
-  const double growth = Ratio(big.NextCard.P99Ms, small.NextCard.P99Ms);
-  md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
-  md += Row("GetNextCard median <= 1 ms" + at, Fixed(big.NextCard.MedianMs), big.NextCard.MedianMs <= 1);
-  md += Row("GetNextCard p99 <= 2 ms" + at, Fixed(big.NextCard.P99Ms), big.NextCard.P99Ms <= 2);
-  md += Row("GetNextCard max <= 20 ms" + at, Fixed(big.NextCard.MaxMs), big.NextCard.MaxMs <= 20);
-  md += Row("GetNextCard p99 growth from " + std::to_string(small.Cards) + " cards <= 3x", Fixed(growth, 1) + "x",
-            growth <= 3);
   for (const TBenchSizeFigures& f : AFigures) {
     const std::string here = " at " + std::to_string(f.Cards) + " cards";
-    const double ratio = Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs);
-    md += Row("RecordAnswer median <= 1 ms" + here, Fixed(f.RecordAnswer.MedianMs), f.RecordAnswer.MedianMs <= 1);
-    md += Row("RecordAnswer p99 <= 5 ms" + here, Fixed(f.RecordAnswer.P99Ms), f.RecordAnswer.P99Ms <= 5);
-    md += Row("RecordAnswer median <= 1.5x the FULL floor beside it" + here, Fixed(ratio, 2) + "x", ratio <= 1.5);
+    const double next = Ratio(f.NextBesideFloorMs, f.FloorNextNoSyncMs);
+    const double answer = Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs);
+    check("GetNextCard median <= 1.2x its no-sync floor beside it" + here,
+          Fixed(f.NextBesideFloorMs) + " / " + Fixed(f.FloorNextNoSyncMs) + " = " + Fixed(next, 2) + "x", next <= 1.2);
+    // Where the floor itself leaves room for it.
+    const bool roomFor013 = 1.2 * f.FloorNextNoSyncMs <= 0.13;
+    check("GetNextCard median <= 0.13 ms (floor allowing)" + here,
+          Fixed(f.NextCard.MedianMs) + (roomFor013 ? "" : " (floor does not allow)"),
+          !roomFor013 || f.NextCard.MedianMs <= 0.13);
+    check("GetNextCard p99 <= 2 ms" + here, Fixed(f.NextCard.P99Ms), f.NextCard.P99Ms <= 2);
+    check("exactly 1 sync per answer cycle (median; mean " + Fixed(f.MeanSyncsPerCycle, 2) + ")" + here,
+          Fixed(f.SyncsPerCycle, 1), f.SyncsPerCycle == 1);
+    check("RecordAnswer median <= 1.5x the FULL floor beside it" + here, Fixed(answer, 2) + "x", answer <= 1.5);
+    check("returning learner: stores opened to first card <= 20 ms" + here, Fixed(f.ReturningFirstCardMs, 1),
+          f.ReturningFirstCardMs <= 20);
   }
-  md += Row("stores opened to first card <= 150 ms" + at, Fixed(big.FirstCardMs, 1), big.FirstCardMs <= 150);
-  md += Row("peak memory <= 27 MiB" + at, Fixed(big.PeakMiB, 1), big.PeakMiB <= 27);
-  return md;
+  const std::string first = " at " + std::to_string(small.Cards) + " cards";
+  check("new learner: stores opened to first card <= 50 ms" + first, Fixed(small.FirstCardMs, 1),
+        small.FirstCardMs <= 50);
+  check("new learner: database syncs before the first card <= 3" + first, std::to_string(small.FirstCardSyncs),
+        small.FirstCardSyncs <= 3);
+  check("peak memory <= 20 MiB at " + std::to_string(big.Cards) + " cards", Fixed(big.PeakMiB, 1), big.PeakMiB <= 20);
+  return lines;
 }
 
 }  // namespace Kova

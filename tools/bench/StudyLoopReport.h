@@ -30,7 +30,16 @@ struct TBenchSizeFigures {
   double FloorAnswerNormalMs = 0;
   // An answer's own writes, table by table, as plain statements (FULL).
   double FloorAnswerWritesMs = 0;
+  // The next cards' median in the study timed beside the floor, and their
+  // floor committed without a sync (synchronous NORMAL).
+  double NextBesideFloorMs = 0;
+  double FloorNextNoSyncMs = 0;
+  // The engine's syncs of an answer cycle (a next card and its answer): median and mean.
+  double SyncsPerCycle = 0;
+  double MeanSyncsPerCycle = 0;
   double FirstCardMs = 0;
+  uint64_t FirstCardSyncs = 0;
+  double ReturningFirstCardMs = 0;
   double PeakMiB = 0;
 };
 
@@ -48,6 +57,8 @@ public:
   // "floor_answer_ms": ..., "floor_answer_normal_ms": ..., "floor_answer_writes_ms": ..., ...}, ...}}
   static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
   static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
+  // The targets' lines of the report, "PASS"/"FAIL" first in each.
+  static std::vector<std::string> Checks(const std::vector<TBenchSizeFigures>& AFigures);
   // AValue with APlaces decimals and a dot.
   static std::string Fixed(double AValue, int APlaces = 3);
 };

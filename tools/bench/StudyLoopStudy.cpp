@@ -11,6 +11,7 @@
 #include "Kova.Platform.DateTime.h"
 #include "StudyLoop.h"
 #include "StudyLoopFloor.h"
+#include "StudyLoopSyncs.h"
 #include "StudyRuntime.h"
 #include "StudyStores.h"
 #include "zorit.tracking.h"
@@ -41,21 +42,33 @@ TStatementCounts CountsSince(const TStatementCounts& ABefore) {
 // Times AStep and counts its statements.
 TBenchOperation Measure(const std::function<void()>& AStep) {
   const TStatementCounts before = TDatabaseConnection::StatementCounts();
+  const uint64_t syncs = TBenchSyncs::Count();
   const auto start = TClockTime::now();
   AStep();
   TBenchOperation operation;
   operation.Ms = MsSince(start);
   operation.Counts = CountsSince(before);
+  operation.Syncs = TBenchSyncs::Count() - syncs;
   return operation;
 }
 
 // The floor of AOperation, timed after it. NORMAL last: the next FULL commit
-// on the floor's file, the next card's, also syncs what it left in the log.
+// on the floor's file also syncs what it left in the log.
 void MeasureFloor(TBenchFloor& AFloor, TStudyCall ACall, TBenchOperation& AOperation) {
   AOperation.FloorMs = AFloor.Transaction(AOperation.Counts);
-  if (ACall != TStudyCall::Answer) return;
-  AOperation.FloorWritesMs = AFloor.AnswerWrites();
+  if (ACall == TStudyCall::Answer) AOperation.FloorWritesMs = AFloor.AnswerWrites();
   AOperation.FloorNormalMs = AFloor.Transaction(AOperation.Counts, false);
+}
+
+// A returning learner's start: the stores of AFolder opened again, to the first card.
+double ReturningFirstCardMs(TStudyRuntime& ARuntime, const std::filesystem::path& AFolder, int32_t ACards) {
+  const auto opening = TClockTime::now();
+  TOwnedPtr<TStudyStores> stores(New<TStudyStores>(ARuntime.Runtime(), (AFolder / "decks").string(),
+                                                   TBenchDeck::DeckId(ACards), (AFolder / "learner").string()));
+  TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, DateTimeToUnixMillis(EncodeDateTime({2026, 6, 1, 7, 0, 0, 0})),
+                  kSeed);
+  loop.NextCard();
+  return MsSince(opening);
 }
 
 }  // namespace
@@ -73,7 +86,9 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
       AFloorFolder.empty() ? nullptr
                            : std::make_unique<TBenchFloor>((floorFolder / "learner" / "QuilloSRS.db").string(),
                                                            TBenchDeck::DeckPath(AFloorFolder, ACards));
+  TBenchSyncs::Install();
   TStudyRuntime runtime((folder / "support").string());
+  const uint64_t syncs = TBenchSyncs::Count();
   const auto opening = TClockTime::now();
   TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), (folder / "decks").string(),
                                                    TBenchDeck::DeckId(ACards), (folder / "learner").string()));
@@ -85,6 +100,7 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
     TBenchOperation operation = Measure(AMake);
     if (first) {
       result.FirstCardMs = MsSince(opening);
+      result.FirstCardSyncs = TBenchSyncs::Count() - syncs;
       first = false;
       return;
     }
@@ -102,16 +118,26 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
   return result;
 }
 
+TBenchStudyResult TBenchStudy::RunAndReturn(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
+                                            const std::string& AFloorFolder) {
+  KOVA_TRACK("TBenchStudy.RunAndReturn");
+  TBenchStudyResult result = Run(AFolder, ACards, AAnswers, AFloorFolder);
+  TStudyRuntime runtime((std::filesystem::path(AFolder) / "support").string());
+  result.ReturningFirstCardMs = ReturningFirstCardMs(runtime, AFolder, ACards);
+  return result;
+}
+
 void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APath) {
   KOVA_TRACK("TBenchStudy.Save");
   std::ofstream out(APath);
   out.precision(17);
-  out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\npeak " << AResult.PeakMiB << "\n";
+  out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\nfirstsyncs " << AResult.FirstCardSyncs
+      << "\nreturning " << AResult.ReturningFirstCardMs << "\npeak " << AResult.PeakMiB << "\n";
   const auto write = [&](const char* AKind, const std::vector<TBenchOperation>& AOperations) {
     for (const TBenchOperation& o : AOperations)
       out << AKind << " " << o.Ms << " " << o.Counts.Statements << " " << o.Counts.Queries << " " << o.Counts.RowsRead
           << " " << o.Counts.RowsWritten << " " << o.FloorMs << " " << o.FloorNormalMs << " " << o.FloorWritesMs
-          << "\n";
+          << " " << o.Syncs << "\n";
   };
   write("next", AResult.NextCards);
   write("answer", AResult.Answers);
@@ -129,12 +155,16 @@ TBenchStudyResult TBenchStudy::Load(const std::string& APath) {
       in >> result.Cards;
     } else if (kind == "first") {
       in >> result.FirstCardMs;
+    } else if (kind == "firstsyncs") {
+      in >> result.FirstCardSyncs;
+    } else if (kind == "returning") {
+      in >> result.ReturningFirstCardMs;
     } else if (kind == "peak") {
       in >> result.PeakMiB;
     } else {
       TBenchOperation o;
       in >> o.Ms >> o.Counts.Statements >> o.Counts.Queries >> o.Counts.RowsRead >> o.Counts.RowsWritten >> o.FloorMs >>
-          o.FloorNormalMs >> o.FloorWritesMs;
+          o.FloorNormalMs >> o.FloorWritesMs >> o.Syncs;
       (kind == "next" ? result.NextCards : result.Answers).push_back(o);
     }
   }

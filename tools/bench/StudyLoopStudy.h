@@ -8,8 +8,10 @@
 // Given the folder of an earlier study, the study times the floor
 // (StudyLoopFloor.h) on that study's learner file and deck right after each
 // of its calls: a transaction of the
-// call's counts with synchronous FULL, and for an answer also one with
-// NORMAL and the answer's own writes.
+// call's counts with synchronous FULL and one with NORMAL, and for an answer
+// also the answer's own writes. The engine's syncs of each call are counted
+// (StudyLoopSyncs.h). After the study the stores are opened again, as a
+// returning learner's start, and timed to the first card.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,13 +25,17 @@ struct TBenchOperation {
   TStatementCounts Counts;
   // The floor timed right after it, 0 when none was.
   double FloorMs = 0;
-  double FloorNormalMs = 0;  // answers only
+  double FloorNormalMs = 0;
   double FloorWritesMs = 0;  // answers only
+  uint64_t Syncs = 0;
 };
 
 struct TBenchStudyResult {
   int32_t Cards = 0;
   double FirstCardMs = 0;
+  uint64_t FirstCardSyncs = 0;
+  // The stores opened again after the study, to the first card.
+  double ReturningFirstCardMs = 0;
   // The studying process's own peak memory in MiB, as it saw it at the end; 0: not known.
   double PeakMiB = 0;
   // Every card after the first and every answer, in order.
@@ -46,9 +52,12 @@ public:
   // AFloorFolder, when not empty, is such a folder an earlier study left.
   static TBenchStudyResult Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
                                const std::string& AFloorFolder = "");
+  // Run, then the returning learner's start timed on what it left.
+  static TBenchStudyResult RunAndReturn(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
+                                        const std::string& AFloorFolder = "");
   // One line per operation ("next" or "answer", milliseconds, statements,
-  // queries, rows read, rows written, then the three floor times), the
-  // first card's time first.
+  // queries, rows read, rows written, the three floor times, syncs), the
+  // first card's figures first.
   static void Save(const TBenchStudyResult& AResult, const std::string& APath);
   static TBenchStudyResult Load(const std::string& APath);
 };

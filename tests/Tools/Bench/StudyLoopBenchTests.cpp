@@ -87,7 +87,8 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
   }
   for (const TBenchOperation& next : beside.NextCards) {
     EXPECT_GT(next.FloorMs, 0);
-    EXPECT_EQ(next.FloorNormalMs + next.FloorWritesMs, 0);
+    EXPECT_GT(next.FloorNormalMs, 0);
+    EXPECT_EQ(next.FloorWritesMs, 0);
   }
   // The answer writes add an event row for each answer, and change card, deck and session states.
   const std::string after = learnerRows();
@@ -99,14 +100,15 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
   const TBenchStudyResult loaded = TBenchStudy::Load(saved);
   EXPECT_EQ(loaded.Cards, kCards);
   EXPECT_EQ(loaded.FirstCardMs, beside.FirstCardMs);
+  EXPECT_EQ(loaded.FirstCardSyncs, beside.FirstCardSyncs);
   ASSERT_EQ(loaded.Answers.size(), beside.Answers.size());
   for (size_t i = 0; i < beside.Answers.size(); ++i) {
     const TBenchOperation& was = beside.Answers[i];
     const TBenchOperation& is = loaded.Answers[i];
     EXPECT_EQ(std::make_tuple(is.Ms, is.Counts.RowsRead, is.Counts.RowsWritten, is.FloorMs, is.FloorNormalMs,
-                              is.FloorWritesMs),
+                              is.FloorWritesMs, is.Syncs),
               std::make_tuple(was.Ms, was.Counts.RowsRead, was.Counts.RowsWritten, was.FloorMs, was.FloorNormalMs,
-                              was.FloorWritesMs));
+                              was.FloorWritesMs, was.Syncs));
   }
 
   // Latencies, first card and peak come from the study alone; the floors and the answer beside them from the second.
@@ -126,8 +128,13 @@ TEST_F(StudyLoopBenchTest, AShortStudyIsMeasuredSavedAndFlooredBesideASecond) {
                                                 number + ", \"floor_answer_ms\": " + number +
                                                 ", \"floor_answer_normal_ms\": " + number +
                                                 ", \"floor_answer_writes_ms\": " + number +
-                                                ", \"floor_next_ms\": " + number + ", \"first_card_ms\": " +
-                                                number + ", \"peak_rss_mib\": 3\\.5\\}\\}\\}")))
+                                                ", \"floor_next_ms\": " + number + ", \"next_beside_floor_ms\": " +
+                                                number + ", \"floor_next_no_sync_ms\": " + number +
+                                                ", \"syncs_per_answer_cycle\": " + number +
+                                                ", \"mean_syncs_per_answer_cycle\": " + number +
+                                                ", \"first_card_ms\": " + number + ", \"first_card_syncs\": [0-9]+" +
+                                                ", \"returning_first_card_ms\": " + number +
+                                                ", \"peak_rss_mib\": 3\\.5\\}\\}\\}")))
       << json;
 }
 
@@ -172,6 +179,57 @@ TEST(StudyLoopBenchReport, PercentilesAreNearestRanks) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TBenchReport::Rank(c.values, c.at), c.rank) << c.values.size() << " values at " << c.at;
+}
+
+// Each target fails on its own figure alone: a set of figures that meets
+// every target, and one figure at a time moved past its limit.
+TEST(StudyLoopBenchReport, EachTargetFailsOnItsOwnFigure) {
+  TBenchSizeFigures good;
+  good.Cards = 1000;
+  good.NextCard = {0.1, 1.5, 3, 20};
+  good.NextBesideFloorMs = 0.11;
+  good.FloorNextNoSyncMs = 0.1;
+  good.SyncsPerCycle = 1;
+  good.AnswerBesideFloorMs = 1.4;
+  good.FloorAnswerMs = 1;
+  good.FirstCardMs = 40;
+  good.FirstCardSyncs = 3;
+  good.ReturningFirstCardMs = 15;
+  good.PeakMiB = 19;
+  const auto failed = [](const TBenchSizeFigures& AFigures) {
+    std::vector<std::string> lines;
+    for (const std::string& line : TBenchReport::Checks({AFigures}))
+      if (!line.starts_with("PASS ")) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(failed(good), std::vector<std::string>{});
+  const struct {
+    const char* target;
+    std::function<void(TBenchSizeFigures&)> spoil;
+  } cases[] = {
+      {"1.2x its no-sync floor", [](TBenchSizeFigures& F) { F.NextBesideFloorMs = 0.13; }},
+      {"0.13 ms", [](TBenchSizeFigures& F) { F.NextCard.MedianMs = 0.14; }},
+      {"p99 <= 2 ms", [](TBenchSizeFigures& F) { F.NextCard.P99Ms = 2.1; }},
+      {"exactly 1 sync", [](TBenchSizeFigures& F) { F.SyncsPerCycle = 2; }},
+      {"1.5x the FULL floor", [](TBenchSizeFigures& F) { F.AnswerBesideFloorMs = 1.6; }},
+      {"returning learner", [](TBenchSizeFigures& F) { F.ReturningFirstCardMs = 21; }},
+      {"new learner: stores opened", [](TBenchSizeFigures& F) { F.FirstCardMs = 51; }},
+      {"syncs before the first card", [](TBenchSizeFigures& F) { F.FirstCardSyncs = 4; }},
+      {"peak memory", [](TBenchSizeFigures& F) { F.PeakMiB = 21; }},
+  };
+  for (const auto& c : cases) {
+    TBenchSizeFigures spoilt = good;
+    c.spoil(spoilt);
+    const std::vector<std::string> lines = failed(spoilt);
+    ASSERT_EQ(lines.size(), 1u) << c.target;
+    EXPECT_TRUE(lines[0].starts_with("FAIL ") && lines[0].find(c.target) != std::string::npos) << lines[0];
+  }
+  // A slow floor excuses the 0.13 ms figure, not the ratio to it.
+  TBenchSizeFigures slowFloor = good;
+  slowFloor.FloorNextNoSyncMs = 0.5;
+  slowFloor.NextBesideFloorMs = 0.55;
+  slowFloor.NextCard.MedianMs = 0.55;
+  EXPECT_EQ(failed(slowFloor), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ protected:
       // A cut during the first start may fail the opening itself.
       stores = New<TStudyStores>(Runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, Users);
       TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, AStartMs, ASeed);
+      if (Wrapper) loop.SetCallWrapper(Wrapper);
       TStudyPlan plan;
       plan.Answers = AAnswers;
       plan.AnswersPerSession = 12;
@@ -176,7 +177,16 @@ protected:
   std::set<std::string> Recorded;
   TStudyStores* FStores = nullptr;
   std::mt19937 Random{11};
+  // Wraps the engine calls of the studies from here on, when set.
+  TStudyCallWrapper Wrapper;
 };
+
+// What the learner's served cards leave in the database: the session and the deck's state.
+std::string ServedState(const std::string& AUsers) {
+  auto database = OpenLearnerDatabase(AUsers);
+  return QueryText(*database, "SELECT * FROM srs_session_state ORDER BY id") + " / " +
+         QueryText(*database, "SELECT * FROM srs_deck_state ORDER BY id");
+}
 
 TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
   const struct {
@@ -201,6 +211,67 @@ TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
       ExpectTheLearnerStartsWithEverythingKept(seed);
       if (HasFailure()) return;
     }
+  }
+}
+
+// A next card's commit waits for no sync: its frames stay unsynced until the
+// answer's commit syncs the log, which takes them to the disk too. A cut
+// right after that answer keeps what the card served wrote.
+TEST_F(StudyPowerCut, TheAnswersSyncTakesTheServedCardsWritesToTheDisk) {
+  Begin("users-served");
+  TPowerCutFiles::Watch(Users);
+  int32_t served = 0;
+  size_t syncsBefore = 0;
+  // What the first start left unsynced in files it has deleted since (the
+  // new file's own journal, gone with the folder's first sync).
+  size_t leftByTheStart = 0;
+  Wrapper = [&](TStudyCall ACall, const std::function<void()>& AMake) {
+    if (ACall == TStudyCall::NextCard && served == 2) leftByTheStart = TPowerCutFiles::Pending();
+    syncsBefore = TPowerCutFiles::Syncs();
+    AMake();
+    if (ACall == TStudyCall::NextCard) {
+      // Past the first start, whose schema and learner are synced.
+      if (++served < 3) return;
+      EXPECT_EQ(TPowerCutFiles::Syncs(), syncsBefore) << "the next card synced, card " << served;
+      EXPECT_GT(TPowerCutFiles::Pending(), leftByTheStart) << "the next card wrote nothing, card " << served;
+      return;
+    }
+    EXPECT_GT(TPowerCutFiles::Syncs(), syncsBefore) << "the answer did not sync, card " << served;
+    if (served < 6) return;
+    EXPECT_EQ(TPowerCutFiles::Pending(), leftByTheStart) << "the answer's sync left writes behind";
+    TPowerCutFiles::Cut();
+  };
+  Study(10, kStart, 7, false);
+  ASSERT_TRUE(TPowerCutFiles::IsCut());
+  const std::string atTheCut = ServedState(Users);
+  PowerBackOn(false, llNone);
+  EXPECT_EQ(ServedState(Users), atTheCut);
+  Wrapper = nullptr;
+  ExpectTheLearnerStartsWithEverythingKept(7);
+}
+
+// A cut between a next card's commit and its answer's loses at most what
+// the card served wrote: every answer acknowledged before stays, and the
+// learner is served a card again.
+TEST_F(StudyPowerCut, ACutBetweenANextCardAndItsAnswerKeepsEveryAnswer) {
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Begin("users-between-" + std::to_string(seed));
+    Random.seed(static_cast<unsigned>(seed));
+    TPowerCutFiles::Watch(Users);
+    const int32_t cutAt = std::uniform_int_distribution<int32_t>(2, 30)(Random);
+    int32_t served = 0;
+    Wrapper = [&](TStudyCall ACall, const std::function<void()>& AMake) {
+      AMake();
+      if (ACall == TStudyCall::NextCard && ++served == cutAt) TPowerCutFiles::Cut();
+    };
+    Study(40, kStart, seed, false);
+    ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
+    EXPECT_EQ(Recorded.size(), static_cast<size_t>(cutAt - 1));
+    PowerBackOn(seed % 2 == 0, static_cast<TLogLoss>(seed % llCount));
+    Wrapper = nullptr;
+    ExpectTheLearnerStartsWithEverythingKept(seed);
+    if (HasFailure()) return;
   }
 }
 

@@ -116,7 +116,7 @@ public:
   virtual TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) = 0;
   // Runs AWrites so that the learner data they write is stored whole or,
   // when they raise, not at all; the exception passes on.
-  virtual void WriteAtomically(const std::function<void()>& AWrites) = 0;
+  virtual void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) = 0;
 
 protected:
   ~ISRSRepository() = default;

@@ -284,9 +284,9 @@ TSRSCard* TSRSRepository::ReadCard(const std::string& ADeckId, const std::string
   return read ? TSRSCard::Clone(this, *read) : nullptr;
 }
 
-void TSRSRepository::WriteAtomically(const std::function<void()>& AWrites) {
+void TSRSRepository::WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability) {
   KOVA_TRACK("TSRSRepository.WriteAtomically");
-  FAdapter->WriteAtomically(AWrites);
+  FAdapter->WriteAtomically(AWrites, ADurability);
 }
 
 }  // namespace Kova

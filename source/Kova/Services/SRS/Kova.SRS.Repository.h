@@ -59,7 +59,7 @@ public:
   int32_t GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId, TDate AToday) override;
   TSRSDeck* LoadDeck(const std::string& ADeckId) override;
   TSRSCard* ReadCard(const std::string& ADeckId, const std::string& ACardId) override;
-  void WriteAtomically(const std::function<void()>& AWrites) override;
+  void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
 
 private:
   // Each deck's rolling median response time from its events' times above 0.

@@ -39,9 +39,10 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   EnsureActiveSession();
 
   // One transaction: the reads share one snapshot and one taking of the
-  // locks, and an idle session's rotation, the placement's and the session's
-  // writes one sync to the disk. Memory takes the served card only once they
-  // are stored. The rotation sets memory's session before the commit: a
+  // locks. Its writes (an idle session's rotation, the placement's, the
+  // session's) wait for no sync: the answer's commit takes them to the disk,
+  // and a power cut before it only serves a card again. Memory takes the
+  // served card only once they are stored. The rotation sets memory's session before the commit: a
   // failure puts the idle one back, so that the next request rotates again.
   std::optional<TSRSSessionState> idle;
   if (IsSessionTimedOut()) idle = FSessionState;
@@ -59,7 +60,7 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
       served = FSessionState;
       served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
       FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
-    });
+    }, sdWithNextWrite);
   } catch (...) {
     if (idle) SetSessionState(*idle);
     throw;

@@ -150,8 +150,10 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   session.LastActivityTimestamp = session.StartedAt;
   session.DopamineThreshold = PickDopamineThreshold(session.SessionId);
   EnsureSessionArrays(session);
-  // The sessions ended here and the new one are stored together, with one
-  // sync to the disk; memory follows once they are.
+  // The sessions ended here and the new one are stored together; memory
+  // follows once they are. The next answer's sync takes them to the disk: a
+  // power cut before it leaves the earlier session open, which the next
+  // start ends again.
   FRepository->WriteAtomically([&] {
     if (HasActiveSession()) {
       const TDateTime last = FSessionState.LastActivityTimestamp;
@@ -166,7 +168,7 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
     FRepository->UpdateSessionState(AUserId, ADeckId, session);
     TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
     if (deckState.PlacementStatus == psNotStarted) FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
-  });
+  }, sdWithNextWrite);
   SetSessionState(session);
   FRequestIndex = 0;
   FSessionCorrectHistory.clear();

@@ -19,6 +19,10 @@
 
 namespace Kova {
 
+// When learner data written atomically reaches the disk: at its commit, or
+// with the next commit that does (a power cut before that loses it whole).
+enum TSRSDurability : uint8_t { sdAtCommit, sdWithNextWrite };
+
 // Card id -> state.
 using TSRSCardStates = std::map<std::string, TSRSCardState>;
 // Card id -> skill type.
@@ -117,7 +121,7 @@ public:
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
   // Runs AWrites so that the learner data they write is stored whole or,
   // when they raise, not at all; the exception passes on.
-  virtual void WriteAtomically(const std::function<void()>& AWrites) = 0;
+  virtual void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) = 0;
 
 protected:
   ~ISRSStorageAdapter() = default;

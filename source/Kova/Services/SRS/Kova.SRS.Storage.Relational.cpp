@@ -84,11 +84,13 @@ TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
   return {&connection, connection.ChangeMark()};
 }
 
-void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites) {
+void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites,
+                                                   TSRSDurability ADurability) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
   // The learner tables' gateways write on this same connection of the calling thread.
   try {
-    UserConnection().RunInSavepoint("srs_atomic_write", AWrites);
+    UserConnection().RunInSavepoint("srs_atomic_write", AWrites,
+                                    ADurability == sdWithNextWrite ? csWithNextSync : csNow);
   } catch (...) {
     // Outlines read meanwhile may be of rows undone too.
     FOutlines = TOutlineCache{};

@@ -110,7 +110,7 @@ public:
   int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) override;
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
-  void WriteAtomically(const std::function<void()>& AWrites) override;
+  void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
 
   // Gateways of the deck store's and the user store's tables.
   IRelationalTable& DeckTable(const std::string& ATableName);

@@ -283,9 +283,7 @@ TKovaDataRecord TRelationalDataCollection::Get(const std::string& AUuid) {
   KOVA_TRACK("TRelationalDataCollection.Get");
   EnsureTableExists();
   TRelationalProvider* provider = FSchema->GetProvider();
-  TDatabaseConnection* connection = provider->Connection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  TDatabaseQuery query(*connection, Format("SELECT * FROM %s WHERE %s = :uuid", provider->QuoteIdentifier(FTableName),
+  TDatabaseQuery query(provider->MainConnection(), Format("SELECT * FROM %s WHERE %s = :uuid", provider->QuoteIdentifier(FTableName),
                                            provider->QuoteIdentifier("uuid")));
   query.DeclareKinds(FSchema->GetTableDef(FTableName)->ValueKinds());
   query.Bind("uuid", AUuid);

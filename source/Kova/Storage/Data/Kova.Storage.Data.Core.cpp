@@ -165,9 +165,7 @@ void TDataStore::SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep
   KOVA_TRACK("TDataStore.SwitchTransaction");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FInTransaction == AOpen) return;
-  TDatabaseConnection* connection = FSchema->GetProvider()->Connection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  (connection->*AStep)();
+  (FSchema->GetProvider()->MainConnection().*AStep)();
   FInTransaction = AOpen;
 }
 

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <thread>
 
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -225,6 +227,7 @@ void TDatabaseConnection::Open() {
   if (Params.ReadOnly && PlatformFiles::FileSize(path) == 0)
     throw EDatabaseError(EDatabaseError::AboutFile(Params.Label, Params.Database, "not a database (empty file)"),
                          SQLITE_NOTADB);
+  const bool fresh = !Params.ReadOnly && PlatformFiles::FileSize(path) <= 0;
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
@@ -257,7 +260,7 @@ void TDatabaseConnection::Open() {
           this);
     if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
     if (Params.BackgroundCheckpoints) StartCheckpoints();
-    for (const auto& [name, value] : Params.Pragmas) RetryWhileBusy([&] { Execute("PRAGMA " + name + "=" + value); });
+    RunOpeningPragmas(fresh);
   } catch (...) {
     Close();
     throw;
@@ -337,7 +340,26 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
   }
 }
 
-void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody) {
+int TDatabaseConnection::DeferSync(TCommitSync ASync) {
+  KOVA_TRACK("TDatabaseConnection.DeferSync");
+  if (ASync != csWithNextSync) return -1;
+  // In the rollback journal's mode a commit without its sync could leave a torn file.
+  TDatabaseQuery mode(*this, "PRAGMA journal_mode");
+  if (!mode.Next() || !SameText(mode.Value(0).AsText(), "wal")) return -1;
+  TDatabaseQuery level(*this, "PRAGMA synchronous");
+  const int syncs = level.Next() ? level.Value(0).AsInt32() : -1;
+  if (syncs == 0) return -1;
+  // Not NORMAL: that still syncs the log's header when the commit is the
+  // first after a checkpoint started the log anew. Checkpoints sync as
+  // before: they run on the checkpoint thread's connection, or at the close
+  // with this level back. The engine refuses to change the level inside a
+  // transaction, so the pragma runs afresh before each one.
+  Execute("PRAGMA synchronous=OFF");
+  return syncs;
+}
+
+void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody,
+                                         TCommitSync ASync) {
   KOVA_TRACK("TDatabaseConnection.RunInSavepoint");
   if (FClient) {
     RunClientSavepoint(AName, ABody);
@@ -347,6 +369,11 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   // the write lock only at its first write; when another connection holds it
   // then, the engine fails at once instead of waiting out the busy time-out.
   const bool outermost = FHandle && sqlite3_get_autocommit(FHandle) && !Params.ReadOnly;
+  const int syncs = outermost ? DeferSync(ASync) : -1;
+  // Every later transaction syncs as before, also after a failed one.
+  TScopeGuard restoreSync([&] {
+    if (syncs >= 0) Execute("PRAGMA synchronous=" + std::to_string(syncs));
+  });
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
   const auto releaseLock = [&] {
     if (!outermost) return;
@@ -466,6 +493,43 @@ std::string TDatabaseConnection::ErrorMessage(int AResult, int ASystemError, con
   const std::string trouble = FileTrouble(AResult, ASystemError, Params);
   return EDatabaseError::AboutFile(Params.Label, Params.Database,
                                    trouble.empty() ? AEngineText : trouble + " (" + AEngineText + ")");
+}
+
+void TDatabaseConnection::RunOpeningPragmas(bool AFreshFile) {
+  KOVA_TRACK("TDatabaseConnection.RunOpeningPragmas");
+  const auto run = [this](const std::string& AName, const std::string& AValue) {
+    RetryWhileBusy([&] { Execute("PRAGMA " + AName + "=" + AValue); });
+  };
+  const bool toLog = std::any_of(Params.Pragmas.begin(), Params.Pragmas.end(), [](const auto& APragma) {
+    return SameText(APragma.first, "journal_mode") && SameText(APragma.second, "WAL");
+  });
+  if (!AFreshFile || !toLog) {
+    for (const auto& [name, value] : Params.Pragmas) run(name, value);
+    return;
+  }
+  // A new file's switch to the log's mode writes its first page through a
+  // journal, four syncs for a file that holds nothing yet: the pragmas run
+  // without any, the sync level they set coming last, and the file is
+  // synced once. Its first page must be on the disk before the log holds a
+  // commit: an empty file drops its log when it is opened again.
+  std::string level = "FULL";
+  {
+    TDatabaseQuery current(*this, "PRAGMA synchronous");
+    if (current.Next()) level = std::to_string(current.Value(0).AsInt32());
+  }
+  run("synchronous", "OFF");
+  for (const auto& [name, value] : Params.Pragmas) {
+    if (SameText(name, "synchronous"))
+      level = value;
+    else
+      run(name, value);
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(FHandle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+    const int synced = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (synced != SQLITE_OK) RaiseEngineError(synced);
+  }
+  run("synchronous", level);
 }
 
 // The engine's progress callback: a result other than 0 interrupts the statement.

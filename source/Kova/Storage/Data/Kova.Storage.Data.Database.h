@@ -108,6 +108,12 @@ struct TStatementCounts {
 // The kinds of values that columns are declared with, by column name (any case).
 using TColumnKinds = std::vector<std::pair<std::string, TRelationalValueKind>>;
 
+// How a transaction's commit reaches the disk: at once, with the sync the
+// connection is set to, or (on a file in write-ahead-log mode) with the next
+// commit that syncs, which makes every earlier frame of the log durable: a
+// power cut before it loses the transaction whole, never a part of it.
+enum TCommitSync : uint8_t { csNow, csWithNextSync };
+
 // Receives the text of each statement as it starts to run.
 using TStatementTrace = std::function<void(const std::string& ASQL)>;
 
@@ -136,8 +142,10 @@ public:
   // ABody returns, undone when it raises, and ABody's exception passes on.
   // Outside a transaction, on a read-write connection, it is a transaction
   // that takes the write lock at its start (waiting up to the busy time-out
-  // while another connection holds it) and commits when ABody returns.
-  void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody);
+  // while another connection holds it) and commits when ABody returns, its
+  // sync to the disk as ASync says (a savepoint inside a transaction commits
+  // with that transaction).
+  void RunInSavepoint(const std::string& AName, const std::function<void()>& ABody, TCommitSync ASync = csNow);
   // A transaction on the connection until Commit or Rollback, in the
   // engine's or the client's own way. On a SQLite file a read-write
   // connection takes the write lock at once, as RunInSavepoint does.
@@ -184,6 +192,9 @@ private:
   // failed file call, which tells a full disk from other I/O errors.
   std::string ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const;
   static int CheckDeadline(void* AConnection);
+  // The Params' pragmas, right after the engine opened the file; AFreshFile:
+  // it held nothing before (a switch to the log's mode then makes one sync).
+  void RunOpeningPragmas(bool AFreshFile);
   void StartCheckpoints();
   // After each commit, with the pages in the log: asks the thread for a
   // checkpoint, or for a copy of what came after the one it made.
@@ -195,6 +206,10 @@ private:
   // The checkpoint thread's loop, on the database file ADatabase.
   void RunCheckpoints(const std::string& ADatabase);
 
+  // The sync level the connection's commits have now (the engine's number),
+  // and none for the transaction to come when ASync defers the sync and the
+  // file is in write-ahead-log mode; -1: left as it was.
+  int DeferSync(TCommitSync ASync);
   // The runs of RunInSavepoint on a client's connection.
   void RunClientSavepoint(const std::string& AName, const std::function<void()>& ABody);
 

@@ -45,13 +45,6 @@ bool HasItemNamed(const TItems& AItems, const std::string& AName) {
   return false;
 }
 
-// The calling thread's connection, which runs every statement of a sync.
-TDatabaseConnection& CallingConnection(TRelationalProvider& AProvider) {
-  TDatabaseConnection* connection = AProvider.GetConnection();
-  if (!connection) throw ERelationalProviderError("Relational provider has no connection");
-  return *connection;
-}
-
 }  // namespace
 
 TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass AProviderClass,
@@ -120,7 +113,7 @@ void TSchemaManager::Apply() {
   if (!FConnection) throw Exception("Schema manager has no database connection");
   if (FProvider->ReadOnly()) return;
   std::lock_guard<std::recursive_mutex> lock(FSyncLock);
-  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  TDatabaseConnection& connection = FProvider->CallingConnection();
   const std::map<std::string, bool> synced = FSyncedTables;
   const int32_t schemaVersion = FSchemaVersion;
   const bool metaTableCreated = FMetaTableCreated;
@@ -143,9 +136,11 @@ void TSchemaManager::Apply() {
     // waits at its start and then finds every table made. A table that fails
     // is undone by its own savepoint; the tables synced before it are kept.
     // A server's client ends its transaction at DDL (InterBase), so there
-    // each table keeps a transaction of its own.
+    // each table keeps a transaction of its own. Tables are made again by
+    // the next start that misses them, so their commit waits for the next
+    // one that syncs.
     if (FProvider->GetDriverName() == "SQLite")
-      connection.RunInSavepoint("kova_schema_apply", apply);
+      connection.RunInSavepoint("kova_schema_apply", apply, csWithNextSync);
     else
       apply();
   } catch (...) {
@@ -207,7 +202,7 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
   // that a failure part-way leaves the table as it was.
   const bool metaTableCreated = FMetaTableCreated;
   const int32_t schemaVersion = FSchemaVersion;
-  CallingConnection(*FProvider).RunInSavepoint("kova_schema_sync", [&] {
+  FProvider->CallingConnection().RunInSavepoint("kova_schema_sync", [&] {
     try {
       // Looked at again under the write lock: outside Apply another process
       // may have made the table since, and its changes are then in the log already.
@@ -279,7 +274,7 @@ void TSchemaManager::PreloadSchemaInfo() {
   KOVA_TRACK("TSchemaManager.PreloadSchemaInfo");
   FCachedTableNames = std::make_unique<std::map<std::string, bool>>();
   FCachedFingerprints = std::make_unique<std::map<std::string, TStoredFingerprintInfo>>();
-  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  TDatabaseConnection& connection = FProvider->CallingConnection();
   {
     TDatabaseQuery tables(connection, "SELECT name FROM sqlite_master WHERE type='table'");
     while (tables.Next()) (*FCachedTableNames)[tables.Value(0).AsText()] = true;
@@ -321,7 +316,7 @@ void TSchemaManager::MigrateFingerprintTableIfNeeded() {
   KOVA_TRACK("TSchemaManager.MigrateFingerprintTableIfNeeded");
   // A table that has a column already refuses it, and nothing changes; the
   // savepoint keeps the transaction around it usable after the refusal.
-  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  TDatabaseConnection& connection = FProvider->CallingConnection();
   for (const char* column : {"app_name", "app_version"}) {
     try {
       connection.RunInSavepoint("kova_schema_migrate", [&] {
@@ -349,7 +344,7 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
   if (!FFingerprintTableCreated) return false;
   const std::string sql = "SELECT * FROM " + FProvider->QuoteIdentifier(FingerprintTable) + " WHERE " +
                           FProvider->QuoteIdentifier("table_name") + " = :name";
-  TDatabaseQuery row(CallingConnection(*FProvider), sql);
+  TDatabaseQuery row(FProvider->CallingConnection(), sql);
   row.Bind("name", ATableName);
   if (!row.Next()) return false;
   AInfo = ReadFingerprintRow(row);
@@ -359,7 +354,7 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
 void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::string& AHash) {
   KOVA_TRACK("TSchemaManager.StoreFingerprint");
   if (FProvider->ReadOnly() || !FFingerprintTableCreated) return;
-  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  TDatabaseConnection& connection = FProvider->CallingConnection();
   try {
     // Its own savepoint: a failed store leaves the table's changes around it.
     connection.RunInSavepoint("kova_schema_fingerprint", [&] {
@@ -410,7 +405,7 @@ void TSchemaManager::LogSchemaChange(TSchemaDiffKind AKind, const std::string& A
   KOVA_TRACK("TSchemaManager.LogSchemaChange");
   if (FProvider->ReadOnly()) return;
   EnsureMetaTableExists();
-  TDatabaseConnection& connection = CallingConnection(*FProvider);
+  TDatabaseConnection& connection = FProvider->CallingConnection();
   const auto q = [this](const char* AName) { return FProvider->QuoteIdentifier(AName); };
   const std::string sql = "INSERT INTO " + q(MetaTable) + " (" + q("table_name") + ", " + q("item_name") + ", " +
                           q("change_type") + ", " + q("change_detail") + ", " + q("applied_at_utc") + ", " +

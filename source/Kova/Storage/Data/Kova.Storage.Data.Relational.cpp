@@ -189,10 +189,20 @@ std::string TRelationalProvider::StringLiteral(const std::string& AText) {
   return Enclosed(AText, '\'');
 }
 
+TDatabaseConnection& TRelationalProvider::Required(TDatabaseConnection* AConnection) {
+  KOVA_TRACK("TRelationalProvider.Required");
+  if (!AConnection) throw ERelationalProviderError("Relational provider has no connection");
+  return *AConnection;
+}
+
 TDatabaseConnection& TRelationalProvider::MainConnection() const {
   KOVA_TRACK("TRelationalProvider.MainConnection");
-  if (!FConnection) throw ERelationalProviderError("Relational provider has no connection");
-  return *FConnection;
+  return Required(FConnection);
+}
+
+TDatabaseConnection& TRelationalProvider::CallingConnection() {
+  KOVA_TRACK("TRelationalProvider.CallingConnection");
+  return Required(GetConnection());
 }
 
 void TRelationalProvider::Connect() {

@@ -541,11 +541,14 @@ public:
   TInterBaseSettings* InterBase() const { return FInterBaseSettings; }
   IDataQueryBuilder* QueryBuilder() { return GetQueryBuilder(); }
 
+  // The main connection; raises when there is none.
+  TDatabaseConnection& MainConnection() const;
+  // The calling thread's connection (GetConnection); raises when there is none.
+  TDatabaseConnection& CallingConnection();
+
 protected:
   void AfterConstruction() override;
   void BeforeDestruction() override;
-  // The main connection; raises when there is none.
-  TDatabaseConnection& MainConnection() const;
   // A new connection, configured and open, that no thread holds.
   std::unique_ptr<TDatabaseConnection> OpenNewConnection();
   // Closes every connection and opens the main one again, when it is open:
@@ -578,6 +581,8 @@ protected:
   std::string ReferencesClause(const TFieldDef& AField);
 
 private:
+  // AConnection; raises when it is nil.
+  static TDatabaseConnection& Required(TDatabaseConnection* AConnection);
   TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection);
 
   // Other threads' connections, by OS thread id.

@@ -248,7 +248,7 @@ public:
     return nullptr;
   }
   // Runs the writes as they come: atomicity is storage's and tested there.
-  void WriteAtomically(const std::function<void()>& AWrites) override {
+  void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability = sdAtCommit) override {
     Call("WriteAtomically");
     AWrites();
   }

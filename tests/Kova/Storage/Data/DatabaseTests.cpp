@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "DataTestSupport.h"
+#include "PowerCutFiles.h"
 #include "RaisedMessage.h"
 
 namespace Kova {
@@ -249,6 +250,49 @@ TEST_F(DatabaseTest, ATextOfSeveralStatementsRunsAllOrNothing) {
   EXPECT_THROW(Connection->Execute("INSERT INTO w VALUES ('f'); INSERT INTO w VALUES ('e')"), EDatabaseError);
   Connection->Execute("COMMIT");
   EXPECT_EQ(Scalar(*Connection, "SELECT group_concat(t, '|') FROM w").AsText(), "a;b|c|e");
+}
+
+// A transaction whose sync waits for the next one's makes none of its own
+// only in write-ahead-log mode, where a later sync of the log takes every
+// earlier frame to the disk; its connection's level holds for the others,
+// also after a failed one.
+TEST_F(DatabaseTest, ACommitWithTheNextSyncMakesNoneOfItsOwnInLogMode) {
+  using Testing::TPowerCutFiles;
+  const struct {
+    const char* journal;
+    TCommitSync sync;
+    bool bodyRaises;
+    bool syncs;
+  } cases[] = {{"WAL", csWithNextSync, false, false},
+               {"WAL", csWithNextSync, true, false},
+               {"WAL", csNow, false, true},
+               {"DELETE", csWithNextSync, false, true}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.journal) + (c.sync == csNow ? ", now" : ", with the next sync") +
+                 (c.bodyRaises ? ", body raises" : ""));
+    const std::string folder = Folder / ("sync-" + std::to_string(++index));
+    std::filesystem::create_directories(folder);
+    TDatabaseConnection connection;
+    connection.Params.Database = folder + "/learner.db";
+    connection.Params.Pragmas = {{"journal_mode", c.journal}, {"synchronous", "FULL"}};
+    TPowerCutFiles::Watch(folder);
+    connection.Open();
+    connection.Execute("CREATE TABLE t (v INTEGER)");
+    const size_t before = TPowerCutFiles::Syncs();
+    try {
+      connection.RunInSavepoint("s", [&] {
+        connection.Execute("INSERT INTO t VALUES (1)");
+        if (c.bodyRaises) throw std::runtime_error("body");
+      }, c.sync);
+    } catch (const std::runtime_error&) {
+    }
+    const size_t syncs = TPowerCutFiles::Syncs() - before;
+    TPowerCutFiles::Restore(SIZE_MAX);
+    EXPECT_EQ(syncs > 0, c.syncs) << syncs << " syncs";
+    EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM t").AsInt32(), c.bodyRaises ? 0 : 1);
+    EXPECT_EQ(Scalar(connection, "PRAGMA synchronous").AsInt32(), 2);  // FULL
+  }
 }
 
 TEST_F(DatabaseTest, FailedPragmaLeavesTheConnectionClosed) {
