@@ -5,6 +5,7 @@
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Engine.Placement.h"
 #include "Kova.SRS.Engine.Selection.h"
@@ -49,21 +50,20 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   TSRSCardCandidate card;
   TSRSNextCardResult result;
   TSRSSessionState served;
-  try {
-    FRepository->WriteAtomically([&] {
-      // StartSession ends the idle session at its last activity, not now.
-      if (idle) StartSession(idle->UserId, idle->DeckId);
-      KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
-      KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
-      if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
-      served = FSessionState;
-      served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
-      FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
-    });
-  } catch (...) {
+  TScopeGuard restoreIdleOnFailure([&] {
     if (idle) SetSessionState(*idle);
-    throw;
-  }
+  });
+  FRepository->WriteAtomically([&] {
+    // StartSession ends the idle session at its last activity, not now.
+    if (idle) StartSession(idle->UserId, idle->DeckId);
+    KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
+    KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
+    if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
+    served = FSessionState;
+    served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
+    FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
+  });
+  restoreIdleOnFailure.Disarm();
   if (result.Status == ncsHasCard) StorePendingCard(request, card, result, AInputMode, served);
   return result;
 }
