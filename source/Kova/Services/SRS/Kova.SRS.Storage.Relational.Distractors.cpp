@@ -183,7 +183,7 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
     for (const TSRSDeckCardRow& row : ARows)
       if (listed(row)) AIds.push_back(ACardId);
   });
-  std::sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
+  SortInCardIdOrder(AIds);
   if (!APreferred && ARows > 0 && AIds.size() > static_cast<size_t>(ARows)) AIds.resize(static_cast<size_t>(ARows));
   return true;
 }
