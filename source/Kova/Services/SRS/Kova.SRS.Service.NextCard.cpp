@@ -1,7 +1,7 @@
 // TSRSService: choosing the next card and its wrong-answer options.
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
@@ -341,13 +341,14 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     base.OnlyActiveCards = ATarget.Stage >= 3;
   }
   TStringArray chosen;
-  std::set<std::string, TTextLess> known;
+  // Ids in capitals: one card whatever the case of its id, each folded once.
+  std::unordered_set<std::string> known;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
     TSRSDistractorQuery query = base;
     query.ExcludeCardIds = chosen;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      if (!known.insert(candidate.CardId).second) continue;
+      if (!known.insert(UpperCase(candidate.CardId)).second) continue;
       chosen.push_back(candidate.CardId);
     }
   }
