@@ -1,10 +1,11 @@
 // TSRSService: choosing the next card and its wrong-answer options.
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Engine.Placement.h"
 #include "Kova.SRS.Engine.Selection.h"
@@ -50,21 +51,20 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
   TSRSCardCandidate card;
   TSRSNextCardResult result;
   TSRSSessionState served;
-  try {
-    FRepository->WriteAtomically([&] {
-      // StartSession ends the idle session at its last activity, not now.
-      if (idle) StartSession(idle->UserId, idle->DeckId);
-      KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
-      KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
-      if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
-      served = FSessionState;
-      served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
-      FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
-    }, sdWithNextWrite);
-  } catch (...) {
+  TScopeGuard restoreIdleOnFailure([&] {
     if (idle) SetSessionState(*idle);
-    throw;
-  }
+  });
+  FRepository->WriteAtomically([&] {
+    // StartSession ends the idle session at its last activity, not now.
+    if (idle) StartSession(idle->UserId, idle->DeckId);
+    KOVA_ASSERT(SameText(FSessionState.UserId, AUserId), "GetNextCard: UserId mismatch");
+    KOVA_ASSERT(SameText(FSessionState.DeckId, ADeckId), "GetNextCard: DeckId mismatch");
+    if (!ChooseCard(AUserId, ADeckId, request, card, result)) return;
+    served = FSessionState;
+    served.LastActivityTimestamp = AdvanceActivity(served.LastActivityTimestamp);
+    FRepository->UpdateSessionState(served.UserId, served.DeckId, served);
+  }, sdWithNextWrite);
+  restoreIdleOnFailure.Disarm();
   if (result.Status == ncsHasCard) StorePendingCard(request, card, result, AInputMode, served);
   return result;
 }
@@ -342,13 +342,14 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     base.OnlyActiveCards = ATarget.Stage >= 3;
   }
   TStringArray chosen;
-  std::set<std::string, TTextLess> known;
+  // Ids in capitals: one card whatever the case of its id, each folded once.
+  std::unordered_set<std::string> known;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
     TSRSDistractorQuery query = base;
     query.ExcludeCardIds = chosen;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      if (!known.insert(candidate.CardId).second) continue;
+      if (!known.insert(UpperCase(candidate.CardId)).second) continue;
       chosen.push_back(candidate.CardId);
     }
   }

@@ -1,6 +1,8 @@
 #include "Kova.SRS.Storage.DeckCardRow.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Rows.h"
@@ -59,6 +61,15 @@ bool RankWithin(const TSRSDeckCardRow& ARow, int32_t ARankMin, int32_t ARankMax)
 bool InCardIdOrderLess(const std::string& A, const std::string& B) {
   const int order = CompareText(A, B);
   return order != 0 ? order < 0 : A < B;
+}
+
+void SortInCardIdOrder(std::vector<std::string>& AIds) {
+  // Capitals compared by their bytes order as CompareText does.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(AIds.size());
+  for (std::string& id : AIds) keyed.emplace_back(UpperCase(id), std::move(id));
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) AIds[i] = std::move(keyed[i].second);
 }
 
 }  // namespace Kova

@@ -30,5 +30,7 @@ bool RankWithin(const TSRSDeckCardRow& ARow, int32_t ARankMin, int32_t ARankMax)
 // Card ids in the engine's order of upper(id), then id: ASCII letters as
 // capitals (CompareText), then equal ids by their bytes.
 bool InCardIdOrderLess(const std::string& A, const std::string& B);
+// Sorts card ids in that order, folding each id once.
+void SortInCardIdOrder(std::vector<std::string>& AIds);
 
 }  // namespace Kova

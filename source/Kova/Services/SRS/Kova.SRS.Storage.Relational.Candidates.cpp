@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <map>
-#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.CandidatePolicy.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "zorit.tracking.h"
@@ -46,25 +46,6 @@ TStringArray CandidateIds(const TSRSCardCandidates& ACandidates) {
   TStringArray ids;
   for (const TSRSCardCandidate& candidate : ACandidates) ids.push_back(candidate.CardId);
   return ids;
-}
-
-// Sorts by due date, then by id in any case, equal ones in the order they
-// came, and keeps the first ACut (0: all). Sorts places, not candidates,
-// which are large: each kept one moves once.
-void SortAndCut(TSRSCardCandidates& ACandidates, size_t ACut) {
-  std::vector<size_t> order(ACandidates.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
-    const TSRSCardCandidate& a = ACandidates[A];
-    const TSRSCardCandidate& b = ACandidates[B];
-    if (a.DueDate != b.DueDate) return a.DueDate < b.DueDate;
-    return CompareText(a.CardId, b.CardId) < 0;
-  });
-  if (ACut > 0 && ACut < order.size()) order.resize(ACut);
-  TSRSCardCandidates sorted;
-  sorted.reserve(order.size());
-  for (size_t place : order) sorted.push_back(std::move(ACandidates[place]));
-  ACandidates.swap(sorted);
 }
 
 bool HasTagFilter(const TSRSStorageFilter& AFilter) {
@@ -233,95 +214,30 @@ bool TSRSRelationalStorageAdapter::KeptNewCardPool(const std::string& AUserId, c
   return true;
 }
 
-bool TSRSRelationalStorageAdapter::ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs,
-                                                       const TSRSCardStates& AStates) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.ArePrereqsSatisfied");
-  for (const TSRSBlockedUntil& prereq : APrereqs) {
-    const auto state = AStates.find(prereq.CardId);
-    if (state == AStates.end() || state->second.Stage < prereq.MinStage) return false;
-  }
-  return true;
-}
-
 bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, const std::string& ADeckId,
                                                     const TSRSStorageFilter& AFilter,
                                                     const std::set<std::string>& AIgnored, int32_t AHeadRows,
                                                     TSRSCardCandidates& AResult) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.SelectCandidates");
   AResult.clear();
-  const bool newCardsAllowed = AFilter.MinStage <= 0 && !AFilter.OnlyLeeches;
-  const bool statePool = FDeckAttached && AFilter.MinStage >= 0;
-  const bool newCardPool = FDeckAttached && newCardsAllowed;
-  const bool deckOnly = !statePool && !newCardPool;
-
-  // The pools, the first to list a card winning; the state pool's states go
-  // straight into the learner's states of the listed cards.
-  TSRSCardCandidates listed;
-  std::vector<bool> fromStatePool;
-  std::set<std::string> inList;
-  TSRSCardStates states;
-  const auto list = [&](TSRSCardCandidate ACandidate, bool AHasState) {
-    if (ACandidate.CardId.empty() || !inList.insert(ACandidate.CardId).second) return;
-    if (AHasState) states[ACandidate.CardId] = ACandidate;
-    listed.push_back(std::move(ACandidate));
-    fromStatePool.push_back(AHasState);
-  };
-  const auto headFull = [&](size_t ARows) { return AHeadRows > 0 && ARows == static_cast<size_t>(AHeadRows); };
-  // The pools' rows by place, not by name: they are the most rows a request reads.
-  const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
-    size_t rows = 0;
-    AQuery.Each([&](const TRelationalValueList& AValues) {
-      ++rows;
-      TSRSCardCandidate candidate = Rows::BuildDeckCandidate(AValues);
-      if (AHasState)
-        static_cast<TSRSCardState&>(candidate) =
-            Rows::BuildCardState(candidate.CardId, AValues, DeckFields().size());
-      list(std::move(candidate), AHasState);
-    });
-    return headFull(rows);
-  };
-  const auto listKept = [&](TSRSCardCandidates& ARows, bool AHasState) {
-    listed.reserve(listed.size() + ARows.size());
-    fromStatePool.reserve(listed.size() + ARows.size());
-    for (TSRSCardCandidate& candidate : ARows) list(std::move(candidate), AHasState);
-    return headFull(ARows.size());
-  };
-  // The order of the final sort: due date (none counts as 0), then the id.
-  const auto head = [&](IRelationalQuery& AQuery, bool AHasState) -> IRelationalQuery& {
-    if (AHeadRows <= 0) return AQuery;
-    if (AHasState) AQuery.OrderBy("coalesce(card_state.due_date, 0)", rodAscending);
-    return InCardIdOrder(AQuery, "cards.card_uuid").Limit(AHeadRows);
-  };
+  const TSRSCandidatePolicy::TPools pools = TSRSCandidatePolicy::Pools(AFilter, FDeckAttached);
+  TSRSCandidatePolicy::TListed listed;
   bool stateHeadFull = false;
   bool newHeadFull = false;
-  TSRSCardCandidates kept;
-  if (statePool)
-    stateHeadFull = KeptStatePool(AUserId, ADeckId, AFilter, AHeadRows, kept)
-                        ? listKept(kept, true)
-                        : readPool(head(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true), true);
-  if (newCardPool)
-    newHeadFull = KeptNewCardPool(AUserId, ADeckId, AFilter, AHeadRows, kept)
-                      ? listKept(kept, false)
-                      : readPool(head(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
-  if (deckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
-  if (listed.empty()) return true;
-  const TStringArray listedIds = CandidateIds(listed);
-
-  // Prerequisites of the listed cards.
+  ListCandidates(AUserId, ADeckId, AFilter, pools, AHeadRows, listed, stateHeadFull, newHeadFull);
+  if (listed.Cards.empty()) return true;
+  const TStringArray listedIds = CandidateIds(listed.Cards);
   const std::map<std::string, std::vector<TSRSBlockedUntil>> prereqs = DeckPrerequisites(listedIds);
-  TStringArray outsidePrereqs;
-  for (const auto& [cardId, cardPrereqs] : prereqs)
-    for (const TSRSBlockedUntil& prereq : cardPrereqs)
-      if (!inList.count(prereq.CardId)) outsidePrereqs.push_back(prereq.CardId);
 
   // The learner's states of the listed cards and of the prerequisites outside the list.
-  if (deckOnly) states = ReadCardStates(AUserId, TStringArray(inList.begin(), inList.end()));
-  if (!outsidePrereqs.empty()) states.merge(ReadCardStates(AUserId, outsidePrereqs));
+  if (pools.DeckOnly) listed.States = ReadCardStates(AUserId, TStringArray(listed.Ids.begin(), listed.Ids.end()));
+  const TStringArray outsidePrereqs = TSRSCandidatePolicy::OutsidePrerequisites(prereqs, listed.Ids);
+  if (!outsidePrereqs.empty()) listed.States.merge(ReadCardStates(AUserId, outsidePrereqs));
 
   // On the deck-only path, the listed cards whose state passes the state
   // conditions (the state pool's statement applied them itself).
   std::set<std::string> passing;
-  if (deckOnly) {
+  if (pools.DeckOnly) {
     TRelationalQueryPtr query = UserTable(CardStateTable).Query();
     query->Select({"card_state.card_uuid as card_uuid"})
         .From(CardStateTable, "card_state")
@@ -330,33 +246,52 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
     ApplyStateFilters(*query, AFilter);
     passing = CardIdSet(*query);
   }
+  const TSRSCandidatePolicy::TFacts facts{AIgnored, prereqs, pools.DeckOnly ? &passing : nullptr, stateHeadFull,
+                                          newHeadFull};
+  return TSRSCandidatePolicy::Choose(listed, AFilter, pools, facts, AResult);
+}
 
-  // A pool read only to its head is enough when at least as many of its
-  // cards pass as the cut keeps: any card after the head would come later.
-  size_t statePassed = 0;
-  size_t newPassed = 0;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    TSRSCardCandidate& candidate = listed[i];
-    if (AIgnored.count(candidate.CardId)) continue;
-    const auto state = states.find(candidate.CardId);
-    if (state != states.end()) {
-      if (deckOnly && !passing.count(candidate.CardId)) continue;
-      static_cast<TSRSCardState&>(candidate) = state->second;
-    } else if (!newCardsAllowed) {
-      continue;
-    }
-    if (AFilter.ExcludeUnsatisfiedPrerequisites) {
-      const auto cardPrereqs = prereqs.find(candidate.CardId);
-      if (cardPrereqs != prereqs.end() && !ArePrereqsSatisfied(cardPrereqs->second, states)) continue;
-    }
-    ++(fromStatePool[i] ? statePassed : newPassed);
-    AResult.push_back(std::move(candidate));
-  }
-  const size_t cut = static_cast<size_t>(std::max(AFilter.MaxResults, 0));
-  if ((stateHeadFull && statePassed < cut) || (newHeadFull && newPassed < cut)) return false;
-
-  SortAndCut(AResult, cut);
-  return true;
+void TSRSRelationalStorageAdapter::ListCandidates(const std::string& AUserId, const std::string& ADeckId,
+                                                  const TSRSStorageFilter& AFilter,
+                                                  const TSRSCandidatePolicy::TPools& APools, int32_t AHeadRows,
+                                                  TSRSCandidatePolicy::TListed& AListed, bool& AStateHeadFull,
+                                                  bool& ANewHeadFull) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ListCandidates");
+  const auto headFull = [&](size_t ARows) { return AHeadRows > 0 && ARows == static_cast<size_t>(AHeadRows); };
+  // The pools' rows by place, not by name: they are the most rows a request reads.
+  const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
+    size_t rows = 0;
+    AQuery.Each([&](const TRelationalValueList& AValues) {
+      ++rows;
+      TSRSCardCandidate candidate = Rows::BuildDeckCandidate(AValues);
+      if (AHasState)
+        static_cast<TSRSCardState&>(candidate) = Rows::BuildCardState(candidate.CardId, AValues, DeckFields().size());
+      AListed.Add(std::move(candidate), AHasState);
+    });
+    return headFull(rows);
+  };
+  const auto listKept = [&](TSRSCardCandidates& ARows, bool AHasState) {
+    AListed.Cards.reserve(AListed.Cards.size() + ARows.size());
+    AListed.FromStatePool.reserve(AListed.Cards.size() + ARows.size());
+    for (TSRSCardCandidate& candidate : ARows) AListed.Add(std::move(candidate), AHasState);
+    return headFull(ARows.size());
+  };
+  // The order of the final sort: due date (none counts as 0), then the id.
+  const auto inFinalOrder = [&](IRelationalQuery& AQuery, bool AHasState) -> IRelationalQuery& {
+    if (AHeadRows <= 0) return AQuery;
+    if (AHasState) AQuery.OrderBy("coalesce(card_state.due_date, 0)", rodAscending);
+    return InCardIdOrder(AQuery, "cards.card_uuid").Limit(AHeadRows);
+  };
+  TSRSCardCandidates kept;
+  if (APools.StatePool)
+    AStateHeadFull = KeptStatePool(AUserId, ADeckId, AFilter, AHeadRows, kept)
+                         ? listKept(kept, true)
+                         : readPool(inFinalOrder(*BuildCrossDbReviewQuery(AUserId, ADeckId, AFilter), true), true);
+  if (APools.NewCardPool)
+    ANewHeadFull = KeptNewCardPool(AUserId, ADeckId, AFilter, AHeadRows, kept)
+                       ? listKept(kept, false)
+                       : readPool(inFinalOrder(*BuildCrossDbPlacementQuery(AUserId, ADeckId, AFilter), false), false);
+  if (APools.DeckOnly) readPool(*BuildDeckOnlyQuery(ADeckId, AFilter), false);
 }
 
 std::set<std::string> TSRSRelationalStorageAdapter::CardIdSet(IRelationalQuery& AQuery) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.DistractorPolicy.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.Storage.Data.Database.h"
@@ -22,169 +23,143 @@ using Rows = TSRSStorageRows;
 
 const char* const CardStateTable = "srs_card_state";
 
-// A candidate with its sort key, worked out once before sorting.
-struct TKeyedDistractor {
-  bool Confusable = false;
-  TSRSDistractorCandidate Candidate;
-};
-
 }  // namespace
-
-bool TSRSRelationalStorageAdapter::IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId) {
-  KOVA_TRACK("TSRSRelationalStorageAdapter.IsConfusableWith");
-  if (!ACard) return false;
-  const auto listed = [&](const TStringArray& AIds) {
-    return std::any_of(AIds.begin(), AIds.end(), [&](const std::string& AId) { return SameText(AId, AOtherCardId); });
-  };
-  return listed(ACard->FalseFriends) || listed(ACard->SoundsLike) || listed(ACard->SimilarTo);
-}
 
 TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(const std::string& AUserId,
                                                                                 const std::string& ADeckId,
                                                                                 const TSRSDistractorFilter& AFilter) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDistractorCandidates");
-  std::set<std::string> excluded(AFilter.ExcludeCardIds.begin(), AFilter.ExcludeCardIds.end());
-  if (!AFilter.TargetCardId.empty()) excluded.insert(AFilter.TargetCardId);
-
-  std::set<std::string> deckExcluded;
-  if (!AFilter.TargetCardId.empty()) {
-    const TStringArray exclusions = DeckExclusions(AFilter.TargetCardId);
-    deckExcluded.insert(exclusions.begin(), exclusions.end());
-  }
-
-  const std::map<std::string, int32_t> confusions =
-      AFilter.TargetCardId.empty() ? std::map<std::string, int32_t>() : LoadCardConfusionMap(AUserId, AFilter.TargetCardId);
-  TOwnedPtr<TSRSCard> target(AFilter.PreferConfusable ? ReadCard(ADeckId, AFilter.TargetCardId) : nullptr);
-  // The ids the preferences may put before the card id order, in capitals:
-  // confusable ones compare without regard to case.
-  std::set<std::string> preferred;
-  if (target)
-    for (const TStringArray* ids : {&target->FalseFriends, &target->SoundsLike, &target->SimilarTo})
-      for (const std::string& id : *ids) preferred.insert(UpperCase(id));
-  if (AFilter.PreferConfusedWith)
-    for (const auto& [id, count] : confusions)
-      if (count != 0) preferred.insert(UpperCase(id));
-
-  // The pool: with the deck attached, only active cards are asked for in one
-  // join; otherwise the deck's cards alone, narrowed below.
-  const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
+  const std::string& targetId = AFilter.TargetCardId;
+  const TSRSDistractorPolicy policy(
+      AFilter, targetId.empty() ? TStringArray() : DeckExclusions(targetId), ConfusableIds(ADeckId, AFilter),
+      targetId.empty() ? std::map<std::string, int32_t>() : LoadCardConfusionMap(AUserId, targetId));
+  // With the deck attached only active cards are read, in one join; without
+  // it the deck's cards are read alone and narrowed to the active ones after.
+  const bool narrowedLater = AFilter.OnlyActiveCards && !FDeckAttached;
   // Past the preferred cards the list is in card id order, so only its head
-  // need be read, enough rows for the cut after every exclusion and every
-  // preferred card, and the preferred cards themselves. Too few left means
-  // the head held other rows, and the pool is read whole.
-  const bool narrowedLater = AFilter.OnlyActiveCards && !activeJoin;
-  const int64_t head = int64_t{AFilter.MaxResults} +
-                       static_cast<int64_t>(excluded.size() + deckExcluded.size() + preferred.size());
-  const int32_t headRows = !narrowedLater && AFilter.MaxResults > 0 && head <= INT32_MAX ? static_cast<int32_t>(head) : 0;
+  // need be read, and the preferred cards themselves.
+  const int32_t headRows = policy.HeadRows(narrowedLater);
   std::set<std::string> pool;
-  // Adds the pool's cards to the set: the first ARows in id order (0: all), or
-  // only the preferred ones.
-  const auto readPool = [&](int32_t ARows, bool APreferredOnly) {
-    const auto admit = [&](std::string ACardId) {
-      if (ACardId.empty() || excluded.count(ACardId) || deckExcluded.count(ACardId)) return;
-      pool.insert(std::move(ACardId));
-    };
-    if (!activeJoin && !APreferredOnly && ARows > 0) {
-      const std::vector<std::string> head = DeckPoolHead(ADeckId, AFilter, ARows);
-      for (const std::string& cardId : head) admit(cardId);
-      return head.size();
-    }
-    std::vector<std::string> active;
-    const std::set<std::string>* preferredOnly = APreferredOnly ? &preferred : nullptr;
-    if (activeJoin && ActivePoolCards(AUserId, ADeckId, AFilter, ARows, preferredOnly, active)) {
-      for (std::string& cardId : active) admit(std::move(cardId));
-      return active.size();
-    }
-    TRelationalQueryPtr query;
-    std::string prefix;
-    if (activeJoin) {
-      query = UserTable(CardStateTable).Query();
-      query->Select({"cards.card_uuid as card_uuid"})
-          .From(CardStateTable, "card_state")
-          .Join(DeckRef("cards"), "cards", rjtInner,
-                {TRelationalJoinCondition::Create("card_state.card_uuid", "cards.card_uuid", rwoEquals)})
-          .Where("card_state.user_uuid", rwoEquals, AUserId)
-          .Where("cards.deck_uuid", rwoEquals, ADeckId)
-          .Where("card_state.stage", rwoGreaterThan, int32_t{0});
-      prefix = "cards.";
-    } else {
-      query = DeckTable("cards").Query();
-      query->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeckId);
-    }
-    if (!AFilter.DistractorPool.empty()) query->Where(prefix + "distractor_pool", rwoEquals, AFilter.DistractorPool);
-    if (!AFilter.TargetCardId.empty()) query->Where(prefix + "card_uuid", rwoNotEquals, AFilter.TargetCardId);
-    if (AFilter.RankMin > 0) query->Where(prefix + "rank", rwoGreaterOrEqual, AFilter.RankMin);
-    if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
-    // upper() folds ASCII letters only, as the id comparison below does.
-    if (APreferredOnly)
-      query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(preferred.begin(), preferred.end()));
-    else if (ARows > 0)
-      InCardIdOrder(*query, prefix + "card_uuid").Limit(ARows);
-    size_t rows = 0;
-    for (const TRelationalRecord& row : query->All()) {
-      ++rows;
-      admit(Rows::GetStringValue(row, "card_uuid"));
-    }
-    return rows;
-  };
-  const size_t rowsRead = readPool(headRows, false);
-  const bool headOnly = headRows > 0 && rowsRead == static_cast<size_t>(headRows);
-  if (headOnly && pool.size() < static_cast<size_t>(AFilter.MaxResults) + preferred.size()) {
-    pool.clear();
-    readPool(0, false);
-  } else if (headOnly && !preferred.empty()) {
-    readPool(0, true);
+  const size_t rowsRead = ReadDistractorPool(AUserId, ADeckId, AFilter, policy, headRows, false, pool);
+  switch (policy.AfterHead(headRows, rowsRead, pool.size())) {
+    case TSRSDistractorPolicy::dnrWholePool:
+      pool.clear();
+      ReadDistractorPool(AUserId, ADeckId, AFilter, policy, 0, false, pool);
+      break;
+    case TSRSDistractorPolicy::dnrPreferred:
+      ReadDistractorPool(AUserId, ADeckId, AFilter, policy, 0, true, pool);
+      break;
+    case TSRSDistractorPolicy::dnrNone:
+      break;
   }
+  if (!pool.empty() && narrowedLater) KeepActiveCards(AUserId, pool);
   if (pool.empty()) return {};
+  TSRSDistractorCandidates result = policy.Rank(pool);
+  GiveAnswerTexts(targetId, result);
+  return result;
+}
 
-  // Without the attachment: the active cards, unless the learner has none in the pool.
-  if (AFilter.OnlyActiveCards && !activeJoin) {
-    TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-    query->Select({"card_uuid"})
-        .Where("user_uuid", rwoEquals, AUserId)
-        .Where("card_uuid", rwoIn, TRelationalValueList(pool.begin(), pool.end()))
-        .Where("stage", rwoGreaterThan, int32_t{0});
-    std::set<std::string> active = CardIdSet(*query);
-    if (!active.empty()) std::erase_if(pool, [&](const std::string& AId) { return !active.count(AId); });
-    if (pool.empty()) return {};
+TStringArray TSRSRelationalStorageAdapter::ConfusableIds(const std::string& ADeckId,
+                                                         const TSRSDistractorFilter& AFilter) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ConfusableIds");
+  if (!AFilter.PreferConfusable) return {};
+  TOwnedPtr<TSRSCard> target(ReadCard(ADeckId, AFilter.TargetCardId));
+  if (!target) return {};
+  TStringArray ids = target->FalseFriends;
+  ids.insert(ids.end(), target->SoundsLike.begin(), target->SoundsLike.end());
+  ids.insert(ids.end(), target->SimilarTo.begin(), target->SimilarTo.end());
+  return ids;
+}
+
+size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUserId, const std::string& ADeckId,
+                                                        const TSRSDistractorFilter& AFilter,
+                                                        const TSRSDistractorPolicy& APolicy, int32_t ARows,
+                                                        bool APreferredOnly, std::set<std::string>& APool) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.ReadDistractorPool");
+  const auto admit = [&](std::string ACardId) {
+    if (APolicy.Admits(ACardId)) APool.insert(std::move(ACardId));
+  };
+  const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
+  if (!activeJoin && !APreferredOnly && ARows > 0) {
+    const std::vector<std::string> poolHead = DeckPoolHead(ADeckId, AFilter, ARows);
+    for (const std::string& cardId : poolHead) admit(cardId);
+    return poolHead.size();
   }
-
-  std::vector<TKeyedDistractor> keyed;
-  keyed.reserve(pool.size());
-  for (const std::string& cardId : pool) {
-    TKeyedDistractor entry;
-    entry.Confusable = IsConfusableWith(target.get(), cardId);
-    entry.Candidate.CardId = cardId;
-    const auto count = confusions.find(cardId);
-    if (count != confusions.end()) entry.Candidate.ConfusionCount = count->second;
-    keyed.push_back(std::move(entry));
+  std::vector<std::string> active;
+  const std::set<std::string>* preferredOnly = APreferredOnly ? &APolicy.Preferred() : nullptr;
+  if (activeJoin && ActivePoolCards(AUserId, ADeckId, AFilter, ARows, preferredOnly, active)) {
+    for (std::string& cardId : active) admit(std::move(cardId));
+    return active.size();
   }
-  const bool preferConfusable = AFilter.PreferConfusable;
-  const bool preferConfused = AFilter.PreferConfusedWith;
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const TKeyedDistractor& A, const TKeyedDistractor& B) {
-    if (preferConfusable && A.Confusable != B.Confusable) return A.Confusable;
-    if (preferConfused && A.Candidate.ConfusionCount != B.Candidate.ConfusionCount)
-      return A.Candidate.ConfusionCount > B.Candidate.ConfusionCount;
-    return CompareText(A.Candidate.CardId, B.Candidate.CardId) < 0;
-  });
-  if (AFilter.MaxResults > 0 && static_cast<size_t>(AFilter.MaxResults) < keyed.size())
-    keyed.resize(static_cast<size_t>(AFilter.MaxResults));
+  TRelationalQueryPtr query = DistractorPoolQuery(AUserId, ADeckId, AFilter, activeJoin);
+  const std::string prefix = activeJoin ? "cards." : "";
+  // upper() folds ASCII letters only, as the id comparison does.
+  if (APreferredOnly)
+    query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(preferredOnly->begin(), preferredOnly->end()));
+  else if (ARows > 0)
+    InCardIdOrder(*query, prefix + "card_uuid").Limit(ARows);
+  size_t rows = 0;
+  for (const TRelationalRecord& row : query->All()) {
+    ++rows;
+    admit(Rows::GetStringValue(row, "card_uuid"));
+  }
+  return rows;
+}
 
-  TSRSDistractorCandidates result;
-  result.reserve(keyed.size());
-  for (TKeyedDistractor& entry : keyed) result.push_back(std::move(entry.Candidate));
+TRelationalQueryPtr TSRSRelationalStorageAdapter::DistractorPoolQuery(const std::string& AUserId,
+                                                                      const std::string& ADeckId,
+                                                                      const TSRSDistractorFilter& AFilter,
+                                                                      bool AActiveJoin) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.DistractorPoolQuery");
+  TRelationalQueryPtr query;
+  std::string prefix;
+  if (AActiveJoin) {
+    query = UserTable(CardStateTable).Query();
+    query->Select({"cards.card_uuid as card_uuid"})
+        .From(CardStateTable, "card_state")
+        .Join(DeckRef("cards"), "cards", rjtInner,
+              {TRelationalJoinCondition::Create("card_state.card_uuid", "cards.card_uuid", rwoEquals)})
+        .Where("card_state.user_uuid", rwoEquals, AUserId)
+        .Where("cards.deck_uuid", rwoEquals, ADeckId)
+        .Where("card_state.stage", rwoGreaterThan, int32_t{0});
+    prefix = "cards.";
+  } else {
+    query = DeckTable("cards").Query();
+    query->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeckId);
+  }
+  if (!AFilter.DistractorPool.empty()) query->Where(prefix + "distractor_pool", rwoEquals, AFilter.DistractorPool);
+  if (!AFilter.TargetCardId.empty()) query->Where(prefix + "card_uuid", rwoNotEquals, AFilter.TargetCardId);
+  if (AFilter.RankMin > 0) query->Where(prefix + "rank", rwoGreaterOrEqual, AFilter.RankMin);
+  if (AFilter.RankMax > 0) query->Where(prefix + "rank", rwoLessOrEqual, AFilter.RankMax);
+  return query;
+}
 
-  // Answer texts, only of the cards that remain and the target.
-  TStringArray remainingIds;
-  for (const TSRSDistractorCandidate& candidate : result) remainingIds.push_back(candidate.CardId);
-  if (!AFilter.TargetCardId.empty()) remainingIds.push_back(AFilter.TargetCardId);
-  const std::map<std::string, std::string> answerTexts = DeckAnswerTexts(remainingIds);
-  for (TSRSDistractorCandidate& candidate : result) {
+void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.KeepActiveCards");
+  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+  query->Select({"card_uuid"})
+      .Where("user_uuid", rwoEquals, AUserId)
+      .Where("card_uuid", rwoIn, TRelationalValueList(APool.begin(), APool.end()))
+      .Where("stage", rwoGreaterThan, int32_t{0});
+  // A learner with no active card in the pool keeps the pool whole.
+  const std::set<std::string> active = CardIdSet(*query);
+  if (!active.empty()) std::erase_if(APool, [&](const std::string& AId) { return !active.count(AId); });
+}
+
+void TSRSRelationalStorageAdapter::GiveAnswerTexts(const std::string& ATargetCardId,
+                                                   TSRSDistractorCandidates& ACandidates) {
+  KOVA_TRACK("TSRSRelationalStorageAdapter.GiveAnswerTexts");
+  // Only of the cards that remain and the target.
+  TStringArray ids;
+  ids.reserve(ACandidates.size() + 1);
+  for (const TSRSDistractorCandidate& candidate : ACandidates) ids.push_back(candidate.CardId);
+  if (!ATargetCardId.empty()) ids.push_back(ATargetCardId);
+  const std::map<std::string, std::string> answerTexts = DeckAnswerTexts(ids);
+  for (TSRSDistractorCandidate& candidate : ACandidates) {
     const auto text = answerTexts.find(candidate.CardId);
     if (text != answerTexts.end()) candidate.AnswerText = text->second;
   }
-  if (!AFilter.TargetCardId.empty()) DropAcceptedAnswers(AFilter.TargetCardId, answerTexts, result);
-  return result;
+  if (!ATargetCardId.empty()) DropAcceptedAnswers(ATargetCardId, answerTexts, ACandidates);
 }
 
 bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, const std::string& ADeckId,
@@ -208,7 +183,7 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
     for (const TSRSDeckCardRow& row : ARows)
       if (listed(row)) AIds.push_back(ACardId);
   });
-  std::sort(AIds.begin(), AIds.end(), InCardIdOrderLess);
+  SortInCardIdOrder(AIds);
   if (!APreferred && ARows > 0 && AIds.size() > static_cast<size_t>(ARows)) AIds.resize(static_cast<size_t>(ARows));
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Rows.h"
@@ -87,19 +88,18 @@ TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites,
                                                    TSRSDurability ADurability) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.WriteAtomically");
-  // The learner tables' gateways write on this same connection of the calling thread.
-  try {
-    UserConnection().RunInSavepoint("srs_atomic_write", AWrites,
-                                    ADurability == sdWithNextWrite ? csWithNextSync : csNow);
-  } catch (...) {
-    // Outlines read meanwhile may be of rows undone too.
+  // Outlines read meanwhile may be of rows undone too.
+  TScopeGuard forgetOnFailure([&] {
     FOutlines = TOutlineCache{};
     FCardStates = TKeptCardStates{};
     FUserState = {};
     FDeckState = {};
     FSessionState = {};
-    throw;
-  }
+  });
+  // The learner tables' gateways write on this same connection of the calling thread.
+  UserConnection().RunInSavepoint("srs_atomic_write", AWrites,
+                                  ADurability == sdWithNextWrite ? csWithNextSync : csNow);
+  forgetOnFailure.Disarm();
 }
 
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
@@ -288,13 +288,10 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
   KOVA_TRACK("TSRSRelationalStorageAdapter.ReadAnswerEvents");
   TSRSAnswerEvents events;
-  try {
-    for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
-      events.push_back(TSRSEventLines::BuildAnswerEvent(this, row));
-  } catch (...) {
-    FreeAnswerEvents(events);
-    throw;
-  }
+  TScopeGuard freeOnFailure([&] { FreeAnswerEvents(events); });
+  for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
+    events.push_back(TSRSEventLines::BuildAnswerEvent(this, row));
+  freeOnFailure.Disarm();
   return events;
 }
 
@@ -303,12 +300,9 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
   TRelationalQueryPtr query = UserTable(OverrideEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).OrderBy("timestamp_utc", rodAscending);
   TSRSOverrideEvents events;
-  try {
-    for (const TRelationalRecord& row : query->All()) events.push_back(TSRSEventLines::BuildOverrideEvent(this, row));
-  } catch (...) {
-    FreeOverrideEvents(events);
-    throw;
-  }
+  TScopeGuard freeOnFailure([&] { FreeOverrideEvents(events); });
+  for (const TRelationalRecord& row : query->All()) events.push_back(TSRSEventLines::BuildOverrideEvent(this, row));
+  freeOnFailure.Disarm();
   return events;
 }
 

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
+#include "Kova.SRS.Storage.CandidatePolicy.h"
 #include "Kova.SRS.Storage.DeckCardRow.h"
 #include "Kova.SRS.Storage.DeckCardValues.h"
 #include "Kova.SRS.Storage.Intf.h"
@@ -69,6 +70,7 @@
 namespace Kova {
 
 class TDatabaseConnection;
+class TSRSDistractorPolicy;
 
 class TSRSRelationalStorageAdapter : public TKovaObject, public ISRSStorageAdapter {
 public:
@@ -167,6 +169,12 @@ private:
   // when that could have missed a card the cut keeps (AResult is then unset).
   bool SelectCandidates(const std::string& AUserId, const std::string& ADeckId, const TSRSStorageFilter& AFilter,
                         const std::set<std::string>& AIgnored, int32_t AHeadRows, TSRSCardCandidates& AResult);
+  // Lists the cards of the request's pools, each read only to AHeadRows
+  // (0: all) in the final order; AStateHeadFull and ANewHeadFull tell which
+  // came back full.
+  void ListCandidates(const std::string& AUserId, const std::string& ADeckId, const TSRSStorageFilter& AFilter,
+                      const TSRSCandidatePolicy::TPools& APools, int32_t AHeadRows,
+                      TSRSCandidatePolicy::TListed& AListed, bool& AStateHeadFull, bool& ANewHeadFull);
   // The rank, category and tag conditions on a query over "cards"; the tag
   // sub-queries come from AGateway and read ATagTable.
   static void ApplyDeckFilters(IRelationalTable& AGateway, IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter,
@@ -186,9 +194,22 @@ private:
                        int32_t AHeadRows, TSRSCardCandidates& ARows);
   // The learner's confusion counts of a card, by the id it was confused with.
   std::map<std::string, int32_t> LoadCardConfusionMap(const std::string& AUserId, const std::string& ACardId);
-  // AOtherCardId is among the card's false friends, sound-alikes or similar
-  // words, ignoring ASCII case; false for a nil card.
-  static bool IsConfusableWith(const TSRSCard* ACard, const std::string& AOtherCardId);
+  // The target's false friends, sound-alikes and similar words, read only
+  // when the filter prefers them.
+  TStringArray ConfusableIds(const std::string& ADeckId, const TSRSDistractorFilter& AFilter);
+  // Adds the pool's cards the policy admits: the first ARows in card id order
+  // (0: all), or only the preferred ones; the number of rows read.
+  size_t ReadDistractorPool(const std::string& AUserId, const std::string& ADeckId,
+                            const TSRSDistractorFilter& AFilter, const TSRSDistractorPolicy& APolicy, int32_t ARows,
+                            bool APreferredOnly, std::set<std::string>& APool);
+  // The pool's statement: with AActiveJoin the learner's active cards joined
+  // with the deck, else the deck's cards alone; unordered and uncut.
+  TRelationalQueryPtr DistractorPoolQuery(const std::string& AUserId, const std::string& ADeckId,
+                                          const TSRSDistractorFilter& AFilter, bool AActiveJoin);
+  // Narrows the pool to the learner's active cards, unless it holds none of them.
+  void KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool);
+  // Gives the candidates their answer texts and drops those the target accepts.
+  void GiveAnswerTexts(const std::string& ATargetCardId, TSRSDistractorCandidates& ACandidates);
   // The deck's cards of AFilter's pool and rank range in card id order, up to
   // ARows of them, the target left out; read once and kept (the deck never changes).
   std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
@@ -229,8 +250,6 @@ private:
   // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
   void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
                            TSRSDistractorCandidates& ACandidates);
-  // Every prerequisite reached: it has a state at its minimum stage or above.
-  static bool ArePrereqsSatisfied(const std::vector<TSRSBlockedUntil>& APrereqs, const TSRSCardStates& AStates);
 
   IDataStore* FDeckStore;
   IDataStore* FUserStore;

@@ -1,5 +1,7 @@
 // Building the statements of relational queries.
 #include <span>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Strings.h"
@@ -26,6 +28,56 @@ std::string Parenthesized(const std::string& AText) {
 }
 
 std::string FirstPart(const std::string& AName) { return AName.substr(0, AName.find('.')); }
+
+// The values a condition binds, in order: none for a null test, a list's own
+// elements (not a copy: IN lists can be long) for IN and NOT IN.
+std::span<const TRelationalValue> ConditionValues(const TRelationalWhereCondition& ACondition) {
+  switch (ACondition.Operator) {
+    case rwoIsNull:
+    case rwoIsNotNull:
+      return {};
+    case rwoIn:
+    case rwoNotIn:
+      if (ACondition.Value.Kind() == rvkList) return ACondition.Value.AsList();
+      [[fallthrough]];
+    default:
+      return {&ACondition.Value, 1};
+  }
+}
+
+// Adds AValue as the next parameter; its marker in the statement.
+std::string AddParam(const TRelationalValue& AValue, int32_t& AParamCounter,
+                     std::vector<TRelationalQueryParam>& AParams) {
+  std::string name = "p";
+  name += std::to_string(++AParamCounter);
+  AParams.push_back({name, AValue});
+  return ":" + name;
+}
+
+// Statement texts by shape, on this thread; dropped whole when full.
+constexpr size_t kStatementTextsKept = 512;
+std::unordered_map<std::string, std::string>& StatementTexts() {
+  thread_local std::unordered_map<std::string, std::string> texts;
+  return texts;
+}
+
+// Separates the parts of a shape: no name holds it.
+constexpr char kShapeSeparator = '\x1f';
+
+void AppendPart(std::string& AKey, const std::string& APart) {
+  AKey += APart;
+  AKey += kShapeSeparator;
+}
+
+void AppendNumber(std::string& AKey, int64_t ANumber) { AppendPart(AKey, std::to_string(ANumber)); }
+
+// A join condition or field comparison: "left op right".
+void AppendComparison(std::string& AKey, const std::string& ALeftField, TRelationalWhereOperator AOperator,
+                      const std::string& ARightField) {
+  AppendPart(AKey, ALeftField);
+  AppendNumber(AKey, AOperator);
+  AppendPart(AKey, ARightField);
+}
 
 }  // namespace
 
@@ -281,31 +333,21 @@ std::string TRelationalQuery::BuildJoinsClause() {
 std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,
                                                 std::vector<TRelationalQueryParam>& AParams) {
   KOVA_TRACK("TRelationalQuery.BuildConditionSQL");
-  const auto parameter = [&](const TRelationalValue& AValue) {
-    std::string name = "p";
-    name += std::to_string(++AParamCounter);
-    AParams.push_back({name, AValue});
-    std::string marker = ":";
-    return marker.append(name);
-  };
   const std::string field = BuildFieldExpression(ACondition.Field);
+  const std::span<const TRelationalValue> values = ConditionValues(ACondition);
   switch (ACondition.Operator) {
     case rwoIn:
     case rwoNotIn: {
-      // A list's own elements, not a copy: IN lists can be long and are built at every execution.
-      using TValues = std::span<const TRelationalValue>;
-      const TValues values =
-          ACondition.Value.Kind() == rvkList ? TValues(ACondition.Value.AsList()) : TValues(&ACondition.Value, 1);
       if (values.empty()) return ACondition.Operator == rwoIn ? "1 = 0" : "1 = 1";
       std::vector<std::string> names;
-      for (const TRelationalValue& value : values) names.push_back(parameter(value));
+      for (const TRelationalValue& value : values) names.push_back(AddParam(value, AParamCounter, AParams));
       return field + (ACondition.Operator == rwoIn ? " IN (" : " NOT IN (") + JoinText(names, ", ") + ")";
     }
     case rwoIsNull:
     case rwoIsNotNull:
       return field + " " + OperatorTexts[ACondition.Operator];
     default:
-      return field + " " + OperatorTexts[ACondition.Operator] + " " + parameter(ACondition.Value);
+      return field + " " + OperatorTexts[ACondition.Operator] + " " + AddParam(values.front(), AParamCounter, AParams);
   }
 }
 
@@ -363,7 +405,82 @@ std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<T
   KOVA_TRACK("TRelationalQuery.BuildSQL");
   int32_t counter = 0;
   AParams.clear();
-  return BuildSubSQL(AMode, counter, AParams);
+  // The provider's own class: quoting, limits and JSON differ by back end.
+  std::string key = typeid(*FProvider).name();
+  key += kShapeSeparator;
+  AppendShape(AMode, key);
+  std::unordered_map<std::string, std::string>& texts = StatementTexts();
+  const auto kept = texts.find(key);
+  if (kept != texts.end()) {
+    CollectParams(counter, AParams);
+    return kept->second;
+  }
+  std::string sql = BuildSubSQL(AMode, counter, AParams);
+  if (texts.size() >= kStatementTextsKept) texts.clear();
+  texts.emplace(std::move(key), sql);
+  return sql;
+}
+
+void TRelationalQuery::AppendShape(TRelationalQueryMode AMode, std::string& AKey) const {
+  KOVA_TRACK("TRelationalQuery.AppendShape");
+  AppendNumber(AKey, AMode);
+  AppendNumber(AKey, FDistinct);
+  AppendPart(AKey, FDefaultTable);
+  AppendPart(AKey, FFromTable);
+  AppendPart(AKey, FFromAlias);
+  AppendNumber(AKey, static_cast<int64_t>(FSelectFields.size()));
+  for (const std::string& field : FSelectFields) AppendPart(AKey, field);
+  for (const TRelationalQueryJoin& join : FJoins) {
+    AppendNumber(AKey, join.JoinType);
+    AppendPart(AKey, join.TableName);
+    AppendPart(AKey, join.Alias);
+    AppendNumber(AKey, static_cast<int64_t>(join.Conditions.size()));
+    for (const TRelationalJoinCondition& condition : join.Conditions)
+      AppendComparison(AKey, condition.LeftField, condition.Operator, condition.RightField);
+  }
+  AKey += "W";
+  for (const TRelationalWhereGroup& group : FWhereGroups) {
+    AppendNumber(AKey, group.IsOrGroup);
+    AppendNumber(AKey, static_cast<int64_t>(group.Conditions.size()));
+    for (const TRelationalWhereCondition& condition : group.Conditions) {
+      AppendPart(AKey, condition.Field);
+      AppendNumber(AKey, condition.Operator);
+      AppendNumber(AKey, static_cast<int64_t>(ConditionValues(condition).size()));
+    }
+  }
+  AKey += "S";
+  for (const TRelationalSubQueryCondition& condition : FSubQueryConditions) {
+    AppendPart(AKey, condition.Field);
+    AppendNumber(AKey, condition.Negated);
+    condition.SubQuery->AppendShape(rqmNormal, AKey);
+  }
+  AKey += "E";
+  for (const TRelationalExistsCondition& condition : FExistsConditions) {
+    AppendNumber(AKey, condition.Negated);
+    condition.SubQuery->AppendShape(rqmNormal, AKey);
+  }
+  AKey += "C";
+  for (const TRelationalFieldCompareCondition& condition : FFieldCompareConditions)
+    AppendComparison(AKey, condition.LeftField, condition.Operator, condition.RightField);
+  AKey += "O";
+  for (const TRelationalOrderBy& entry : FOrderBy) {
+    AppendPart(AKey, entry.Field);
+    AppendNumber(AKey, entry.Direction);
+  }
+  AppendNumber(AKey, FLimit);
+  AppendNumber(AKey, FOffset);
+  AKey += ";";
+}
+
+void TRelationalQuery::CollectParams(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams) const {
+  KOVA_TRACK("TRelationalQuery.CollectParams");
+  for (const TRelationalWhereGroup& group : FWhereGroups)
+    for (const TRelationalWhereCondition& condition : group.Conditions)
+      for (const TRelationalValue& value : ConditionValues(condition)) AddParam(value, AParamCounter, AParams);
+  for (const TRelationalSubQueryCondition& condition : FSubQueryConditions)
+    condition.SubQuery->CollectParams(AParamCounter, AParams);
+  for (const TRelationalExistsCondition& condition : FExistsConditions)
+    condition.SubQuery->CollectParams(AParamCounter, AParams);
 }
 
 void TRelationalQuery::AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName,

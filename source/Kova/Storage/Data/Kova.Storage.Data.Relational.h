@@ -736,8 +736,10 @@ public:
   int32_t Count() override;
   bool Exists() override;
 
-  // The statement of a mode, built anew, with its parameters in the order
-  // they appear (p1 first).
+  // The statement of a mode, with its parameters in the order they appear
+  // (p1 first). Its text is built once per shape (the provider's kind, the
+  // names, operators, list lengths, order and bounds: all but the values) on
+  // each thread, and taken from there after.
   std::string BuildSQL(TRelationalQueryMode AMode, std::vector<TRelationalQueryParam>& AParams);
   // Binds one parameter by its value's kind; a list raises.
   void AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue);
@@ -769,6 +771,10 @@ private:
   // Goes on with the enclosing statement's counter and list.
   std::string BuildSubSQL(TRelationalQueryMode AMode, int32_t& AParamCounter,
                           std::vector<TRelationalQueryParam>& AParams);
+  // Appends what the statement's text of AMode depends on, sub-queries included.
+  void AppendShape(TRelationalQueryMode AMode, std::string& AKey) const;
+  // The parameters BuildSubSQL would add, in its order, without the text.
+  void CollectParams(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams) const;
   IRelationalQuery& AddSubQueryCondition(const char* AOperation, const std::string& AField,
                                          IRelationalQuery* ASubQuery, bool ANegated);
   IRelationalQuery& AddExistsCondition(const char* AOperation, IRelationalQuery* ASubQuery, bool ANegated);

@@ -222,6 +222,68 @@ TEST_F(QueryTest, SubQueriesContinueTheParameterNumbering) {
   EXPECT_EQ(Run(withoutNotExists), (Rows{"c1"}));
 }
 
+TEST_F(QueryTest, AStatementOfAShapeBuiltBeforeBindsItsOwnValues) {
+  // Each query of a shape once with its values; the text is the first one's,
+  // the parameters, sub-queries' included, each query's own.
+  const auto shaped = [&](const char* AUser, TRelationalValueList AStages, const char* ADeck) {
+    TRelationalQuery* decks = Query("srs_cards");
+    decks->Select({"card_uuid"}).Where("deck_uuid", rwoEquals, ADeck);
+    TRelationalQuery* query = Query();
+    query->Select({"card_uuid"})
+        .Where("user_uuid", rwoEquals, AUser)
+        .Where("stage", rwoIn, std::move(AStages))
+        .WhereIn("card_uuid", decks)
+        .OrderBy("card_uuid", rodAscending);
+    return query;
+  };
+  const std::string text =
+      "SELECT \"card_uuid\" FROM \"srs_card_state\" WHERE \"user_uuid\" = :p1 AND \"stage\" IN (:p2, :p3)"
+      " AND \"card_uuid\" IN (SELECT \"card_uuid\" FROM \"srs_cards\" WHERE \"deck_uuid\" = :p4)"
+      " ORDER BY \"card_uuid\" ASC";
+  const struct {
+    const char* User;
+    TRelationalValueList Stages;
+    const char* Deck;
+    Rows Cards;
+  } cases[] = {
+      {"u1", {0, 3}, "d1", {"c1", "c2"}},
+      {"u1", {3, 9}, "d1", {"c2"}},
+      {"u2", {0, 3}, "d1", {}},
+      {"u1", {0, 3}, "d2", {"c3"}},
+  };
+  for (const auto& c : cases) {
+    TRelationalQuery* query = shaped(c.User, c.Stages, c.Deck);
+    std::vector<TRelationalQueryParam> params;
+    EXPECT_EQ(query->BuildSQL(rqmNormal, params), text);
+    ASSERT_EQ(params.size(), 4u);
+    const TRelationalValue values[] = {c.User, c.Stages[0], c.Stages[1], c.Deck};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(params[i].Name, "p" + std::to_string(i + 1));
+      EXPECT_EQ(params[i].Value, values[i]) << params[i].Name;
+    }
+    EXPECT_EQ(Run(query), c.Cards) << c.User << " " << c.Deck;
+  }
+  // A list of another length, another mode or bound is another shape.
+  EXPECT_EQ(Sql(shaped("u1", {0}, "d1")),
+            "SELECT \"card_uuid\" FROM \"srs_card_state\" WHERE \"user_uuid\" = :p1 AND \"stage\" IN (:p2)"
+            " AND \"card_uuid\" IN (SELECT \"card_uuid\" FROM \"srs_cards\" WHERE \"deck_uuid\" = :p3)"
+            " ORDER BY \"card_uuid\" ASC");
+  EXPECT_EQ(Sql(shaped("u1", {0, 3}, "d1"), rqmCount),
+            "SELECT COUNT(*) FROM \"srs_card_state\" WHERE \"user_uuid\" = :p1 AND \"stage\" IN (:p2, :p3)"
+            " AND \"card_uuid\" IN (SELECT \"card_uuid\" FROM \"srs_cards\" WHERE \"deck_uuid\" = :p4)");
+  TRelationalQuery* limited = shaped("u1", {0, 3}, "d1");
+  limited->Limit(1);
+  EXPECT_EQ(Sql(limited), text + " LIMIT 1");
+  // A back end of another kind builds its own text of the same shape.
+  TRelationalQuery* withJson = Query("t");
+  withJson->Where("json_data.level", rwoEquals, 1);
+  EXPECT_EQ(Sql(withJson), "SELECT * FROM \"t\" WHERE json_extract(\"json_data\", '$.level') = :p1");
+  auto* plain = Connected<TPlainProvider>("plain.db");
+  auto* noJson = New<TRelationalQuery>(Root.get(), plain->Connection(), plain, "t");
+  noJson->Where("json_data.level", rwoEquals, 1);
+  EXPECT_EQ(RaisedMessage([&] { Sql(noJson); }), "JSON extraction is not supported for this backend");
+}
+
 TEST_F(QueryTest, LimitAndOffset) {
   const struct {
     int32_t Limit, Offset;
