@@ -10,7 +10,7 @@ std::string ActiveDeckId;
 bool DisplayDevPanel = false;
 
 void FinalizeGlobals() {
-  KOVA_TRACK("FinalizeGlobals");
+  KOVA_TRACK_CHECKED("FinalizeGlobals");
   ActiveDeckId.clear();
 }
 

@@ -8,22 +8,22 @@ using namespace Kova;
 
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
-  KOVA_TRACK("TQuilloControls.NewLayout");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewLayout");
   return New<TKovaLayout>(AOwner, ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewLabel");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewLabel");
   return New<TKovaLabel>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewButton");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewButton");
   return New<TKovaButton>(AOwner);
 }
 
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
-  KOVA_TRACK("TQuilloControls.BringToFront");
+  KOVA_TRACK_CHECKED("TQuilloControls.BringToFront");
   (void)ALayout;
 }
 

@@ -11,22 +11,22 @@ using namespace Kova;
 
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
-  KOVA_TRACK("TQuilloControls.NewLayout");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewLayout");
   return New<TWinLayout>(AOwner, ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewLabel");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewLabel");
   return New<TWinLabel>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK("TQuilloControls.NewButton");
+  KOVA_TRACK_CHECKED("TQuilloControls.NewButton");
   return New<TWinButton>(AOwner);
 }
 
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
-  KOVA_TRACK("TQuilloControls.BringToFront");
+  KOVA_TRACK_CHECKED("TQuilloControls.BringToFront");
   if (auto* layout = dynamic_cast<TWinLayout*>(ALayout)) layout->BringToFront();
 }
 

@@ -15,31 +15,31 @@ TFlashcardAnswerStyler::TFlashcardAnswerStyler(TKovaObject* AOwner, TKovaLayout*
                                                TKovaLayout* ALayout3, TKovaLabel* ALabel1, TKovaLabel* ALabel2,
                                                TKovaLabel* ALabel3)
     : TKovaObject(AOwner), FLayouts{ALayout1, ALayout2, ALayout3}, FLabels{ALabel1, ALabel2, ALabel3} {
-  KOVA_TRACK("TFlashcardAnswerStyler.Create");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Create");
 }
 
 void TFlashcardAnswerStyler::StyleIdle(int AIndex) {
-  KOVA_TRACK("TFlashcardAnswerStyler.StyleIdle");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleIdle");
   StyleLive(AIndex, kAnswerIdle);
 }
 
 void TFlashcardAnswerStyler::StyleHover(int AIndex) {
-  KOVA_TRACK("TFlashcardAnswerStyler.StyleHover");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleHover");
   StyleLive(AIndex, kAnswerHover);
 }
 
 void TFlashcardAnswerStyler::StylePressed(int AIndex) {
-  KOVA_TRACK("TFlashcardAnswerStyler.StylePressed");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StylePressed");
   StyleLive(AIndex, kAnswerPressed);
 }
 
 void TFlashcardAnswerStyler::StyleDimmed(int AIndex) {
-  KOVA_TRACK("TFlashcardAnswerStyler.StyleDimmed");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleDimmed");
   if (IsAnswerIndex(AIndex)) Paint(AIndex, kAnswerDimmed);
 }
 
 void TFlashcardAnswerStyler::Eliminate(int AIndex, KovaPoints AAnswerHeight, KovaPoints AAnswerFontSize) {
-  KOVA_TRACK("TFlashcardAnswerStyler.Eliminate");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Eliminate");
   if (!IsAnswerIndex(AIndex)) return;
   FEliminated[AIndex - 1] = true;
   StyleDimmed(AIndex);
@@ -52,7 +52,7 @@ void TFlashcardAnswerStyler::Eliminate(int AIndex, KovaPoints AAnswerHeight, Kov
 }
 
 void TFlashcardAnswerStyler::ResetAll() {
-  KOVA_TRACK("TFlashcardAnswerStyler.ResetAll");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.ResetAll");
   for (int index = 1; index <= AnswerCount; ++index) {
     FEliminated[index - 1] = false;
     StyleIdle(index);
@@ -60,22 +60,22 @@ void TFlashcardAnswerStyler::ResetAll() {
 }
 
 bool TFlashcardAnswerStyler::IsEliminated(int AIndex) const {
-  KOVA_TRACK("TFlashcardAnswerStyler.IsEliminated");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.IsEliminated");
   return IsAnswerIndex(AIndex) && FEliminated[AIndex - 1];
 }
 
 int TFlashcardAnswerStyler::VisibleCount() const {
-  KOVA_TRACK("TFlashcardAnswerStyler.VisibleCount");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.VisibleCount");
   return static_cast<int>(std::count(FEliminated.begin(), FEliminated.end(), false));
 }
 
 void TFlashcardAnswerStyler::StyleLive(int AIndex, const TAnswerStyle& AStyle) {
-  KOVA_TRACK("TFlashcardAnswerStyler.StyleLive");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleLive");
   if (IsAnswerIndex(AIndex) && !FEliminated[AIndex - 1]) Paint(AIndex, AStyle);
 }
 
 void TFlashcardAnswerStyler::Paint(int AIndex, const TAnswerStyle& AStyle) {
-  KOVA_TRACK("TFlashcardAnswerStyler.Paint");
+  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Paint");
   if (TKovaLayout* button = FLayouts[AIndex - 1]) button->SetColor(AStyle.Button);
   if (TKovaLabel* caption = FLabels[AIndex - 1]) caption->Font()->SetColor(AStyle.Caption);
 }

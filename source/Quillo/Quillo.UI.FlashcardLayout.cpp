@@ -24,14 +24,14 @@ double FontSizeFor(double AProportional) { return AProportional > kMinFontSize ?
 }  // namespace
 
 double CardHeightForSizes(double AQuestionHeight, double AAnswerHeight) {
-  KOVA_TRACK("CardHeightForSizes");
+  KOVA_TRACK_CHECKED("CardHeightForSizes");
   // Space above the question, below it and the two gaps between the buttons
   // with the bottom inset, added in this order.
   return AQuestionHeight + 48 + 20 + 42 + 3 * AAnswerHeight;
 }
 
 TFlashcardLayoutResult CalculateFlashcardLayout(const TFlashcardLayoutInput& AInput) {
-  KOVA_TRACK("CalculateFlashcardLayout");
+  KOVA_TRACK_CHECKED("CalculateFlashcardLayout");
   TFlashcardLayoutResult result;
   if (AInput.Width < kMinPlayWidth || AInput.Height < kMinPlayHeight) {
     result.Scale = 1;

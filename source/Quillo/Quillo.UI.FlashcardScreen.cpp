@@ -40,14 +40,14 @@ KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalf
 
 // Rounded, unless that is above the size the text was fitted at.
 KovaPoints ShownSize(KovaPoints ASize, KovaPoints AFitted) {
-  KOVA_TRACK("ShownSize");
+  KOVA_TRACK_CHECKED("ShownSize");
   const KovaPoints rounded = Rounded(ASize);
   return rounded <= AFitted ? rounded : std::floor(ASize);
 }
 
 // The colour blended AAmount of the way toward white, opaque.
 TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
-  KOVA_TRACK("FadedTowardWhite");
+  KOVA_TRACK_CHECKED("FadedTowardWhite");
   TAlphaColor faded = 0xFF000000;
   for (int shift : {16, 8, 0}) {
     const double channel = (AColor >> shift) & 0xFF;
@@ -58,7 +58,7 @@ TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
 
 // The local time now as "yyyy-mm-dd hh:nn:ss".
 std::string LocalTimeText() {
-  KOVA_TRACK("LocalTimeText");
+  KOVA_TRACK_CHECKED("LocalTimeText");
   const TDateTimeParts p = DecodeDateTime(Now());
   return Format("%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
 }
@@ -67,7 +67,7 @@ std::string LocalTimeText() {
 
 TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView, bool ADisplayDevPanel)
     : TKovaObject(AOwner), FMainView(AMainView), FDisplayDevPanel(ADisplayDevPanel) {
-  KOVA_TRACK("TFlashcardScreen.Create");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.Create");
   if (FMainView) FMainView->SetColor(TQuilloControls::BackgroundColor);
   CreateStatsBar();
   FAnimationLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 0);
@@ -99,7 +99,7 @@ TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView,
 }
 
 void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
-  KOVA_TRACK("TFlashcardScreen.DisplayCard");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.DisplayCard");
   FQuestionLabel->SetCaption(AVM.Question);
   FAnswerLabels[0]->SetCaption(AVM.Answer1);
   FAnswerLabels[1]->SetCaption(AVM.Answer2);
@@ -109,7 +109,7 @@ void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
 }
 
 void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
-  KOVA_TRACK("TFlashcardScreen.UpdateStats");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateStats");
   FStreakLabel->SetCaption(AStats.StreakCaption);
   FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
   FProgressLabel->SetCaption(AStats.ProgressCaption);
@@ -117,7 +117,7 @@ void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
 }
 
 void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs) {
-  KOVA_TRACK("TFlashcardScreen.ShowFeedback");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowFeedback");
   if (!FOverlay) return;
   FAccentLine->SetAlphaBlend(true);
   FAccentLine->SetAlphaBlendValue(FadedAccentAlpha);
@@ -128,7 +128,7 @@ void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbac
 }
 
 void TFlashcardScreen::HideFeedback() {
-  KOVA_TRACK("TFlashcardScreen.HideFeedback");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HideFeedback");
   if (!FOverlay) return;
   FOverlay->Hide();
   // Buttons waiting for their delay appear when it ends.
@@ -138,63 +138,63 @@ void TFlashcardScreen::HideFeedback() {
 }
 
 void TFlashcardScreen::SetCalibrationIndicator(bool AVisible) {
-  KOVA_TRACK("TFlashcardScreen.SetCalibrationIndicator");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.SetCalibrationIndicator");
   FCalibrationLabel->SetVisible(AVisible);
 }
 
 void TFlashcardScreen::UpdateDevInfo(const std::string& AText) {
-  KOVA_TRACK("TFlashcardScreen.UpdateDevInfo");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateDevInfo");
   FDevPanelText = AText;
   FDevPanelLabel->SetCaption(AText);
   ResizeDevPanel();
 }
 
 void TFlashcardScreen::EliminateAnswer(int AAnswerIndex) {
-  KOVA_TRACK("TFlashcardScreen.EliminateAnswer");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.EliminateAnswer");
   FAnswerStyler->Eliminate(AAnswerIndex, FAnswerHeight, FAnswerFontSize);
 }
 
 void TFlashcardScreen::ResetEliminatedAnswers() {
-  KOVA_TRACK("TFlashcardScreen.ResetEliminatedAnswers");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ResetEliminatedAnswers");
   FAnswerStyler->ResetAll();
   PositionAnswerButtons();
 }
 
 int TFlashcardScreen::GetVisibleAnswerCount() const {
-  KOVA_TRACK("TFlashcardScreen.GetVisibleAnswerCount");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.GetVisibleAnswerCount");
   return FAnswerStyler->VisibleCount();
 }
 
 bool TFlashcardScreen::IsAnswerEliminated(int AIndex) const {
-  KOVA_TRACK("TFlashcardScreen.IsAnswerEliminated");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.IsAnswerEliminated");
   return FAnswerStyler->IsEliminated(AIndex);
 }
 
 void TFlashcardScreen::HideAnswerButtons() {
-  KOVA_TRACK("TFlashcardScreen.HideAnswerButtons");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HideAnswerButtons");
   for (TKovaLayout* button : FAnswerLayouts) button->SetVisible(false);
 }
 
 void TFlashcardScreen::ShowAnswerButtons() {
-  KOVA_TRACK("TFlashcardScreen.ShowAnswerButtons");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowAnswerButtons");
   for (int index = 1; index <= AnswerCount; ++index)
     if (!FAnswerStyler->IsEliminated(index)) FAnswerLayouts[index - 1]->SetVisible(true);
 }
 
 void TFlashcardScreen::ShowAnswerButtonsWithDelay(int ADelayMs) {
-  KOVA_TRACK("TFlashcardScreen.ShowAnswerButtonsWithDelay");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowAnswerButtonsWithDelay");
   HideAnswerButtons();
   FAnswerButtonDelayTimer->Interval(static_cast<uint32_t>(std::max(ADelayMs, 0)));
   FAnswerButtonDelayTimer->Enabled(true);
 }
 
 void TFlashcardScreen::CancelAnswerButtonDelay() {
-  KOVA_TRACK("TFlashcardScreen.CancelAnswerButtonDelay");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CancelAnswerButtonDelay");
   FAnswerButtonDelayTimer->Enabled(false);
 }
 
 void TFlashcardScreen::UpdateFlashcardSizes() {
-  KOVA_TRACK("TFlashcardScreen.UpdateFlashcardSizes");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateFlashcardSizes");
   if (!FMainView) return;
   TFlashcardLayoutInput input;
   input.Width = FMainView->Width();
@@ -227,39 +227,39 @@ void TFlashcardScreen::UpdateFlashcardSizes() {
 }
 
 void TFlashcardScreen::BeginScreenUpdate() {
-  KOVA_TRACK("TFlashcardScreen.BeginScreenUpdate");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.BeginScreenUpdate");
   FFlashcardLayout->BeginUpdate();
   FStatsLayout->BeginUpdate();
 }
 
 void TFlashcardScreen::EndScreenUpdate() {
-  KOVA_TRACK("TFlashcardScreen.EndScreenUpdate");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.EndScreenUpdate");
   FStatsLayout->EndUpdate();
   FFlashcardLayout->EndUpdate();
 }
 
 void TFlashcardScreen::SetOnFeedbackComplete(TNotifyEvent AValue) {
-  KOVA_TRACK("TFlashcardScreen.SetOnFeedbackComplete");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.SetOnFeedbackComplete");
   FOverlay->OnComplete = std::move(AValue);
 }
 
 const TNotifyEvent& TFlashcardScreen::GetOnFeedbackComplete() const {
-  KOVA_TRACK("TFlashcardScreen.GetOnFeedbackComplete");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.GetOnFeedbackComplete");
   return FOverlay->OnComplete;
 }
 
 bool TFlashcardScreen::IsOverlayVisible() const {
-  KOVA_TRACK("TFlashcardScreen.IsOverlayVisible");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.IsOverlayVisible");
   return FOverlay && FOverlay->IsVisible();
 }
 
 TKovaComponent* TFlashcardScreen::ControlOwner() const {
-  KOVA_TRACK("TFlashcardScreen.ControlOwner");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ControlOwner");
   return dynamic_cast<TKovaComponent*>(Owner());
 }
 
 int TFlashcardScreen::GetAnswerIndexFromSender(TCoreObject* Sender) {
-  KOVA_TRACK("TFlashcardScreen.GetAnswerIndexFromSender");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.GetAnswerIndexFromSender");
   if (auto* layout = dynamic_cast<TKovaLayout*>(Sender)) return static_cast<int>(layout->Tag);
   if (auto* label = dynamic_cast<TKovaLabel*>(Sender))
     if (auto* parent = dynamic_cast<TKovaLayout*>(label->Parent())) return static_cast<int>(parent->Tag);
@@ -267,27 +267,27 @@ int TFlashcardScreen::GetAnswerIndexFromSender(TCoreObject* Sender) {
 }
 
 void TFlashcardScreen::HandleAnswerMouseEnter(TCoreObject* Sender) {
-  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseEnter");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseEnter");
   FAnswerStyler->StyleHover(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseLeave(TCoreObject* Sender) {
-  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseLeave");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseLeave");
   FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseDown(TCoreObject* Sender) {
-  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseDown");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseDown");
   FAnswerStyler->StylePressed(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseUp(TCoreObject* Sender) {
-  KOVA_TRACK("TFlashcardScreen.HandleAnswerMouseUp");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseUp");
   FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
 }
 
 TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* AParent, KovaPoints AFontSize) {
-  KOVA_TRACK("TFlashcardScreen.NewLabel");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.NewLabel");
   TKovaLabel* label = TQuilloControls::NewLabel(ControlOwner());
   label->Name(AName);
   label->SetParent(AParent);
@@ -297,7 +297,7 @@ TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* A
 }
 
 void TFlashcardScreen::CreateStatsBar() {
-  KOVA_TRACK("TFlashcardScreen.CreateStatsBar");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateStatsBar");
   FStatsLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 44);
   FStatsLayout->Name("StatsLayout");
   FStatsLayout->SetParent(FMainView);
@@ -353,7 +353,7 @@ void TFlashcardScreen::CreateStatsBar() {
 }
 
 void TFlashcardScreen::CreateFlashcard() {
-  KOVA_TRACK("TFlashcardScreen.CreateFlashcard");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateFlashcard");
   FQuestionHeight = 50;
   FQuestionFontSize = 24;
   FAnswerFontSize = 17;
@@ -392,7 +392,7 @@ void TFlashcardScreen::CreateFlashcard() {
 }
 
 void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) {
-  KOVA_TRACK("TFlashcardScreen.CreateAnswerLayout");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateAnswerLayout");
   TKovaLayout* button = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 10, Rounded(FAnswerHeight));
   button->Name(AName);
   button->Tag = AIndex;
@@ -413,7 +413,7 @@ void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) 
 }
 
 void TFlashcardScreen::CreateDevPanel() {
-  KOVA_TRACK("TFlashcardScreen.CreateDevPanel");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateDevPanel");
   FDevPanelLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, kMinDevPanelHeight);
   FDevPanelLayout->Name("DevPanelLayout");
   FDevPanelLayout->SetParent(FMainView);
@@ -437,7 +437,7 @@ void TFlashcardScreen::CreateDevPanel() {
 TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont, const std::string& AText,
                                                              KovaPoints AMaxWidth, KovaPoints AMaxHeight,
                                                              KovaPoints AMinSize, KovaPoints AMaxSize) {
-  KOVA_TRACK("TFlashcardScreen.CachedFitFontSize");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.CachedFitFontSize");
   // Neither the font nor the bounds are part of the key: the cache lives
   // only until the next resize.
   const std::string key = Format("%s|%.0f|%.0f", AText, AMaxWidth, AMaxHeight);
@@ -451,7 +451,7 @@ TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont,
 
 KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& AFit, KovaPoints AShownSize,
                                             KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK("TFlashcardScreen.WrapWhenNeeded");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.WrapWhenNeeded");
   const bool wraps = AShownSize > AFit.OneLineSize;
   ALabel->SetWordWrap(wraps);
   if (!wraps) return 0;
@@ -460,7 +460,7 @@ KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& 
 }
 
 void TFlashcardScreen::FitStatsBar() {
-  KOVA_TRACK("TFlashcardScreen.FitStatsBar");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.FitStatsBar");
   const KovaPoints room = FStatsLayout->Width() - FStatsLayout->Padding().Leading - FStatsLayout->Padding().Trailing;
   const KovaPoints lineRoom = FStatsLayout->Height();
   const std::array<TKovaLabel*, 3> labels{FStreakLabel, FProgressLabel, FPointsLabel};
@@ -488,7 +488,7 @@ void TFlashcardScreen::FitStatsBar() {
 }
 
 void TFlashcardScreen::PositionAnswerButtons() {
-  KOVA_TRACK("TFlashcardScreen.PositionAnswerButtons");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.PositionAnswerButtons");
   if (!FFlashcardLayout || !FMainView) return;
   const KovaPoints width = FMainView->Width();
   const double s = FUniformScale;
@@ -559,7 +559,7 @@ void TFlashcardScreen::PositionAnswerButtons() {
 }
 
 void TFlashcardScreen::PositionOverlay() {
-  KOVA_TRACK("TFlashcardScreen.PositionOverlay");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.PositionOverlay");
   TKovaLayout* first = FAnswerLayouts[0];
   TKovaLayout* last = FAnswerLayouts[AnswerCount - 1];
   if (!FOverlay || !first || !last || first->Width() <= 0) return;
@@ -585,7 +585,7 @@ void TFlashcardScreen::PositionOverlay() {
 
 KovaPoints TFlashcardScreen::OverlayFontLimit(TKovaLabel* ALabel, const std::vector<std::string>& ATexts,
                                               KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK("TFlashcardScreen.OverlayFontLimit");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.OverlayFontLimit");
   KovaPoints limit = kMaxFontSize;
   for (const std::string& text : ATexts) {
     if (text.empty()) continue;
@@ -598,7 +598,7 @@ KovaPoints TFlashcardScreen::OverlayFontLimit(TKovaLabel* ALabel, const std::vec
 }
 
 void TFlashcardScreen::UpdateAccentLine() {
-  KOVA_TRACK("TFlashcardScreen.UpdateAccentLine");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateAccentLine");
   if (!FAccentLine || !FQuestionLabel || !FFlashcardLayout) return;
   KovaPoints width = FQuestionLabel->Font()->MeasureText(FQuestionLabel->GetCaption(), 0).Width;
   const KovaPoints contentWidth =
@@ -610,7 +610,7 @@ void TFlashcardScreen::UpdateAccentLine() {
 }
 
 void TFlashcardScreen::ResizeDevPanel() {
-  KOVA_TRACK("TFlashcardScreen.ResizeDevPanel");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.ResizeDevPanel");
   if (!FDevPanelLayout || !FDevPanelLabel) return;
   const std::string caption = FDevPanelLabel->GetCaption();
   if (caption.empty()) return;
@@ -623,7 +623,7 @@ void TFlashcardScreen::ResizeDevPanel() {
 }
 
 void TFlashcardScreen::HandleDevPanelClick() {
-  KOVA_TRACK("TFlashcardScreen.HandleDevPanelClick");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleDevPanelClick");
   if (FDevPanelText.empty()) return;
   TKovaViewClipboard::CopyToClipboard(LocalTimeText() + "\r\nDeck: " + ActiveDeckId + "\r\n" + FDevPanelText);
   FDevPanelLabel->SetCaption(kCopied);
@@ -632,14 +632,14 @@ void TFlashcardScreen::HandleDevPanelClick() {
 }
 
 void TFlashcardScreen::HandleDevPanelCopiedTimerTick() {
-  KOVA_TRACK("TFlashcardScreen.HandleDevPanelCopiedTimerTick");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleDevPanelCopiedTimerTick");
   FDevPanelCopiedTimer->Enabled(false);
   FDevPanelLabel->SetCaption(FDevPanelText);
   ResizeDevPanel();
 }
 
 void TFlashcardScreen::AnswerButtonDelayTimerTick() {
-  KOVA_TRACK("TFlashcardScreen.AnswerButtonDelayTimerTick");
+  KOVA_TRACK_CHECKED("TFlashcardScreen.AnswerButtonDelayTimerTick");
   FAnswerButtonDelayTimer->Enabled(false);
   ShowAnswerButtons();
   if (OnAnswerButtonDelayComplete) OnAnswerButtonDelayComplete(this);

@@ -14,17 +14,17 @@ constexpr int32_t kVariantEvery = 7;
 }  // namespace
 
 std::string TBenchDeck::DeckId(int32_t ACards) {
-  KOVA_TRACK("TBenchDeck.DeckId");
+  KOVA_TRACK_CHECKED("TBenchDeck.DeckId");
   return "bench-" + std::to_string(ACards);
 }
 
 std::string TBenchDeck::DeckPath(const std::string& AFolder, int32_t ACards) {
-  KOVA_TRACK("TBenchDeck.DeckPath");
+  KOVA_TRACK_CHECKED("TBenchDeck.DeckPath");
   return (std::filesystem::path(AFolder) / "decks" / (DeckId(ACards) + ".db")).string();
 }
 
 std::string TBenchDeck::Source(int32_t ACards) {
-  KOVA_TRACK("TBenchDeck.Source");
+  KOVA_TRACK_CHECKED("TBenchDeck.Source");
   std::string source = "deck|" + DeckId(ACards) + "|Bench " + std::to_string(ACards) + "|Study-loop bench deck|es|nl|1|" +
                        std::to_string(kBandSize) + "\n";
   source.reserve(static_cast<size_t>(ACards) * 110);
@@ -39,7 +39,7 @@ std::string TBenchDeck::Source(int32_t ACards) {
 }
 
 void TBenchDeck::Build(TKovaObject* AOwner, int32_t ACards, const std::string& ADatabasePath) {
-  KOVA_TRACK("TBenchDeck.Build");
+  KOVA_TRACK_CHECKED("TBenchDeck.Build");
   TSRSDeckBuilder::Build(AOwner, Source(ACards), ADatabasePath);
 }
 

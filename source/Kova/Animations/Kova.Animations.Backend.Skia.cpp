@@ -6,11 +6,11 @@
 namespace Kova {
 
 TPixelRenderBackend::TPixelRenderBackend(TKovaObject* AOwner) : TKovaComponent(AOwner) {
-  KOVA_TRACK("TPixelRenderBackend.Create");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.Create");
 }
 
 void TPixelRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK("TPixelRenderBackend.Resize");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.Resize");
   if (AWidthPixels == FWidth && AHeightPixels == FHeight) return;
   FWidth = AWidthPixels;
   FHeight = AHeightPixels;
@@ -22,19 +22,19 @@ void TPixelRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
 }
 
 void TPixelRenderBackend::Clear(TAlphaColor AColor) {
-  KOVA_TRACK("TPixelRenderBackend.Clear");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.Clear");
   if (FReady) Canvas().Clear(AColor);
 }
 
 void TPixelRenderBackend::DrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2,
                                    const TKovaPaint& APaint) {
-  KOVA_TRACK("TPixelRenderBackend.DrawLine");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawLine");
   if (FReady) Canvas().DrawLine(ToPixels(X1), ToPixels(Y1), ToPixels(X2), ToPixels(Y2), LineWidth(APaint), APaint.Color,
                                   APaint.AntiAlias);
 }
 
 void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& APaint, bool AEllipse) {
-  KOVA_TRACK("TPixelRenderBackend.DrawShape");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawShape");
   if (!FReady) return;
   IPixelCanvas& canvas = Canvas();
   const TShapeStroke stroke = ShapeStroke(APaint);
@@ -47,77 +47,77 @@ void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& AP
 }
 
 void TPixelRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK("TPixelRenderBackend.DrawRect");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawRect");
   DrawShape(EdgePixelRect(ARect), APaint, false);
 }
 
 void TPixelRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                      const TKovaPaint& APaint) {
-  KOVA_TRACK("TPixelRenderBackend.DrawCircle");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawCircle");
   DrawShape(CirclePixelBox(ACenterX, ACenterY, ARadius), APaint, true);
 }
 
 void TPixelRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK("TPixelRenderBackend.DrawEllipse");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawEllipse");
   DrawShape(EdgePixelRect(ARect), APaint, true);
 }
 
 void TPixelRenderBackend::DrawText(const std::string& AText, KovaPoints AX, KovaPoints AY, KovaPoints AFontSize,
                                    TAlphaColor AFontColor) {
-  KOVA_TRACK("TPixelRenderBackend.DrawText");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawText");
   if (!FReady || AText.empty()) return;
   const TTextMask mask = RenderTextMask(AText, ToPixels(AFontSize));
   Canvas().BlendMask(mask, ToPixels(AX), TextTopForBaseline(ToPixels(AY), mask.Ascent), AFontColor);
 }
 
 bool TPixelRenderBackend::IsReady() const {
-  KOVA_TRACK("TPixelRenderBackend.IsReady");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.IsReady");
   return FReady;
 }
 
 KovaPoints TPixelRenderBackend::GetWidth() const {
-  KOVA_TRACK("TPixelRenderBackend.GetWidth");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.GetWidth");
   return FWidthPoints;
 }
 
 KovaPoints TPixelRenderBackend::GetHeight() const {
-  KOVA_TRACK("TPixelRenderBackend.GetHeight");
+  KOVA_TRACK_CHECKED("TPixelRenderBackend.GetHeight");
   return FHeightPoints;
 }
 
 TSkiaRenderBackend::TSkiaRenderBackend(TKovaObject* AOwner) : TPixelRenderBackend(AOwner) {
-  KOVA_TRACK("TSkiaRenderBackend.Create");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Create");
 }
 
 void TSkiaRenderBackend::Initialize(TDeviceContext ATargetDC, int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK("TSkiaRenderBackend.Initialize");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Initialize");
   FTargetDC = ATargetDC;
   Resize(AWidthPixels, AHeightPixels);
 }
 
 void TSkiaRenderBackend::SetTargetDC(TDeviceContext ADC) {
-  KOVA_TRACK("TSkiaRenderBackend.SetTargetDC");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.SetTargetDC");
   FTargetDC = ADC;
 }
 
 void TSkiaRenderBackend::BeginFrame() {
-  KOVA_TRACK("TSkiaRenderBackend.BeginFrame");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.BeginFrame");
   if (!FSurface) FSurface = std::make_unique<TRaster>(FWidth, FHeight);
   FReady = true;
 }
 
 void TSkiaRenderBackend::EndFrame() {
-  KOVA_TRACK("TSkiaRenderBackend.EndFrame");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.EndFrame");
   if (FReady && FTargetDC) PresentRaster(*FSurface, FTargetDC);
 }
 
 IPixelCanvas& TSkiaRenderBackend::Canvas() {
-  KOVA_TRACK("TSkiaRenderBackend.Canvas");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Canvas");
   return *FSurface;
 }
 
 void TSkiaRenderBackend::FreeSurface() {
-  KOVA_TRACK("TSkiaRenderBackend.FreeSurface");
+  KOVA_TRACK_CHECKED("TSkiaRenderBackend.FreeSurface");
   FSurface.reset();
 }
 

@@ -11,30 +11,30 @@ namespace {
 class TNoWindowsGLDevice : public TGLDevice {
 public:
   TDeviceContext GetWindowDC(TWindowHandle) override {
-    KOVA_TRACK("TNoWindowsGLDevice.GetWindowDC");
+    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.GetWindowDC");
     return nullptr;
   }
-  void ReleaseWindowDC(TWindowHandle, TDeviceContext) override { KOVA_TRACK("TNoWindowsGLDevice.ReleaseWindowDC"); }
+  void ReleaseWindowDC(TWindowHandle, TDeviceContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.ReleaseWindowDC"); }
   TGLContext CreateContext(TDeviceContext) override {
-    KOVA_TRACK("TNoWindowsGLDevice.CreateContext");
+    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.CreateContext");
     return 0;
   }
   bool MakeCurrent(TDeviceContext, TGLContext) override {
-    KOVA_TRACK("TNoWindowsGLDevice.MakeCurrent");
+    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.MakeCurrent");
     return false;
   }
-  void DeleteContext(TGLContext) override { KOVA_TRACK("TNoWindowsGLDevice.DeleteContext"); }
+  void DeleteContext(TGLContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.DeleteContext"); }
   std::unique_ptr<TGLPainter> CreatePainter() override {
-    KOVA_TRACK("TNoWindowsGLDevice.CreatePainter");
+    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.CreatePainter");
     return nullptr;
   }
-  void SwapBuffers(TDeviceContext) override { KOVA_TRACK("TNoWindowsGLDevice.SwapBuffers"); }
+  void SwapBuffers(TDeviceContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.SwapBuffers"); }
 };
 
 }  // namespace
 
 std::unique_ptr<TGLDevice> NewGLDevice() {
-  KOVA_TRACK("NewGLDevice");
+  KOVA_TRACK_CHECKED("NewGLDevice");
   return std::make_unique<TNoWindowsGLDevice>();
 }
 

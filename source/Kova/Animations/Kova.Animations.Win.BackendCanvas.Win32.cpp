@@ -12,11 +12,11 @@ namespace {
 class TPaintingFlag {
 public:
   explicit TPaintingFlag(bool& AFlag) : FFlag(AFlag) {
-    KOVA_TRACK("TPaintingFlag.Create");
+    KOVA_TRACK_CHECKED("TPaintingFlag.Create");
     FFlag = true;
   }
   ~TPaintingFlag() {
-    KOVA_TRACK("TPaintingFlag.Destroy");
+    KOVA_TRACK_CHECKED("TPaintingFlag.Destroy");
     FFlag = false;
   }
   TPaintingFlag(const TPaintingFlag&) = delete;
@@ -29,7 +29,7 @@ private:
 // The CPU back ends draw on the paint's device context.
 template <class TBackend>
 void PrepareOnDC(TBackend* ABackend, HDC ADC, int AWidth, int AHeight) {
-  KOVA_TRACK("PrepareOnDC");
+  KOVA_TRACK_CHECKED("PrepareOnDC");
   ABackend->Initialize(ADC, AWidth, AHeight);
   ABackend->SetTargetDC(ADC);
 }
@@ -37,11 +37,11 @@ void PrepareOnDC(TBackend* ABackend, HDC ADC, int AWidth, int AHeight) {
 }  // namespace
 
 TWinBackendCanvas::TWinBackendCanvas(TKovaObject* AOwner) : TWinNativeControl<TKovaControl>(AOwner) {
-  KOVA_TRACK("TWinBackendCanvas.Create");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.Create");
 }
 
 void TWinBackendCanvas::BeforeDestruction() {
-  KOVA_TRACK("TWinBackendCanvas.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.BeforeDestruction");
   // The GL back end releases the window's device context: before the window goes.
   for (TKovaComponent* backend : std::initializer_list<TKovaComponent*>{FGDIPlusBackend, FSkiaBackend, FSkiaGPUBackend})
     if (backend) backend->Free();
@@ -52,7 +52,7 @@ void TWinBackendCanvas::BeforeDestruction() {
 }
 
 TWinWindowDeclaration TWinBackendCanvas::DeclareWindow() const {
-  KOVA_TRACK("TWinBackendCanvas.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.DeclareWindow");
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = DefWindowProcW;
@@ -66,12 +66,12 @@ TWinWindowDeclaration TWinBackendCanvas::DeclareWindow() const {
 }
 
 bool TWinBackendCanvas::TakesTabStops() const {
-  KOVA_TRACK("TWinBackendCanvas.TakesTabStops");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.TakesTabStops");
   return false;
 }
 
 IKovaRenderBackend* TWinBackendCanvas::GetActiveBackend() const {
-  KOVA_TRACK("TWinBackendCanvas.GetActiveBackend");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.GetActiveBackend");
   switch (BackendType) {
     case cbtGDIPlus:
       return FGDIPlusBackend;
@@ -84,14 +84,14 @@ IKovaRenderBackend* TWinBackendCanvas::GetActiveBackend() const {
 }
 
 void TWinBackendCanvas::EnsureBackend() {
-  KOVA_TRACK("TWinBackendCanvas.EnsureBackend");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.EnsureBackend");
   if (BackendType == cbtGDIPlus && !FGDIPlusBackend) FGDIPlusBackend = New<TGDIPlusRenderBackend>(this);
   if (BackendType == cbtSkia && !FSkiaBackend) FSkiaBackend = New<TSkiaRenderBackend>(this);
   if (BackendType == cbtSkiaGPU && !FSkiaGPUBackend) FSkiaGPUBackend = New<TSkiaGPURenderBackend>(this);
 }
 
 void TWinBackendCanvas::UpdateBounds() {
-  KOVA_TRACK("TWinBackendCanvas.UpdateBounds");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.UpdateBounds");
   TWinNativeControl<TKovaControl>::UpdateBounds();
   if (!FHandle) return;
   const int width = CoordinatesHelper().GetWidthInPixels();
@@ -102,7 +102,7 @@ void TWinBackendCanvas::UpdateBounds() {
 }
 
 void TWinBackendCanvas::InvalidatePaint() {
-  KOVA_TRACK("TWinBackendCanvas.InvalidatePaint");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.InvalidatePaint");
   TWinNativeControl<TKovaControl>::InvalidatePaint();
   if (!FHandle) return;
   ::InvalidateRect(FHandle, nullptr, FALSE);
@@ -110,7 +110,7 @@ void TWinBackendCanvas::InvalidatePaint() {
 }
 
 bool TWinBackendCanvas::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinBackendCanvas.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.HandleWindowMessage");
   switch (Message.Msg) {
     case WM_PAINT:
       TWinControlHelper::PaintWindow(FHandle, [this](HDC dc, const RECT&) { PaintFrame(dc); });
@@ -126,7 +126,7 @@ bool TWinBackendCanvas::HandleWindowMessage(TWinMessage& Message) {
 }
 
 void TWinBackendCanvas::PaintFrame(HDC ADC) {
-  KOVA_TRACK("TWinBackendCanvas.PaintFrame");
+  KOVA_TRACK_CHECKED("TWinBackendCanvas.PaintFrame");
   EnsureBackend();
   IKovaRenderBackend* backend = GetActiveBackend();
   if (!backend) return;

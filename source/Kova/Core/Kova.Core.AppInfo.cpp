@@ -15,20 +15,20 @@ std::string gVersion;
 }  // namespace
 
 void TAppInfo::Register(const std::string& AName, const std::string& AVersion) {
-  KOVA_TRACK("TAppInfo.Register");
+  KOVA_TRACK_CHECKED("TAppInfo.Register");
   std::lock_guard<std::mutex> lock(gLock);
   gName = AName;
   gVersion = AVersion;
 }
 
 std::string TAppInfo::GetName() {
-  KOVA_TRACK("TAppInfo.GetName");
+  KOVA_TRACK_CHECKED("TAppInfo.GetName");
   std::lock_guard<std::mutex> lock(gLock);
   return gName;
 }
 
 std::string TAppInfo::GetVersion() {
-  KOVA_TRACK("TAppInfo.GetVersion");
+  KOVA_TRACK_CHECKED("TAppInfo.GetVersion");
   std::lock_guard<std::mutex> lock(gLock);
   return gVersion;
 }

@@ -17,13 +17,13 @@ std::string OwnerDisplayName(const TKovaObject* owner) {
 
 TKovaComponent::TKovaComponent(TKovaObject* AOwner)
     : TKovaObject(AOwner, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
-  KOVA_TRACK("TKovaComponent.Create");
+  KOVA_TRACK_CHECKED("TKovaComponent.Create");
   LinkOwner();
 }
 
 TKovaComponent::TKovaComponent(TKovaObject* AOwner, TOwnerlessKey AKey)
     : TKovaObject(AOwner, AKey, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
-  KOVA_TRACK("TKovaComponent.Create");
+  KOVA_TRACK_CHECKED("TKovaComponent.Create");
   LinkOwner();
 }
 
@@ -36,7 +36,7 @@ TKovaComponent::~TKovaComponent() {
 }
 
 TKovaComponent* TKovaComponent::FindNamedComponent(const TKovaObject& AOwner, std::string_view name) {
-  KOVA_TRACK("TKovaComponent.FindNamedComponent");
+  KOVA_TRACK_CHECKED("TKovaComponent.FindNamedComponent");
   if (name.empty()) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(OwnershipLockOf(AOwner));
   const int count = AOwner.OwnedObjectCount();
@@ -48,19 +48,19 @@ TKovaComponent* TKovaComponent::FindNamedComponent(const TKovaObject& AOwner, st
 }
 
 void TKovaComponent::InsertObject(TKovaObject* AObject) {
-  KOVA_TRACK("TKovaComponent.InsertObject");
+  KOVA_TRACK_CHECKED("TKovaComponent.InsertObject");
   TKovaObject::InsertObject(AObject);
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject)) Notification(component, opInsert);
 }
 
 void TKovaComponent::RemoveObject(TKovaObject* AObject) {
-  KOVA_TRACK("TKovaComponent.RemoveObject");
+  KOVA_TRACK_CHECKED("TKovaComponent.RemoveObject");
   TKovaObject::RemoveObject(AObject);
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject)) Notification(component, opRemove);
 }
 
 void TKovaComponent::ValidateInsert(TKovaObject* AObject) {
-  KOVA_TRACK("TKovaComponent.ValidateInsert");
+  KOVA_TRACK_CHECKED("TKovaComponent.ValidateInsert");
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject))
     ValidateInsert(component);
   else
@@ -68,7 +68,7 @@ void TKovaComponent::ValidateInsert(TKovaObject* AObject) {
 }
 
 void TKovaComponent::ValidateInsert(TKovaComponent* AComponent) {
-  KOVA_TRACK("TKovaComponent.ValidateInsert");
+  KOVA_TRACK_CHECKED("TKovaComponent.ValidateInsert");
   if (AComponent->Owner() && AComponent->Owner() != this)
     throw EComponentError(
         Format("Component %s is already owned by %s", AComponent->Name(), OwnerDisplayName(AComponent->Owner())));
@@ -76,12 +76,12 @@ void TKovaComponent::ValidateInsert(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::Notification(TKovaComponent* AComponent, TOperation operation) {
-  KOVA_TRACK("TKovaComponent.Notification");
+  KOVA_TRACK_CHECKED("TKovaComponent.Notification");
   if (operation == opRemove) RemoveFreeNotification(AComponent);
 }
 
 void TKovaComponent::FreeNotification(TKovaComponent* AComponent) {
-  KOVA_TRACK("TKovaComponent.FreeNotification");
+  KOVA_TRACK_CHECKED("TKovaComponent.FreeNotification");
   if (!AComponent || !FFreeNotifies) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   if (std::find(FFreeNotifies->begin(), FFreeNotifies->end(), AComponent) == FFreeNotifies->end())
@@ -89,7 +89,7 @@ void TKovaComponent::FreeNotification(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::RemoveFreeNotification(TKovaComponent* AComponent) {
-  KOVA_TRACK("TKovaComponent.RemoveFreeNotification");
+  KOVA_TRACK_CHECKED("TKovaComponent.RemoveFreeNotification");
   if (!AComponent || !FFreeNotifies) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   const auto it = std::find(FFreeNotifies->begin(), FFreeNotifies->end(), AComponent);
@@ -97,7 +97,7 @@ void TKovaComponent::RemoveFreeNotification(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::RemoveFreeNotifies() {
-  KOVA_TRACK("TKovaComponent.RemoveFreeNotifies");
+  KOVA_TRACK_CHECKED("TKovaComponent.RemoveFreeNotifies");
   if (!FFreeNotifies) return;
   std::vector<TKovaComponent*>& list = *FFreeNotifies;
   for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
@@ -111,14 +111,14 @@ void TKovaComponent::RemoveFreeNotifies() {
 }
 
 void TKovaComponent::BeforeDestruction() {
-  KOVA_TRACK("TKovaComponent.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaComponent.BeforeDestruction");
   if (FComponentState.Contains(csDestroying)) return;
   CleanUpComponent();
   TKovaObject::BeforeDestruction();
 }
 
 void TKovaComponent::CleanUpComponent() {
-  KOVA_TRACK("TKovaComponent.CleanUpComponent");
+  KOVA_TRACK_CHECKED("TKovaComponent.CleanUpComponent");
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
   {
@@ -131,7 +131,7 @@ void TKovaComponent::CleanUpComponent() {
 }
 
 void TKovaComponent::SetName(const std::string& value) {
-  KOVA_TRACK("TKovaComponent.SetName");
+  KOVA_TRACK_CHECKED("TKovaComponent.SetName");
   if (value == FName) return;
   // The search includes this component: a case-only rename raises.
   if (!value.empty() && Owner() && FindNamedComponent(*Owner(), value))
@@ -140,53 +140,53 @@ void TKovaComponent::SetName(const std::string& value) {
 }
 
 TKovaComponent* TKovaComponent::FindComponent(std::string_view name) const {
-  KOVA_TRACK("TKovaComponent.FindComponent");
+  KOVA_TRACK_CHECKED("TKovaComponent.FindComponent");
   return FindNamedComponent(*this, name);
 }
 
 TKovaComponent* TKovaComponent::GetComponent(int index) const {
-  KOVA_TRACK("TKovaComponent.GetComponent");
+  KOVA_TRACK_CHECKED("TKovaComponent.GetComponent");
   return dynamic_cast<TKovaComponent*>(GetOwnedObject(index));
 }
 
 void TKovaComponent::DestroyComponents() {
-  KOVA_TRACK("TKovaComponent.DestroyComponents");
+  KOVA_TRACK_CHECKED("TKovaComponent.DestroyComponents");
   DestroyOwnedObjects();
 }
 
 void TKovaComponent::Loaded() {
-  KOVA_TRACK("TKovaComponent.Loaded");
+  KOVA_TRACK_CHECKED("TKovaComponent.Loaded");
   FComponentState.Exclude(csLoading);
 }
 
 TKovaComponent* TKovaComponent::GetOwner() const {
-  KOVA_TRACK("TKovaComponent.GetOwner");
+  KOVA_TRACK_CHECKED("TKovaComponent.GetOwner");
   return dynamic_cast<TKovaComponent*>(Owner());
 }
 
 TKovaObject* TKovaComponent::GetParentComponent() const {
-  KOVA_TRACK("TKovaComponent.GetParentComponent");
+  KOVA_TRACK_CHECKED("TKovaComponent.GetParentComponent");
   return Owner();
 }
 
 bool TKovaComponent::HasParent() const {
-  KOVA_TRACK("TKovaComponent.HasParent");
+  KOVA_TRACK_CHECKED("TKovaComponent.HasParent");
   return Owner() != nullptr;
 }
 
 int TKovaComponent::GetComponentCount() const {
-  KOVA_TRACK("TKovaComponent.GetComponentCount");
+  KOVA_TRACK_CHECKED("TKovaComponent.GetComponentCount");
   return GetOwnedObjectCount();
 }
 
 int TKovaComponent::GetComponentIndex() const {
-  KOVA_TRACK("TKovaComponent.GetComponentIndex");
+  KOVA_TRACK_CHECKED("TKovaComponent.GetComponentIndex");
   if (!Owner()) return -1;
   return Owner()->IndexOfOwnedObject(this);
 }
 
 void TKovaComponent::SetComponentIndex(int index) {
-  KOVA_TRACK("TKovaComponent.SetComponentIndex");
+  KOVA_TRACK_CHECKED("TKovaComponent.SetComponentIndex");
   if (!Owner()) return;
   const int current = GetComponentIndex();
   if (current >= 0) Owner()->MoveOwnedObject(current, index);

@@ -23,7 +23,7 @@ std::atomic<TExceptionDiagnosticProc> gDiagnosticHandler{nullptr};
 std::atomic<TThreadCleanupProc> gThreadCleanupHandler{nullptr};
 
 void WriteCriticalLines(const std::exception& failure, const std::exception& original) {
-  KOVA_TRACK("WriteCriticalLines");
+  KOVA_TRACK_CHECKED("WriteCriticalLines");
   try {
     std::fprintf(stdout, "CRITICAL: Failed to log exception: %s\n", ExceptionMessage(failure).c_str());
     std::fprintf(stdout, "Original exception: %s - %s\n", ExceptionClassName(original).c_str(),
@@ -36,7 +36,7 @@ void WriteCriticalLines(const std::exception& failure, const std::exception& ori
 }  // namespace
 
 void TKovaExceptionHandler::InstallGlobalHandler() {
-  KOVA_TRACK("TKovaExceptionHandler.InstallGlobalHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.InstallGlobalHandler");
   if (gInstalled) return;
   LogText("Installing Kova global exception handler", LogGeneral);
   TApplication& app = TApplication::Instance();
@@ -48,7 +48,7 @@ void TKovaExceptionHandler::InstallGlobalHandler() {
 }
 
 void TKovaExceptionHandler::UninstallGlobalHandler() {
-  KOVA_TRACK("TKovaExceptionHandler.UninstallGlobalHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.UninstallGlobalHandler");
   if (!gInstalled) return;
   LogText("Uninstalling Kova global exception handler", LogGeneral);
   TApplication::Instance().OnException = gPreviousEvent;
@@ -58,22 +58,22 @@ void TKovaExceptionHandler::UninstallGlobalHandler() {
 }
 
 void TKovaExceptionHandler::RegisterDiagnosticHandler(TExceptionDiagnosticProc AHandler) {
-  KOVA_TRACK("TKovaExceptionHandler.RegisterDiagnosticHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.RegisterDiagnosticHandler");
   gDiagnosticHandler = AHandler;
 }
 
 TExceptionDiagnosticProc TKovaExceptionHandler::DiagnosticHandler() {
-  KOVA_TRACK("TKovaExceptionHandler.DiagnosticHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.DiagnosticHandler");
   return gDiagnosticHandler;
 }
 
 void TKovaExceptionHandler::RegisterThreadCleanupHandler(TThreadCleanupProc AHandler) {
-  KOVA_TRACK("TKovaExceptionHandler.RegisterThreadCleanupHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.RegisterThreadCleanupHandler");
   gThreadCleanupHandler = AHandler;
 }
 
 void TKovaExceptionHandler::NotifyThreadTerminating() {
-  KOVA_TRACK("TKovaExceptionHandler.NotifyThreadTerminating");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.NotifyThreadTerminating");
   const TThreadCleanupProc handler = gThreadCleanupHandler;
   if (!handler) return;
   try {
@@ -87,7 +87,7 @@ void TKovaExceptionHandler::NotifyThreadTerminating() {
 // "Exception Address" line.
 void TKovaExceptionHandler::LogException(const std::string& Context, const std::exception& E,
                                          const std::string& ExtraInfo) {
-  KOVA_TRACK("TKovaExceptionHandler.LogException");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.LogException");
   try {
     const bool on = LogExceptionReports;
     LogText("", on);
@@ -111,12 +111,12 @@ void TKovaExceptionHandler::LogException(const std::string& Context, const std::
 }
 
 bool TKovaExceptionHandler::IsInstalled() {
-  KOVA_TRACK("TKovaExceptionHandler.IsInstalled");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.IsInstalled");
   return gInstalled;
 }
 
 void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, const std::exception& E) {
-  KOVA_TRACK("TKovaExceptionHandler.ApplicationExceptionHandler");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.ApplicationExceptionHandler");
   if (gHandling) {
     // Raised while an earlier one is being handled (say, from its dialog):
     // no second banner, dialog or crash report.
@@ -129,7 +129,7 @@ void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, con
 }
 
 void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, const std::exception& E) {
-  KOVA_TRACK("TKovaExceptionHandler.HandleApplicationException");
+  KOVA_TRACK_CHECKED("TKovaExceptionHandler.HandleApplicationException");
   const std::string context =
       Sender ? Format("Global handler (Sender: %s)", Sender->ClassName()) : std::string("Global handler (Sender: nil)");
   // Logging first runs the diagnostic handler, so the crash report exists
@@ -147,7 +147,7 @@ void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, cons
 }
 
 void FinalizeExceptionsUnit() {
-  KOVA_TRACK("FinalizeExceptionsUnit");
+  KOVA_TRACK_CHECKED("FinalizeExceptionsUnit");
   if (TKovaExceptionHandler::IsInstalled()) TKovaExceptionHandler::UninstallGlobalHandler();
 }
 

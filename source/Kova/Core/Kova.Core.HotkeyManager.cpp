@@ -10,7 +10,7 @@ namespace Kova {
 
 uint32_t TKovaHotkeyManager::RegisterHotkey(uint16_t AKey, TShiftState AModifiers, THotkeyHandler AHandler,
                                             const std::string& ADescription) {
-  KOVA_TRACK("TKovaHotkeyManager.RegisterHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.RegisterHotkey");
   if (!AHandler) {
     LogText("RegisterHotkey: Handler is nil", LogHotkeys);
     return 0;
@@ -34,7 +34,7 @@ uint32_t TKovaHotkeyManager::RegisterHotkey(uint16_t AKey, TShiftState AModifier
 }
 
 bool TKovaHotkeyManager::UnregisterHotkey(uint32_t AID) {
-  KOVA_TRACK("TKovaHotkeyManager.UnregisterHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.UnregisterHotkey");
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -44,7 +44,7 @@ bool TKovaHotkeyManager::UnregisterHotkey(uint32_t AID) {
 }
 
 void TKovaHotkeyManager::UnregisterAll() {
-  KOVA_TRACK("TKovaHotkeyManager.UnregisterAll");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.UnregisterAll");
   std::vector<uint32_t> ids;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -54,17 +54,17 @@ void TKovaHotkeyManager::UnregisterAll() {
 }
 
 bool TKovaHotkeyManager::EnableHotkey(uint32_t AID) {
-  KOVA_TRACK("TKovaHotkeyManager.EnableHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.EnableHotkey");
   return ChangeEnabled(AID, true);
 }
 
 bool TKovaHotkeyManager::DisableHotkey(uint32_t AID) {
-  KOVA_TRACK("TKovaHotkeyManager.DisableHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.DisableHotkey");
   return ChangeEnabled(AID, false);
 }
 
 bool TKovaHotkeyManager::ChangeEnabled(uint32_t AID, bool AEnabled) {
-  KOVA_TRACK("TKovaHotkeyManager.ChangeEnabled");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.ChangeEnabled");
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -75,12 +75,12 @@ bool TKovaHotkeyManager::ChangeEnabled(uint32_t AID, bool AEnabled) {
 }
 
 bool TKovaHotkeyManager::IsHotkeyRegistered(uint16_t AKey, TShiftState AModifiers) {
-  KOVA_TRACK("TKovaHotkeyManager.IsHotkeyRegistered");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.IsHotkeyRegistered");
   return FindExistingHotkey(AKey, AModifiers) != 0;
 }
 
 bool TKovaHotkeyManager::GetHotkey(uint32_t AID, TKovaHotkey& AHotkey) {
-  KOVA_TRACK("TKovaHotkeyManager.GetHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GetHotkey");
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -89,7 +89,7 @@ bool TKovaHotkeyManager::GetHotkey(uint32_t AID, TKovaHotkey& AHotkey) {
 }
 
 std::vector<THotkeyRegistration*> TKovaHotkeyManager::GetRegistrations() {
-  KOVA_TRACK("TKovaHotkeyManager.GetRegistrations");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GetRegistrations");
   std::lock_guard<std::mutex> lock(FLock);
   std::vector<THotkeyRegistration*> registrations;
   for (const auto& entry : FRegistrations) registrations.push_back(entry.second.get());
@@ -97,7 +97,7 @@ std::vector<THotkeyRegistration*> TKovaHotkeyManager::GetRegistrations() {
 }
 
 void TKovaHotkeyManager::InvokeHandler(uint32_t AID) {
-  KOVA_TRACK("TKovaHotkeyManager.InvokeHandler");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.InvokeHandler");
   THotkeyHandler handler;
   TKovaHotkey hotkey;
   {
@@ -116,13 +116,13 @@ void TKovaHotkeyManager::InvokeHandler(uint32_t AID) {
 }
 
 uint32_t TKovaHotkeyManager::GenerateID() {
-  KOVA_TRACK("TKovaHotkeyManager.GenerateID");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GenerateID");
   std::lock_guard<std::mutex> lock(FLock);
   return FNextID++;
 }
 
 uint32_t TKovaHotkeyManager::FindExistingHotkey(uint16_t AKey, TShiftState AModifiers) {
-  KOVA_TRACK("TKovaHotkeyManager.FindExistingHotkey");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.FindExistingHotkey");
   std::lock_guard<std::mutex> lock(FLock);
   for (const auto& [id, registration] : FRegistrations)
     if (registration->Hotkey.Key == AKey && registration->Hotkey.Modifiers == AModifiers) return id;
@@ -130,7 +130,7 @@ uint32_t TKovaHotkeyManager::FindExistingHotkey(uint16_t AKey, TShiftState AModi
 }
 
 std::string TKovaHotkeyManager::ModifiersToString(TShiftState AModifiers) {
-  KOVA_TRACK("TKovaHotkeyManager.ModifiersToString");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.ModifiersToString");
   static const std::pair<TShiftStateItem, const char*> names[] = {
       {ssShift, "Shift+"}, {ssCtrl, "Ctrl+"}, {ssAlt, "Alt+"}, {ssCommand, "Cmd+"}};
   std::string text;
@@ -142,7 +142,7 @@ std::string TKovaHotkeyManager::ModifiersToString(TShiftState AModifiers) {
 }
 
 void TKovaHotkeyManager::BeforeDestruction() {
-  KOVA_TRACK("TKovaHotkeyManager.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaHotkeyManager.BeforeDestruction");
   try {
     UnregisterAll();
     std::lock_guard<std::mutex> lock(FLock);

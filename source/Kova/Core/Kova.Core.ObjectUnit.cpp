@@ -14,7 +14,7 @@ Detail::TPendingClass*& Detail::PendingClass() {
 }
 
 TCoreObject::TCoreObject() {
-  KOVA_TRACK("TCoreObject.Create");
+  KOVA_TRACK_CHECKED("TCoreObject.Create");
   FCreatedAt = NowUTC();
   Detail::TPendingClass*& innermost = Detail::PendingClass();
   if (Detail::TPendingClass* pending = innermost) {
@@ -31,24 +31,24 @@ TCoreObject::~TCoreObject() {
 }
 
 const std::type_info& TCoreObject::ClassType() const {
-  KOVA_TRACK("TCoreObject.ClassType");
+  KOVA_TRACK_CHECKED("TCoreObject.ClassType");
   return FClass ? *FClass : typeid(*this);
 }
 
 std::string TCoreObject::ClassName() const {
-  KOVA_TRACK("TCoreObject.ClassName");
+  KOVA_TRACK_CHECKED("TCoreObject.ClassName");
   return ClassNameOf(ClassType());
 }
 
-void TCoreObject::AfterConstruction() { KOVA_TRACK("TCoreObject.AfterConstruction"); }
+void TCoreObject::AfterConstruction() { KOVA_TRACK_CHECKED("TCoreObject.AfterConstruction"); }
 
 void TCoreObject::BeforeDestruction() {
-  KOVA_TRACK("TCoreObject.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TCoreObject.BeforeDestruction");
   NotifyDestroyed();
 }
 
 void TCoreObject::NotifyDestroyed() {
-  KOVA_TRACK("TCoreObject.NotifyDestroyed");
+  KOVA_TRACK_CHECKED("TCoreObject.NotifyDestroyed");
   if (FDestroyedNotified) return;
   FDestroyedNotified = true;
   if (const TObjectDestroyedProc callback = ObjectDestroyedCallback.load(std::memory_order_relaxed))
@@ -56,12 +56,12 @@ void TCoreObject::NotifyDestroyed() {
 }
 
 bool TCoreObject::MayFree() const {
-  KOVA_TRACK("TCoreObject.MayFree");
+  KOVA_TRACK_CHECKED("TCoreObject.MayFree");
   return true;
 }
 
 void TCoreObject::Free() {
-  KOVA_TRACK("TCoreObject.Free");
+  KOVA_TRACK_CHECKED("TCoreObject.Free");
   if (!MayFree()) return;
   BeforeDestruction();
   delete this;

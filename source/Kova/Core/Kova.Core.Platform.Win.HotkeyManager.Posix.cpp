@@ -12,33 +12,33 @@ constexpr uint32_t kHotkeyNotRegistered = 1419;
 }  // namespace
 
 std::vector<TWinHotkeyManager::TSystemCall>& TWinHotkeyManager::SystemCalls() {
-  KOVA_TRACK("TWinHotkeyManager.SystemCalls");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.SystemCalls");
   static std::vector<TSystemCall> calls;
   return calls;
 }
 
 bool& TWinHotkeyManager::SystemRefuses() {
-  KOVA_TRACK("TWinHotkeyManager.SystemRefuses");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.SystemRefuses");
   static bool refuses = false;
   return refuses;
 }
 
 bool& TWinHotkeyManager::NoMessageWindow() {
-  KOVA_TRACK("TWinHotkeyManager.NoMessageWindow");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.NoMessageWindow");
   static bool noWindow = false;
   return noWindow;
 }
 
 void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
-  KOVA_TRACK("TWinHotkeyManager.NewMessageWindow");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.NewMessageWindow");
   return NoMessageWindow() ? nullptr : AManager;
 }
 
-void TWinHotkeyManager::FreeMessageWindow(void*) { KOVA_TRACK("TWinHotkeyManager.FreeMessageWindow"); }
+void TWinHotkeyManager::FreeMessageWindow(void*) { KOVA_TRACK_CHECKED("TWinHotkeyManager.FreeMessageWindow"); }
 
 bool TWinHotkeyManager::RegisterSystemHotkey(void*, int32_t AWinID, uint32_t AModifiers, uint32_t AKey,
                                              uint32_t& AError) {
-  KOVA_TRACK("TWinHotkeyManager.RegisterSystemHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.RegisterSystemHotkey");
   SystemCalls().push_back({true, AWinID, AModifiers, AKey});
   if (!SystemRefuses()) return true;
   AError = kHotkeyAlreadyRegistered;
@@ -46,7 +46,7 @@ bool TWinHotkeyManager::RegisterSystemHotkey(void*, int32_t AWinID, uint32_t AMo
 }
 
 bool TWinHotkeyManager::UnregisterSystemHotkey(void*, int32_t AWinID, uint32_t& AError) {
-  KOVA_TRACK("TWinHotkeyManager.UnregisterSystemHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.UnregisterSystemHotkey");
   SystemCalls().push_back({false, AWinID, 0, 0});
   if (!SystemRefuses()) return true;
   AError = kHotkeyNotRegistered;
@@ -54,7 +54,7 @@ bool TWinHotkeyManager::UnregisterSystemHotkey(void*, int32_t AWinID, uint32_t& 
 }
 
 intptr_t TWinHotkeyManager::DefaultMessage(void*, uint32_t, uintptr_t, intptr_t) {
-  KOVA_TRACK("TWinHotkeyManager.DefaultMessage");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.DefaultMessage");
   return 0;
 }
 

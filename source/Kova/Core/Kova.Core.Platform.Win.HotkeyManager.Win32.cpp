@@ -16,7 +16,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"KovaHotkeyMessageWindow";
 
 LRESULT CALLBACK GlobalMessageWndProc(HWND AWindow, UINT AMessage, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("GlobalMessageWndProc");
+  KOVA_TRACK_CHECKED("GlobalMessageWndProc");
   auto* manager = reinterpret_cast<TWinHotkeyManager*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
   if (!manager) return DefWindowProcW(AWindow, AMessage, wParam, lParam);
   try {
@@ -30,7 +30,7 @@ LRESULT CALLBACK GlobalMessageWndProc(HWND AWindow, UINT AMessage, WPARAM wParam
 }  // namespace
 
 void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
-  KOVA_TRACK("TWinHotkeyManager.NewMessageWindow");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.NewMessageWindow");
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = GlobalMessageWndProc;
@@ -54,7 +54,7 @@ void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
 }
 
 void TWinHotkeyManager::FreeMessageWindow(void* AWindow) {
-  KOVA_TRACK("TWinHotkeyManager.FreeMessageWindow");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.FreeMessageWindow");
   if (AWindow) DestroyWindow(static_cast<HWND>(AWindow));
   // Refused while another manager's window still uses the class.
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
@@ -62,21 +62,21 @@ void TWinHotkeyManager::FreeMessageWindow(void* AWindow) {
 
 bool TWinHotkeyManager::RegisterSystemHotkey(void* AWindow, int32_t AWinID, uint32_t AModifiers, uint32_t AKey,
                                              uint32_t& AError) {
-  KOVA_TRACK("TWinHotkeyManager.RegisterSystemHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.RegisterSystemHotkey");
   if (RegisterHotKey(static_cast<HWND>(AWindow), AWinID, AModifiers, AKey)) return true;
   AError = GetLastError();
   return false;
 }
 
 bool TWinHotkeyManager::UnregisterSystemHotkey(void* AWindow, int32_t AWinID, uint32_t& AError) {
-  KOVA_TRACK("TWinHotkeyManager.UnregisterSystemHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.UnregisterSystemHotkey");
   if (UnregisterHotKey(static_cast<HWND>(AWindow), AWinID)) return true;
   AError = GetLastError();
   return false;
 }
 
 intptr_t TWinHotkeyManager::DefaultMessage(void* AWindow, uint32_t AMessage, uintptr_t wParam, intptr_t lParam) {
-  KOVA_TRACK("TWinHotkeyManager.DefaultMessage");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.DefaultMessage");
   return DefWindowProcW(static_cast<HWND>(AWindow), AMessage, wParam, lParam);
 }
 

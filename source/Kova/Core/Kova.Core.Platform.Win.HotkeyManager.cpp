@@ -10,12 +10,12 @@
 namespace Kova {
 
 TWinHotkeyManager::TWinHotkeyManager() {
-  KOVA_TRACK("TWinHotkeyManager.Create");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.Create");
   FMessageWindow = NewMessageWindow(this);
 }
 
 intptr_t TWinHotkeyManager::MessageWndProc(void* AWindow, uint32_t AMessage, uintptr_t wParam, intptr_t lParam) {
-  KOVA_TRACK("TWinHotkeyManager.MessageWndProc");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.MessageWndProc");
   if (AMessage != HotkeyMessage) return DefaultMessage(AWindow, AMessage, wParam, lParam);
   const int32_t winID = static_cast<int32_t>(wParam);
   const auto found = FHotkeyToID.find(winID);
@@ -27,7 +27,7 @@ intptr_t TWinHotkeyManager::MessageWndProc(void* AWindow, uint32_t AMessage, uin
 }
 
 int32_t TWinHotkeyManager::AllocateWinHotkeyID() {
-  KOVA_TRACK("TWinHotkeyManager.AllocateWinHotkeyID");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.AllocateWinHotkeyID");
   // After the wrap, ids still registered come round again: they are skipped.
   for (int32_t tries = 0; tries < LastWinHotkeyID; ++tries) {
     const int32_t winID = FNextWinID++;
@@ -38,7 +38,7 @@ int32_t TWinHotkeyManager::AllocateWinHotkeyID() {
 }
 
 uint32_t TWinHotkeyManager::ConvertModifiers(TShiftState AModifiers) {
-  KOVA_TRACK("TWinHotkeyManager.ConvertModifiers");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.ConvertModifiers");
   // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN; no further flag.
   static const std::pair<TShiftStateItem, uint32_t> flags[] = {{ssAlt, 1}, {ssCtrl, 2}, {ssShift, 4}, {ssCommand, 8}};
   uint32_t modifiers = 0;
@@ -48,7 +48,7 @@ uint32_t TWinHotkeyManager::ConvertModifiers(TShiftState AModifiers) {
 }
 
 bool TWinHotkeyManager::DoRegisterHotkey(const TKovaHotkey& AHotkey) {
-  KOVA_TRACK("TWinHotkeyManager.DoRegisterHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.DoRegisterHotkey");
   if (!FMessageWindow) {
     LogText("Cannot register hotkey: Message window not created", LogHotkeys);
     return false;
@@ -72,7 +72,7 @@ bool TWinHotkeyManager::DoRegisterHotkey(const TKovaHotkey& AHotkey) {
 }
 
 bool TWinHotkeyManager::DoUnregisterHotkey(const TKovaHotkey& AHotkey) {
-  KOVA_TRACK("TWinHotkeyManager.DoUnregisterHotkey");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.DoUnregisterHotkey");
   if (!FMessageWindow) {
     LogText("Cannot unregister hotkey: Message window not created", LogHotkeys);
     return false;
@@ -91,13 +91,13 @@ bool TWinHotkeyManager::DoUnregisterHotkey(const TKovaHotkey& AHotkey) {
 }
 
 void TWinHotkeyManager::DestroyMessageWindow() {
-  KOVA_TRACK("TWinHotkeyManager.DestroyMessageWindow");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.DestroyMessageWindow");
   void* window = std::exchange(FMessageWindow, nullptr);
   FreeMessageWindow(window);
 }
 
 void TWinHotkeyManager::BeforeDestruction() {
-  KOVA_TRACK("TWinHotkeyManager.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinHotkeyManager.BeforeDestruction");
   try {
     UnregisterAll();
     DestroyMessageWindow();

@@ -9,27 +9,27 @@ namespace Kova {
 
 THotkeyRegistration::THotkeyRegistration(const TKovaHotkey& hotkey, THotkeyHandler handler)
     : Hotkey(hotkey), Handler(std::move(handler)), RegisteredAt(0) {
-  KOVA_TRACK("THotkeyRegistration.Create");
+  KOVA_TRACK_CHECKED("THotkeyRegistration.Create");
   RegisteredAt = Now();
 }
 
 bool TKovaRect::IsEmpty() const {
-  KOVA_TRACK("TKovaRect.IsEmpty");
+  KOVA_TRACK_CHECKED("TKovaRect.IsEmpty");
   return Width <= 0 || Height <= 0;
 }
 
 KovaPoints TKovaRect::Trailing() const {
-  KOVA_TRACK("TKovaRect.Trailing");
+  KOVA_TRACK_CHECKED("TKovaRect.Trailing");
   return Leading + Width;
 }
 
 KovaPoints TKovaRect::Bottom() const {
-  KOVA_TRACK("TKovaRect.Bottom");
+  KOVA_TRACK_CHECKED("TKovaRect.Bottom");
   return Top + Height;
 }
 
 TKovaRect TKovaRect::Union(const TKovaRect& other) const {
-  KOVA_TRACK("TKovaRect.Union");
+  KOVA_TRACK_CHECKED("TKovaRect.Union");
   if (IsEmpty()) return other;
   if (other.IsEmpty()) return *this;
   const KovaPoints leading = std::min(Leading, other.Leading);

@@ -12,32 +12,32 @@ void LogFeedback(const std::string& AText) { DevLogger->Log(AText, LogGeneral); 
 }  // namespace
 
 TKovaFeedback::TKovaFeedback() {
-  KOVA_TRACK("TKovaFeedback.Create");
+  KOVA_TRACK_CHECKED("TKovaFeedback.Create");
   LogFeedback("TKovaFeedback: created");
 }
 
 void TKovaFeedback::BeforeDestruction() {
-  KOVA_TRACK("TKovaFeedback.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaFeedback.BeforeDestruction");
   LogFeedback("TKovaFeedback: destroyed");
   TCoreObject::BeforeDestruction();
 }
 
 void TKovaFeedback::ShowToast(const std::string& AMessage, TToastType AType, TToastDuration ADuration) {
-  KOVA_TRACK("TKovaFeedback.ShowToast");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowToast");
   LogFeedback("TKovaFeedback.ShowToast: " + AMessage);
   DoShowToast(AMessage, AType, ADuration);
 }
 
 void TKovaFeedback::ShowSnackbar(const std::string& AMessage, const std::string& AActionText,
                                  const TSnackbarActionProc& AOnAction) {
-  KOVA_TRACK("TKovaFeedback.ShowSnackbar");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowSnackbar");
   LogFeedback("TKovaFeedback.ShowSnackbar: " + AMessage);
   DoShowSnackbar(AMessage, AActionText, AOnAction);
 }
 
 void TKovaFeedback::ShowAlert(const std::string& ATitle, const std::string& AMessage, TAlertButtons AButtons,
                               const TAlertResultProc& AOnResult) {
-  KOVA_TRACK("TKovaFeedback.ShowAlert");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowAlert");
   LogFeedback("TKovaFeedback.ShowAlert: " + ATitle);
   DoShowAlert(ATitle, AMessage, AButtons, AOnResult);
 }
@@ -45,50 +45,50 @@ void TKovaFeedback::ShowAlert(const std::string& ATitle, const std::string& AMes
 void TKovaFeedback::ShowActionSheet(const std::string& ATitle, const std::vector<TActionSheetItem>& AActions,
                                     const TActionSheetResultProc& AOnResult,
                                     const TActionSheetCancelProc& AOnCancel) {
-  KOVA_TRACK("TKovaFeedback.ShowActionSheet");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowActionSheet");
   LogFeedback("TKovaFeedback.ShowActionSheet: " + ATitle);
   DoShowActionSheet(ATitle, AActions, AOnResult, AOnCancel);
 }
 
 void TKovaFeedback::ShowShareSheet(const TKovaShareContent& AContent, const TShareCompletionProc& AOnCompletion) {
-  KOVA_TRACK("TKovaFeedback.ShowShareSheet");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowShareSheet");
   LogFeedback("TKovaFeedback.ShowShareSheet");
   DoShowShareSheet(AContent, AOnCompletion);
 }
 
 void TKovaFeedback::ShowSuccess(const std::string& AMessage) {
-  KOVA_TRACK("TKovaFeedback.ShowSuccess");
+  KOVA_TRACK_CHECKED("TKovaFeedback.ShowSuccess");
   ShowToast(AMessage, ttSuccess, tdShort);
 }
 
 // ---- Nothing is shown ----
 
 void TKovaFeedback::DoShowToast(const std::string& AMessage, TToastType, TToastDuration) {
-  KOVA_TRACK("TKovaFeedback.DoShowToast");
+  KOVA_TRACK_CHECKED("TKovaFeedback.DoShowToast");
   LogFeedback("TKovaFeedback: toast not shown: " + AMessage);
 }
 
 void TKovaFeedback::DoShowSnackbar(const std::string& AMessage, const std::string&, const TSnackbarActionProc&) {
-  KOVA_TRACK("TKovaFeedback.DoShowSnackbar");
+  KOVA_TRACK_CHECKED("TKovaFeedback.DoShowSnackbar");
   LogFeedback("TKovaFeedback: snack bar not shown: " + AMessage);
 }
 
 void TKovaFeedback::DoShowAlert(const std::string& ATitle, const std::string&, TAlertButtons,
                                 const TAlertResultProc& AOnResult) {
-  KOVA_TRACK("TKovaFeedback.DoShowAlert");
+  KOVA_TRACK_CHECKED("TKovaFeedback.DoShowAlert");
   LogFeedback("TKovaFeedback: alert not shown, answered OK: " + ATitle);
   if (AOnResult) AOnResult(abOK);
 }
 
 void TKovaFeedback::DoShowActionSheet(const std::string& ATitle, std::vector<TActionSheetItem>,
                                       const TActionSheetResultProc&, const TActionSheetCancelProc& AOnCancel) {
-  KOVA_TRACK("TKovaFeedback.DoShowActionSheet");
+  KOVA_TRACK_CHECKED("TKovaFeedback.DoShowActionSheet");
   LogFeedback("TKovaFeedback: action sheet not shown, answered cancel: " + ATitle);
   if (AOnCancel) AOnCancel();
 }
 
 void TKovaFeedback::DoShowShareSheet(const TKovaShareContent&, const TShareCompletionProc& AOnCompletion) {
-  KOVA_TRACK("TKovaFeedback.DoShowShareSheet");
+  KOVA_TRACK_CHECKED("TKovaFeedback.DoShowShareSheet");
   LogFeedback("TKovaFeedback: share sheet not shown, answered not completed");
   if (AOnCompletion) AOnCompletion(false, nullptr);
 }

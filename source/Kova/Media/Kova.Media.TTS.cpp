@@ -11,70 +11,70 @@ namespace Kova {
 namespace {
 
 [[noreturn]] void RaiseNotImplemented(const char* AOperation) {
-  KOVA_TRACK("RaiseNotImplemented");
+  KOVA_TRACK_CHECKED("RaiseNotImplemented");
   throw ENotImplemented(std::string("TTS: ") + AOperation + " not implemented on this platform");
 }
 
 }  // namespace
 
-TKovaTTSSpeaker::TKovaTTSSpeaker(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK("TKovaTTSSpeaker.Create"); }
+TKovaTTSSpeaker::TKovaTTSSpeaker(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Create"); }
 
 void TKovaTTSSpeaker::BeforeDestruction() {
-  KOVA_TRACK("TKovaTTSSpeaker.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.BeforeDestruction");
   DoShutdown();
   TKovaComponent::BeforeDestruction();
 }
 
 TTTSVoice TKovaTTSSpeaker::CurrentVoice() const {
-  KOVA_TRACK("TKovaTTSSpeaker.CurrentVoice");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.CurrentVoice");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FCurrentVoice;
 }
 
 float TKovaTTSSpeaker::SpeechRate() const {
-  KOVA_TRACK("TKovaTTSSpeaker.SpeechRate");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.SpeechRate");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FSpeechRate;
 }
 
 void TKovaTTSSpeaker::SpeechRate(float AValue) {
-  KOVA_TRACK("TKovaTTSSpeaker.SpeechRate");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.SpeechRate");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FSpeechRate = std::clamp(AValue, 0.0f, 2.0f);
 }
 
 float TKovaTTSSpeaker::Volume() const {
-  KOVA_TRACK("TKovaTTSSpeaker.Volume");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Volume");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FVolume;
 }
 
 void TKovaTTSSpeaker::Volume(float AValue) {
-  KOVA_TRACK("TKovaTTSSpeaker.Volume");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Volume");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FVolume = std::clamp(AValue, 0.0f, 1.0f);
 }
 
 float TKovaTTSSpeaker::Pitch() const {
-  KOVA_TRACK("TKovaTTSSpeaker.Pitch");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Pitch");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FPitch;
 }
 
 void TKovaTTSSpeaker::Pitch(float AValue) {
-  KOVA_TRACK("TKovaTTSSpeaker.Pitch");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Pitch");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FPitch = std::clamp(AValue, 0.5f, 2.0f);
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::GetAvailableVoices() {
-  KOVA_TRACK("TKovaTTSSpeaker.GetAvailableVoices");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetAvailableVoices");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return DoGetAvailableVoices();
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::GetVoicesForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK("TKovaTTSSpeaker.GetVoicesForLanguage");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetVoicesForLanguage");
   const std::string wanted = LowerCase(ALanguage);
   std::vector<TTTSVoice> voices = GetAvailableVoices();
   std::erase_if(voices, [&](const TTTSVoice& voice) { return !LowerCase(voice.Language).starts_with(wanted); });
@@ -82,13 +82,13 @@ std::vector<TTTSVoice> TKovaTTSSpeaker::GetVoicesForLanguage(const std::string& 
 }
 
 TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return DoGetDefaultVoiceForLanguage(ALanguage);
 }
 
 TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALanguage, TTTSVoiceGender AGender) {
-  KOVA_TRACK("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
   if (AGender == vgUnspecified) return GetDefaultVoiceForLanguage(ALanguage);
   const std::vector<TTTSVoice> voices = GetVoicesForLanguage(ALanguage);
   const auto match =
@@ -99,7 +99,7 @@ TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALangua
 }
 
 void TKovaTTSSpeaker::Speak(const std::string& AText, const TTTSVoice& AVoice) {
-  KOVA_TRACK("TKovaTTSSpeaker.Speak");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Speak");
   if (AText.empty()) return;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (!AVoice.IsEmpty()) FCurrentVoice = AVoice;
@@ -107,62 +107,62 @@ void TKovaTTSSpeaker::Speak(const std::string& AText, const TTTSVoice& AVoice) {
 }
 
 void TKovaTTSSpeaker::Speak(const std::string& AText, const std::string& ALanguage, TTTSVoiceGender AGender) {
-  KOVA_TRACK("TKovaTTSSpeaker.Speak");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Speak");
   Speak(AText, GetDefaultVoiceForLanguage(ALanguage, AGender));
 }
 
 void TKovaTTSSpeaker::NotifyStarted(const std::string& AText) {
-  KOVA_TRACK("TKovaTTSSpeaker.NotifyStarted");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.NotifyStarted");
   if (OnStarted) OnStarted(this, AText);
 }
 
 void TKovaTTSSpeaker::NotifyFinished(const std::string& AText, bool ACompleted) {
-  KOVA_TRACK("TKovaTTSSpeaker.NotifyFinished");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.NotifyFinished");
   if (OnFinished) OnFinished(this, AText, ACompleted);
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::DoGetAvailableVoices() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoGetAvailableVoices");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoGetAvailableVoices");
   RaiseNotImplemented("DoGetAvailableVoices");
 }
 
 TTTSVoice TKovaTTSSpeaker::DoGetDefaultVoiceForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK("TKovaTTSSpeaker.DoGetDefaultVoiceForLanguage");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoGetDefaultVoiceForLanguage");
   (void)ALanguage;
   RaiseNotImplemented("DoGetDefaultVoiceForLanguage");
 }
 
 void TKovaTTSSpeaker::DoSpeak(const std::string& AText, const TTTSVoice& AVoice) {
-  KOVA_TRACK("TKovaTTSSpeaker.DoSpeak");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoSpeak");
   (void)AText, (void)AVoice;
   RaiseNotImplemented("DoSpeak");
 }
 
 void TKovaTTSSpeaker::DoStop() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoStop");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoStop");
   RaiseNotImplemented("DoStop");
 }
 
 bool TKovaTTSSpeaker::DoPause() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoPause");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoPause");
   RaiseNotImplemented("DoPause");
 }
 
 bool TKovaTTSSpeaker::DoResume() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoResume");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoResume");
   RaiseNotImplemented("DoResume");
 }
 
 bool TKovaTTSSpeaker::DoIsSpeaking() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoIsSpeaking");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoIsSpeaking");
   RaiseNotImplemented("DoIsSpeaking");
 }
 
 bool TKovaTTSSpeaker::DoIsPaused() {
-  KOVA_TRACK("TKovaTTSSpeaker.DoIsPaused");
+  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoIsPaused");
   RaiseNotImplemented("DoIsPaused");
 }
 
-void TKovaTTSSpeaker::DoShutdown() { KOVA_TRACK("TKovaTTSSpeaker.DoShutdown"); }
+void TKovaTTSSpeaker::DoShutdown() { KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoShutdown"); }
 
 }  // namespace Kova

@@ -5,12 +5,12 @@
 namespace Kova {
 
 bool TBaseDestinationPresenter::ShouldShowDestination(TKovaDestination* ADestination) {
-  KOVA_TRACK("TBaseDestinationPresenter.ShouldShowDestination");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.ShouldShowDestination");
   return !Filter || Filter(ADestination);
 }
 
 void TBaseDestinationPresenter::PopulateDestinations(const TKovaDestinationList& ADestinations) {
-  KOVA_TRACK("TBaseDestinationPresenter.PopulateDestinations");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.PopulateDestinations");
   FDestinations = ADestinations;
   RemoveAllItems();
   for (size_t i = 0; i < FDestinations.size(); ++i)
@@ -18,29 +18,29 @@ void TBaseDestinationPresenter::PopulateDestinations(const TKovaDestinationList&
 }
 
 void TBaseDestinationPresenter::SetActiveIndex(int AIndex) {
-  KOVA_TRACK("TBaseDestinationPresenter.SetActiveIndex");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.SetActiveIndex");
   UpdateActiveItem(AIndex);
 }
 
 void TBaseDestinationPresenter::UpdateBadge(int AIndex, const std::string& ABadgeText) {
-  KOVA_TRACK("TBaseDestinationPresenter.UpdateBadge");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.UpdateBadge");
   UpdateBadgeItem(AIndex, ABadgeText);
 }
 
 bool TBaseDestinationPresenter::HandleMenuCommand(uint16_t ACommandId) {
-  KOVA_TRACK("TBaseDestinationPresenter.HandleMenuCommand");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.HandleMenuCommand");
   (void)ACommandId;
   return false;
 }
 
 bool TBaseDestinationPresenter::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK("TBaseDestinationPresenter.HandleCtrlAccelerator");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.HandleCtrlAccelerator");
   (void)AVirtualKey;
   return false;
 }
 
 void TBaseDestinationPresenter::DoDestinationSelected(int AIndex) {
-  KOVA_TRACK("TBaseDestinationPresenter.DoDestinationSelected");
+  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.DoDestinationSelected");
   if (OnDestinationSelected) OnDestinationSelected(this, AIndex);
 }
 

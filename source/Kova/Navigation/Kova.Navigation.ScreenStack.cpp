@@ -6,22 +6,22 @@
 namespace Kova {
 
 TKovaScreenStack::~TKovaScreenStack() {
-  KOVA_TRACK("TKovaScreenStack.Destroy");
+  KOVA_TRACK_CHECKED("TKovaScreenStack.Destroy");
   Clear();
 }
 
 TKovaScreen* TKovaScreenStack::Current() const {
-  KOVA_TRACK("TKovaScreenStack.Current");
+  KOVA_TRACK_CHECKED("TKovaScreenStack.Current");
   return FStack.empty() ? nullptr : FStack.back();
 }
 
 void TKovaScreenStack::Push(TKovaScreen* AScreen) {
-  KOVA_TRACK("TKovaScreenStack.Push");
+  KOVA_TRACK_CHECKED("TKovaScreenStack.Push");
   FStack.push_back(AScreen);
 }
 
 void TKovaScreenStack::Clear() {
-  KOVA_TRACK("TKovaScreenStack.Clear");
+  KOVA_TRACK_CHECKED("TKovaScreenStack.Clear");
   if (FOwnsScreens)
     for (auto screen = FStack.rbegin(); screen != FStack.rend(); ++screen) (*screen)->Free();
   FStack.clear();

@@ -14,7 +14,7 @@ constexpr int kShortcutDestinations = 5;
 }  // namespace
 
 void TWinMenuPresenter::EnsureMainMenu() {
-  KOVA_TRACK("TWinMenuPresenter.EnsureMainMenu");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.EnsureMainMenu");
   if (FMainMenu) return;
   if (!MenuStackManager) throw Exception("TWinMenuPresenter.EnsureMainMenu: MenuStackManager not assigned");
   void* window = MenuStackManager->WindowHandle();
@@ -25,21 +25,21 @@ void TWinMenuPresenter::EnsureMainMenu() {
 }
 
 TWinMainMenu& TWinMenuPresenter::RequireMainMenu() {
-  KOVA_TRACK("TWinMenuPresenter.RequireMainMenu");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.RequireMainMenu");
   EnsureMainMenu();
   if (!FMainMenu) throw Exception("TWinMenuPresenter.RequireMainMenu: main menu is not initialized");
   return *FMainMenu;
 }
 
 TKovaMenu& TWinMenuPresenter::RequireGoMenu() {
-  KOVA_TRACK("TWinMenuPresenter.RequireGoMenu");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.RequireGoMenu");
   EnsureMainMenu();
   if (!FGoMenu) throw Exception("TWinMenuPresenter.RequireGoMenu: Go menu is not available");
   return *FGoMenu;
 }
 
 void TWinMenuPresenter::BuildDefaultMenuModel() {
-  KOVA_TRACK("TWinMenuPresenter.BuildDefaultMenuModel");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.BuildDefaultMenuModel");
   if (!StartedViewApplication()) throw Exception("TWinMenuPresenter.BuildDefaultMenuModel: runtime not started");
   const TAppNameFunction appName = AppNameFunction.load();
   auto model = std::make_unique<TKovaMenuModel>();
@@ -60,55 +60,55 @@ void TWinMenuPresenter::BuildDefaultMenuModel() {
 }
 
 void TWinMenuPresenter::AddDestinationItem(int AIndex, TKovaDestination* ADestination) {
-  KOVA_TRACK("TWinMenuPresenter.AddDestinationItem");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.AddDestinationItem");
   TKovaMenuItem& item = RequireGoMenu().AddItem(ADestination->Title, [this, AIndex] { DoDestinationSelected(AIndex); });
   if (AIndex < kShortcutDestinations) item.WithShortcut(std::to_string(AIndex + 1), true, false, false);
 }
 
 void TWinMenuPresenter::RemoveAllItems() {
-  KOVA_TRACK("TWinMenuPresenter.RemoveAllItems");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.RemoveAllItems");
   RequireGoMenu().Items().clear();
 }
 
 void TWinMenuPresenter::UpdateActiveItem(int AIndex) {
-  KOVA_TRACK("TWinMenuPresenter.UpdateActiveItem");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.UpdateActiveItem");
   // The menu does not mark the shown destination.
   (void)AIndex;
 }
 
 void TWinMenuPresenter::UpdateBadgeItem(int AIndex, const std::string& ABadgeText) {
-  KOVA_TRACK("TWinMenuPresenter.UpdateBadgeItem");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.UpdateBadgeItem");
   // The menu shows no badges.
   (void)AIndex, (void)ABadgeText;
 }
 
 void TWinMenuPresenter::PopulateDestinations(const TKovaDestinationList& ADestinations) {
-  KOVA_TRACK("TWinMenuPresenter.PopulateDestinations");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.PopulateDestinations");
   TBaseDestinationPresenter::PopulateDestinations(ADestinations);
   RequireMainMenu().Update();
 }
 
 bool TWinMenuPresenter::HandleMenuCommand(uint16_t ACommandId) {
-  KOVA_TRACK("TWinMenuPresenter.HandleMenuCommand");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.HandleMenuCommand");
   return RequireMainMenu().HandleCommand(ACommandId);
 }
 
 bool TWinMenuPresenter::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK("TWinMenuPresenter.HandleCtrlAccelerator");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.HandleCtrlAccelerator");
   return RequireMainMenu().ExecuteCtrlAccelerator(AVirtualKey);
 }
 
 void TWinMenuPresenter::DoQuit() {
-  KOVA_TRACK("TWinMenuPresenter.DoQuit");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.DoQuit");
   IViewApplication* application = StartedViewApplication();
   if (!application) throw Exception("TWinMenuPresenter.DoQuit: runtime not started");
   application->RequestQuit();
 }
 
-void TWinMenuPresenter::DoAbout() { KOVA_TRACK("TWinMenuPresenter.DoAbout"); }
+void TWinMenuPresenter::DoAbout() { KOVA_TRACK_CHECKED("TWinMenuPresenter.DoAbout"); }
 
 void TWinMenuPresenter::BeforeDestruction() {
-  KOVA_TRACK("TWinMenuPresenter.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinMenuPresenter.BeforeDestruction");
   // The bar leaves the window before its model goes.
   FMainMenu.reset();
   FGoMenu = nullptr;

@@ -9,28 +9,28 @@ namespace Kova {
 // attached, so the window calls below have nothing to act on.
 
 bool TWinStackManager::IsPlatformStage(TKovaStage*) {
-  KOVA_TRACK("TWinStackManager.IsPlatformStage");
+  KOVA_TRACK_CHECKED("TWinStackManager.IsPlatformStage");
   return true;
 }
 
 uint64_t TWinStackManager::ContainerHandleOf(TKovaStage* AStage) {
-  KOVA_TRACK("TWinStackManager.ContainerHandleOf");
+  KOVA_TRACK_CHECKED("TWinStackManager.ContainerHandleOf");
   TKovaControl* container = AStage->ContentView() ? static_cast<TKovaControl*>(AStage->ContentView()) : AStage;
   return reinterpret_cast<uint64_t>(container);
 }
 
-void TWinStackManager::FocusStage(TKovaStage*) { KOVA_TRACK("TWinStackManager.FocusStage"); }
+void TWinStackManager::FocusStage(TKovaStage*) { KOVA_TRACK_CHECKED("TWinStackManager.FocusStage"); }
 
-void TWinStackManager::ShowNativeWindow(uint64_t, bool) { KOVA_TRACK("TWinStackManager.ShowNativeWindow"); }
+void TWinStackManager::ShowNativeWindow(uint64_t, bool) { KOVA_TRACK_CHECKED("TWinStackManager.ShowNativeWindow"); }
 
-void TWinStackManager::PlaceInContainer(uint64_t, uint64_t) { KOVA_TRACK("TWinStackManager.PlaceInContainer"); }
+void TWinStackManager::PlaceInContainer(uint64_t, uint64_t) { KOVA_TRACK_CHECKED("TWinStackManager.PlaceInContainer"); }
 
-void TWinStackManager::TakeOutOfContainer(uint64_t) { KOVA_TRACK("TWinStackManager.TakeOutOfContainer"); }
+void TWinStackManager::TakeOutOfContainer(uint64_t) { KOVA_TRACK_CHECKED("TWinStackManager.TakeOutOfContainer"); }
 
-void TWinStackManager::SizeNativeWindow(uint64_t, int, int) { KOVA_TRACK("TWinStackManager.SizeNativeWindow"); }
+void TWinStackManager::SizeNativeWindow(uint64_t, int, int) { KOVA_TRACK_CHECKED("TWinStackManager.SizeNativeWindow"); }
 
 void TWinStackManager::ClientSizeOf(uint64_t, int& AWidth, int& AHeight) {
-  KOVA_TRACK("TWinStackManager.ClientSizeOf");
+  KOVA_TRACK_CHECKED("TWinStackManager.ClientSizeOf");
   AWidth = 0;
   AHeight = 0;
 }

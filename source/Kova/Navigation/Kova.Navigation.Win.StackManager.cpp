@@ -9,7 +9,7 @@ namespace Kova {
 TWinScreenAdapter::TWinScreenAdapter(TKovaObject* AOwner, TWinStackManager* AScreenStack,
                                      const TKovaScreenClass& AScreenClass, const TKovaStateBundle* AParams)
     : TKovaObject(AOwner), FScreenStack(AScreenStack) {
-  KOVA_TRACK("TWinScreenAdapter.Create");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.Create");
   FScreen = AScreenClass.Create(this);
   if (AParams) FScreen->DoApplyNavigationParams(*AParams);
   TKovaStage* stage = FScreenStack ? FScreenStack->Stage() : nullptr;
@@ -25,7 +25,7 @@ TWinScreenAdapter::TWinScreenAdapter(TKovaObject* AOwner, TWinStackManager* AScr
 }
 
 void TWinScreenAdapter::Attach() {
-  KOVA_TRACK("TWinScreenAdapter.Attach");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.Attach");
   if (FIsAttached || !FScreen || !FScreenStack || FScreenStack->ContainerHandle() == 0) return;
   FNativeHandle = FScreen->GetNativeHandle();
   if (FNativeHandle == 0) return;
@@ -34,7 +34,7 @@ void TWinScreenAdapter::Attach() {
 }
 
 void TWinScreenAdapter::Detach() {
-  KOVA_TRACK("TWinScreenAdapter.Detach");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.Detach");
   if (!FIsAttached) return;
   // No control of the leaving screen keeps the keyboard focus.
   if (FScreenStack && FScreenStack->Stage()) TWinStackManager::FocusStage(FScreenStack->Stage());
@@ -47,32 +47,32 @@ void TWinScreenAdapter::Detach() {
 }
 
 void TWinScreenAdapter::NotifyWillAppear() {
-  KOVA_TRACK("TWinScreenAdapter.NotifyWillAppear");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyWillAppear");
   if (FScreen) FScreen->DoScreenWillAppear();
 }
 
 void TWinScreenAdapter::NotifyDidAppear() {
-  KOVA_TRACK("TWinScreenAdapter.NotifyDidAppear");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyDidAppear");
   if (FScreen) FScreen->DoScreenDidAppear();
 }
 
 void TWinScreenAdapter::NotifyWillDisappear() {
-  KOVA_TRACK("TWinScreenAdapter.NotifyWillDisappear");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyWillDisappear");
   if (FScreen) FScreen->DoScreenWillDisappear();
 }
 
 void TWinScreenAdapter::NotifyDidDisappear() {
-  KOVA_TRACK("TWinScreenAdapter.NotifyDidDisappear");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyDidDisappear");
   if (FScreen) FScreen->DoScreenDidDisappear();
 }
 
 void TWinScreenAdapter::Resize(int AWidth, int AHeight) {
-  KOVA_TRACK("TWinScreenAdapter.Resize");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.Resize");
   if (FIsAttached && FNativeHandle != 0) TWinStackManager::SizeNativeWindow(FNativeHandle, AWidth, AHeight);
 }
 
 void TWinScreenAdapter::BeforeDestruction() {
-  KOVA_TRACK("TWinScreenAdapter.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinScreenAdapter.BeforeDestruction");
   if (FIsAttached) Detach();
   // On Windows this destroys the screen's window; the owned screen goes next.
   if (FScreen) FScreen->SetParent(nullptr);
@@ -81,7 +81,7 @@ void TWinScreenAdapter::BeforeDestruction() {
 
 TWinStackManager::TWinStackManager(TKovaObject* AOwner, TTheater* ATheater)
     : TKovaComponent(AOwner), FTheater(ATheater) {
-  KOVA_TRACK("TWinStackManager.Create");
+  KOVA_TRACK_CHECKED("TWinStackManager.Create");
   if (!FTheater) throw Exception("TWinStackManager.Create: ATheater is not assigned");
   TKovaStage* stage = FTheater->CreateStage();
   if (!stage) throw Exception("TWinStackManager.Create: theater CreateStage returned nil");
@@ -99,12 +99,12 @@ TWinStackManager::TWinStackManager(TKovaObject* AOwner, TTheater* ATheater)
 }
 
 void* TWinStackManager::WindowHandle() const {
-  KOVA_TRACK("TWinStackManager.WindowHandle");
+  KOVA_TRACK_CHECKED("TWinStackManager.WindowHandle");
   return FTheater ? FTheater->GetNativeWindowHandle() : nullptr;
 }
 
 void TWinStackManager::HideTopAdapter(TWinScreenAdapter* AAdapter) {
-  KOVA_TRACK("TWinStackManager.HideTopAdapter");
+  KOVA_TRACK_CHECKED("TWinStackManager.HideTopAdapter");
   AAdapter->NotifyWillDisappear();
   AAdapter->Detach();
   AAdapter->NotifyDidDisappear();
@@ -112,7 +112,7 @@ void TWinStackManager::HideTopAdapter(TWinScreenAdapter* AAdapter) {
 
 void TWinStackManager::PushScreen(const TKovaScreenClass& AScreenClass, const TKovaStateBundle* AParams,
                                   bool AAnimated) {
-  KOVA_TRACK("TWinStackManager.PushScreen");
+  KOVA_TRACK_CHECKED("TWinStackManager.PushScreen");
   (void)AAnimated;
   // The covered screen stays in the stack, built, without a window parent.
   if (TWinScreenAdapter* top = GetTopAdapter()) HideTopAdapter(top);
@@ -124,7 +124,7 @@ void TWinStackManager::PushScreen(const TKovaScreenClass& AScreenClass, const TK
 }
 
 void TWinStackManager::SetRootScreen(const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK("TWinStackManager.SetRootScreen");
+  KOVA_TRACK_CHECKED("TWinStackManager.SetRootScreen");
   if (!AScreenClass) return;
   while (TWinScreenAdapter* top = GetTopAdapter()) {
     HideTopAdapter(top);
@@ -135,7 +135,7 @@ void TWinStackManager::SetRootScreen(const TKovaScreenClass& AScreenClass) {
 }
 
 void TWinStackManager::SuspendScreen() {
-  KOVA_TRACK("TWinStackManager.SuspendScreen");
+  KOVA_TRACK_CHECKED("TWinStackManager.SuspendScreen");
   if (FStage) FStage->Visible(false);
   TWinScreenAdapter* top = GetTopAdapter();
   if (!top) return;
@@ -147,7 +147,7 @@ void TWinStackManager::SuspendScreen() {
 }
 
 void TWinStackManager::ResumeScreen() {
-  KOVA_TRACK("TWinStackManager.ResumeScreen");
+  KOVA_TRACK_CHECKED("TWinStackManager.ResumeScreen");
   if (FStage) {
     FStage->Visible(true);
     FStage->Activate();
@@ -173,17 +173,17 @@ void TWinStackManager::ResumeScreen() {
 }
 
 bool TWinStackManager::CanGoBack() const {
-  KOVA_TRACK("TWinStackManager.CanGoBack");
+  KOVA_TRACK_CHECKED("TWinStackManager.CanGoBack");
   return FAdapters.size() > 1;
 }
 
 int TWinStackManager::GetStackDepth() const {
-  KOVA_TRACK("TWinStackManager.GetStackDepth");
+  KOVA_TRACK_CHECKED("TWinStackManager.GetStackDepth");
   return static_cast<int>(FAdapters.size());
 }
 
 void TWinStackManager::UpdateToolbar(TKovaScreen* AScreen) {
-  KOVA_TRACK("TWinStackManager.UpdateToolbar");
+  KOVA_TRACK_CHECKED("TWinStackManager.UpdateToolbar");
   if (!AScreen) return;
   // There is no toolbar: the screen's options come into being for it and
   // nothing is shown; the window title stays.
@@ -191,12 +191,12 @@ void TWinStackManager::UpdateToolbar(TKovaScreen* AScreen) {
 }
 
 TWinScreenAdapter* TWinStackManager::GetTopAdapter() const {
-  KOVA_TRACK("TWinStackManager.GetTopAdapter");
+  KOVA_TRACK_CHECKED("TWinStackManager.GetTopAdapter");
   return FAdapters.empty() ? nullptr : FAdapters.back();
 }
 
 void TWinStackManager::BeforeDestruction() {
-  KOVA_TRACK("TWinStackManager.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinStackManager.BeforeDestruction");
   // The stage goes first; the screens' parent view is the theater's and
   // outlives it.
   if (FTheater && FStage) FTheater->ReleaseStage(FStage);

@@ -9,42 +9,42 @@ namespace Kova {
 // token of its own that nothing draws, and no window takes a bar.
 namespace {
 void* NewToken() {
-  KOVA_TRACK("NewToken");
+  KOVA_TRACK_CHECKED("NewToken");
   static std::atomic<uintptr_t> next{1};
   return reinterpret_cast<void*>(next++);
 }
 }  // namespace
 
 void* TWinMainMenu::NewMenuBar() {
-  KOVA_TRACK("TWinMainMenu.NewMenuBar");
+  KOVA_TRACK_CHECKED("TWinMainMenu.NewMenuBar");
   return NewToken();
 }
 
 void* TWinMainMenu::NewPopupMenu() {
-  KOVA_TRACK("TWinMainMenu.NewPopupMenu");
+  KOVA_TRACK_CHECKED("TWinMainMenu.NewPopupMenu");
   return NewToken();
 }
 
 void TWinMainMenu::AppendEntry(void*, unsigned, uintptr_t, const std::string&) {
-  KOVA_TRACK("TWinMainMenu.AppendEntry");
+  KOVA_TRACK_CHECKED("TWinMainMenu.AppendEntry");
 }
 
 void* TWinMainMenu::NewAcceleratorTable(const std::vector<TMenuAccelerator>&) {
-  KOVA_TRACK("TWinMainMenu.NewAcceleratorTable");
+  KOVA_TRACK_CHECKED("TWinMainMenu.NewAcceleratorTable");
   return NewToken();
 }
 
-void TWinMainMenu::FreeAcceleratorTable(void*) { KOVA_TRACK("TWinMainMenu.FreeAcceleratorTable"); }
+void TWinMainMenu::FreeAcceleratorTable(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.FreeAcceleratorTable"); }
 
 bool TWinMainMenu::IsWindowHandle(void*) {
-  KOVA_TRACK("TWinMainMenu.IsWindowHandle");
+  KOVA_TRACK_CHECKED("TWinMainMenu.IsWindowHandle");
   return false;
 }
 
-void TWinMainMenu::AttachBar(void*, void*) { KOVA_TRACK("TWinMainMenu.AttachBar"); }
+void TWinMainMenu::AttachBar(void*, void*) { KOVA_TRACK_CHECKED("TWinMainMenu.AttachBar"); }
 
-void TWinMainMenu::DetachBar(void*) { KOVA_TRACK("TWinMainMenu.DetachBar"); }
+void TWinMainMenu::DetachBar(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.DetachBar"); }
 
-void TWinMainMenu::FreeMenuBar(void*) { KOVA_TRACK("TWinMainMenu.FreeMenuBar"); }
+void TWinMainMenu::FreeMenuBar(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.FreeMenuBar"); }
 
 }  // namespace Kova

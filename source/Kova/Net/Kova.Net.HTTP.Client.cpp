@@ -9,7 +9,7 @@
 namespace Kova {
 
 void THeaderList::Set(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK("THeaderList.Set");
+  KOVA_TRACK_CHECKED("THeaderList.Set");
   if (AValue.empty()) {
     Remove(AName);
     return;
@@ -23,24 +23,24 @@ void THeaderList::Set(const std::string& AName, const std::string& AValue) {
 }
 
 void THeaderList::Remove(const std::string& AName) {
-  KOVA_TRACK("THeaderList.Remove");
+  KOVA_TRACK_CHECKED("THeaderList.Remove");
   std::erase_if(FEntries, [&](const TEntry& entry) { return SameText(entry.first, AName); });
 }
 
 std::string THeaderList::Value(const std::string& AName) const {
-  KOVA_TRACK("THeaderList.Value");
+  KOVA_TRACK_CHECKED("THeaderList.Value");
   for (const TEntry& entry : FEntries)
     if (SameText(entry.first, AName)) return entry.second;
   return {};
 }
 
 THTTPResponse::THTTPResponse() {
-  KOVA_TRACK("THTTPResponse.Create");
+  KOVA_TRACK_CHECKED("THTTPResponse.Create");
   Clear();
 }
 
 void THTTPResponse::Clear() {
-  KOVA_TRACK("THTTPResponse.Clear");
+  KOVA_TRACK_CHECKED("THTTPResponse.Clear");
   TKovaNetResponse::Clear();
   StatusCode = 0;
   StatusText.clear();
@@ -50,46 +50,46 @@ void THTTPResponse::Clear() {
 }
 
 THTTPConfig::THTTPConfig() {
-  KOVA_TRACK("THTTPConfig.Create");
+  KOVA_TRACK_CHECKED("THTTPConfig.Create");
   FDefaultHeaders.Set("Accept", "application/json, text/plain, */*");
   FDefaultHeaders.Set("User-Agent", UserAgent);
 }
 
 void THTTPConfig::AddDefaultHeader(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK("THTTPConfig.AddDefaultHeader");
+  KOVA_TRACK_CHECKED("THTTPConfig.AddDefaultHeader");
   FDefaultHeaders.Set(AName, AValue);
 }
 
 void THTTPConfig::RemoveDefaultHeader(const std::string& AName) {
-  KOVA_TRACK("THTTPConfig.RemoveDefaultHeader");
+  KOVA_TRACK_CHECKED("THTTPConfig.RemoveDefaultHeader");
   FDefaultHeaders.Remove(AName);
 }
 
 TMultipartFormData::TMultipartFormData() {
-  KOVA_TRACK("TMultipartFormData.Create");
+  KOVA_TRACK_CHECKED("TMultipartFormData.Create");
   // Unique within the process; a part that contains it would end the body early.
   static std::atomic<uint64_t> counter{0};
   FBoundary = Format("----KovaFormBoundary%016llx", static_cast<unsigned long long>(++counter));
 }
 
 void TMultipartFormData::AddField(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK("TMultipartFormData.AddField");
+  KOVA_TRACK_CHECKED("TMultipartFormData.AddField");
   FParts.push_back({AName, "", "", AValue});
 }
 
 void TMultipartFormData::AddFile(const std::string& AName, const std::string& AFileName,
                                  const std::string& AContentType, const std::string& ABytes) {
-  KOVA_TRACK("TMultipartFormData.AddFile");
+  KOVA_TRACK_CHECKED("TMultipartFormData.AddFile");
   FParts.push_back({AName, AFileName, AContentType.empty() ? "application/octet-stream" : AContentType, ABytes});
 }
 
 std::string TMultipartFormData::ContentType() const {
-  KOVA_TRACK("TMultipartFormData.ContentType");
+  KOVA_TRACK_CHECKED("TMultipartFormData.ContentType");
   return "multipart/form-data; boundary=" + FBoundary;
 }
 
 std::string TMultipartFormData::Encode() const {
-  KOVA_TRACK("TMultipartFormData.Encode");
+  KOVA_TRACK_CHECKED("TMultipartFormData.Encode");
   std::string body;
   for (const TPart& part : FParts) {
     body += "--" + FBoundary + "\r\n";
@@ -104,17 +104,17 @@ std::string TMultipartFormData::Encode() const {
 }
 
 TKovaHTTPClient::TKovaHTTPClient() : TKovaNetClient(npHTTP) {
-  KOVA_TRACK("TKovaHTTPClient.Create");
+  KOVA_TRACK_CHECKED("TKovaHTTPClient.Create");
   ReplaceConfig(std::make_unique<THTTPConfig>());
 }
 
 std::unique_ptr<THTTPResponse> TKovaHTTPClient::GET(const std::string& AURL, const THeaderList* AHeaders) {
-  KOVA_TRACK("TKovaHTTPClient.GET");
+  KOVA_TRACK_CHECKED("TKovaHTTPClient.GET");
   return DoExecuteHTTPRequest(hmGET, AURL, "", "", AHeaders);
 }
 
 std::unique_ptr<TKovaNetResponse> TKovaHTTPClient::DoExecuteRequest(const std::string& ARequest) {
-  KOVA_TRACK("TKovaHTTPClient.DoExecuteRequest");
+  KOVA_TRACK_CHECKED("TKovaHTTPClient.DoExecuteRequest");
   return GET(ARequest);
 }
 

@@ -5,7 +5,7 @@
 namespace Kova {
 
 std::unique_ptr<THTTPPlatformClient> CreateSystemHTTPClient() {
-  KOVA_TRACK("CreateSystemHTTPClient");
+  KOVA_TRACK_CHECKED("CreateSystemHTTPClient");
   return nullptr;
 }
 

@@ -40,7 +40,7 @@ void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime
 
 // Marks where start-up stands on the performance counter's clock.
 void LogTimeAndThread() {
-  KOVA_TRACK("LogTimeAndThread");
+  KOVA_TRACK_CHECKED("LogTimeAndThread");
   LogRuntimeText(Format("Time: %lld ms | %s", static_cast<long long>(TInstrumentingHelper::GetCurrentTimestamp()),
                         TInstrumentingHelper::GetThreadInfo()));
 }
@@ -82,16 +82,16 @@ void RunShutdownStep(const char* AFailureFormat, TStep&& AStep) {
 }  // namespace
 
 const char* RuntimePhaseName(TRuntimePhase APhase) {
-  KOVA_TRACK("RuntimePhaseName");
+  KOVA_TRACK_CHECKED("RuntimePhaseName");
   static const char* const names[] = {"Created",       "Configured", "Initializing", "StartingUp",   "WindowReady",
                                       "ServicesReady", "UICreating", "Running",      "ShuttingDown", "Terminated"};
   return APhase <= rpTerminated ? names[APhase] : "Unknown";
 }
 
-TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK("TKovaRuntime.Create"); }
+TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK_CHECKED("TKovaRuntime.Create"); }
 
 void TKovaRuntime::AfterConstruction() {
-  KOVA_TRACK("TKovaRuntime.AfterConstruction");
+  KOVA_TRACK_CHECKED("TKovaRuntime.AfterConstruction");
   TKovaComponent::AfterConstruction();
   // The steps that need the most-derived runtime (its virtual hooks).
   try {
@@ -106,31 +106,31 @@ void TKovaRuntime::AfterConstruction() {
 }
 
 void TKovaRuntime::InitializeNotificationService() {
-  KOVA_TRACK("TKovaRuntime.InitializeNotificationService");
+  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeNotificationService");
   FNotificationService = CreateNotificationServiceInstance();
   FNotifications = New<TNotifications>(FNotificationService);
   if (!Notifications) Notifications = FNotifications;
 }
 
 TKovaNotificationService* TKovaRuntime::CreateNotificationServiceInstance() {
-  KOVA_TRACK("TKovaRuntime.CreateNotificationServiceInstance");
+  KOVA_TRACK_CHECKED("TKovaRuntime.CreateNotificationServiceInstance");
   return New<TKovaNotificationService>(this);
 }
 
-void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK("TKovaRuntime.InitializeHotkeyManager"); }
+void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK_CHECKED("TKovaRuntime.InitializeHotkeyManager"); }
 
 void TKovaRuntime::EnsureNotStarted() {
-  KOVA_TRACK("TKovaRuntime.EnsureNotStarted");
+  KOVA_TRACK_CHECKED("TKovaRuntime.EnsureNotStarted");
   if (gRuntime.load()) throw Exception("Runtime already started. Only one runtime instance is allowed.");
 }
 
 void TKovaRuntime::SetInstance(TKovaRuntime* runtime) {
-  KOVA_TRACK("TKovaRuntime.SetInstance");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetInstance");
   gRuntime.store(runtime);
 }
 
 void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
-  KOVA_TRACK("TKovaRuntime.SetPhase");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetPhase");
   if (APhase != rpShuttingDown && APhase != rpTerminated && APhase <= FPhase)
     throw Exception(Format("Invalid phase transition: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
   LogRuntimeText(Format("Runtime phase: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
@@ -140,7 +140,7 @@ void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
 // ---- Run and the start-up sequence ----
 
 void TKovaRuntime::Run() {
-  KOVA_TRACK("TKovaRuntime.Run");
+  KOVA_TRACK_CHECKED("TKovaRuntime.Run");
   try {
     LogTimeAndThread();
     SetPhase(rpConfigured);
@@ -165,7 +165,7 @@ void TKovaRuntime::Run() {
 }
 
 void TKovaRuntime::InitializeFMX() {
-  KOVA_TRACK("TKovaRuntime.InitializeFMX");
+  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeFMX");
   SetPhase(rpInitializing);
   TKovaExceptionHandler::InstallGlobalHandler();
   TKovaExceptionHandler::RegisterDiagnosticHandler(&ZoritExceptionDiagnostics);
@@ -176,10 +176,10 @@ void TKovaRuntime::InitializeFMX() {
   FInitialized = true;
 }
 
-void TKovaRuntime::ConfigurePlatformSettings() { KOVA_TRACK("TKovaRuntime.ConfigurePlatformSettings"); }
+void TKovaRuntime::ConfigurePlatformSettings() { KOVA_TRACK_CHECKED("TKovaRuntime.ConfigurePlatformSettings"); }
 
 void TKovaRuntime::RunInternal() {
-  KOVA_TRACK("TKovaRuntime.RunInternal");
+  KOVA_TRACK_CHECKED("TKovaRuntime.RunInternal");
   SetPhase(rpStartingUp);
   RunGuarded("EXCEPTION creating startup timer: ", [this] {
     FStartupTimer = New<TKovaTimer>(this);
@@ -190,7 +190,7 @@ void TKovaRuntime::RunInternal() {
 }
 
 void TKovaRuntime::StartupTimerHandler() {
-  KOVA_TRACK("TKovaRuntime.StartupTimerHandler");
+  KOVA_TRACK_CHECKED("TKovaRuntime.StartupTimerHandler");
   try {
     LogTimeAndThread();
     // First, so that a slow start-up is not entered again by a second tick.
@@ -206,7 +206,7 @@ void TKovaRuntime::StartupTimerHandler() {
 }
 
 void TKovaRuntime::DisableStartupTimer() {
-  KOVA_TRACK("TKovaRuntime.DisableStartupTimer");
+  KOVA_TRACK_CHECKED("TKovaRuntime.DisableStartupTimer");
   if (!FStartupTimer) {
     LogRuntimeText("StartupTimerHandler: Timer was already nil");
     return;
@@ -215,7 +215,7 @@ void TKovaRuntime::DisableStartupTimer() {
 }
 
 void TKovaRuntime::ExecuteStartup() {
-  KOVA_TRACK("TKovaRuntime.ExecuteStartup");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ExecuteStartup");
   RunGuarded("EXCEPTION in ExecuteStartup: ", [this] {
     Zorit::TZorit::SetUniqueCrashReports(true);
     RunGuarded("EXCEPTION initializing Zorit crash report: ", [this] {
@@ -242,7 +242,7 @@ void TKovaRuntime::ExecuteStartup() {
 }
 
 void TKovaRuntime::InitializeApplication() {
-  KOVA_TRACK("TKovaRuntime.InitializeApplication");
+  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeApplication");
   LogRuntimeText(Format("=== %s APPLICATION STARTING : %d ===", UpperCase(AppName), AppVersion));
   if (AppName.empty()) return;
   const std::string device = GetDeviceInfo();
@@ -250,7 +250,7 @@ void TKovaRuntime::InitializeApplication() {
 }
 
 void TKovaRuntime::CreateTheater() {
-  KOVA_TRACK("TKovaRuntime.CreateTheater");
+  KOVA_TRACK_CHECKED("TKovaRuntime.CreateTheater");
   if (!GetAutoCreateWindow()) {
     if (TTheater* theater = CreateTheaterInstance()) {
       FTheaters.push_back(theater);
@@ -261,22 +261,22 @@ void TKovaRuntime::CreateTheater() {
 }
 
 TTheater* TKovaRuntime::CreateTheaterInstance() {
-  KOVA_TRACK("TKovaRuntime.CreateTheaterInstance");
+  KOVA_TRACK_CHECKED("TKovaRuntime.CreateTheaterInstance");
   return nullptr;
 }
 
 bool TKovaRuntime::GetAutoCreateWindow() {
-  KOVA_TRACK("TKovaRuntime.GetAutoCreateWindow");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetAutoCreateWindow");
   return false;
 }
 
 void TKovaRuntime::ConnectToTheater() {
-  KOVA_TRACK("TKovaRuntime.ConnectToTheater");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ConnectToTheater");
   ExecuteTheaterReady();
 }
 
 void TKovaRuntime::ExecuteTheaterReady() {
-  KOVA_TRACK("TKovaRuntime.ExecuteTheaterReady");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ExecuteTheaterReady");
   if (FShouldTerminate) {
     LogRuntimeText("Skipping UI creation - application is terminating due to singleton mode");
     return;
@@ -305,29 +305,29 @@ void TKovaRuntime::ExecuteTheaterReady() {
 }
 
 void TKovaRuntime::PrepareServices() {
-  KOVA_TRACK("TKovaRuntime.PrepareServices");
+  KOVA_TRACK_CHECKED("TKovaRuntime.PrepareServices");
   LogRuntimeText("PrepareServices");
 }
 
 void TKovaRuntime::RegisterScreens() {
-  KOVA_TRACK("TKovaRuntime.RegisterScreens");
+  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterScreens");
   LogRuntimeText("RegisterScreens");
 }
 
 void TKovaRuntime::RegisterRoutes() {
-  KOVA_TRACK("TKovaRuntime.RegisterRoutes");
+  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterRoutes");
   LogRuntimeText("RegisterRoutes");
 }
 
-void TKovaRuntime::ConfigurePlatformUI() { KOVA_TRACK("TKovaRuntime.ConfigurePlatformUI"); }
+void TKovaRuntime::ConfigurePlatformUI() { KOVA_TRACK_CHECKED("TKovaRuntime.ConfigurePlatformUI"); }
 
 void TKovaRuntime::PrepareUI() {
-  KOVA_TRACK("TKovaRuntime.PrepareUI");
+  KOVA_TRACK_CHECKED("TKovaRuntime.PrepareUI");
   LogRuntimeText("PrepareUI");
 }
 
 bool TKovaRuntime::HandleApplicationEvent(TApplicationEvent AEvent) {
-  KOVA_TRACK("TKovaRuntime.HandleApplicationEvent");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleApplicationEvent");
   switch (AEvent) {
     case aeWillTerminate:
       LogRuntimeText("Application event: will terminate");
@@ -349,93 +349,93 @@ bool TKovaRuntime::HandleApplicationEvent(TApplicationEvent AEvent) {
 // ---- Queries ----
 
 TTheater* TKovaRuntime::GetTheater() {
-  KOVA_TRACK("TKovaRuntime.GetTheater");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetTheater");
   return FTheaters.empty() ? nullptr : FTheaters.front();
 }
 
 TKovaNavigationManager* TKovaRuntime::GetNavigation() {
-  KOVA_TRACK("TKovaRuntime.GetNavigation");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetNavigation");
   if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
   return FNavigation;
 }
 
 bool TKovaRuntime::GetHasDestinations() {
-  KOVA_TRACK("TKovaRuntime.GetHasDestinations");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetHasDestinations");
   return GetNavigation()->DestinationCount() > 0;
 }
 
 TKovaFeedback* TKovaRuntime::GetFeedback() {
-  KOVA_TRACK("TKovaRuntime.GetFeedback");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetFeedback");
   if (!FFeedback) FFeedback = CreateFeedback();
   return FFeedback;
 }
 
 TKovaFeedback* TKovaRuntime::CreateFeedback() {
-  KOVA_TRACK("TKovaRuntime.CreateFeedback");
+  KOVA_TRACK_CHECKED("TKovaRuntime.CreateFeedback");
   return New<TKovaFeedback>();
 }
 
 std::string TKovaRuntime::GetDeviceName() {
-  KOVA_TRACK("TKovaRuntime.GetDeviceName");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetDeviceName");
   return "Windows PC";
 }
 
 std::string TKovaRuntime::GetDeviceInfo() {
-  KOVA_TRACK("TKovaRuntime.GetDeviceInfo");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetDeviceInfo");
   return GetDeviceName();
 }
 
 bool TKovaRuntime::GetIsWindows() {
-  KOVA_TRACK("TKovaRuntime.GetIsWindows");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsWindows");
   return false;
 }
 
 bool TKovaRuntime::GetIsAppKit() {
-  KOVA_TRACK("TKovaRuntime.GetIsAppKit");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsAppKit");
   return false;
 }
 
 bool TKovaRuntime::GetIsIOS() {
-  KOVA_TRACK("TKovaRuntime.GetIsIOS");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsIOS");
   return false;
 }
 
 bool TKovaRuntime::GetIsIPadOS() {
-  KOVA_TRACK("TKovaRuntime.GetIsIPadOS");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsIPadOS");
   return false;
 }
 
 bool TKovaRuntime::GetIsAndroid() {
-  KOVA_TRACK("TKovaRuntime.GetIsAndroid");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsAndroid");
   return false;
 }
 
 bool TKovaRuntime::GetIsMac() {
-  KOVA_TRACK("TKovaRuntime.GetIsMac");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsMac");
   return GetIsAppKit();
 }
 
 bool TKovaRuntime::GetIsUIKit() {
-  KOVA_TRACK("TKovaRuntime.GetIsUIKit");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsUIKit");
   return GetIsIOS() || GetIsIPadOS();
 }
 
 // ---- Settings ----
 
 void TKovaRuntime::SetTabBar(bool AValue) {
-  KOVA_TRACK("TKovaRuntime.SetTabBar");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetTabBar");
   if (AValue && FSplitView) throw Exception("TabBar and SplitView cannot both be enabled");
   FTabBar = AValue;
 }
 
 void TKovaRuntime::SetSplitView(bool AValue) {
-  KOVA_TRACK("TKovaRuntime.SetSplitView");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetSplitView");
   if (AValue && FTabBar) throw Exception("TabBar and SplitView cannot both be enabled");
   FSplitView = AValue;
 }
 
 void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
-  KOVA_TRACK("TKovaRuntime.SetImmersiveMode");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetImmersiveMode");
   if (AEnabled == FImmersiveMode) return;
   FImmersiveMode = AEnabled;
   LogRuntimeText(Format("TKovaRuntime.SetImmersiveMode: %s (animated=%s)", BoolToStr(AEnabled),
@@ -443,21 +443,21 @@ void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
 }
 
 void TKovaRuntime::SetRunInBackground(bool AValue) {
-  KOVA_TRACK("TKovaRuntime.SetRunInBackground");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetRunInBackground");
   if (AValue == FRunInBackground) return;
   FRunInBackground = AValue;
   if (FInitialized) ApplyBackgroundSettings();
 }
 
 void TKovaRuntime::SetShowInStatusArea(bool AValue) {
-  KOVA_TRACK("TKovaRuntime.SetShowInStatusArea");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetShowInStatusArea");
   if (AValue == FShowInStatusArea) return;
   FShowInStatusArea = AValue;
   if (FInitialized) ApplyBackgroundSettings();
 }
 
 void TKovaRuntime::ApplyBackgroundSettings() {
-  KOVA_TRACK("TKovaRuntime.ApplyBackgroundSettings");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ApplyBackgroundSettings");
   LogRuntimeText(Format("ApplyBackgroundSettings: RunInBackground=%s, ShowInStatusArea=%s",
                         BoolToStr(FRunInBackground), BoolToStr(FShowInStatusArea)));
 }
@@ -465,13 +465,13 @@ void TKovaRuntime::ApplyBackgroundSettings() {
 // ---- Quitting ----
 
 TQuitBehavior TKovaRuntime::GetEffectiveQuitBehavior() {
-  KOVA_TRACK("TKovaRuntime.GetEffectiveQuitBehavior");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetEffectiveQuitBehavior");
   if (QuitBehavior != qbDefault) return QuitBehavior;
   return FRunInBackground && FShowInStatusArea ? qbHideToTray : qbQuit;
 }
 
 void TKovaRuntime::RequestQuit() {
-  KOVA_TRACK("TKovaRuntime.RequestQuit");
+  KOVA_TRACK_CHECKED("TKovaRuntime.RequestQuit");
   switch (GetEffectiveQuitBehavior()) {
     case qbHideToTray:
       if (FRunInBackground)
@@ -495,7 +495,7 @@ void TKovaRuntime::RequestQuit() {
 }
 
 void TKovaRuntime::Terminate() {
-  KOVA_TRACK("TKovaRuntime.Terminate");
+  KOVA_TRACK_CHECKED("TKovaRuntime.Terminate");
   FShouldTerminate = true;
   if (!TGlobalShutdownManager::IsShuttingDown()) TGlobalShutdownManager::InitiateShutdown();
   DevLogger->FlushPendingLogs();
@@ -503,12 +503,12 @@ void TKovaRuntime::Terminate() {
 }
 
 void TKovaRuntime::HideMainWindow() {
-  KOVA_TRACK("TKovaRuntime.HideMainWindow");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HideMainWindow");
   if (TTheater* theater = GetTheater()) theater->Hide();
 }
 
 void TKovaRuntime::HandleActivationRequest() {
-  KOVA_TRACK("TKovaRuntime.HandleActivationRequest");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleActivationRequest");
   TTheater* theater = GetTheater();
   if (!theater) return;
   if (!theater->Visible()) theater->SetVisible(true);
@@ -516,13 +516,13 @@ void TKovaRuntime::HandleActivationRequest() {
 }
 
 bool TKovaRuntime::HidesOnClose() {
-  KOVA_TRACK("TKovaRuntime.HidesOnClose");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HidesOnClose");
   // Once terminating, the window closes for good.
   return FRunInBackground && FShowInStatusArea && !FShouldTerminate;
 }
 
 bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK("TKovaRuntime.HandleCtrlAccelerator");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleCtrlAccelerator");
   (void)AVirtualKey;
   return false;
 }
@@ -530,19 +530,19 @@ bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
 // ---- Stages ----
 
 void TKovaRuntime::RegisterStage(TKovaStage* AStage) {
-  KOVA_TRACK("TKovaRuntime.RegisterStage");
+  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterStage");
   if (!AStage || std::find(FStages.begin(), FStages.end(), AStage) != FStages.end()) return;
   FStages.push_back(AStage);
 }
 
 void TKovaRuntime::UnregisterStage(TKovaStage* AStage) {
-  KOVA_TRACK("TKovaRuntime.UnregisterStage");
+  KOVA_TRACK_CHECKED("TKovaRuntime.UnregisterStage");
   if (!AStage) return;
   FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());
 }
 
 void TKovaRuntime::NotifyZoomChanged() {
-  KOVA_TRACK("TKovaRuntime.NotifyZoomChanged");
+  KOVA_TRACK_CHECKED("TKovaRuntime.NotifyZoomChanged");
   // By index: a stage may register or unregister others while it follows the zoom.
   for (size_t i = 0; i < FStages.size(); ++i)
     FStages[i]->ZoomFactorChanged();
@@ -551,13 +551,13 @@ void TKovaRuntime::NotifyZoomChanged() {
 // ---- Desktop services: hotkeys, router, notification area, single instance ----
 
 TKovaRouter* TKovaRuntime::GetRouter() {
-  KOVA_TRACK("TKovaRuntime.GetRouter");
+  KOVA_TRACK_CHECKED("TKovaRuntime.GetRouter");
   if (!FRouter) FRouter.reset(New<TKovaRouter>());
   return FRouter.get();
 }
 
 void TKovaRuntime::ShutdownHotkeyManager() {
-  KOVA_TRACK("TKovaRuntime.ShutdownHotkeyManager");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ShutdownHotkeyManager");
   const std::unique_ptr<TKovaHotkeyManager, TFreeDeleter> manager = std::move(FHotkeyManager);
   if (!manager) return;
   try {
@@ -569,73 +569,73 @@ void TKovaRuntime::ShutdownHotkeyManager() {
 }
 
 void TKovaRuntime::HandleTrayRestoreRequested() {
-  KOVA_TRACK("TKovaRuntime.HandleTrayRestoreRequested");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayRestoreRequested");
   TTheater* theater = GetTheater();
   if (!theater) return;
   theater->Show();
   theater->Activate();
 }
 
-void TKovaRuntime::HandleTrayPauseAllRequested() { KOVA_TRACK("TKovaRuntime.HandleTrayPauseAllRequested"); }
+void TKovaRuntime::HandleTrayPauseAllRequested() { KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayPauseAllRequested"); }
 
-void TKovaRuntime::HandleTrayResumeAllRequested() { KOVA_TRACK("TKovaRuntime.HandleTrayResumeAllRequested"); }
+void TKovaRuntime::HandleTrayResumeAllRequested() { KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayResumeAllRequested"); }
 
 void TKovaRuntime::HandleTrayOpenLogFolderRequested() {
-  KOVA_TRACK("TKovaRuntime.HandleTrayOpenLogFolderRequested");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayOpenLogFolderRequested");
 }
 
 void TKovaRuntime::HandleTrayExitRequested() {
-  KOVA_TRACK("TKovaRuntime.HandleTrayExitRequested");
+  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayExitRequested");
   Terminate();
 }
 
 void TKovaRuntime::SetStatusAreaTooltip(const std::string& AText) {
-  KOVA_TRACK("TKovaRuntime.SetStatusAreaTooltip");
+  KOVA_TRACK_CHECKED("TKovaRuntime.SetStatusAreaTooltip");
   (void)AText;
 }
 
 void TKovaRuntime::UpdateStatusAreaTooltip(const std::string& AText) {
-  KOVA_TRACK("TKovaRuntime.UpdateStatusAreaTooltip");
+  KOVA_TRACK_CHECKED("TKovaRuntime.UpdateStatusAreaTooltip");
   SetStatusAreaTooltip(AText);
 }
 
 bool TKovaRuntime::CheckForExistingInstance() {
-  KOVA_TRACK("TKovaRuntime.CheckForExistingInstance");
+  KOVA_TRACK_CHECKED("TKovaRuntime.CheckForExistingInstance");
   return false;
 }
 
 void TKovaRuntime::ActivateOtherInstance() {
-  KOVA_TRACK("TKovaRuntime.ActivateOtherInstance");
+  KOVA_TRACK_CHECKED("TKovaRuntime.ActivateOtherInstance");
   LogRuntimeText("ActivateOtherInstance: not supported on this platform");
 }
 
 void TKovaRuntime::Shutdown() {
-  KOVA_TRACK("TKovaRuntime.Shutdown");
+  KOVA_TRACK_CHECKED("TKovaRuntime.Shutdown");
   if (FStartupTimer)
     RunGuarded("Exception cleaning up startup timer during shutdown: ", [this] { FStartupTimer->Enabled(false); });
   DevLogger->FlushPendingLogs();
 }
 
-void TKovaRuntime::UpdatePlatformChrome() { KOVA_TRACK("TKovaRuntime.UpdatePlatformChrome"); }
+void TKovaRuntime::UpdatePlatformChrome() { KOVA_TRACK_CHECKED("TKovaRuntime.UpdatePlatformChrome"); }
 
 void TKovaRuntime::NotifyWindowVisibilityChanged() {
-  KOVA_TRACK("TKovaRuntime.NotifyWindowVisibilityChanged");
+  KOVA_TRACK_CHECKED("TKovaRuntime.NotifyWindowVisibilityChanged");
   LogRuntimeText("NotifyWindowVisibilityChanged");
 }
 
 // ---- Shutdown ----
 
-void TKovaRuntime::ShutdownApplication() { KOVA_TRACK("TKovaRuntime.ShutdownApplication"); }
+void TKovaRuntime::ShutdownApplication() { KOVA_TRACK_CHECKED("TKovaRuntime.ShutdownApplication"); }
 
 void TKovaRuntime::WriteProfilerReport() {
-  KOVA_TRACK("TKovaRuntime.WriteProfilerReport");
+  KOVA_TRACK_CHECKED("TKovaRuntime.WriteProfilerReport");
   LogRuntimeText(Format("Runtime destructor: Writing profiler report (hasData=%s, enabled=%s)",
                         BoolToStr(Zorit::TZorit::HasTimingData()), BoolToStr(Zorit::TZorit::IsTimingEnabled())));
   Zorit::TZorit::WriteProfilerReport();
 }
 
 void TKovaRuntime::FreeNotificationService() {
-  KOVA_TRACK("TKovaRuntime.FreeNotificationService");
+  KOVA_TRACK_CHECKED("TKovaRuntime.FreeNotificationService");
   if (Notifications == FNotifications) Notifications = nullptr;
   FreeObject(std::exchange(FNotifications, nullptr));
   // Stops the service's pool and waits for it.
@@ -643,7 +643,7 @@ void TKovaRuntime::FreeNotificationService() {
 }
 
 void TKovaRuntime::BeforeDestruction() {
-  KOVA_TRACK("TKovaRuntime.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaRuntime.BeforeDestruction");
   FPhase = rpShuttingDown;
   LogRuntimeText(Format("=== %s APPLICATION SHUTTING DOWN ===", AppName.empty() ? "UNKNOWN" : UpperCase(AppName)));
   // Waits for the work marked to finish first (an answer being recorded).
@@ -676,24 +676,24 @@ void TKovaRuntime::BeforeDestruction() {
 // ---- The singleton and the unit ----
 
 TKovaRuntime& Runtime() {
-  KOVA_TRACK("Runtime");
+  KOVA_TRACK_CHECKED("Runtime");
   TKovaRuntime* runtime = gRuntime.load();
   if (!runtime) throw Exception("Runtime not started. Call TXxxRuntime.Start first.");
   return *runtime;
 }
 
 bool RuntimeStarted() {
-  KOVA_TRACK("RuntimeStarted");
+  KOVA_TRACK_CHECKED("RuntimeStarted");
   return gRuntime.load() != nullptr;
 }
 
 std::string RuntimeAppName() {
-  KOVA_TRACK("RuntimeAppName");
+  KOVA_TRACK_CHECKED("RuntimeAppName");
   return Runtime().AppName;
 }
 
 void InitializeRuntimeUnit() {
-  KOVA_TRACK("InitializeRuntimeUnit");
+  KOVA_TRACK_CHECKED("InitializeRuntimeUnit");
   AppNameFunction = &RuntimeAppName;
   StorageOwnerFunction = []() -> TKovaObject& { return Runtime(); };
   ViewApplicationFunction = []() -> IViewApplication& { return Runtime(); };
@@ -705,7 +705,7 @@ void InitializeRuntimeUnit() {
 }
 
 void FinalizeRuntimeUnit() {
-  KOVA_TRACK("FinalizeRuntimeUnit");
+  KOVA_TRACK_CHECKED("FinalizeRuntimeUnit");
   if (TKovaRuntime* runtime = gRuntime.exchange(nullptr)) runtime->Free();
   AppNameFunction = nullptr;
   StorageOwnerFunction = nullptr;
@@ -718,7 +718,7 @@ void FinalizeRuntimeUnit() {
 }
 
 void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {
-  KOVA_TRACK("ZoritExceptionDiagnostics");
+  KOVA_TRACK_CHECKED("ZoritExceptionDiagnostics");
   const std::pair<const char*, std::string> sections[] = {{"Zorit Stack Trace:", Zorit::TZorit::GetStackTrace()},
                                                           {"Zorit Breadcrumbs:", Zorit::TZorit::GetBreadcrumbs()},
                                                           {"Zorit Context Tags:", Zorit::TZorit::GetContextTags()}};
@@ -731,13 +731,13 @@ void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception
 }
 
 void ZoritThreadCleanup() {
-  KOVA_TRACK("ZoritThreadCleanup");
+  KOVA_TRACK_CHECKED("ZoritThreadCleanup");
   if (const Zorit::TTrackFlushProc flush = Zorit::TrackFlushCallback.load()) flush();
   Zorit::TZorit::ClearContext();
 }
 
 void ZoritLeakWatchLogCallback(const std::string& AText) {
-  KOVA_TRACK("ZoritLeakWatchLogCallback");
+  KOVA_TRACK_CHECKED("ZoritLeakWatchLogCallback");
   DevLogger->Log(AText, LogLeakWatch);
 }
 

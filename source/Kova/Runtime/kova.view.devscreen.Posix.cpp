@@ -10,27 +10,27 @@
 namespace Kova {
 
 TKovaLayout* TKovaDevScreen::NewLayout(TKovaObject* AOwner) {
-  KOVA_TRACK("TKovaDevScreen.NewLayout");
+  KOVA_TRACK_CHECKED("TKovaDevScreen.NewLayout");
   return New<TKovaLayout>(AOwner);
 }
 
 TKovaButton* TKovaDevScreen::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK("TKovaDevScreen.NewButton");
+  KOVA_TRACK_CHECKED("TKovaDevScreen.NewButton");
   return New<TKovaButton>(AOwner);
 }
 
 TKovaCanvas* TKovaDevScreen::NewCanvas(TKovaObject* AOwner) {
-  KOVA_TRACK("TKovaDevScreen.NewCanvas");
+  KOVA_TRACK_CHECKED("TKovaDevScreen.NewCanvas");
   return New<TKovaModelCanvas>(AOwner);
 }
 
 TKovaPageControl* TKovaDevScreen::NewPageControl(TKovaObject* AOwner) {
-  KOVA_TRACK("TKovaDevScreen.NewPageControl");
+  KOVA_TRACK_CHECKED("TKovaDevScreen.NewPageControl");
   return New<TKovaPageControl>(AOwner);
 }
 
 TKovaMemo* TKovaDevScreen::NewMemo(TKovaObject* AOwner) {
-  KOVA_TRACK("TKovaDevScreen.NewMemo");
+  KOVA_TRACK_CHECKED("TKovaDevScreen.NewMemo");
   return New<TKovaModelMemo>(AOwner);
 }
 

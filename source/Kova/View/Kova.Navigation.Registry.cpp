@@ -7,26 +7,26 @@ namespace Kova {
 
 namespace {
 std::unique_ptr<TKovaScreenRegistry>& RegistryInstance() {
-  KOVA_TRACK("RegistryInstance");
+  KOVA_TRACK_CHECKED("RegistryInstance");
   static std::unique_ptr<TKovaScreenRegistry> instance;
   return instance;
 }
 }  // namespace
 
 TKovaScreenRegistry& TKovaScreenRegistry::Instance() {
-  KOVA_TRACK("TKovaScreenRegistry.Instance");
+  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Instance");
   std::unique_ptr<TKovaScreenRegistry>& instance = RegistryInstance();
   if (!instance) instance = std::make_unique<TKovaScreenRegistry>();
   return *instance;
 }
 
 void TKovaScreenRegistry::Cleanup() {
-  KOVA_TRACK("TKovaScreenRegistry.Cleanup");
+  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Cleanup");
   RegistryInstance().reset();
 }
 
 void TKovaScreenRegistry::Register(const std::string& AId, const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK("TKovaScreenRegistry.Register");
+  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Register");
   if (AId.empty()) throw Exception("Screen ID cannot be empty");
   if (!AScreenClass) throw Exception("Screen class cannot be nil");
   if (auto found = FClassesById.find(AId); found != FClassesById.end()) {
@@ -40,23 +40,23 @@ void TKovaScreenRegistry::Register(const std::string& AId, const TKovaScreenClas
 }
 
 std::string TKovaScreenRegistry::GetIdForClass(const TKovaScreenClass& AScreenClass) const {
-  KOVA_TRACK("TKovaScreenRegistry.GetIdForClass");
+  KOVA_TRACK_CHECKED("TKovaScreenRegistry.GetIdForClass");
   return GetIdForType(AScreenClass.Type);
 }
 
 std::string TKovaScreenRegistry::GetIdForType(std::type_index AType) const {
-  KOVA_TRACK("TKovaScreenRegistry.GetIdForType");
+  KOVA_TRACK_CHECKED("TKovaScreenRegistry.GetIdForType");
   auto found = FIdsByClass.find(AType);
   return found == FIdsByClass.end() ? std::string() : found->second;
 }
 
 void RegisterScreen(const std::string& AId, const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK("RegisterScreen");
+  KOVA_TRACK_CHECKED("RegisterScreen");
   TKovaScreenRegistry::Instance().Register(AId, AScreenClass);
 }
 
 void CleanupRegistry() {
-  KOVA_TRACK("CleanupRegistry");
+  KOVA_TRACK_CHECKED("CleanupRegistry");
   TKovaScreenRegistry::Cleanup();
 }
 

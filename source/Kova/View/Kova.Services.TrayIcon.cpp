@@ -6,17 +6,17 @@
 namespace Kova {
 
 void TKovaTrayIcon::Show() {
-  KOVA_TRACK("TKovaTrayIcon.Show");
+  KOVA_TRACK_CHECKED("TKovaTrayIcon.Show");
   DevLogger->Log("[TrayIcon] Show called on base class - no action taken", LogPlatform);
 }
 
 void TKovaTrayIcon::Hide() {
-  KOVA_TRACK("TKovaTrayIcon.Hide");
+  KOVA_TRACK_CHECKED("TKovaTrayIcon.Hide");
   DevLogger->Log("[TrayIcon] Hide called on base class - no action taken", LogPlatform);
 }
 
 void TKovaTrayIcon::UpdateTooltip(const std::string&) {
-  KOVA_TRACK("TKovaTrayIcon.UpdateTooltip");
+  KOVA_TRACK_CHECKED("TKovaTrayIcon.UpdateTooltip");
   DevLogger->Log("[TrayIcon] UpdateTooltip called on base class - no action taken", LogPlatform);
 }
 

@@ -5,40 +5,40 @@
 namespace Kova {
 
 TKovaLayout::TKovaLayout(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaLayout.Create");
+  KOVA_TRACK_CHECKED("TKovaLayout.Create");
   FAlphaBlendValue = 255;
 }
 
 TKovaLayout::TKovaLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight)
     : TKovaControl(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK("TKovaLayout.Create");
+  KOVA_TRACK_CHECKED("TKovaLayout.Create");
 }
 
 void TKovaLayout::SetAlphaBlend(bool Value) {
-  KOVA_TRACK("TKovaLayout.SetAlphaBlend");
+  KOVA_TRACK_CHECKED("TKovaLayout.SetAlphaBlend");
   FAlphaBlend = Value;
 }
 
 void TKovaLayout::SetAlphaBlendValue(uint8_t Value) {
-  KOVA_TRACK("TKovaLayout.SetAlphaBlendValue");
+  KOVA_TRACK_CHECKED("TKovaLayout.SetAlphaBlendValue");
   FAlphaBlendValue = Value;
 }
 
 void TKovaLayout::SetBorderRadius(KovaPoints Value) {
-  KOVA_TRACK("TKovaLayout.SetBorderRadius");
+  KOVA_TRACK_CHECKED("TKovaLayout.SetBorderRadius");
   FBorderRadius = Value;
 }
 
 TKovaControl* TKovaLayout::GetNativeParentControl() const {
-  KOVA_TRACK("TKovaLayout.GetNativeParentControl");
+  KOVA_TRACK_CHECKED("TKovaLayout.GetNativeParentControl");
   if (const auto* layout = dynamic_cast<const TKovaLayout*>(Parent())) return layout->GetNativeParentControl();
   return Parent();
 }
 
 void TKovaLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKovaFont* AFont,
                            TAlignment AAlignment, TTextLayout ALayout) {
-  KOVA_TRACK("TKovaLayout.DrawText");
+  KOVA_TRACK_CHECKED("TKovaLayout.DrawText");
   (void)AText;
   (void)ARect;
   (void)AFont;

@@ -5,21 +5,21 @@
 namespace Kova {
 
 KovaPoints TKovaMonitor::Width() const {
-  KOVA_TRACK("TKovaMonitor.Width");
+  KOVA_TRACK_CHECKED("TKovaMonitor.Width");
   KovaPoints width = 0, height = 0;
   GetSize(width, height);
   return width;
 }
 
 KovaPoints TKovaMonitor::Height() const {
-  KOVA_TRACK("TKovaMonitor.Height");
+  KOVA_TRACK_CHECKED("TKovaMonitor.Height");
   KovaPoints width = 0, height = 0;
   GetSize(width, height);
   return height;
 }
 
 void TPixelMonitor::GetSize(KovaPoints& AWidth, KovaPoints& AHeight) const {
-  KOVA_TRACK("TPixelMonitor.GetSize");
+  KOVA_TRACK_CHECKED("TPixelMonitor.GetSize");
   int width = 0, height = 0;
   ReadScreenPixels(width, height);
   AWidth = PointsHelper().PixelsToPoints(width);

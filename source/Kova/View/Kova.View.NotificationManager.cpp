@@ -12,33 +12,33 @@ namespace Kova {
 TNotifications* Notifications = nullptr;
 
 TNotifications::TNotifications(TKovaNotificationService* AService) : FService(AService) {
-  KOVA_TRACK("TNotifications.Create");
+  KOVA_TRACK_CHECKED("TNotifications.Create");
   DevLogger->Log("TNotifications: Created", LogNotifications);
 }
 
 void TNotifications::BeforeDestruction() {
-  KOVA_TRACK("TNotifications.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TNotifications.BeforeDestruction");
   DevLogger->Log("TNotifications: Destroying", LogNotifications);
   TCoreObject::BeforeDestruction();
 }
 
 TNotificationBuilder::TNotificationBuilder(TKovaNotificationService* AService)
     : FService(AService), FIsStatus(false) {
-  KOVA_TRACK("TNotificationBuilder.Create");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Create");
   KOVA_ASSERT(AService, "TNotificationBuilder.Create: Service is nil");
   FNotification = New<TKovaNotification>();
 }
 
 TNotificationBuilder::TNotificationBuilder(TKovaNotificationService* AService, const std::string& AStatusKey)
     : FService(AService), FIsStatus(true) {
-  KOVA_TRACK("TNotificationBuilder.Create");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Create");
   KOVA_ASSERT(AService, "TNotificationBuilder.Create: Service is nil");
   FStatusNotification = FService->StatusNotification(AStatusKey);
   FNotification = FStatusNotification;
 }
 
 void TNotificationBuilder::BeforeDestruction() {
-  KOVA_TRACK("TNotificationBuilder.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.BeforeDestruction");
   // A status notification handed to the service belongs to the service.
   if (!FIsStatus || (FStatusNotification && FStatusNotification != FNotification)) FreeObject(FNotification);
   FNotification = nullptr;
@@ -46,49 +46,49 @@ void TNotificationBuilder::BeforeDestruction() {
 }
 
 TKovaNotification& TNotificationBuilder::Current() {
-  KOVA_TRACK("TNotificationBuilder.Current");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Current");
   if (!FNotification) throw Exception("TNotificationBuilder: the notification was sent already");
   return *FNotification;
 }
 
 TNotificationBuilder& TNotificationBuilder::Title(const std::string& AValue) {
-  KOVA_TRACK("TNotificationBuilder.Title");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Title");
   Current().Title = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Message(const std::string& AValue) {
-  KOVA_TRACK("TNotificationBuilder.Message");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Message");
   Current().Message = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Category(const std::string& AValue) {
-  KOVA_TRACK("TNotificationBuilder.Category");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Category");
   Current().Category = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Priority(TNotificationPriority AValue) {
-  KOVA_TRACK("TNotificationBuilder.Priority");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Priority");
   Current().Priority = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Data(std::any AValue) {
-  KOVA_TRACK("TNotificationBuilder.Data");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Data");
   Current().Data = std::move(AValue);
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Persistent(bool AValue) {
-  KOVA_TRACK("TNotificationBuilder.Persistent");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Persistent");
   Current().Persistent = AValue;
   return *this;
 }
 
 void TNotificationBuilder::Send() {
-  KOVA_TRACK("TNotificationBuilder.Send");
+  KOVA_TRACK_CHECKED("TNotificationBuilder.Send");
   if (FIsStatus) return;
   TKovaNotification& notification = Current();
   FNotification = nullptr;

@@ -23,7 +23,7 @@ constexpr uint32_t HandlerPollMs = 20;
 void DeliverToSubscribers(const std::shared_ptr<TThreadedServiceState>& AState,
                           const std::vector<TSubscription>& ASubscriptions,
                           const TKovaNotificationService::TNotificationRef& ANotification) {
-  KOVA_TRACK("DeliverToSubscribers");
+  KOVA_TRACK_CHECKED("DeliverToSubscribers");
   for (const TSubscription& subscription : ASubscriptions) {
     if (AState->ShouldStop()) return;
     try {
@@ -49,12 +49,12 @@ void DeliverToSubscribers(const std::shared_ptr<TThreadedServiceState>& AState,
 }  // namespace
 
 TKovaNotificationService::TKovaNotificationService(TKovaObject* AOwner) : TCoreThreadedService(AOwner) {
-  KOVA_TRACK("TKovaNotificationService.Create");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.Create");
   LogNotificationText("TKovaNotificationService: Created");
 }
 
 uint64_t TKovaNotificationService::Subscribe(TNotificationFilter AFilter, TNotificationEvent AHandler) {
-  KOVA_TRACK("TKovaNotificationService.Subscribe");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.Subscribe");
   std::lock_guard<std::mutex> lock(FLock);
   const uint64_t handle = FNextHandle++;
   FSubscriptions[handle] = TSubscription{std::move(AFilter), std::move(AHandler)};
@@ -62,13 +62,13 @@ uint64_t TKovaNotificationService::Subscribe(TNotificationFilter AFilter, TNotif
 }
 
 void TKovaNotificationService::Unsubscribe(uint64_t AHandle) {
-  KOVA_TRACK("TKovaNotificationService.Unsubscribe");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.Unsubscribe");
   std::lock_guard<std::mutex> lock(FLock);
   FSubscriptions.erase(AHandle);
 }
 
 void TKovaNotificationService::Notify(TKovaNotification* ANotification) {
-  KOVA_TRACK("TKovaNotificationService.Notify");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.Notify");
   const TNotificationRef notification(ANotification, TFreeDeleter());
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -79,7 +79,7 @@ void TKovaNotificationService::Notify(TKovaNotification* ANotification) {
 }
 
 void TKovaNotificationService::DoNotify(const TNotificationRef& ANotification) {
-  KOVA_TRACK("TKovaNotificationService.DoNotify");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.DoNotify");
   std::vector<TSubscription> snapshot;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -91,7 +91,7 @@ void TKovaNotificationService::DoNotify(const TNotificationRef& ANotification) {
 }
 
 TKovaStatusNotification* TKovaNotificationService::StatusNotification(const std::string& AStatusKey) {
-  KOVA_TRACK("TKovaNotificationService.StatusNotification");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.StatusNotification");
   std::lock_guard<std::mutex> lock(FLock);
   TOwnedPtr<TKovaStatusNotification>& kept = FStatusNotifications[AStatusKey];
   if (!kept) {
@@ -102,50 +102,50 @@ TKovaStatusNotification* TKovaNotificationService::StatusNotification(const std:
 }
 
 int32_t TKovaNotificationService::MaxHistoryCount() const {
-  KOVA_TRACK("TKovaNotificationService.MaxHistoryCount");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.MaxHistoryCount");
   std::lock_guard<std::mutex> lock(FLock);
   return FMaxHistoryCount;
 }
 
 void TKovaNotificationService::MaxHistoryCount(int32_t AValue) {
-  KOVA_TRACK("TKovaNotificationService.MaxHistoryCount");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.MaxHistoryCount");
   std::lock_guard<std::mutex> lock(FLock);
   FMaxHistoryCount = AValue;
   TrimHistory();
 }
 
 size_t TKovaNotificationService::HistoryCount() const {
-  KOVA_TRACK("TKovaNotificationService.HistoryCount");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.HistoryCount");
   std::lock_guard<std::mutex> lock(FLock);
   return FNotificationHistory.size();
 }
 
 void TKovaNotificationService::TrimHistory() {
-  KOVA_TRACK("TKovaNotificationService.TrimHistory");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.TrimHistory");
   const size_t limit = static_cast<size_t>(std::max(FMaxHistoryCount, 0));
   while (FNotificationHistory.size() > limit) FNotificationHistory.pop_front();
 }
 
 void TKovaNotificationService::DoUpdateAppBadge(int32_t ACount) {
-  KOVA_TRACK("TKovaNotificationService.DoUpdateAppBadge");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.DoUpdateAppBadge");
   (void)ACount;
   throw ENotImplemented("TKovaNotificationService.DoUpdateAppBadge: no badge on this platform");
 }
 
 void TKovaNotificationService::DoShowSystemNotification(TKovaNotification* ANotification) {
-  KOVA_TRACK("TKovaNotificationService.DoShowSystemNotification");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.DoShowSystemNotification");
   (void)ANotification;
   throw ENotImplemented("TKovaNotificationService.DoShowSystemNotification: no system notifications on this platform");
 }
 
 void TKovaNotificationService::DoShutdown() {
-  KOVA_TRACK("TKovaNotificationService.DoShutdown");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.DoShutdown");
   LogNotificationText("TKovaNotificationService: Shutting down");
   TCoreThreadedService::DoShutdown();
 }
 
 void TKovaNotificationService::BeforeDestruction() {
-  KOVA_TRACK("TKovaNotificationService.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaNotificationService.BeforeDestruction");
   LogNotificationText("TKovaNotificationService: Destroying");
   {
     std::lock_guard<std::mutex> lock(FLock);

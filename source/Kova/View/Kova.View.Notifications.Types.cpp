@@ -8,13 +8,13 @@
 namespace Kova {
 
 void TKovaNotification::AfterConstruction() {
-  KOVA_TRACK("TKovaNotification.AfterConstruction");
+  KOVA_TRACK_CHECKED("TKovaNotification.AfterConstruction");
   TCoreObject::AfterConstruction();
   Initialize();
 }
 
 void TKovaNotification::Initialize() {
-  KOVA_TRACK("TKovaNotification.Initialize");
+  KOVA_TRACK_CHECKED("TKovaNotification.Initialize");
   FId = GenerateId();
   Title.clear();
   Message.clear();
@@ -25,7 +25,7 @@ void TKovaNotification::Initialize() {
 }
 
 std::string TKovaNotification::GenerateId() {
-  KOVA_TRACK("TKovaNotification.GenerateId");
+  KOVA_TRACK_CHECKED("TKovaNotification.GenerateId");
   // One generator per thread: notifications may be made on any thread.
   thread_local std::mt19937 generator{std::random_device{}()};
   const TDateTimeParts now = DecodeDateTime(Now());

@@ -18,44 +18,44 @@ int ToPixels(KovaPoints AValue) { return WinPointsHelper().PointsToPixels(AValue
 }  // namespace
 
 bool TWinLayout::IsHandleAllocated() const {
-  KOVA_TRACK("TWinLayout.IsHandleAllocated");
+  KOVA_TRACK_CHECKED("TWinLayout.IsHandleAllocated");
   return FHandle != nullptr;
 }
 
 void TWinLayout::SetVisible(bool Value) {
-  KOVA_TRACK("TWinLayout.SetVisible");
+  KOVA_TRACK_CHECKED("TWinLayout.SetVisible");
   if (!Value) ClearDrawnText();
   TKovaLayout::SetVisible(Value);
   TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
 void TWinLayout::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinLayout.SetParent");
+  KOVA_TRACK_CHECKED("TWinLayout.SetParent");
   TKovaControl* oldParent = Parent();
   TKovaLayout::SetParent(Value);
   TWinControlHelper::FollowParent(this, oldParent);
 }
 
 void TWinLayout::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinLayout.DoAddChild");
+  KOVA_TRACK_CHECKED("TWinLayout.DoAddChild");
   TWinControlHelper::AttachChildWindow(this, AChild);
   TKovaLayout::DoAddChild(AChild);
 }
 
 void TWinLayout::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinLayout.DoRemoveChild");
+  KOVA_TRACK_CHECKED("TWinLayout.DoRemoveChild");
   TWinControlHelper::DetachChildWindow(AChild);
   TKovaLayout::DoRemoveChild(AChild);
 }
 
 void TWinLayout::DoBackgroundColorChanged() {
-  KOVA_TRACK("TWinLayout.DoBackgroundColorChanged");
+  KOVA_TRACK_CHECKED("TWinLayout.DoBackgroundColorChanged");
   UpdateBackgroundBrush();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinLayout::UpdateBounds() {
-  KOVA_TRACK("TWinLayout.UpdateBounds");
+  KOVA_TRACK_CHECKED("TWinLayout.UpdateBounds");
   TKovaLayout::UpdateBounds();
   if (!FHandle) return;
   TWinControlHelper::Position(FHandle, CoordinatesHelper());
@@ -64,13 +64,13 @@ void TWinLayout::UpdateBounds() {
 }
 
 void TWinLayout::BeginUpdate() {
-  KOVA_TRACK("TWinLayout.BeginUpdate");
+  KOVA_TRACK_CHECKED("TWinLayout.BeginUpdate");
   TKovaLayout::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinLayout::EndUpdate() {
-  KOVA_TRACK("TWinLayout.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinLayout.EndUpdate");
   TKovaLayout::EndUpdate();
   if (!FHandle) return;
   TWinControlHelper::EndUpdate(FHandle);
@@ -79,7 +79,7 @@ void TWinLayout::EndUpdate() {
 }
 
 void TWinLayout::CreateWnd() {
-  KOVA_TRACK("TWinLayout.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinLayout.CreateWnd");
   TKovaLayout::CreateWnd();
   if (FHandle) return;
   // An old window may have died with the mouse over it, before its
@@ -96,7 +96,7 @@ void TWinLayout::CreateWnd() {
 }
 
 void TWinLayout::DestroyWnd() {
-  KOVA_TRACK("TWinLayout.DestroyWnd");
+  KOVA_TRACK_CHECKED("TWinLayout.DestroyWnd");
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
   FBackgroundBrush.Delete();
@@ -104,26 +104,26 @@ void TWinLayout::DestroyWnd() {
 }
 
 void TWinLayout::BeforeDestruction() {
-  KOVA_TRACK("TWinLayout.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinLayout.BeforeDestruction");
   ClearDrawnText();
   DestroyWnd();
   TKovaLayout::BeforeDestruction();
 }
 
 void TWinLayout::SetAlphaBlend(bool Value) {
-  KOVA_TRACK("TWinLayout.SetAlphaBlend");
+  KOVA_TRACK_CHECKED("TWinLayout.SetAlphaBlend");
   TKovaLayout::SetAlphaBlend(Value);
   ApplyAlphaBlend();
 }
 
 void TWinLayout::SetAlphaBlendValue(uint8_t Value) {
-  KOVA_TRACK("TWinLayout.SetAlphaBlendValue");
+  KOVA_TRACK_CHECKED("TWinLayout.SetAlphaBlendValue");
   TKovaLayout::SetAlphaBlendValue(Value);
   if (AlphaBlend()) ApplyAlphaBlend();
 }
 
 void TWinLayout::SetBorderRadius(KovaPoints Value) {
-  KOVA_TRACK("TWinLayout.SetBorderRadius");
+  KOVA_TRACK_CHECKED("TWinLayout.SetBorderRadius");
   // A NaN on either side counts as a change.
   if (Value == BorderRadius()) return;
   TKovaLayout::SetBorderRadius(Value);
@@ -131,13 +131,13 @@ void TWinLayout::SetBorderRadius(KovaPoints Value) {
 }
 
 TKovaControl* TWinLayout::GetNativeParentControl() const {
-  KOVA_TRACK("TWinLayout.GetNativeParentControl");
+  KOVA_TRACK_CHECKED("TWinLayout.GetNativeParentControl");
   return const_cast<TWinLayout*>(this);
 }
 
 void TWinLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKovaFont* AFont, TAlignment AAlignment,
                           TTextLayout ALayout) {
-  KOVA_TRACK("TWinLayout.DrawText");
+  KOVA_TRACK_CHECKED("TWinLayout.DrawText");
   if (!FHandle || AText.empty()) return;
   TWinDrawnTextItem item;
   item.Text = AText;
@@ -155,12 +155,12 @@ void TWinLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKov
 }
 
 void TWinLayout::UpdateBackgroundBrush() {
-  KOVA_TRACK("TWinLayout.UpdateBackgroundBrush");
+  KOVA_TRACK_CHECKED("TWinLayout.UpdateBackgroundBrush");
   FBackgroundBrush.Update(*this, FHandle);
 }
 
 void TWinLayout::UpdateBorderRadius() {
-  KOVA_TRACK("TWinLayout.UpdateBorderRadius");
+  KOVA_TRACK_CHECKED("TWinLayout.UpdateBorderRadius");
   if (!FHandle) return;
   if (!(BorderRadius() > 0)) {
     SetWindowRgn(FHandle, nullptr, TRUE);
@@ -175,7 +175,7 @@ void TWinLayout::UpdateBorderRadius() {
 }
 
 void TWinLayout::ApplyAlphaBlend() {
-  KOVA_TRACK("TWinLayout.ApplyAlphaBlend");
+  KOVA_TRACK_CHECKED("TWinLayout.ApplyAlphaBlend");
   if (!FHandle) return;
   const LONG_PTR exStyle = GetWindowLongPtrW(FHandle, GWL_EXSTYLE);
   if (!AlphaBlend()) {
@@ -194,17 +194,17 @@ void TWinLayout::ApplyAlphaBlend() {
 }
 
 void TWinLayout::ClearDrawnText() {
-  KOVA_TRACK("TWinLayout.ClearDrawnText");
+  KOVA_TRACK_CHECKED("TWinLayout.ClearDrawnText");
   FDrawnTextItems.clear();
 }
 
 void TWinLayout::BringToFront() {
-  KOVA_TRACK("TWinLayout.BringToFront");
+  KOVA_TRACK_CHECKED("TWinLayout.BringToFront");
   if (FHandle) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void TWinLayout::ApplyChildrenAlphaBlend(const TKovaControl* AParent) {
-  KOVA_TRACK("TWinLayout.ApplyChildrenAlphaBlend");
+  KOVA_TRACK_CHECKED("TWinLayout.ApplyChildrenAlphaBlend");
   for (int i = 0; i < AParent->GetChildCount(); ++i) {
     auto* layout = dynamic_cast<TWinLayout*>(AParent->GetChild(i));
     if (!layout || !layout->AlphaBlend() || !layout->FHandle || !layout->Visible()) continue;
@@ -215,7 +215,7 @@ void TWinLayout::ApplyChildrenAlphaBlend(const TKovaControl* AParent) {
 }
 
 void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
-  KOVA_TRACK("TWinLayout.PaintTextItem");
+  KOVA_TRACK_CHECKED("TWinLayout.PaintTextItem");
   RECT target{ToPixels(AItem.Rect.Leading), ToPixels(AItem.Rect.Top), ToPixels(AItem.Rect.Leading + AItem.Rect.Width),
               ToPixels(AItem.Rect.Top + AItem.Rect.Height)};
   LOGFONTW logFont{};
@@ -249,17 +249,17 @@ void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
 }
 
 void TWinLayout::RegisterLayoutWindowClass() {
-  KOVA_TRACK("TWinLayout.RegisterLayoutWindowClass");
+  KOVA_TRACK_CHECKED("TWinLayout.RegisterLayoutWindowClass");
   TWinControlHelper::RegisterContainerClass(kLayoutClass, LayoutWndProc);
 }
 
 LRESULT CALLBACK TWinLayout::LayoutWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinLayout.LayoutWndProc");
+  KOVA_TRACK_CHECKED("TWinLayout.LayoutWndProc");
   return TWinControlHelper::CallGuarded(LayoutBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinLayout.LayoutBody");
+  KOVA_TRACK_CHECKED("TWinLayout.LayoutBody");
   auto* layout = dynamic_cast<TWinLayout*>(TWinControlHelper::ControlFromHandle(AHandle));
   LRESULT result = 0;
   if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
@@ -304,7 +304,7 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
 }
 
 void TWinLayout::TrackMouseLeave() {
-  KOVA_TRACK("TWinLayout.TrackMouseLeave");
+  KOVA_TRACK_CHECKED("TWinLayout.TrackMouseLeave");
   TRACKMOUSEEVENT track{};
   track.cbSize = sizeof(track);
   track.dwFlags = TME_LEAVE;
@@ -314,7 +314,7 @@ void TWinLayout::TrackMouseLeave() {
 }
 
 void TWinLayout::PaintOnWindow(const std::function<void(HDC)>& APaint) const {
-  KOVA_TRACK("TWinLayout.PaintOnWindow");
+  KOVA_TRACK_CHECKED("TWinLayout.PaintOnWindow");
   HDC dc = GetDC(FHandle);
   if (!dc) return;
   struct TRelease {
@@ -326,7 +326,7 @@ void TWinLayout::PaintOnWindow(const std::function<void(HDC)>& APaint) const {
 }
 
 void TWinLayout::PaintTexts(HDC ADC) const {
-  KOVA_TRACK("TWinLayout.PaintTexts");
+  KOVA_TRACK_CHECKED("TWinLayout.PaintTexts");
   for (const TWinDrawnTextItem& item : FDrawnTextItems) PaintTextItem(ADC, item);
 }
 

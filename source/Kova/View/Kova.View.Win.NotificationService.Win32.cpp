@@ -8,17 +8,17 @@
 namespace Kova {
 
 TWinNotificationService::TWinNotificationService(TKovaObject* AOwner) : TKovaNotificationService(AOwner) {
-  KOVA_TRACK("TWinNotificationService.Create");
+  KOVA_TRACK_CHECKED("TWinNotificationService.Create");
   DevLogger->Log("TWinNotificationService: Created", LogNotifications);
 }
 
 void TWinNotificationService::DoUpdateAppBadge(int32_t ACount) {
-  KOVA_TRACK("TWinNotificationService.DoUpdateAppBadge");
+  KOVA_TRACK_CHECKED("TWinNotificationService.DoUpdateAppBadge");
   DevLogger->Log(Format("TWinNotificationService.DoUpdateAppBadge: %d (not implemented)", ACount), LogNotifications);
 }
 
 void TWinNotificationService::DoShowSystemNotification(TKovaNotification* ANotification) {
-  KOVA_TRACK("TWinNotificationService.DoShowSystemNotification");
+  KOVA_TRACK_CHECKED("TWinNotificationService.DoShowSystemNotification");
   const std::string line = SystemNotificationLine(*ANotification);
   DevLogger->Log("TWinNotificationService.DoShowSystemNotification: " + line, LogNotifications);
   OutputDebugStringW(ToWide(line).c_str());

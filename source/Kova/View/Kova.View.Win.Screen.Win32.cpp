@@ -9,50 +9,50 @@ constexpr wchar_t kScreenClass[] = L"KovaScreen";
 }  // namespace
 
 HWND TWinScreen::GetHandle() const {
-  KOVA_TRACK("TWinScreen.GetHandle");
+  KOVA_TRACK_CHECKED("TWinScreen.GetHandle");
   return FHandle;
 }
 
 void TWinScreen::CreateWnd() {
-  KOVA_TRACK("TWinScreen.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinScreen.CreateWnd");
   // Every message is the screen's first (HandleWindowMessage).
   TWinControlHelper::RegisterContainerClass(kScreenClass, DefWindowProcW);
   TWinNativeContainer::CreateWnd();
 }
 
 void TWinScreen::BeginUpdate() {
-  KOVA_TRACK("TWinScreen.BeginUpdate");
+  KOVA_TRACK_CHECKED("TWinScreen.BeginUpdate");
   TKovaScreen::BeginUpdate();
 }
 
 void TWinScreen::EndUpdate() {
-  KOVA_TRACK("TWinScreen.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinScreen.EndUpdate");
   TKovaScreen::EndUpdate();
 }
 
 TWinWindowDeclaration TWinScreen::DeclareWindow() const {
-  KOVA_TRACK("TWinScreen.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinScreen.DeclareWindow");
   return {kScreenClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, "Failed to create screen window"};
 }
 
 TKovaControl* TWinScreen::GetNativeParentControl() const {
-  KOVA_TRACK("TWinScreen.GetNativeParentControl");
+  KOVA_TRACK_CHECKED("TWinScreen.GetNativeParentControl");
   return const_cast<TWinScreen*>(this);
 }
 
 void TWinScreen::DoBackgroundColorChanged() {
-  KOVA_TRACK("TWinScreen.DoBackgroundColorChanged");
+  KOVA_TRACK_CHECKED("TWinScreen.DoBackgroundColorChanged");
   TWinNativeContainer::DoBackgroundColorChanged();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 uint64_t TWinScreen::GetNativeHandle() {
-  KOVA_TRACK("TWinScreen.GetNativeHandle");
+  KOVA_TRACK_CHECKED("TWinScreen.GetNativeHandle");
   return reinterpret_cast<uint64_t>(FHandle);
 }
 
 bool TWinScreen::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinScreen.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinScreen.HandleWindowMessage");
   if (Message.Msg != WM_ERASEBKGND) return TWinNativeContainer::HandleWindowMessage(Message);
   // Only what the children leave free: the screen's colour, when it has one.
   if (Color() != 0) {

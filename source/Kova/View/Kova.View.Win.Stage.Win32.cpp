@@ -14,19 +14,19 @@ constexpr wchar_t kStageClass[] = L"KovaStageChild";
 }  // namespace
 
 TWinStage::TWinStage(TKovaObject* AOwner) : TKovaStage(AOwner) {
-  KOVA_TRACK("TWinStage.Create");
+  KOVA_TRACK_CHECKED("TWinStage.Create");
   FMonitor = New<TWinMonitor>(this);
 }
 
 void TWinStage::BeforeDestruction() {
-  KOVA_TRACK("TWinStage.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinStage.BeforeDestruction");
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
   TKovaStage::BeforeDestruction();
 }
 
 void TWinStage::AttachToTheater() {
-  KOVA_TRACK("TWinStage.AttachToTheater");
+  KOVA_TRACK_CHECKED("TWinStage.AttachToTheater");
   const auto parent = static_cast<HWND>(Theater() ? Theater()->GetNativeWindowHandle() : nullptr);
   if (!parent) throw Exception("TWinStage.AttachToTheater: Exception - parent HWND is 0");
   RegisterChildWindowClass();
@@ -43,68 +43,68 @@ void TWinStage::AttachToTheater() {
   Coordinates().SetHeight(TWinControlHelper::ClientHeightInPoints(parent));
 }
 
-void TWinStage::CreateNativeControl() { KOVA_TRACK("TWinStage.CreateNativeControl"); }
+void TWinStage::CreateNativeControl() { KOVA_TRACK_CHECKED("TWinStage.CreateNativeControl"); }
 
 void TWinStage::SetInSizeMove(bool AValue) {
-  KOVA_TRACK("TWinStage.SetInSizeMove");
+  KOVA_TRACK_CHECKED("TWinStage.SetInSizeMove");
   FIsInSizeMove = AValue;
 }
 
 KovaPoints TWinStage::GetClientWidth() const {
-  KOVA_TRACK("TWinStage.GetClientWidth");
+  KOVA_TRACK_CHECKED("TWinStage.GetClientWidth");
   return TWinControlHelper::ClientWidthInPoints(FHandle);
 }
 
 KovaPoints TWinStage::GetClientHeight() const {
-  KOVA_TRACK("TWinStage.GetClientHeight");
+  KOVA_TRACK_CHECKED("TWinStage.GetClientHeight");
   return TWinControlHelper::ClientHeightInPoints(FHandle);
 }
 
 void TWinStage::SetVisible(bool Value) {
-  KOVA_TRACK("TWinStage.SetVisible");
+  KOVA_TRACK_CHECKED("TWinStage.SetVisible");
   TKovaStage::SetVisible(Value);
   TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
 void TWinStage::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinStage.DoAddChild");
+  KOVA_TRACK_CHECKED("TWinStage.DoAddChild");
   TKovaStage::DoAddChild(AChild);
   TWinControlHelper::AttachChildWindow(this, AChild);
 }
 
 void TWinStage::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinStage.DoRemoveChild");
+  KOVA_TRACK_CHECKED("TWinStage.DoRemoveChild");
   TKovaStage::DoRemoveChild(AChild);
   TWinControlHelper::DetachChildWindow(AChild);
 }
 
 void TWinStage::BeginUpdate() {
-  KOVA_TRACK("TWinStage.BeginUpdate");
+  KOVA_TRACK_CHECKED("TWinStage.BeginUpdate");
   TKovaStage::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinStage::EndUpdate() {
-  KOVA_TRACK("TWinStage.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinStage.EndUpdate");
   TKovaStage::EndUpdate();
   TWinControlHelper::EndUpdate(FHandle);
 }
 
 void TWinStage::Paint() {
-  KOVA_TRACK("TWinStage.Paint");
+  KOVA_TRACK_CHECKED("TWinStage.Paint");
   // One full redraw follows the drag.
   if (FIsInSizeMove) return;
   TKovaStage::Paint();
 }
 
 bool TWinStage::TakeScreenshot(const std::string& Identifier, const std::string& Description) {
-  KOVA_TRACK("TWinStage.TakeScreenshot");
+  KOVA_TRACK_CHECKED("TWinStage.TakeScreenshot");
   (void)Identifier, (void)Description;
   throw ENotImplemented("TWinStage.TakeScreenshot: screenshots are taken via Theater");
 }
 
 void TWinStage::RegisterChildWindowClass() {
-  KOVA_TRACK("TWinStage.RegisterChildWindowClass");
+  KOVA_TRACK_CHECKED("TWinStage.RegisterChildWindowClass");
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = ChildWndProc;
@@ -115,12 +115,12 @@ void TWinStage::RegisterChildWindowClass() {
 }
 
 LRESULT CALLBACK TWinStage::ChildWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinStage.ChildWndProc");
+  KOVA_TRACK_CHECKED("TWinStage.ChildWndProc");
   return TWinControlHelper::CallGuarded(ChildBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinStage::ChildBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinStage.ChildBody");
+  KOVA_TRACK_CHECKED("TWinStage.ChildBody");
   switch (AMsg) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {

@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 void TWinTheater::AfterConstruction() {
-  KOVA_TRACK("TWinTheater.AfterConstruction");
+  KOVA_TRACK_CHECKED("TWinTheater.AfterConstruction");
   TTheater::AfterConstruction();
   RegisterWindowClass();
   const std::wstring className = ToWide(GetWindowClassName());
@@ -90,7 +90,7 @@ void TWinTheater::AfterConstruction() {
 }
 
 void TWinTheater::BeforeDestruction() {
-  KOVA_TRACK("TWinTheater.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinTheater.BeforeDestruction");
   while (!FStages.empty()) ReleaseStage(FStages.back());
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
@@ -98,34 +98,34 @@ void TWinTheater::BeforeDestruction() {
 }
 
 std::string TWinTheater::GetWindowClassName() const {
-  KOVA_TRACK("TWinTheater.GetWindowClassName");
+  KOVA_TRACK_CHECKED("TWinTheater.GetWindowClassName");
   return DefaultWindowClassName;
 }
 
 TKovaStage* TWinTheater::CreateStageInstance() {
-  KOVA_TRACK("TWinTheater.CreateStageInstance");
+  KOVA_TRACK_CHECKED("TWinTheater.CreateStageInstance");
   return New<TWinStage>(this);
 }
 
 TKovaView* TWinTheater::CreateContentViewInstance() {
-  KOVA_TRACK("TWinTheater.CreateContentViewInstance");
+  KOVA_TRACK_CHECKED("TWinTheater.CreateContentViewInstance");
   return New<TWinContentView>(this);
 }
 
 void TWinTheater::SetActiveStage(TKovaStage* Value) {
-  KOVA_TRACK("TWinTheater.SetActiveStage");
+  KOVA_TRACK_CHECKED("TWinTheater.SetActiveStage");
   TTheater::SetActiveStage(Value);
   ResizeActiveStage();
 }
 
 void TWinTheater::SetCaption(const std::string& Value) {
-  KOVA_TRACK("TWinTheater.SetCaption");
+  KOVA_TRACK_CHECKED("TWinTheater.SetCaption");
   TTheater::SetCaption(Value);
   if (FHandle) SetWindowTextW(FHandle, ToWide(Value).c_str());
 }
 
 void TWinTheater::SetWindowState(TWindowState Value) {
-  KOVA_TRACK("TWinTheater.SetWindowState");
+  KOVA_TRACK_CHECKED("TWinTheater.SetWindowState");
   TTheater::SetWindowState(Value);
   if (!FHandle) return;
   switch (Value) {
@@ -149,7 +149,7 @@ void TWinTheater::SetWindowState(TWindowState Value) {
 }
 
 void TWinTheater::ApplyBorderlessMaximize() {
-  KOVA_TRACK("TWinTheater.ApplyBorderlessMaximize");
+  KOVA_TRACK_CHECKED("TWinTheater.ApplyBorderlessMaximize");
   GetWindowRect(FHandle, &FNormalBounds);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
@@ -169,7 +169,7 @@ void TWinTheater::ApplyBorderlessMaximize() {
 }
 
 void TWinTheater::SetVisible(bool Value) {
-  KOVA_TRACK("TWinTheater.SetVisible");
+  KOVA_TRACK_CHECKED("TWinTheater.SetVisible");
   if (Value == Visible()) return;
   TTheater::SetVisible(Value);
   if (!FHandle) return;
@@ -186,13 +186,13 @@ void TWinTheater::SetVisible(bool Value) {
 }
 
 void TWinTheater::Activate() {
-  KOVA_TRACK("TWinTheater.Activate");
+  KOVA_TRACK_CHECKED("TWinTheater.Activate");
   TTheater::Activate();
   if (FHandle) BringForward(FHandle);
 }
 
 void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK("TWinTheater.SetBounds");
+  KOVA_TRACK_CHECKED("TWinTheater.SetBounds");
   const TWinPointsHelper& points = WinPointsHelper();
   RECT bounds{points.PointsToPixels(ALeading), points.PointsToPixels(ATop), 0, 0};
   bounds.right = bounds.left + std::max(points.PointsToPixels(AWidth), 1);
@@ -205,7 +205,7 @@ void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWi
 }
 
 RECT TWinTheater::FitIntoWorkArea(const RECT& ABounds) {
-  KOVA_TRACK("TWinTheater.FitIntoWorkArea");
+  KOVA_TRACK_CHECKED("TWinTheater.FitIntoWorkArea");
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   if (!GetMonitorInfoW(MonitorFromRect(&ABounds, MONITOR_DEFAULTTONEAREST), &monitor)) return ABounds;
@@ -224,7 +224,7 @@ RECT TWinTheater::FitIntoWorkArea(const RECT& ABounds) {
 }
 
 void TWinTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
-  KOVA_TRACK("TWinTheater.SetPosition");
+  KOVA_TRACK_CHECKED("TWinTheater.SetPosition");
   const TWinPointsHelper& points = WinPointsHelper();
   if (FHandle)
     SetWindowPos(FHandle, nullptr, points.PointsToPixels(ALeading), points.PointsToPixels(ATop), 0, 0,
@@ -232,22 +232,22 @@ void TWinTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
 }
 
 void* TWinTheater::GetNativeWindowHandle() const {
-  KOVA_TRACK("TWinTheater.GetNativeWindowHandle");
+  KOVA_TRACK_CHECKED("TWinTheater.GetNativeWindowHandle");
   return FHandle;
 }
 
 KovaPoints TWinTheater::ClientWidth() const {
-  KOVA_TRACK("TWinTheater.ClientWidth");
+  KOVA_TRACK_CHECKED("TWinTheater.ClientWidth");
   return TWinControlHelper::ClientWidthInPoints(FHandle);
 }
 
 KovaPoints TWinTheater::ClientHeight() const {
-  KOVA_TRACK("TWinTheater.ClientHeight");
+  KOVA_TRACK_CHECKED("TWinTheater.ClientHeight");
   return TWinControlHelper::ClientHeightInPoints(FHandle);
 }
 
 bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::string& ADescription) {
-  KOVA_TRACK("TWinTheater.TakeScreenshot");
+  KOVA_TRACK_CHECKED("TWinTheater.TakeScreenshot");
   if (!FHandle) return false;
   RECT client{};
   GetClientRect(FHandle, &client);
@@ -260,19 +260,19 @@ bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::stri
 }
 
 void TWinTheater::BeginUpdate() {
-  KOVA_TRACK("TWinTheater.BeginUpdate");
+  KOVA_TRACK_CHECKED("TWinTheater.BeginUpdate");
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinTheater::EndUpdate() {
-  KOVA_TRACK("TWinTheater.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinTheater.EndUpdate");
   TWinControlHelper::EndUpdate(FHandle);
   // The frame and the menu bar too: drawing was off while the frame was dragged.
   if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
 }
 
 void TWinTheater::ApplyMinimumSize(MINMAXINFO& AInfo) const {
-  KOVA_TRACK("TWinTheater.ApplyMinimumSize");
+  KOVA_TRACK_CHECKED("TWinTheater.ApplyMinimumSize");
   if (!FHandle || (MinClientWidth <= 0 && MinClientHeight <= 0)) return;
   const TWinPointsHelper& points = WinPointsHelper();
   RECT frame{0, 0, points.PointsToPixels(std::max<KovaPoints>(MinClientWidth, 0)),
@@ -284,7 +284,7 @@ void TWinTheater::ApplyMinimumSize(MINMAXINFO& AInfo) const {
 }
 
 void TWinTheater::ResizeActiveStage() {
-  KOVA_TRACK("TWinTheater.ResizeActiveStage");
+  KOVA_TRACK_CHECKED("TWinTheater.ResizeActiveStage");
   auto* stage = dynamic_cast<TWinStage*>(ActiveStage());
   if (!stage || !FHandle || !stage->GetNativeHandle()) return;
   RECT client{};
@@ -294,13 +294,13 @@ void TWinTheater::ResizeActiveStage() {
 }
 
 bool TWinTheater::ProcessAcceleratorKey(uint16_t AKey) {
-  KOVA_TRACK("TWinTheater.ProcessAcceleratorKey");
+  KOVA_TRACK_CHECKED("TWinTheater.ProcessAcceleratorKey");
   if (!ActiveStage()) return false;
   return TWinAcceleratorKeySupport::ProcessAcceleratorKey(ActiveStage(), static_cast<char16_t>(AKey));
 }
 
 bool TWinTheater::ProcessTabNavigation(bool AForward) {
-  KOVA_TRACK("TWinTheater.ProcessTabNavigation");
+  KOVA_TRACK_CHECKED("TWinTheater.ProcessTabNavigation");
   TKovaPageControl* pages = FindPageControlRecursive(ActiveStage());
   if (!pages) return false;
   if (AForward)
@@ -311,7 +311,7 @@ bool TWinTheater::ProcessTabNavigation(bool AForward) {
 }
 
 TKovaPageControl* TWinTheater::FindPageControlRecursive(TKovaControl* AControl) {
-  KOVA_TRACK("TWinTheater.FindPageControlRecursive");
+  KOVA_TRACK_CHECKED("TWinTheater.FindPageControlRecursive");
   if (!AControl) return nullptr;
   if (auto* pages = dynamic_cast<TKovaPageControl*>(AControl)) return pages;
   for (int i = 0; i < AControl->GetChildCount(); ++i)
@@ -320,7 +320,7 @@ TKovaPageControl* TWinTheater::FindPageControlRecursive(TKovaControl* AControl) 
 }
 
 void TWinTheater::RegisterWindowClass() {
-  KOVA_TRACK("TWinTheater.RegisterWindowClass");
+  KOVA_TRACK_CHECKED("TWinTheater.RegisterWindowClass");
   const std::wstring className = ToWide(GetWindowClassName());
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -333,7 +333,7 @@ void TWinTheater::RegisterWindowClass() {
 }
 
 LRESULT CALLBACK TWinTheater::WndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinTheater.WndProc");
+  KOVA_TRACK_CHECKED("TWinTheater.WndProc");
   if (AMsg == WM_NCCREATE) {
     auto* theater = static_cast<TWinTheater*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     TWinControlHelper::StoreControl(AHandle, theater);
@@ -344,14 +344,14 @@ LRESULT CALLBACK TWinTheater::WndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LP
 }
 
 LRESULT TWinTheater::WndBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinTheater.WndBody");
+  KOVA_TRACK_CHECKED("TWinTheater.WndBody");
   auto* theater = dynamic_cast<TWinTheater*>(TWinControlHelper::ControlFromHandle(AHandle));
   if (!theater) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
   return theater->HandleMessage(AMsg, wParam, lParam);
 }
 
 LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinTheater.HandleMessage");
+  KOVA_TRACK_CHECKED("TWinTheater.HandleMessage");
   TKovaStage* stage = ActiveStage();
   switch (AMsg) {
     case WM_DESTROY:
@@ -431,7 +431,7 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TWinTheater::HandleKeyDown(WPARAM wParam) {
-  KOVA_TRACK("TWinTheater.HandleKeyDown");
+  KOVA_TRACK_CHECKED("TWinTheater.HandleKeyDown");
   const TShiftState shift = TWinControlHelper::GetCurrentShiftState();
   const bool ctrl = shift.Contains(ssCtrl);
   if (wParam != VK_TAB && TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), shift)) return true;
@@ -444,7 +444,7 @@ bool TWinTheater::HandleKeyDown(WPARAM wParam) {
 }
 
 bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
-  KOVA_TRACK("TWinTheater.HandleSysKeyDown");
+  KOVA_TRACK_CHECKED("TWinTheater.HandleSysKeyDown");
   if (!TWinControlHelper::GetCurrentShiftState().Contains(ssAlt)) return false;
   if (wParam == VK_F4) {
     // The runtime decides between quitting, hiding and asking; no WM_CLOSE follows.
@@ -459,7 +459,7 @@ bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
 }
 
 LRESULT TWinTheater::HandleClose(WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinTheater.HandleClose");
+  KOVA_TRACK_CHECKED("TWinTheater.HandleClose");
   IViewApplication* application = CurrentViewApplication();
   if (application && application->HidesOnClose()) {
     ShowWindow(FHandle, SW_HIDE);
@@ -474,7 +474,7 @@ LRESULT TWinTheater::HandleClose(WPARAM wParam, LPARAM lParam) {
 }
 
 void TWinTheater::TrackBurst(uint64_t& AStart, int& ACount, const char* AMessageName) {
-  KOVA_TRACK("TWinTheater.TrackBurst");
+  KOVA_TRACK_CHECKED("TWinTheater.TrackBurst");
   const uint64_t now = GetTickCount64();
   if (AStart == 0 || now - AStart > 1000) {
     AStart = now;

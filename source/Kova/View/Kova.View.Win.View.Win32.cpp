@@ -10,52 +10,52 @@ constexpr wchar_t kViewClass[] = L"KovaView";
 }  // namespace
 
 void TWinView::DoBackgroundColorChanged() {
-  KOVA_TRACK("TWinView.DoBackgroundColorChanged");
+  KOVA_TRACK_CHECKED("TWinView.DoBackgroundColorChanged");
   UpdateBackgroundBrush();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinView::EndUpdate() {
-  KOVA_TRACK("TWinView.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinView.EndUpdate");
   TWinNativeContainer::EndUpdate();
   if (FHandle) TWinLayout::ApplyChildrenAlphaBlend(this);
 }
 
 void TWinView::CreateWnd() {
-  KOVA_TRACK("TWinView.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinView.CreateWnd");
   // Every message is the view's first (HandleWindowMessage).
   TWinControlHelper::RegisterContainerClass(kViewClass, DefWindowProcW);
   TWinNativeContainer::CreateWnd();
 }
 
 TWinWindowDeclaration TWinView::DeclareWindow() const {
-  KOVA_TRACK("TWinView.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinView.DeclareWindow");
   return {kViewClass, "", WS_CLIPCHILDREN, 0, "Failed to create view window"};
 }
 
 void TWinView::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinView.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinView.SyncPropertiesToNative");
   TWinNativeContainer::SyncPropertiesToNative();
   UpdateBackgroundBrush();
 }
 
 void TWinView::BeforeDestroyWnd() {
-  KOVA_TRACK("TWinView.BeforeDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinView.BeforeDestroyWnd");
   FBackgroundBrush.Delete();
 }
 
 void TWinView::UpdateBackgroundBrush() {
-  KOVA_TRACK("TWinView.UpdateBackgroundBrush");
+  KOVA_TRACK_CHECKED("TWinView.UpdateBackgroundBrush");
   FBackgroundBrush.Update(*this, FHandle);
 }
 
 HBRUSH TWinView::ChildTextFill() const {
-  KOVA_TRACK("TWinView.ChildTextFill");
+  KOVA_TRACK_CHECKED("TWinView.ChildTextFill");
   return FBackgroundBrush.PaintingBrush(*this);
 }
 
 bool TWinView::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinView.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinView.HandleWindowMessage");
   if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   Message.Result = 0;
   switch (Message.Msg) {

@@ -10,7 +10,7 @@ using namespace Kova;
 namespace Quillo {
 
 void TQuilloHomeScreen::BuildUI() {
-  KOVA_TRACK("TQuilloHomeScreen.BuildUI");
+  KOVA_TRACK_CHECKED("TQuilloHomeScreen.BuildUI");
   SetTitle(Runtime().AppName);
   SetColor(TQuilloControls::BackgroundColor);
   FSubtitleLabel = TQuilloControls::NewLabel(this);
@@ -28,7 +28,7 @@ void TQuilloHomeScreen::BuildUI() {
 }
 
 void TQuilloHomeScreen::StartClick() {
-  KOVA_TRACK("TQuilloHomeScreen.StartClick");
+  KOVA_TRACK_CHECKED("TQuilloHomeScreen.StartClick");
   Runtime().GetNavigation()->SelectDestination("play");
 }
 

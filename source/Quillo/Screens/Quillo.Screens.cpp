@@ -13,7 +13,7 @@ using namespace Kova;
 namespace Quillo {
 
 void RegisterScreens() {
-  KOVA_TRACK("RegisterScreens");
+  KOVA_TRACK_CHECKED("RegisterScreens");
   RegisterScreen(TQuilloHomeScreen::Route, ScreenClassOf<TQuilloHomeScreen>());
   RegisterScreen(TQuilloPlayScreen::Route, ScreenClassOf<TQuilloPlayScreen>());
   RegisterScreen(TQuilloStatsScreen::Route, ScreenClassOf<TQuilloStatsScreen>());
@@ -21,12 +21,12 @@ void RegisterScreens() {
 }
 
 void UnregisterScreens() {
-  KOVA_TRACK("UnregisterScreens");
+  KOVA_TRACK_CHECKED("UnregisterScreens");
   CleanupRegistry();
 }
 
 void FinalizeScreensUnit() {
-  KOVA_TRACK("FinalizeScreensUnit");
+  KOVA_TRACK_CHECKED("FinalizeScreensUnit");
   UnregisterScreens();
   FinalizeGlobals();
 }

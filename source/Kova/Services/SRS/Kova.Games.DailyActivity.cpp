@@ -56,38 +56,38 @@ bool InGraceWindow(const TDailyActivityConfig& config) { return DecodeDateTime(N
 }  // namespace
 
 TDailyActivityLog CreateDailyActivityLog() {
-  KOVA_TRACK("CreateDailyActivityLog");
+  KOVA_TRACK_CHECKED("CreateDailyActivityLog");
   return {};
 }
 
 TDailyActivityConfig CreateDefaultConfig() {
-  KOVA_TRACK("CreateDefaultConfig");
+  KOVA_TRACK_CHECKED("CreateDefaultConfig");
   return {100, 2};
 }
 
 std::string DateToKey(TDateTime ADate) {
-  KOVA_TRACK("DateToKey");
+  KOVA_TRACK_CHECKED("DateToKey");
   const TDateTimeParts p = DecodeDateTime(ADate);
   return Format("%04d-%02d-%02d", p.Year, p.Month, p.Day);
 }
 
 std::string GetTodayDateKey() {
-  KOVA_TRACK("GetTodayDateKey");
+  KOVA_TRACK_CHECKED("GetTodayDateKey");
   return DateToKey(Today());
 }
 
 std::string GetYesterdayDateKey() {
-  KOVA_TRACK("GetYesterdayDateKey");
+  KOVA_TRACK_CHECKED("GetYesterdayDateKey");
   return DateToKey(Today() - 1);
 }
 
 std::string GetEffectiveDateKey(const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK("GetEffectiveDateKey");
+  KOVA_TRACK_CHECKED("GetEffectiveDateKey");
   return InGraceWindow(AConfig) ? GetYesterdayDateKey() : GetTodayDateKey();
 }
 
 std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK("GetRecordingDateKey");
+  KOVA_TRACK_CHECKED("GetRecordingDateKey");
   if (InGraceWindow(AConfig)) {
     std::string yesterday = GetYesterdayDateKey();
     if (!IsDateActive(ALog, yesterday, AConfig.Threshold)) return yesterday;
@@ -96,7 +96,7 @@ std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActiv
 }
 
 TDateTime DateKeyToDate(const std::string& AKey) {
-  KOVA_TRACK("DateKeyToDate");
+  KOVA_TRACK_CHECKED("DateKeyToDate");
   if (AKey.size() != 10) return Today();
   const std::string_view key(AKey);
   TDateTimeParts parts;
@@ -113,67 +113,67 @@ TDateTime DateKeyToDate(const std::string& AKey) {
 }
 
 std::string GetPreviousDateKey(const std::string& AKey) {
-  KOVA_TRACK("GetPreviousDateKey");
+  KOVA_TRACK_CHECKED("GetPreviousDateKey");
   return DateToKey(DateKeyToDate(AKey) - 1);
 }
 
 int32_t FindEntryIndex(const std::vector<TDailyActivityEntry>& AEntries, const std::string& AKey) {
-  KOVA_TRACK("FindEntryIndex");
+  KOVA_TRACK_CHECKED("FindEntryIndex");
   for (size_t i = 0; i < AEntries.size(); ++i)
     if (AEntries[i].DateKey == AKey) return static_cast<int32_t>(i);
   return -1;
 }
 
 TDailyActivityLog RecordActivity(const TDailyActivityLog& ALog, const std::string& AKey, int32_t AItems) {
-  KOVA_TRACK("RecordActivity");
+  KOVA_TRACK_CHECKED("RecordActivity");
   if (AItems <= 0) return ALog;
   return AddToEntry(ALog, AKey, AItems, &TDailyActivityEntry::ItemsCompleted);
 }
 
 int32_t GetActivityCount(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK("GetActivityCount");
+  KOVA_TRACK_CHECKED("GetActivityCount");
   return EntryValue(ALog, AKey, &TDailyActivityEntry::ItemsCompleted);
 }
 
 int32_t GetTodayProgress(const TDailyActivityLog& ALog) {
-  KOVA_TRACK("GetTodayProgress");
+  KOVA_TRACK_CHECKED("GetTodayProgress");
   return GetActivityCount(ALog, GetTodayDateKey());
 }
 
 bool IsDateActive(const TDailyActivityLog& ALog, const std::string& AKey, int32_t AThreshold) {
-  KOVA_TRACK("IsDateActive");
+  KOVA_TRACK_CHECKED("IsDateActive");
   return GetActivityCount(ALog, AKey) >= AThreshold;
 }
 
 TDailyActivityLog RecordSeconds(const TDailyActivityLog& ALog, const std::string& AKey, int32_t ASeconds) {
-  KOVA_TRACK("RecordSeconds");
+  KOVA_TRACK_CHECKED("RecordSeconds");
   if (ASeconds <= 0) return ALog;
   return AddToEntry(ALog, AKey, ASeconds, &TDailyActivityEntry::SecondsSpent);
 }
 
 int32_t GetSecondsSpent(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK("GetSecondsSpent");
+  KOVA_TRACK_CHECKED("GetSecondsSpent");
   return EntryValue(ALog, AKey, &TDailyActivityEntry::SecondsSpent);
 }
 
 TDailyActivityLog RecordPoints(const TDailyActivityLog& ALog, const std::string& AKey, int32_t APoints) {
-  KOVA_TRACK("RecordPoints");
+  KOVA_TRACK_CHECKED("RecordPoints");
   if (APoints == 0) return ALog;
   return AddToEntry(ALog, AKey, APoints, &TDailyActivityEntry::PointsEarned);
 }
 
 int32_t GetPointsEarned(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK("GetPointsEarned");
+  KOVA_TRACK_CHECKED("GetPointsEarned");
   return EntryValue(ALog, AKey, &TDailyActivityEntry::PointsEarned);
 }
 
 int32_t GetTodayPoints(const TDailyActivityLog& ALog) {
-  KOVA_TRACK("GetTodayPoints");
+  KOVA_TRACK_CHECKED("GetTodayPoints");
   return GetPointsEarned(ALog, GetTodayDateKey());
 }
 
 int32_t CalculateCurrentStreak(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK("CalculateCurrentStreak");
+  KOVA_TRACK_CHECKED("CalculateCurrentStreak");
   std::string key;
   if (IsDateActive(ALog, GetTodayDateKey(), AConfig.Threshold))
     key = GetYesterdayDateKey();
@@ -190,7 +190,7 @@ int32_t CalculateCurrentStreak(const TDailyActivityLog& ALog, const TDailyActivi
 }
 
 int32_t CalculateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold) {
-  KOVA_TRACK("CalculateLongestStreak");
+  KOVA_TRACK_CHECKED("CalculateLongestStreak");
   std::vector<std::string> keys;
   for (const TDailyActivityEntry& entry : ALog.Entries)
     if (entry.ItemsCompleted >= AThreshold) keys.push_back(entry.DateKey);
@@ -210,7 +210,7 @@ int32_t CalculateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold
 }
 
 TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold) {
-  KOVA_TRACK("UpdateLongestStreak");
+  KOVA_TRACK_CHECKED("UpdateLongestStreak");
   TDailyActivityLog result = ALog;
   result.LongestStreak = std::max(result.LongestStreak, CalculateLongestStreak(ALog, AThreshold));
   return result;
@@ -218,7 +218,7 @@ TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t ATh
 
 TDailyActivityLog MergeActivityLog(const TDailyActivityLog& AStored, const TDailyActivityLog& ABase,
                                    const TDailyActivityLog& AChanged) {
-  KOVA_TRACK("MergeActivityLog");
+  KOVA_TRACK_CHECKED("MergeActivityLog");
   if (AStored == ABase) return AChanged;
   TDailyActivityLog result = AStored;
   for (const TDailyActivityEntry& entry : AChanged.Entries)

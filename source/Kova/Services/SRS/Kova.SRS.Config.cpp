@@ -28,12 +28,12 @@ void Replace(TSRSConfig& config, T& field, const T& value) {
 // Range checks are written so that a not-a-number fails every one of them.
 
 TSRSConfig::TSRSConfig(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK("TSRSConfig.Create");
+  KOVA_TRACK_CHECKED("TSRSConfig.Create");
   LoadDefaults();
 }
 
 void TSRSConfig::LoadDefaults() {
-  KOVA_TRACK("TSRSConfig.LoadDefaults");
+  KOVA_TRACK_CHECKED("TSRSConfig.LoadDefaults");
   FValues.StageIntervals = TIntegerArray{0, 1, 2, 3, 4, 7, 10, 15, 21, 32, 64, 128, 256, 512, 1024};
   FValues.KeepGoingRetentionTarget = 0.9;
   FValues.ResponseTimeModifierFast = 1.3;
@@ -77,7 +77,7 @@ void TSRSConfig::LoadDefaults() {
 }
 
 void TSRSConfig::CopyFrom(const TSRSConfig& ASource) {
-  KOVA_TRACK("TSRSConfig.CopyFrom");
+  KOVA_TRACK_CHECKED("TSRSConfig.CopyFrom");
   SetStageIntervals(ASource.StageIntervals());
   SetKeepGoingRetentionTarget(ASource.KeepGoingRetentionTarget());
   SetResponseTimeModifierFast(ASource.ResponseTimeModifierFast());
@@ -120,12 +120,12 @@ void TSRSConfig::CopyFrom(const TSRSConfig& ASource) {
 }
 
 TSRSConfigSnapshot TSRSConfig::ToSnapshot() const {
-  KOVA_TRACK("TSRSConfig.ToSnapshot");
+  KOVA_TRACK_CHECKED("TSRSConfig.ToSnapshot");
   return FValues;
 }
 
 void TSRSConfig::DoChanged() {
-  KOVA_TRACK("TSRSConfig.DoChanged");
+  KOVA_TRACK_CHECKED("TSRSConfig.DoChanged");
   // A copy: the handler may replace itself.
   const TNotifyEvent handler = FOnChanged;
   if (handler) handler(this);
@@ -133,91 +133,91 @@ void TSRSConfig::DoChanged() {
 
 
 void TSRSConfig::SetStageIntervals(const TIntegerArray& Value) {
-  KOVA_TRACK("TSRSConfig.SetStageIntervals");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetStageIntervals");
   KOVA_ASSERT(!Value.empty(), "StageIntervals cannot be empty");
   Replace(*this, FValues.StageIntervals, Value);
 }
 
 void TSRSConfig::SetKeepGoingRetentionTarget(double Value) {
-  KOVA_TRACK("TSRSConfig.SetKeepGoingRetentionTarget");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetKeepGoingRetentionTarget");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "KeepGoingRetentionTarget must be 0..1");
   Change(*this, FValues.KeepGoingRetentionTarget, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierFast(double Value) {
-  KOVA_TRACK("TSRSConfig.SetResponseTimeModifierFast");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierFast");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierFast must be > 0");
   Change(*this, FValues.ResponseTimeModifierFast, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierSlow(double Value) {
-  KOVA_TRACK("TSRSConfig.SetResponseTimeModifierSlow");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierSlow");
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierSlow must be > 0");
   Change(*this, FValues.ResponseTimeModifierSlow, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierStartsAtStage(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetResponseTimeModifierStartsAtStage");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierStartsAtStage");
   KOVA_ASSERT(Value >= 0, "ResponseTimeModifierStartsAtStage must be >= 0");
   Change(*this, FValues.ResponseTimeModifierStartsAtStage, Value);
 }
 
 void TSRSConfig::SetResponseTimeFastBelowBaseline(double Value) {
-  KOVA_TRACK("TSRSConfig.SetResponseTimeFastBelowBaseline");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeFastBelowBaseline");
   KOVA_ASSERT(Value > 0 && Value < 1, "ResponseTimeFastBelowBaseline must be between 0 and 1");
   Change(*this, FValues.ResponseTimeFastBelowBaseline, Value);
 }
 
 void TSRSConfig::SetResponseTimeSlowAboveBaseline(double Value) {
-  KOVA_TRACK("TSRSConfig.SetResponseTimeSlowAboveBaseline");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeSlowAboveBaseline");
   KOVA_ASSERT(Value > 1, "ResponseTimeSlowAboveBaseline must be > 1");
   Change(*this, FValues.ResponseTimeSlowAboveBaseline, Value);
 }
 
 void TSRSConfig::SetRTMinThresholdMs(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetRTMinThresholdMs");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetRTMinThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTMinThresholdMs must be >= 0");
   Change(*this, FValues.RTMinThresholdMs, Value);
 }
 
 void TSRSConfig::SetRTOutlierThresholdMs(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetRTOutlierThresholdMs");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetRTOutlierThresholdMs");
   KOVA_ASSERT(Value >= 0, "RTOutlierThresholdMs must be >= 0");
   Change(*this, FValues.RTOutlierThresholdMs, Value);
 }
 
 void TSRSConfig::SetBaselineWarmupCards(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetBaselineWarmupCards");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetBaselineWarmupCards");
   KOVA_ASSERT(Value >= 0, "BaselineWarmupCards must be >= 0");
   Change(*this, FValues.BaselineWarmupCards, Value);
 }
 
 void TSRSConfig::SetLapseResetToStage(const TIntegerArray& Value) {
-  KOVA_TRACK("TSRSConfig.SetLapseResetToStage");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLapseResetToStage");
   KOVA_ASSERT(!Value.empty(), "LapseResetToStage cannot be empty");
   Replace(*this, FValues.LapseResetToStage, Value);
 }
 
 void TSRSConfig::SetLeechLapseThreshold(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetLeechLapseThreshold");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLeechLapseThreshold");
   KOVA_ASSERT(Value > 0, "LeechLapseThreshold must be > 0");
   Change(*this, FValues.LeechLapseThreshold, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPerDay(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetNewCardsMaxPerDay");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsMaxPerDay");
   KOVA_ASSERT(Value >= 0, "NewCardsMaxPerDay must be >= 0");
   Change(*this, FValues.NewCardsMaxPerDay, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPercent(double Value) {
-  KOVA_TRACK("TSRSConfig.SetNewCardsMaxPercent");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsMaxPercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsMaxPercent must be 0..1");
   Change(*this, FValues.NewCardsMaxPercent, Value);
 }
 
 void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
-  KOVA_TRACK("TSRSConfig.SetNewCardsThrottleMode");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsThrottleMode");
   KOVA_ASSERT(IsThrottleModeValid(Value), "NewCardsThrottleMode must be count, percentage, or both");
   if (SameText(FValues.NewCardsThrottleMode, Value)) return;
   FValues.NewCardsThrottleMode = Value;
@@ -225,145 +225,145 @@ void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
 }
 
 void TSRSConfig::SetNewCardsRetentionThreshold(double Value) {
-  KOVA_TRACK("TSRSConfig.SetNewCardsRetentionThreshold");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsRetentionThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsRetentionThreshold must be 0..1");
   Change(*this, FValues.NewCardsRetentionThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementBandSize(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementBandSize");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementBandSize");
   KOVA_ASSERT(Value > 0, "PlacementBandSize must be > 0");
   Change(*this, FValues.PlacementBandSize, Value);
 }
 
 void TSRSConfig::SetPlacementSamplePerBand(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementSamplePerBand");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementSamplePerBand");
   KOVA_ASSERT(Value > 0, "PlacementSamplePerBand must be > 0");
   Change(*this, FValues.PlacementSamplePerBand, Value);
 }
 
 void TSRSConfig::SetPlacementAccuracyThreshold(double Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementAccuracyThreshold");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementAccuracyThreshold");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "PlacementAccuracyThreshold must be 0..1");
   Change(*this, FValues.PlacementAccuracyThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementFailBandsToConfirm(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementFailBandsToConfirm");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementFailBandsToConfirm");
   KOVA_ASSERT(Value >= 0, "PlacementFailBandsToConfirm must be >= 0");
   Change(*this, FValues.PlacementFailBandsToConfirm, Value);
 }
 
 void TSRSConfig::SetLowerBandSamplePercent(double Value) {
-  KOVA_TRACK("TSRSConfig.SetLowerBandSamplePercent");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "LowerBandSamplePercent must be 0..1");
   Change(*this, FValues.LowerBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetHigherBandSamplePercent(double Value) {
-  KOVA_TRACK("TSRSConfig.SetHigherBandSamplePercent");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetHigherBandSamplePercent");
   KOVA_ASSERT(Value >= 0 && Value <= 1, "HigherBandSamplePercent must be 0..1");
   Change(*this, FValues.HigherBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetLowerBandStageSkipEnabled(bool Value) {
-  KOVA_TRACK("TSRSConfig.SetLowerBandStageSkipEnabled");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandStageSkipEnabled");
   Change(*this, FValues.LowerBandStageSkipEnabled, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageEarly(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageEarly");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSkipToStageEarly");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageEarly must be >= 0");
   Change(*this, FValues.LowerBandSkipToStageEarly, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageMid(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetLowerBandSkipToStageMid");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSkipToStageMid");
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageMid must be >= 0");
   Change(*this, FValues.LowerBandSkipToStageMid, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMinMisses(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetDopamineTriggerMinMisses");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetDopamineTriggerMinMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMinMisses must be > 0");
   Change(*this, FValues.DopamineTriggerMinMisses, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMaxMisses(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetDopamineTriggerMaxMisses");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetDopamineTriggerMaxMisses");
   KOVA_ASSERT(Value > 0, "DopamineTriggerMaxMisses must be > 0");
   Change(*this, FValues.DopamineTriggerMaxMisses, Value);
 }
 
 void TSRSConfig::SetSessionTimeoutMinutes(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetSessionTimeoutMinutes");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetSessionTimeoutMinutes");
   KOVA_ASSERT(Value > 0, "SessionTimeoutMinutes must be > 0");
   Change(*this, FValues.SessionTimeoutMinutes, Value);
 }
 
 void TSRSConfig::SetInterleaveCategories(bool Value) {
-  KOVA_TRACK("TSRSConfig.SetInterleaveCategories");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetInterleaveCategories");
   Change(*this, FValues.InterleaveCategories, Value);
 }
 
 void TSRSConfig::SetMaxConsecutiveSameCategory(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetMaxConsecutiveSameCategory");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetMaxConsecutiveSameCategory");
   KOVA_ASSERT(Value >= 0, "MaxConsecutiveSameCategory must be >= 0");
   Change(*this, FValues.MaxConsecutiveSameCategory, Value);
 }
 
 void TSRSConfig::SetIncludeTags(const TStringArray& Value) {
-  KOVA_TRACK("TSRSConfig.SetIncludeTags");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetIncludeTags");
   Replace(*this, FValues.IncludeTags, Value);
 }
 
 void TSRSConfig::SetExcludeTags(const TStringArray& Value) {
-  KOVA_TRACK("TSRSConfig.SetExcludeTags");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetExcludeTags");
   Replace(*this, FValues.ExcludeTags, Value);
 }
 
 void TSRSConfig::SetTooEasySkipToStage(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetTooEasySkipToStage");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetTooEasySkipToStage");
   KOVA_ASSERT(Value >= 0, "TooEasySkipToStage must be >= 0");
   Change(*this, FValues.TooEasySkipToStage, Value);
 }
 
 void TSRSConfig::SetImportantIntervalMultiplier(double Value) {
-  KOVA_TRACK("TSRSConfig.SetImportantIntervalMultiplier");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetImportantIntervalMultiplier");
   KOVA_ASSERT(Value > 0, "ImportantIntervalMultiplier must be > 0");
   Change(*this, FValues.ImportantIntervalMultiplier, Value);
 }
 
 void TSRSConfig::SetTypedAccentIsLapse(bool Value) {
-  KOVA_TRACK("TSRSConfig.SetTypedAccentIsLapse");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedAccentIsLapse");
   Change(*this, FValues.TypedAccentIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoIsLapse(bool Value) {
-  KOVA_TRACK("TSRSConfig.SetTypedTypoIsLapse");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedTypoIsLapse");
   Change(*this, FValues.TypedTypoIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoMaxDistance(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetTypedTypoMaxDistance");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedTypoMaxDistance");
   KOVA_ASSERT(Value >= 0, "TypedTypoMaxDistance must be >= 0");
   Change(*this, FValues.TypedTypoMaxDistance, Value);
 }
 
 void TSRSConfig::SetPlacementDefaultBaselineMs(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementDefaultBaselineMs");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementDefaultBaselineMs");
   KOVA_ASSERT(Value > 0, "PlacementDefaultBaselineMs must be > 0");
   Change(*this, FValues.PlacementDefaultBaselineMs, Value);
 }
 
 void TSRSConfig::SetPlacementBaselineMinSamples(int32_t Value) {
-  KOVA_TRACK("TSRSConfig.SetPlacementBaselineMinSamples");
+  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementBaselineMinSamples");
   KOVA_ASSERT(Value >= 0, "PlacementBaselineMinSamples must be >= 0");
   Change(*this, FValues.PlacementBaselineMinSamples, Value);
 }
 
 bool IsThrottleModeValid(std::string_view AValue) {
-  KOVA_TRACK("IsThrottleModeValid");
+  KOVA_TRACK_CHECKED("IsThrottleModeValid");
   return SameText(AValue, "count") || SameText(AValue, "percentage") || SameText(AValue, "both");
 }
 

@@ -7,43 +7,43 @@ namespace Kova {
 
 TSRSRepositoryEvents::TSRSRepositoryEvents(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FAdapter(AAdapter) {
-  KOVA_TRACK("TSRSRepositoryEvents.Create");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.Create");
   KOVA_ASSERT(AAdapter, "TSRSRepositoryEvents.Create: Adapter is nil");
 }
 
 void TSRSRepositoryEvents::AppendEvent(const TSRSAnswerEvent* AEvent) {
-  KOVA_TRACK("TSRSRepositoryEvents.AppendEvent");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.AppendEvent");
   FAdapter->WriteEvent(AEvent);
 }
 
 TSRSAnswerEvents TSRSRepositoryEvents::GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK("TSRSRepositoryEvents.GetEvents");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.GetEvents");
   return FAdapter->ReadEvents(AUserId, AFromDate, AToDate);
 }
 
 TSRSEventOutlineSpan TSRSRepositoryEvents::GetEventOutlines(const std::string& AUserId, TDate AFromDate,
                                                             TDate AToDate) {
-  KOVA_TRACK("TSRSRepositoryEvents.GetEventOutlines");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.GetEventOutlines");
   return FAdapter->ReadEventOutlines(AUserId, AFromDate, AToDate);
 }
 
 TSRSAnswerEvents TSRSRepositoryEvents::GetEventsByCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryEvents.GetEventsByCard");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.GetEventsByCard");
   return FAdapter->ReadEventsByCard(AUserId, ACardId);
 }
 
 TSRSAnswerEvents TSRSRepositoryEvents::GetAllEvents(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepositoryEvents.GetAllEvents");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.GetAllEvents");
   return FAdapter->ReadAllEvents(AUserId);
 }
 
 void TSRSRepositoryEvents::AppendOverrideEvent(const TSRSOverrideEvent* AEvent) {
-  KOVA_TRACK("TSRSRepositoryEvents.AppendOverrideEvent");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.AppendOverrideEvent");
   FAdapter->WriteOverrideEvent(AEvent);
 }
 
 TSRSOverrideEvents TSRSRepositoryEvents::GetAllOverrideEvents(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepositoryEvents.GetAllOverrideEvents");
+  KOVA_TRACK_CHECKED("TSRSRepositoryEvents.GetAllOverrideEvents");
   return FAdapter->ReadAllOverrideEvents(AUserId);
 }
 

@@ -8,61 +8,61 @@ namespace Kova {
 
 TSRSRepositoryState::TSRSRepositoryState(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FAdapter(AAdapter) {
-  KOVA_TRACK("TSRSRepositoryState.Create");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.Create");
   KOVA_ASSERT(AAdapter, "TSRSRepositoryState.Create: Adapter is nil");
 }
 
 TSRSCardState TSRSRepositoryState::GetCardState(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.GetCardState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetCardState");
   return FAdapter->ReadCardState(AUserId, ACardId);
 }
 
 void TSRSRepositoryState::UpdateCardState(const std::string& AUserId, const std::string& ACardId,
                                           const TSRSCardState& AState) {
-  KOVA_TRACK("TSRSRepositoryState.UpdateCardState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateCardState");
   FAdapter->WriteCardState(AUserId, ACardId, AState);
 }
 
 TSRSUserState TSRSRepositoryState::GetUserState(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepositoryState.GetUserState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetUserState");
   return FAdapter->ReadUserState(AUserId);
 }
 
 void TSRSRepositoryState::UpdateUserState(const std::string& AUserId, const TSRSUserState& AState) {
-  KOVA_TRACK("TSRSRepositoryState.UpdateUserState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateUserState");
   FAdapter->WriteUserState(AUserId, AState);
 }
 
 TSRSDeckState TSRSRepositoryState::GetDeckState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepositoryState.GetDeckState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetDeckState");
   return FAdapter->ReadDeckState(AUserId, ADeckId);
 }
 
 void TSRSRepositoryState::UpdateDeckState(const std::string& AUserId, const std::string& ADeckId,
                                           const TSRSDeckState& AState) {
-  KOVA_TRACK("TSRSRepositoryState.UpdateDeckState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateDeckState");
   FAdapter->WriteDeckState(AUserId, ADeckId, AState);
 }
 
 TSRSSessionState TSRSRepositoryState::GetSessionState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepositoryState.GetSessionState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetSessionState");
   return FAdapter->ReadSessionState(AUserId, ADeckId);
 }
 
 void TSRSRepositoryState::UpdateSessionState(const std::string& AUserId, const std::string& ADeckId,
                                              const TSRSSessionState& AState) {
-  KOVA_TRACK("TSRSRepositoryState.UpdateSessionState");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateSessionState");
   FAdapter->WriteSessionState(AUserId, ADeckId, AState);
 }
 
 TSRSConfusionEntries TSRSRepositoryState::GetCardConfusions(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.GetCardConfusions");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetCardConfusions");
   return FAdapter->ReadCardConfusions(AUserId, ACardId);
 }
 
 void TSRSRepositoryState::UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                                                const std::string& AConfusedWithId) {
-  KOVA_TRACK("TSRSRepositoryState.UpdateConfusionEntry");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateConfusionEntry");
   KOVA_ASSERT(!AUserId.empty(), "UpdateConfusionEntry: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "UpdateConfusionEntry: CardId is empty");
   KOVA_ASSERT(!AConfusedWithId.empty(), "UpdateConfusionEntry: ConfusedWithId is empty");
@@ -76,22 +76,22 @@ void TSRSRepositoryState::UpdateConfusionEntry(const std::string& AUserId, const
 }
 
 void TSRSRepositoryState::FlagCardImportant(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.FlagCardImportant");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.FlagCardImportant");
   FAdapter->WriteCardFlag(AUserId, ACardId, cfImportant);
 }
 
 void TSRSRepositoryState::FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.FlagCardTooEasy");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.FlagCardTooEasy");
   FAdapter->WriteCardFlag(AUserId, ACardId, cfTooEasy);
 }
 
 void TSRSRepositoryState::IgnoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.IgnoreCard");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.IgnoreCard");
   FAdapter->WriteCardFlag(AUserId, ACardId, cfIgnored);
 }
 
 void TSRSRepositoryState::UnignoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepositoryState.UnignoreCard");
+  KOVA_TRACK_CHECKED("TSRSRepositoryState.UnignoreCard");
   FAdapter->RemoveCardFlag(AUserId, ACardId, cfIgnored);
 }
 

@@ -38,7 +38,7 @@ private:
 
 TSRSRepository::TSRSRepository(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FEngine(AEngine), FAdapter(AAdapter) {
-  KOVA_TRACK("TSRSRepository.Create");
+  KOVA_TRACK_CHECKED("TSRSRepository.Create");
   KOVA_ASSERT(AEngine, "TSRSRepository.Create: Engine is nil");
   KOVA_ASSERT(AAdapter, "TSRSRepository.Create: Adapter is nil");
   FEvents = New<TSRSRepositoryEvents>(this, AAdapter);
@@ -48,100 +48,100 @@ TSRSRepository::TSRSRepository(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSSto
 }
 
 void TSRSRepository::SetConfigSnapshot(const TSRSConfigSnapshot& AConfig) {
-  KOVA_TRACK("TSRSRepository.SetConfigSnapshot");
+  KOVA_TRACK_CHECKED("TSRSRepository.SetConfigSnapshot");
   FConfigSnapshot = AConfig;
 }
 
 TSRSCardCandidates TSRSRepository::QueryCards(const TSRSCardQuery& AQuery) {
-  KOVA_TRACK("TSRSRepository.QueryCards");
+  KOVA_TRACK_CHECKED("TSRSRepository.QueryCards");
   return FQueries->QueryCards(AQuery.UserId, AQuery.DeckId, AQuery);
 }
 
 std::vector<TSRSDistractorCandidate> TSRSRepository::QueryDistractors(const TSRSDistractorQuery& AQuery) {
-  KOVA_TRACK("TSRSRepository.QueryDistractors");
+  KOVA_TRACK_CHECKED("TSRSRepository.QueryDistractors");
   return FQueries->QueryDistractors(AQuery.UserId, AQuery.DeckId, AQuery);
 }
 
 void TSRSRepository::AppendEvent(const TSRSAnswerEvent* AEvent) {
-  KOVA_TRACK("TSRSRepository.AppendEvent");
+  KOVA_TRACK_CHECKED("TSRSRepository.AppendEvent");
   FEvents->AppendEvent(AEvent);
 }
 
 TSRSAnswerEvents TSRSRepository::GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK("TSRSRepository.GetEvents");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetEvents");
   return FEvents->GetEvents(AUserId, AFromDate, AToDate);
 }
 
 TSRSEventOutlineSpan TSRSRepository::GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK("TSRSRepository.GetEventOutlines");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetEventOutlines");
   return FEvents->GetEventOutlines(AUserId, AFromDate, AToDate);
 }
 
 TSRSAnswerEvents TSRSRepository::GetEventsByCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.GetEventsByCard");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetEventsByCard");
   return FEvents->GetEventsByCard(AUserId, ACardId);
 }
 
 void TSRSRepository::AppendOverrideEvent(const TSRSOverrideEvent* AEvent) {
-  KOVA_TRACK("TSRSRepository.AppendOverrideEvent");
+  KOVA_TRACK_CHECKED("TSRSRepository.AppendOverrideEvent");
   FEvents->AppendOverrideEvent(AEvent);
 }
 
 TSRSOverrideEvents TSRSRepository::GetAllOverrideEvents(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepository.GetAllOverrideEvents");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetAllOverrideEvents");
   return FEvents->GetAllOverrideEvents(AUserId);
 }
 
 TSRSCardState TSRSRepository::GetCardState(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.GetCardState");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardState");
   return FState->GetCardState(AUserId, ACardId);
 }
 
 TSRSCardStates TSRSRepository::GetCardStates(const std::string& AUserId, const TStringArray& ACardIds) {
-  KOVA_TRACK("TSRSRepository.GetCardStates");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardStates");
   return FAdapter->ReadCardStates(AUserId, ACardIds);
 }
 
 void TSRSRepository::UpdateCardState(const std::string& AUserId, const std::string& ACardId,
                                      const TSRSCardState& AState) {
-  KOVA_TRACK("TSRSRepository.UpdateCardState");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateCardState");
   FState->UpdateCardState(AUserId, ACardId, AState);
 }
 
 TSRSUserState TSRSRepository::GetUserState(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepository.GetUserState");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetUserState");
   return FState->GetUserState(AUserId);
 }
 
 void TSRSRepository::UpdateUserState(const std::string& AUserId, const TSRSUserState& AState) {
-  KOVA_TRACK("TSRSRepository.UpdateUserState");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateUserState");
   FState->UpdateUserState(AUserId, AState);
 }
 
 TSRSDeckState TSRSRepository::GetDeckState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepository.GetDeckState");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetDeckState");
   return FState->GetDeckState(AUserId, ADeckId);
 }
 
 void TSRSRepository::UpdateDeckState(const std::string& AUserId, const std::string& ADeckId,
                                      const TSRSDeckState& AState) {
-  KOVA_TRACK("TSRSRepository.UpdateDeckState");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateDeckState");
   FState->UpdateDeckState(AUserId, ADeckId, AState);
 }
 
 TSRSSessionState TSRSRepository::GetSessionState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepository.GetSessionState");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetSessionState");
   return FState->GetSessionState(AUserId, ADeckId);
 }
 
 void TSRSRepository::UpdateSessionState(const std::string& AUserId, const std::string& ADeckId,
                                         const TSRSSessionState& AState) {
-  KOVA_TRACK("TSRSRepository.UpdateSessionState");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateSessionState");
   FState->UpdateSessionState(AUserId, ADeckId, AState);
 }
 
 void TSRSRepository::RecalculateAllState(const std::string& AUserId) {
-  KOVA_TRACK("TSRSRepository.RecalculateAllState");
+  KOVA_TRACK_CHECKED("TSRSRepository.RecalculateAllState");
   TSRSAnswerEvents events = FEvents->GetAllEvents(AUserId);
   TSRSOverrideEvents overrides;
   TEventsGuard freeEvents(events, overrides);
@@ -173,7 +173,7 @@ void TSRSRepository::RecalculateAllState(const std::string& AUserId) {
 }
 
 void TSRSRepository::UpdateDeckBaselineFromEvents(const std::string& AUserId, const TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK("TSRSRepository.UpdateDeckBaselineFromEvents");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateDeckBaselineFromEvents");
   std::map<std::string, std::vector<int32_t>> timesByDeck;
   for (const TSRSAnswerEvent* event : AEvents) {
     if (event->DeckId.empty()) continue;
@@ -190,48 +190,48 @@ void TSRSRepository::UpdateDeckBaselineFromEvents(const std::string& AUserId, co
 }
 
 TSRSConfusionEntries TSRSRepository::GetCardConfusions(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.GetCardConfusions");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardConfusions");
   return FState->GetCardConfusions(AUserId, ACardId);
 }
 
 void TSRSRepository::UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                                           const std::string& AConfusedWithId) {
-  KOVA_TRACK("TSRSRepository.UpdateConfusionEntry");
+  KOVA_TRACK_CHECKED("TSRSRepository.UpdateConfusionEntry");
   FState->UpdateConfusionEntry(AUserId, ACardId, AConfusedWithId);
 }
 
 void TSRSRepository::FlagCardImportant(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.FlagCardImportant");
+  KOVA_TRACK_CHECKED("TSRSRepository.FlagCardImportant");
   FState->FlagCardImportant(AUserId, ACardId);
 }
 
 void TSRSRepository::FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.FlagCardTooEasy");
+  KOVA_TRACK_CHECKED("TSRSRepository.FlagCardTooEasy");
   FState->FlagCardTooEasy(AUserId, ACardId);
 }
 
 void TSRSRepository::IgnoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.IgnoreCard");
+  KOVA_TRACK_CHECKED("TSRSRepository.IgnoreCard");
   FState->IgnoreCard(AUserId, ACardId);
 }
 
 void TSRSRepository::UnignoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.UnignoreCard");
+  KOVA_TRACK_CHECKED("TSRSRepository.UnignoreCard");
   FState->UnignoreCard(AUserId, ACardId);
 }
 
 TStringArray TSRSRepository::GetLeeches(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepository.GetLeeches");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetLeeches");
   return FQueries->GetLeeches(AUserId, ADeckId);
 }
 
 int32_t TSRSRepository::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) {
-  KOVA_TRACK("TSRSRepository.GetMasteredCount");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetMasteredCount");
   return FQueries->GetMasteredCount(AUserId, ADeckId, AMinStage);
 }
 
 TSRSBandProgress TSRSRepository::GetBandProgress(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepository.GetBandProgress");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetBandProgress");
   const TSRSDeck* deck = LoadDeck(ADeckId);
   if (!deck) throw ESRSConfigError("Deck not found: " + ADeckId);
   const TSRSDeckState state = FState->GetDeckState(AUserId, ADeckId);
@@ -247,22 +247,22 @@ TSRSBandProgress TSRSRepository::GetBandProgress(const std::string& AUserId, con
 }
 
 TStringArray TSRSRepository::GetCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) {
-  KOVA_TRACK("TSRSRepository.GetCardIdsByConceptId");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardIdsByConceptId");
   return FQueries->GetCardIdsByConceptId(ADeckId, AConceptId);
 }
 
 TSRSCardSkillTypes TSRSRepository::GetCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) {
-  KOVA_TRACK("TSRSRepository.GetCardSkillTypes");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardSkillTypes");
   return FAdapter->ReadCardSkillTypes(ADeckId, ACardIds);
 }
 
 int32_t TSRSRepository::GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId, TDate AToday) {
-  KOVA_TRACK("TSRSRepository.GetCardsDueToday");
+  KOVA_TRACK_CHECKED("TSRSRepository.GetCardsDueToday");
   return FQueries->GetCardsDueToday(AUserId, ADeckId, AToday);
 }
 
 TSRSDeck* TSRSRepository::LoadDeck(const std::string& ADeckId) {
-  KOVA_TRACK("TSRSRepository.LoadDeck");
+  KOVA_TRACK_CHECKED("TSRSRepository.LoadDeck");
   const auto cached = FDeckCache.find(ADeckId);
   if (cached != FDeckCache.end()) return cached->second;
   const TOwnedPtr<TSRSDeck> read(FAdapter->ReadDeck(ADeckId));
@@ -279,13 +279,13 @@ TSRSDeck* TSRSRepository::LoadDeck(const std::string& ADeckId) {
 }
 
 TSRSCard* TSRSRepository::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSRepository.ReadCard");
+  KOVA_TRACK_CHECKED("TSRSRepository.ReadCard");
   const TOwnedPtr<TSRSCard> read(FAdapter->ReadCard(ADeckId, ACardId));
   return read ? TSRSCard::Clone(this, *read) : nullptr;
 }
 
 void TSRSRepository::WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability) {
-  KOVA_TRACK("TSRSRepository.WriteAtomically");
+  KOVA_TRACK_CHECKED("TSRSRepository.WriteAtomically");
   FAdapter->WriteAtomically(AWrites, ADurability);
 }
 

@@ -193,12 +193,12 @@ void DefineTables(ISchemaManager& ASchema, const std::vector<TTableLayout>& ATab
 }  // namespace
 
 void TSRSStorageSchema::DefineDeckTables(ISchemaManager& ASchema) {
-  KOVA_TRACK("TSRSStorageSchema.DefineDeckTables");
+  KOVA_TRACK_CHECKED("TSRSStorageSchema.DefineDeckTables");
   DefineTables(ASchema, DeckTables());
 }
 
 void TSRSStorageSchema::DefineUserTables(ISchemaManager& ASchema) {
-  KOVA_TRACK("TSRSStorageSchema.DefineUserTables");
+  KOVA_TRACK_CHECKED("TSRSStorageSchema.DefineUserTables");
   DefineTables(ASchema, UserTables());
 }
 

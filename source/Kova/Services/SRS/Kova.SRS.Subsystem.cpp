@@ -9,7 +9,7 @@
 namespace Kova {
 
 TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) : TKovaObject(AOwner) {
-  KOVA_TRACK("TSRSSubsystem.Create");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.Create");
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
   FRepository = New<TSRSRepository>(this, FEngine, AAdapter);
@@ -17,60 +17,60 @@ TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) 
 }
 
 void TSRSSubsystem::BeforeDestruction() {
-  KOVA_TRACK("TSRSSubsystem.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.BeforeDestruction");
   FreeObject(FService);
   FService = nullptr;
   TKovaObject::BeforeDestruction();
 }
 
 TSRSNextCardResult TSRSSubsystem::GetNextCard(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSSubsystem.GetNextCard");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetNextCard");
   return FService->GetNextCard(AUserId, ADeckId);
 }
 
 TSRSAnswerResult TSRSSubsystem::RecordAnswer(const std::string& AUserId, const std::string& ACardId,
                                              const std::string& AChosenAnswerId, int32_t AResponseTimeMs) {
-  KOVA_TRACK("TSRSSubsystem.RecordAnswer");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.RecordAnswer");
   return FService->RecordAnswer(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs);
 }
 
 void TSRSSubsystem::StartSession(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSSubsystem.StartSession");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.StartSession");
   FService->StartSession(AUserId, ADeckId);
 }
 
 void TSRSSubsystem::SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS) {
-  KOVA_TRACK("TSRSSubsystem.SetDeviceInfo");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.SetDeviceInfo");
   FService->SetDeviceInfo(ADeviceType, ADeviceOS);
 }
 
 TSRSSessionStats TSRSSubsystem::GetSessionStats() const {
-  KOVA_TRACK("TSRSSubsystem.GetSessionStats");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetSessionStats");
   return FService->GetSessionStats();
 }
 
 int32_t TSRSSubsystem::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) {
-  KOVA_TRACK("TSRSSubsystem.GetMasteredCount");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetMasteredCount");
   return FService->GetMasteredCount(AUserId, ADeckId, AMinStage);
 }
 
 TSRSBandProgress TSRSSubsystem::GetBandProgress(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSSubsystem.GetBandProgress");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetBandProgress");
   return FService->GetBandProgress(AUserId, ADeckId);
 }
 
 int32_t TSRSSubsystem::GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK("TSRSSubsystem.GetCardsDueToday");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetCardsDueToday");
   return FService->GetCardsDueToday(AUserId, ADeckId);
 }
 
 TSRSCardInfo TSRSSubsystem::GetCardDefinition(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK("TSRSSubsystem.GetCardDefinition");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.GetCardDefinition");
   return FService->GetCardDefinition(ADeckId, ACardId);
 }
 
 void TSRSSubsystem::SetConfig(const TSRSConfig* AConfig) {
-  KOVA_TRACK("TSRSSubsystem.SetConfig");
+  KOVA_TRACK_CHECKED("TSRSSubsystem.SetConfig");
   FService->SetConfig(AConfig);
 }
 

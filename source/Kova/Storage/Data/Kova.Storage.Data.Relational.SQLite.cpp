@@ -42,18 +42,18 @@ void HoldReadLock(TDatabaseConnection& AConnection, const std::string& ASchema) 
 // --- TSQLiteQueryBuilder ---
 
 TSQLiteQueryBuilder::TSQLiteQueryBuilder(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK("TSQLiteQueryBuilder.Create");
+  KOVA_TRACK_CHECKED("TSQLiteQueryBuilder.Create");
 }
 
 std::string TSQLiteQueryBuilder::BuildJsonExtract(const std::string& AColumn, const std::string& APath) {
-  KOVA_TRACK("TSQLiteQueryBuilder.BuildJsonExtract");
+  KOVA_TRACK_CHECKED("TSQLiteQueryBuilder.BuildJsonExtract");
   return Format("json_extract(%s, '$.%s')", AColumn, APath);
 }
 
 // --- dialect pieces ---
 
 void TSQLiteRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK("TSQLiteRelationalProvider.AppendLimitOffsetClause");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AppendLimitOffsetClause");
   if (ALimit > 0)
     ABuilder += " LIMIT " + std::to_string(ALimit);
   else if (AOffset > 0)
@@ -62,29 +62,29 @@ void TSQLiteRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, i
 }
 
 void TSQLiteRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
-  KOVA_TRACK("TSQLiteRelationalProvider.AssignBooleanParam");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AssignBooleanParam");
   AQuery.Bind(AName, TRelationalValue(int32_t(AValue ? 1 : 0)));
 }
 
 std::string TSQLiteRelationalProvider::GetDriverName() {
-  KOVA_TRACK("TSQLiteRelationalProvider.GetDriverName");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetDriverName");
   return "SQLite";
 }
 
 int32_t TSQLiteRelationalProvider::GetDefaultPort() {
-  KOVA_TRACK("TSQLiteRelationalProvider.GetDefaultPort");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetDefaultPort");
   return 0;
 }
 
 IDataQueryBuilder* TSQLiteRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK("TSQLiteRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.CreateQueryBuilder");
   return New<TSQLiteQueryBuilder>(this);
 }
 
 // --- connections ---
 
 void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK("TSQLiteRelationalProvider.ConfigureConnection");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ConfigureConnection");
   const TSQLiteSettings& settings = *SQLite();
   TDatabaseParams params;
   params.Database = DatabaseName();
@@ -111,7 +111,7 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
 }
 
 void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK("TSQLiteRelationalProvider.TuneConnection");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.TuneConnection");
   const TSQLiteSettings& settings = *SQLite();
   if (!ReadOnly()) {
     AConnection.Execute(Format("PRAGMA journal_mode=%s", settings.WALMode() ? "WAL" : "DELETE"));
@@ -126,19 +126,19 @@ void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection)
 }
 
 void TSQLiteRelationalProvider::PrepareOpened(TDatabaseConnection& AConnection) {
-  KOVA_TRACK("TSQLiteRelationalProvider.PrepareOpened");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.PrepareOpened");
   if (ReadOnly()) HoldReadLock(AConnection, "main");
   AttachRegistered(AConnection);
 }
 
 void TSQLiteRelationalProvider::AttachRegistered(TDatabaseConnection& AConnection) {
-  KOVA_TRACK("TSQLiteRelationalProvider.AttachRegistered");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AttachRegistered");
   for (const auto& [alias, path] : SQLite()->GetAttachedDatabases()) AttachFile(AConnection, path, alias);
 }
 
 void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, const std::string& AFilePath,
                                            const std::string& AAlias) {
-  KOVA_TRACK("TSQLiteRelationalProvider.AttachFile");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AttachFile");
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
   const bool readOnly = SQLite()->IsAttachedReadOnly(AAlias);
   const std::string schema = QuoteIdentifier(AAlias);
@@ -148,7 +148,7 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
 }
 
 void TSQLiteRelationalProvider::ApplySQLitePragmas() {
-  KOVA_TRACK("TSQLiteRelationalProvider.ApplySQLitePragmas");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ApplySQLitePragmas");
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (!connection) return;
@@ -156,33 +156,33 @@ void TSQLiteRelationalProvider::ApplySQLitePragmas() {
 }
 
 void TSQLiteRelationalProvider::DoAfterConnect() {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoAfterConnect");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoAfterConnect");
   // The tuning came with the opening parameters; the attachments go on the
   // connection just opened, whichever thread opened it.
   PrepareOpened(MainConnection());
 }
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
-  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteSettingsChanged");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteSettingsChanged");
   ApplySQLitePragmas();
 }
 
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
-  KOVA_TRACK("TSQLiteRelationalProvider.CreateThreadConnection");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.CreateThreadConnection");
   std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
   PrepareOpened(*connection);
   return connection;
 }
 
 void TSQLiteRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
-  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteExecuteAttach");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteExecuteAttach");
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (connection) AttachFile(*connection, AFilePath, AAlias);
 }
 
 void TSQLiteRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
-  KOVA_TRACK("TSQLiteRelationalProvider.SQLiteDetachDatabase");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteDetachDatabase");
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (connection) connection->Execute("DETACH DATABASE " + QuoteIdentifier(AAlias));
@@ -191,7 +191,7 @@ void TSQLiteRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) 
 // --- the database file ---
 
 void TSQLiteRelationalProvider::DoCreateDatabase() {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoCreateDatabase");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoCreateDatabase");
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite");
   if (IsConnected()) return;
   TDatabaseConnection& connection = MainConnection();
@@ -201,14 +201,14 @@ void TSQLiteRelationalProvider::DoCreateDatabase() {
 }
 
 void TSQLiteRelationalProvider::DoDropDatabase() {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoDropDatabase");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoDropDatabase");
   if (DatabaseName().empty()) return;
   Disconnect();
   TDatabaseFiles::Remove(DatabaseName());
 }
 
 void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoBackup");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoBackup");
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite backup");
   if (IsConnected()) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
@@ -224,7 +224,7 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
 }
 
 void TSQLiteRelationalProvider::DoRestore(const std::string& ASourcePath) {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoRestore");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoRestore");
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite restore");
   if (!TDatabaseFiles::Exists(ASourcePath)) throw Exception(Format("Restore source file not found: %s", ASourcePath));
   const bool wasConnected = IsConnected();
@@ -234,19 +234,19 @@ void TSQLiteRelationalProvider::DoRestore(const std::string& ASourcePath) {
 }
 
 void TSQLiteRelationalProvider::DoVacuum() {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoVacuum");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoVacuum");
   if (IsConnected()) MainConnection().Execute("VACUUM");
 }
 
 void TSQLiteRelationalProvider::DoAnalyze() {
-  KOVA_TRACK("TSQLiteRelationalProvider.DoAnalyze");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoAnalyze");
   if (IsConnected()) MainConnection().Execute("ANALYZE");
 }
 
 // --- DDL ---
 
 std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
-  KOVA_TRACK("TSQLiteRelationalProvider.FieldTypeToSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.FieldTypeToSQL");
   switch (AFieldType) {
     case ftInteger:
     case ftBigInt:
@@ -258,7 +258,7 @@ std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFiel
 }
 
 std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateTableSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateCreateTableSQL");
   const bool defaultColumns = !ATableDef.NoDefaultColumns();
   const auto columnLine = [&](const TFieldDef& AColumn) {
     const std::string head = QuoteIdentifier(AColumn.Name) + " " + FieldTypeToSQL(AColumn.FieldType);
@@ -272,13 +272,13 @@ std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& A
 
 std::string TSQLiteRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
                                                               const std::string& ATableName) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GenerateCreateIndexSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateCreateIndexSQL");
   return BuildCreateIndexSQL(AIndexDef, ATableName,
                              AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS" : "CREATE INDEX IF NOT EXISTS");
 }
 
 std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GenerateAddColumnSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateAddColumnSQL");
   std::string sql = "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + QuoteIdentifier(AFieldDef.Name) +
                     " " + FieldTypeToSQL(AFieldDef.FieldType) + ColumnConstraints(AFieldDef, false, false);
   if (AFieldDef.IsUnique)
@@ -290,7 +290,7 @@ std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& A
 std::string TSQLiteRelationalProvider::GenerateInsertIgnoreSQL(const std::string& ATableName,
                                                               const std::vector<std::string>& AColumns,
                                                               const std::vector<std::string>& AValues) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GenerateInsertIgnoreSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateInsertIgnoreSQL");
   return "INSERT OR IGNORE INTO " + ATableName + " (" + JoinText(AColumns, ", ") + ") VALUES (" +
          JoinText(AValues, ", ") + ")";
 }
@@ -299,7 +299,7 @@ std::string TSQLiteRelationalProvider::GenerateUpsertSQL(const std::string& ATab
                                                         const std::vector<std::string>& AColumns,
                                                         const std::vector<std::string>& AValues,
                                                         const std::vector<std::string>&) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GenerateUpsertSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateUpsertSQL");
   // The row of the same key goes, whichever unique key it is.
   return "INSERT OR REPLACE INTO " + QuoteIdentifier(ATableName) + " (" + QuotedNames(AColumns) + ") VALUES (" +
          JoinText(AValues, ", ") + ")";
@@ -308,20 +308,20 @@ std::string TSQLiteRelationalProvider::GenerateUpsertSQL(const std::string& ATab
 // --- statements and the catalogue ---
 
 void TSQLiteRelationalProvider::ExecuteSQL(const std::string& ASQL) {
-  KOVA_TRACK("TSQLiteRelationalProvider.ExecuteSQL");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ExecuteSQL");
   TDatabaseConnection* connection = GetConnection();
   if (connection) connection->Execute(ASQL);
 }
 
 bool TSQLiteRelationalProvider::TableExists(const std::string& ATableName) {
-  KOVA_TRACK("TSQLiteRelationalProvider.TableExists");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.TableExists");
   TDatabaseConnection* connection = GetConnection();
   return connection && HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='table' AND name=:name",
                               {{"name", ATableName}});
 }
 
 bool TSQLiteRelationalProvider::IndexExists(const std::string& ATableName, const std::string& AIndexName) {
-  KOVA_TRACK("TSQLiteRelationalProvider.IndexExists");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.IndexExists");
   TDatabaseConnection* connection = GetConnection();
   return connection &&
          HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=:table AND name=:name",
@@ -329,7 +329,7 @@ bool TSQLiteRelationalProvider::IndexExists(const std::string& ATableName, const
 }
 
 TCurrentTableSchema TSQLiteRelationalProvider::GetTableSchema(const std::string& ATableName) {
-  KOVA_TRACK("TSQLiteRelationalProvider.GetTableSchema");
+  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetTableSchema");
   TCurrentTableSchema schema;
   schema.TableName = ATableName;
   TDatabaseConnection* connection = GetConnection();

@@ -26,47 +26,47 @@ bool HasDriver(TRelationalProvider* AOwner, const char* ADriverName) {
 // --- TSQLiteSettings ---
 
 TSQLiteSettings::TSQLiteSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK("TSQLiteSettings.Create");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.Create");
 }
 
 template <class T>
 void TSQLiteSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK("TSQLiteSettings.SetValue");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.SetValue");
   if (AcceptSetting(FOwner, IsSQLiteBackend(), AField, AValue)) FOwner->SQLiteSettingsChanged();
 }
 
 void TSQLiteSettings::WALMode(bool value) {
-  KOVA_TRACK("TSQLiteSettings.WALMode");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.WALMode");
   SetValue(FWALMode, value);
 }
 
 void TSQLiteSettings::BusyTimeout(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.BusyTimeout");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.BusyTimeout");
   SetValue(FBusyTimeout, value);
 }
 
 void TSQLiteSettings::Synchronous(TSQLiteSynchronous value) {
-  KOVA_TRACK("TSQLiteSettings.Synchronous");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.Synchronous");
   SetValue(FSynchronous, value);
 }
 
 void TSQLiteSettings::CacheSize(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.CacheSize");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.CacheSize");
   SetValue(FCacheSize, value);
 }
 
 void TSQLiteSettings::PageSize(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.PageSize");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.PageSize");
   SetValue(FPageSize, value);
 }
 
 void TSQLiteSettings::JournalSizeLimit(int32_t value) {
-  KOVA_TRACK("TSQLiteSettings.JournalSizeLimit");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.JournalSizeLimit");
   SetValue(FJournalSizeLimit, value);
 }
 
 void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::string& AAlias, bool AReadOnly) {
-  KOVA_TRACK("TSQLiteSettings.AttachDatabase");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.AttachDatabase");
   if (!IsSQLiteBackend()) throw Exception("AttachDatabase is only supported on SQLite backends");
   if (FAttachedDatabases.count(AAlias)) throw Exception(Format("Database alias \"%s\" is already attached", AAlias));
   FAttachedDatabases.emplace(AAlias, AFilePath);
@@ -84,91 +84,91 @@ void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::st
 }
 
 bool TSQLiteSettings::IsSQLiteBackend() const {
-  KOVA_TRACK("TSQLiteSettings.IsSQLiteBackend");
+  KOVA_TRACK_CHECKED("TSQLiteSettings.IsSQLiteBackend");
   return HasDriver(FOwner, "SQLite");
 }
 
 // --- TPostgreSQLSettings ---
 
 TPostgreSQLSettings::TPostgreSQLSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK("TPostgreSQLSettings.Create");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.Create");
 }
 
 template <class T>
 void TPostgreSQLSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK("TPostgreSQLSettings.SetValue");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.SetValue");
   if (AcceptSetting(FOwner, IsPostgreSQLBackend(), AField, AValue)) FOwner->PostgreSQLSettingsChanged();
 }
 
 void TPostgreSQLSettings::SearchPath(const std::string& value) {
-  KOVA_TRACK("TPostgreSQLSettings.SearchPath");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.SearchPath");
   SetValue(FSearchPath, value);
 }
 
 void TPostgreSQLSettings::StatementTimeout(int32_t value) {
-  KOVA_TRACK("TPostgreSQLSettings.StatementTimeout");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.StatementTimeout");
   SetValue(FStatementTimeout, value);
 }
 
 void TPostgreSQLSettings::LockTimeout(int32_t value) {
-  KOVA_TRACK("TPostgreSQLSettings.LockTimeout");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.LockTimeout");
   SetValue(FLockTimeout, value);
 }
 
 bool TPostgreSQLSettings::IsPostgreSQLBackend() const {
-  KOVA_TRACK("TPostgreSQLSettings.IsPostgreSQLBackend");
+  KOVA_TRACK_CHECKED("TPostgreSQLSettings.IsPostgreSQLBackend");
   return HasDriver(FOwner, "PG");
 }
 
 // --- TInterBaseSettings ---
 
 TInterBaseSettings::TInterBaseSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK("TInterBaseSettings.Create");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.Create");
 }
 
 template <class T>
 void TInterBaseSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK("TInterBaseSettings.SetValue");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.SetValue");
   if (AcceptSetting(FOwner, IsInterBaseBackend(), AField, AValue)) FOwner->InterBaseSettingsChanged();
 }
 
 void TInterBaseSettings::Dialect(TIBDialect value) {
-  KOVA_TRACK("TInterBaseSettings.Dialect");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.Dialect");
   SetValue(FDialect, value);
 }
 
 void TInterBaseSettings::PageSize(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.PageSize");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.PageSize");
   SetValue(FPageSize, value);
 }
 
 void TInterBaseSettings::ForcedWrites(bool value) {
-  KOVA_TRACK("TInterBaseSettings.ForcedWrites");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.ForcedWrites");
   SetValue(FForcedWrites, value);
 }
 
 void TInterBaseSettings::SweepInterval(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.SweepInterval");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.SweepInterval");
   SetValue(FSweepInterval, value);
 }
 
 void TInterBaseSettings::CachePages(int32_t value) {
-  KOVA_TRACK("TInterBaseSettings.CachePages");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.CachePages");
   SetValue(FCachePages, value);
 }
 
 void TInterBaseSettings::Protocol(TIBProtocol value) {
-  KOVA_TRACK("TInterBaseSettings.Protocol");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.Protocol");
   SetValue(FProtocol, value);
 }
 
 void TInterBaseSettings::VendorLib(const std::string& value) {
-  KOVA_TRACK("TInterBaseSettings.VendorLib");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.VendorLib");
   SetValue(FVendorLib, value);
 }
 
 bool TInterBaseSettings::IsInterBaseBackend() const {
-  KOVA_TRACK("TInterBaseSettings.IsInterBaseBackend");
+  KOVA_TRACK_CHECKED("TInterBaseSettings.IsInterBaseBackend");
   return HasDriver(FOwner, "IB");
 }
 
@@ -177,26 +177,26 @@ bool TInterBaseSettings::IsInterBaseBackend() const {
 TRelationalJoinCondition TRelationalJoinCondition::Create(const std::string& ALeftField,
                                                           const std::string& ARightField,
                                                           TRelationalWhereOperator AOperator) {
-  KOVA_TRACK("TRelationalJoinCondition.Create");
+  KOVA_TRACK_CHECKED("TRelationalJoinCondition.Create");
   return TRelationalJoinCondition{ALeftField, ARightField, AOperator};
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator,
                                                             const TRelationalValue& AValue) {
-  KOVA_TRACK("TRelationalWhereCondition.Create");
+  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
   return TRelationalWhereCondition{AField, AOperator, AValue};
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator, int32_t AValue) {
-  KOVA_TRACK("TRelationalWhereCondition.Create");
+  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
   return Create(AField, AOperator, TRelationalValue(AValue));
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator, double AValue) {
-  KOVA_TRACK("TRelationalWhereCondition.Create");
+  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
   return Create(AField, AOperator, TRelationalValue(AValue));
 }
 

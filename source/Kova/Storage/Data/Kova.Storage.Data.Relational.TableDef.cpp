@@ -38,7 +38,7 @@ TFieldDef DefaultColumn(const char* AName, TRelationalFieldType AType, bool ANul
 // --- TFieldDef, TTableDef ---
 
 TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
-  KOVA_TRACK("FieldValueKind");
+  KOVA_TRACK_CHECKED("FieldValueKind");
   switch (AFieldType) {
     case ftInteger: return rvkInt32;
     case ftBigInt: return rvkInt64;
@@ -49,16 +49,16 @@ TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
 }
 
 TFieldDef TFieldDef::Empty() {
-  KOVA_TRACK("TFieldDef.Empty");
+  KOVA_TRACK_CHECKED("TFieldDef.Empty");
   return TFieldDef();
 }
 
 TTableDef::TTableDef(TKovaObject* AOwner, const std::string& ATableName) : TKovaObject(AOwner), FTableName(ATableName) {
-  KOVA_TRACK("TTableDef.Create");
+  KOVA_TRACK_CHECKED("TTableDef.Create");
 }
 
 const std::vector<TFieldDef>& TTableDef::DefaultColumns() const {
-  KOVA_TRACK("TTableDef.DefaultColumns");
+  KOVA_TRACK_CHECKED("TTableDef.DefaultColumns");
   // Built once: every statement over a declared table asks for its columns.
   static const std::vector<TFieldDef> kept = {
       DefaultColumn("id", ftInteger, false, TRelationalValue(), false),
@@ -76,14 +76,14 @@ const std::vector<TFieldDef>& TTableDef::DefaultColumns() const {
 }
 
 std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
-  KOVA_TRACK("TTableDef.FieldsWithDefaults");
+  KOVA_TRACK_CHECKED("TTableDef.FieldsWithDefaults");
   std::vector<TFieldDef> fields = DefaultColumns();
   fields.insert(fields.end(), FFields.begin(), FFields.end());
   return fields;
 }
 
 TColumnKinds TTableDef::ValueKinds() const {
-  KOVA_TRACK("TTableDef.ValueKinds");
+  KOVA_TRACK_CHECKED("TTableDef.ValueKinds");
   TColumnKinds kinds;
   kinds.reserve(DefaultColumns().size() + FFields.size());
   for (const std::vector<TFieldDef>* fields : {&DefaultColumns(), &FFields})
@@ -92,7 +92,7 @@ TColumnKinds TTableDef::ValueKinds() const {
 }
 
 std::string TTableDef::DefinitionText() const {
-  KOVA_TRACK("TTableDef.DefinitionText");
+  KOVA_TRACK_CHECKED("TTableDef.DefinitionText");
   // Names go in as they are: stored fingerprints were taken over this exact text.
   std::string text = FTableName + "|NDC:" + Flag(FNoDefaultColumns) + "|SD:" + Flag(FSoftDelete);
   for (const TFieldDef& field : FFields) {
@@ -109,7 +109,7 @@ std::string TTableDef::DefinitionText() const {
 }
 
 std::string TTableDef::ComputeDefinitionHash() const {
-  KOVA_TRACK("TTableDef.ComputeDefinitionHash");
+  KOVA_TRACK_CHECKED("TTableDef.ComputeDefinitionHash");
   return MD5Hex(DefinitionText());
 }
 
@@ -117,18 +117,18 @@ std::string TTableDef::ComputeDefinitionHash() const {
 
 TTableDefinition::TTableDefinition(TKovaObject* AOwner, const std::string& ATableName)
     : TKovaObject(AOwner), FTableDef(New<TTableDef>(this, ATableName)) {
-  KOVA_TRACK("TTableDefinition.Create");
+  KOVA_TRACK_CHECKED("TTableDefinition.Create");
 }
 
 void TTableDefinition::FlushCurrentField() {
-  KOVA_TRACK("TTableDefinition.FlushCurrentField");
+  KOVA_TRACK_CHECKED("TTableDefinition.FlushCurrentField");
   if (!FHasCurrentField) return;
   FTableDef->Fields().push_back(FCurrentField);
   FHasCurrentField = false;
 }
 
 IFieldBuilder& TTableDefinition::Field(const std::string& AName, TRelationalFieldType AFieldType) {
-  KOVA_TRACK("TTableDefinition.Field");
+  KOVA_TRACK_CHECKED("TTableDefinition.Field");
   FlushCurrentField();
   FCurrentField = TFieldDef::Empty();
   FCurrentField.Name = AName;
@@ -138,101 +138,101 @@ IFieldBuilder& TTableDefinition::Field(const std::string& AName, TRelationalFiel
 }
 
 IFieldBuilder& TTableDefinition::NotNull() {
-  KOVA_TRACK("TTableDefinition.NotNull");
+  KOVA_TRACK_CHECKED("TTableDefinition.NotNull");
   FCurrentField.Nullable = false;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::Default(const TRelationalValue& AValue) {
-  KOVA_TRACK("TTableDefinition.Default");
+  KOVA_TRACK_CHECKED("TTableDefinition.Default");
   FCurrentField.DefaultValue = AValue;
   FCurrentField.HasDefault = true;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::Unique() {
-  KOVA_TRACK("TTableDefinition.Unique");
+  KOVA_TRACK_CHECKED("TTableDefinition.Unique");
   FCurrentField.IsUnique = true;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::References(const std::string& ATableName, const std::string& AColumnName) {
-  KOVA_TRACK("TTableDefinition.References");
+  KOVA_TRACK_CHECKED("TTableDefinition.References");
   FCurrentField.ForeignKey = {ATableName, AColumnName};
   FCurrentField.HasForeignKey = true;
   return *this;
 }
 
 ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames) {
-  KOVA_TRACK("TTableDefinition.Index");
+  KOVA_TRACK_CHECKED("TTableDefinition.Index");
   return Index(AName, AFieldNames, false);
 }
 
 ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames,
                                           bool AUnique) {
-  KOVA_TRACK("TTableDefinition.Index");
+  KOVA_TRACK_CHECKED("TTableDefinition.Index");
   FlushCurrentField();
   FTableDef->Indexes().push_back({AName, AFieldNames, AUnique});
   return *this;
 }
 
 ITableDefinition& TTableDefinition::PrimaryKey(const std::vector<std::string>& AFieldNames) {
-  KOVA_TRACK("TTableDefinition.PrimaryKey");
+  KOVA_TRACK_CHECKED("TTableDefinition.PrimaryKey");
   FlushCurrentField();
   FTableDef->PrimaryKeyFields(AFieldNames);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::SetSoftDelete(bool AEnabled) {
-  KOVA_TRACK("TTableDefinition.SetSoftDelete");
+  KOVA_TRACK_CHECKED("TTableDefinition.SetSoftDelete");
   FlushCurrentField();
   FTableDef->SoftDelete(AEnabled);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::SetNoDefaultColumns() {
-  KOVA_TRACK("TTableDefinition.SetNoDefaultColumns");
+  KOVA_TRACK_CHECKED("TTableDefinition.SetNoDefaultColumns");
   FlushCurrentField();
   FTableDef->NoDefaultColumns(true);
   return *this;
 }
 
 TTableDef* TTableDefinition::GetTableDef() {
-  KOVA_TRACK("TTableDefinition.GetTableDef");
+  KOVA_TRACK_CHECKED("TTableDefinition.GetTableDef");
   FlushCurrentField();
   return FTableDef;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeInsert(TBeforeInsertEvent AEvent) {
-  KOVA_TRACK("TTableDefinition.OnBeforeInsert");
+  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeInsert");
   FOnBeforeInsert = std::move(AEvent);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeUpdate(TBeforeUpdateEvent AEvent) {
-  KOVA_TRACK("TTableDefinition.OnBeforeUpdate");
+  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeUpdate");
   FOnBeforeUpdate = std::move(AEvent);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeDelete(TBeforeDeleteEvent AEvent) {
-  KOVA_TRACK("TTableDefinition.OnBeforeDelete");
+  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeDelete");
   FOnBeforeDelete = std::move(AEvent);
   return *this;
 }
 
 const TBeforeInsertEvent& TTableDefinition::GetBeforeInsertEvent() {
-  KOVA_TRACK("TTableDefinition.GetBeforeInsertEvent");
+  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeInsertEvent");
   return FOnBeforeInsert;
 }
 
 const TBeforeUpdateEvent& TTableDefinition::GetBeforeUpdateEvent() {
-  KOVA_TRACK("TTableDefinition.GetBeforeUpdateEvent");
+  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeUpdateEvent");
   return FOnBeforeUpdate;
 }
 
 const TBeforeDeleteEvent& TTableDefinition::GetBeforeDeleteEvent() {
-  KOVA_TRACK("TTableDefinition.GetBeforeDeleteEvent");
+  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeDeleteEvent");
   return FOnBeforeDelete;
 }
 

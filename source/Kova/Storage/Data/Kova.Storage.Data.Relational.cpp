@@ -31,7 +31,7 @@ const std::string LineBreak = "\r\n";
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection)
     : TKovaObject(AOwner), FAllowThreadConnections(AOwnsConnection), FConnection(nullptr), FOwnsConnection(AOwnsConnection) {
-  KOVA_TRACK("TRelationalProvider.Create");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
   FSQLiteSettings = New<TSQLiteSettings>(this);
   FPostgreSQLSettings = New<TPostgreSQLSettings>(this);
   FInterBaseSettings = New<TInterBaseSettings>(this);
@@ -40,12 +40,12 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
 }
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner) : TRelationalProvider(AOwner, nullptr, true) {
-  KOVA_TRACK("TRelationalProvider.Create");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
 }
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection)
     : TRelationalProvider(AOwner, AConnection, false) {
-  KOVA_TRACK("TRelationalProvider.Create");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
   if (!AConnection) return;
   const TDatabaseParams& params = AConnection->Params;
   const auto take = [&](const char* AName, std::string& AField) {
@@ -71,14 +71,14 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
 }
 
 void TRelationalProvider::AfterConstruction() {
-  KOVA_TRACK("TRelationalProvider.AfterConstruction");
+  KOVA_TRACK_CHECKED("TRelationalProvider.AfterConstruction");
   TKovaObject::AfterConstruction();
   // Here, not in the constructor, so that the back end's own builder is made.
   FQueryBuilder = CreateQueryBuilder();
 }
 
 void TRelationalProvider::BeforeDestruction() {
-  KOVA_TRACK("TRelationalProvider.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TRelationalProvider.BeforeDestruction");
   FShuttingDown = true;
   FQueryBuilder = nullptr;
   {
@@ -99,23 +99,23 @@ void TRelationalProvider::BeforeDestruction() {
 }
 
 std::string TRelationalProvider::FormatSelectClause(const std::string& ASelectList, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK("TRelationalProvider.FormatSelectClause");
+  KOVA_TRACK_CHECKED("TRelationalProvider.FormatSelectClause");
   return "SELECT " + ASelectList;
 }
 
 void TRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK("TRelationalProvider.AppendLimitOffsetClause");
+  KOVA_TRACK_CHECKED("TRelationalProvider.AppendLimitOffsetClause");
   if (ALimit > 0) ABuilder += " LIMIT " + std::to_string(ALimit);
   if (AOffset > 0) ABuilder += " OFFSET " + std::to_string(AOffset);
 }
 
 void TRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
-  KOVA_TRACK("TRelationalProvider.AssignBooleanParam");
+  KOVA_TRACK_CHECKED("TRelationalProvider.AssignBooleanParam");
   AQuery.Bind(AName, TRelationalValue(AValue));
 }
 
 void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue) {
-  KOVA_TRACK("TRelationalProvider.AssignParam");
+  KOVA_TRACK_CHECKED("TRelationalProvider.AssignParam");
   if (AValue.Kind() == rvkBoolean)
     AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
   else
@@ -123,56 +123,56 @@ void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string&
 }
 
 void TRelationalProvider::DoAfterConnect() {
-  KOVA_TRACK("TRelationalProvider.DoAfterConnect");
+  KOVA_TRACK_CHECKED("TRelationalProvider.DoAfterConnect");
 }
 
 void TRelationalProvider::SQLiteSettingsChanged() {
-  KOVA_TRACK("TRelationalProvider.SQLiteSettingsChanged");
+  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteSettingsChanged");
 }
 
 void TRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
-  KOVA_TRACK("TRelationalProvider.SQLiteExecuteAttach");
+  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteExecuteAttach");
 }
 
 void TRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
-  KOVA_TRACK("TRelationalProvider.SQLiteDetachDatabase");
+  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteDetachDatabase");
 }
 
 void TRelationalProvider::PostgreSQLSettingsChanged() {
-  KOVA_TRACK("TRelationalProvider.PostgreSQLSettingsChanged");
+  KOVA_TRACK_CHECKED("TRelationalProvider.PostgreSQLSettingsChanged");
 }
 
 void TRelationalProvider::InterBaseSettingsChanged() {
-  KOVA_TRACK("TRelationalProvider.InterBaseSettingsChanged");
+  KOVA_TRACK_CHECKED("TRelationalProvider.InterBaseSettingsChanged");
 }
 
 IDataQueryBuilder* TRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK("TRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK_CHECKED("TRelationalProvider.CreateQueryBuilder");
   return nullptr;
 }
 
 std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK("TRelationalProvider.GeneratePostCreateTableSQL");
+  KOVA_TRACK_CHECKED("TRelationalProvider.GeneratePostCreateTableSQL");
   return {};
 }
 
 std::string TRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
-  KOVA_TRACK("TRelationalProvider.GenerateDropTableSQL");
+  KOVA_TRACK_CHECKED("TRelationalProvider.GenerateDropTableSQL");
   return "DROP TABLE IF EXISTS " + QuoteIdentifier(ATableName);
 }
 
 std::string TRelationalProvider::LayerIdentifier(const std::string& AName) {
-  KOVA_TRACK("TRelationalProvider.LayerIdentifier");
+  KOVA_TRACK_CHECKED("TRelationalProvider.LayerIdentifier");
   return AName;
 }
 
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
-  KOVA_TRACK("TRelationalProvider.QuoteIdentifier");
+  KOVA_TRACK_CHECKED("TRelationalProvider.QuoteIdentifier");
   return Enclosed(AName, '"');
 }
 
 bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
-  KOVA_TRACK("TRelationalProvider.IsQuotedIdentifier");
+  KOVA_TRACK_CHECKED("TRelationalProvider.IsQuotedIdentifier");
   // Most names asked about are plain: no quote at either end.
   if (AText.size() < 2 || AText.front() != '"' || AText.back() != '"') return false;
   // The name inside, each doubled quote taken once; quoted again, it must give the text back.
@@ -185,28 +185,28 @@ bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
 }
 
 std::string TRelationalProvider::StringLiteral(const std::string& AText) {
-  KOVA_TRACK("TRelationalProvider.StringLiteral");
+  KOVA_TRACK_CHECKED("TRelationalProvider.StringLiteral");
   return Enclosed(AText, '\'');
 }
 
 TDatabaseConnection& TRelationalProvider::Required(TDatabaseConnection* AConnection) {
-  KOVA_TRACK("TRelationalProvider.Required");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Required");
   if (!AConnection) throw ERelationalProviderError("Relational provider has no connection");
   return *AConnection;
 }
 
 TDatabaseConnection& TRelationalProvider::MainConnection() const {
-  KOVA_TRACK("TRelationalProvider.MainConnection");
+  KOVA_TRACK_CHECKED("TRelationalProvider.MainConnection");
   return Required(FConnection);
 }
 
 TDatabaseConnection& TRelationalProvider::CallingConnection() {
-  KOVA_TRACK("TRelationalProvider.CallingConnection");
+  KOVA_TRACK_CHECKED("TRelationalProvider.CallingConnection");
   return Required(GetConnection());
 }
 
 void TRelationalProvider::Connect() {
-  KOVA_TRACK("TRelationalProvider.Connect");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Connect");
   TDatabaseConnection& connection = MainConnection();
   if (connection.IsOpen()) return;
   ConfigureConnection(connection);
@@ -215,7 +215,7 @@ void TRelationalProvider::Connect() {
 }
 
 void TRelationalProvider::Disconnect() {
-  KOVA_TRACK("TRelationalProvider.Disconnect");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Disconnect");
   {
     std::lock_guard<std::mutex> lock(FConnectionLock);
     FThreadConnections.clear();
@@ -224,12 +224,12 @@ void TRelationalProvider::Disconnect() {
 }
 
 bool TRelationalProvider::IsConnected() const {
-  KOVA_TRACK("TRelationalProvider.IsConnected");
+  KOVA_TRACK_CHECKED("TRelationalProvider.IsConnected");
   return FConnection && FConnection->IsOpen();
 }
 
 TDatabaseConnection* TRelationalProvider::GetConnection() {
-  KOVA_TRACK("TRelationalProvider.GetConnection");
+  KOVA_TRACK_CHECKED("TRelationalProvider.GetConnection");
   if (FShuttingDown) return nullptr;
   if (!FAllowThreadConnections || IsMainThread()) return FConnection;
   std::lock_guard<std::mutex> lock(FConnectionLock);
@@ -244,25 +244,25 @@ TDatabaseConnection* TRelationalProvider::GetConnection() {
 }
 
 IDataQueryBuilder* TRelationalProvider::GetQueryBuilder() {
-  KOVA_TRACK("TRelationalProvider.GetQueryBuilder");
+  KOVA_TRACK_CHECKED("TRelationalProvider.GetQueryBuilder");
   if (!FQueryBuilder) FQueryBuilder = CreateQueryBuilder();
   return FQueryBuilder;
 }
 
 void TRelationalProvider::Backup(const std::string& ADestPath) {
-  KOVA_TRACK("TRelationalProvider.Backup");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Backup");
   DoBackup(ADestPath);
 }
 
 void TRelationalProvider::Restore(const std::string& ASourcePath) {
-  KOVA_TRACK("TRelationalProvider.Restore");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Restore");
   DoRestore(ASourcePath);
 }
 
 // --- DDL shared by the dialects ---
 
 std::string TRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
-  KOVA_TRACK("TRelationalProvider.ValueToSQL");
+  KOVA_TRACK_CHECKED("TRelationalProvider.ValueToSQL");
   switch (AValue.Kind()) {
     case rvkEmpty: return "NULL";
     case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
@@ -281,14 +281,14 @@ std::string TRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
 }
 
 std::string TRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
-  KOVA_TRACK("TRelationalProvider.QuotedNames");
+  KOVA_TRACK_CHECKED("TRelationalProvider.QuotedNames");
   std::vector<std::string> quoted;
   for (const std::string& name : ANames) quoted.push_back(QuoteIdentifier(name));
   return JoinText(quoted, ", ");
 }
 
 std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool ADefaultFirst, bool AUnique) {
-  KOVA_TRACK("TRelationalProvider.ColumnConstraints");
+  KOVA_TRACK_CHECKED("TRelationalProvider.ColumnConstraints");
   std::string defaultPart;
   if (AField.HasDefault) {
     try {
@@ -302,13 +302,13 @@ std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool
 }
 
 int TRelationalProvider::CommandTimeoutMilliseconds() const {
-  KOVA_TRACK("TRelationalProvider.CommandTimeoutMilliseconds");
+  KOVA_TRACK_CHECKED("TRelationalProvider.CommandTimeoutMilliseconds");
   if (FCommandTimeout <= 0) return 0;
   return static_cast<int>(std::min<int64_t>(int64_t{FCommandTimeout} * 1000, std::numeric_limits<int>::max()));
 }
 
 std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {
-  KOVA_TRACK("TRelationalProvider.ReferencesClause");
+  KOVA_TRACK_CHECKED("TRelationalProvider.ReferencesClause");
   return " REFERENCES " + QuoteIdentifier(AField.ForeignKey.TableName) + "(" +
          QuoteIdentifier(AField.ForeignKey.ColumnName) + ")";
 }
@@ -316,7 +316,7 @@ std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {
 std::string TRelationalProvider::BuildCreateTableSQL(const TTableDef& ATableDef, const std::string& AStatement,
                                                      const std::function<std::string(const TFieldDef&)>& AColumnLine,
                                                      const std::string& AKeyClause) {
-  KOVA_TRACK("TRelationalProvider.BuildCreateTableSQL");
+  KOVA_TRACK_CHECKED("TRelationalProvider.BuildCreateTableSQL");
   const std::vector<TFieldDef> columns = ATableDef.FieldsWithDefaults();
   const std::vector<std::string>& primaryKey = ATableDef.PrimaryKeyFields();
   const bool keyClause = !primaryKey.empty() && !AKeyClause.empty();
@@ -339,26 +339,26 @@ std::string TRelationalProvider::BuildCreateTableSQL(const TTableDef& ATableDef,
 
 std::string TRelationalProvider::BuildCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName,
                                                      const std::string& AStatement) {
-  KOVA_TRACK("TRelationalProvider.BuildCreateIndexSQL");
+  KOVA_TRACK_CHECKED("TRelationalProvider.BuildCreateIndexSQL");
   return AStatement + " " + QuoteIdentifier(AIndexDef.Name) + " ON " + QuoteIdentifier(ATableName) + " (" +
          QuotedNames(AIndexDef.FieldNames) + ")";
 }
 
 bool TRelationalProvider::HasRow(TDatabaseConnection& AConnection, const std::string& ASQL,
                                  const TRelationalRecord& AParams) {
-  KOVA_TRACK("TRelationalProvider.HasRow");
+  KOVA_TRACK_CHECKED("TRelationalProvider.HasRow");
   TDatabaseQuery query(AConnection, ASQL);
   for (const auto& [name, value] : AParams) query.Bind(name, value);
   return query.Next();
 }
 
 std::string TRelationalProvider::CatalogueText(const TRelationalValue& AValue) {
-  KOVA_TRACK("TRelationalProvider.CatalogueText");
+  KOVA_TRACK_CHECKED("TRelationalProvider.CatalogueText");
   return AValue.IsEmpty() ? std::string() : AValue.AsText();
 }
 
 std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
-  KOVA_TRACK("TRelationalProvider.OpenNewConnection");
+  KOVA_TRACK_CHECKED("TRelationalProvider.OpenNewConnection");
   auto connection = std::make_unique<TDatabaseConnection>();
   ConfigureConnection(*connection);
   connection->Open();
@@ -366,7 +366,7 @@ std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
 }
 
 void TRelationalProvider::Reconnect() {
-  KOVA_TRACK("TRelationalProvider.Reconnect");
+  KOVA_TRACK_CHECKED("TRelationalProvider.Reconnect");
   if (!IsConnected()) return;
   Disconnect();
   Connect();

@@ -56,31 +56,31 @@ std::string AsText(const TBytes& bytes) { return std::string(bytes.begin(), byte
 }  // namespace
 
 std::shared_ptr<IFileOperations> FileOperationsOrStandard(std::shared_ptr<IFileOperations> AFileOps) {
-  KOVA_TRACK("FileOperationsOrStandard");
+  KOVA_TRACK_CHECKED("FileOperationsOrStandard");
   return AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>();
 }
 
 const TEncoding* UTF8NoBOM() {
-  KOVA_TRACK("UTF8NoBOM");
+  KOVA_TRACK_CHECKED("UTF8NoBOM");
   static const TUTF8Encoding encoding(false);
   return &encoding;
 }
 
 std::string RemoveTrailingPathDelimiter(const std::string& APath) {
-  KOVA_TRACK("RemoveTrailingPathDelimiter");
+  KOVA_TRACK_CHECKED("RemoveTrailingPathDelimiter");
   if (!APath.empty() && IsPathDelimiter(APath.back())) return APath.substr(0, APath.size() - 1);
   return APath;
 }
 
 bool PathContainsControlCharacters(const std::string& APath) {
-  KOVA_TRACK("PathContainsControlCharacters");
+  KOVA_TRACK_CHECKED("PathContainsControlCharacters");
   for (const char c : APath)
     if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
   return false;
 }
 
 std::string EscapePathForLog(const std::string& APath) {
-  KOVA_TRACK("EscapePathForLog");
+  KOVA_TRACK_CHECKED("EscapePathForLog");
   std::string result;
   for (const char c : APath) {
     if (c == '\r')
@@ -97,7 +97,7 @@ std::string EscapePathForLog(const std::string& APath) {
 
 std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APaths, const std::string& AParent,
                                            const std::string& AContextName) {
-  KOVA_TRACK("FilterUnsafePaths");
+  KOVA_TRACK_CHECKED("FilterUnsafePaths");
   std::vector<std::string> result;
   result.reserve(APaths.size());
   for (const std::string& path : APaths) {
@@ -114,12 +114,12 @@ std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APath
 }
 
 bool TStandardFileOperations::FileExists(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.FileExists");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.FileExists");
   return PlatformFiles::FileExists(Extended(APath));
 }
 
 std::string TStandardFileOperations::ReadTextFile(const std::string& APath, const TEncoding* AEncoding) {
-  KOVA_TRACK("TStandardFileOperations.ReadTextFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadTextFile");
   const TEncoding& encoding = AEncoding ? *AEncoding : TEncoding::UTF8();
   const std::string content = ReadWholeFile(APath);
   std::string_view bytes = content;
@@ -130,29 +130,29 @@ std::string TStandardFileOperations::ReadTextFile(const std::string& APath, cons
 
 void TStandardFileOperations::WriteTextFile(const std::string& APath, const std::string& AContent,
                                             const TEncoding* AEncoding) {
-  KOVA_TRACK("TStandardFileOperations.WriteTextFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteTextFile");
   const TEncoding& encoding = AEncoding ? *AEncoding : *UTF8NoBOM();
   WriteWholeFile(APath, encoding.GetPreamble() + encoding.GetBytes(AContent));
 }
 
 TBytes TStandardFileOperations::ReadBinaryFile(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.ReadBinaryFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadBinaryFile");
   const std::string content = ReadWholeFile(APath);
   return TBytes(content.begin(), content.end());
 }
 
 void TStandardFileOperations::WriteBinaryFile(const std::string& APath, const TBytes& AContent) {
-  KOVA_TRACK("TStandardFileOperations.WriteBinaryFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteBinaryFile");
   WriteWholeFile(APath, AsText(AContent));
 }
 
 void TStandardFileOperations::DeleteFile(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.DeleteFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.DeleteFile");
   PlatformFiles::DeleteFile(Extended(APath));
 }
 
 void TStandardFileOperations::CopyFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK("TStandardFileOperations.CopyFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.CopyFile");
   const std::string source = ExistingEntry(ASource);
   const std::string dest = Extended(ADest);
   PlatformFiles::CreateDirectories(FolderPart(dest));
@@ -160,7 +160,7 @@ void TStandardFileOperations::CopyFile(const std::string& ASource, const std::st
 }
 
 void TStandardFileOperations::MoveFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK("TStandardFileOperations.MoveFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.MoveFile");
   const std::string source = ExistingEntry(ASource);
   const std::string dest = Extended(ADest);
   PlatformFiles::CreateDirectories(FolderPart(dest));
@@ -168,52 +168,52 @@ void TStandardFileOperations::MoveFile(const std::string& ASource, const std::st
 }
 
 int64_t TStandardFileOperations::GetFileSize(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetFileSize");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileSize");
   return PlatformFiles::FileSize(Extended(APath));
 }
 
 TDateTime TStandardFileOperations::GetFileModifiedDate(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetFileModifiedDate");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileModifiedDate");
   return UtcMillisToLocal(PlatformFiles::LastWriteUtcMillis(ExistingEntry(APath)));
 }
 
 void TStandardFileOperations::SetFileModifiedDate(const std::string& APath, TDateTime ADate) {
-  KOVA_TRACK("TStandardFileOperations.SetFileModifiedDate");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetFileModifiedDate");
   PlatformFiles::SetLastWriteUtcMillis(ExistingEntry(APath), LocalToUtcMillis(ADate));
 }
 
 bool TStandardFileOperations::IsReadOnly(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.IsReadOnly");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.IsReadOnly");
   return GetPlatformAttributes(APath).Contains(faReadOnly);
 }
 
 void TStandardFileOperations::SetReadOnly(const std::string& APath, bool AValue) {
-  KOVA_TRACK("TStandardFileOperations.SetReadOnly");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetReadOnly");
   ChangeAttribute(APath, faReadOnly, AValue);
 }
 
 bool TStandardFileOperations::IsHidden(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.IsHidden");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.IsHidden");
   return GetPlatformAttributes(APath).Contains(faHidden);
 }
 
 void TStandardFileOperations::SetHidden(const std::string& APath, bool AValue) {
-  KOVA_TRACK("TStandardFileOperations.SetHidden");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetHidden");
   ChangeAttribute(APath, faHidden, AValue);
 }
 
 bool TStandardFileOperations::IsSystem(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.IsSystem");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.IsSystem");
   return GetPlatformAttributes(APath).Contains(faSystem);
 }
 
 void TStandardFileOperations::SetSystem(const std::string& APath, bool AValue) {
-  KOVA_TRACK("TStandardFileOperations.SetSystem");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetSystem");
   ChangeAttribute(APath, faSystem, AValue);
 }
 
 TKovaFileAttributes TStandardFileOperations::GetAttributes(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetAttributes");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetAttributes");
   const TFileAttributes all = GetPlatformAttributes(APath);
   TKovaFileAttributes result;
   for (const TKovaFileAttribute attribute : {kfaReadOnly, kfaHidden, kfaSystem, kfaDirectory, kfaArchive})
@@ -222,12 +222,12 @@ TKovaFileAttributes TStandardFileOperations::GetAttributes(const std::string& AP
 }
 
 void TStandardFileOperations::SetAttributes(const std::string& APath, TKovaFileAttributes AAttributes) {
-  KOVA_TRACK("TStandardFileOperations.SetAttributes");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetAttributes");
   PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
 }
 
 TFileAttributes TStandardFileOperations::GetPlatformAttributes(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetPlatformAttributes");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetPlatformAttributes");
   TFileAttributes result;
   const uint32_t bits = PlatformFiles::GetAttributes(ExistingEntry(APath));
   for (unsigned i = 0; i <= faSymLink; ++i)
@@ -236,23 +236,23 @@ TFileAttributes TStandardFileOperations::GetPlatformAttributes(const std::string
 }
 
 void TStandardFileOperations::SetPlatformAttributes(const std::string& APath, TFileAttributes AAttributes) {
-  KOVA_TRACK("TStandardFileOperations.SetPlatformAttributes");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.SetPlatformAttributes");
   PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
 }
 
 bool TStandardFileOperations::DirectoryExists(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.DirectoryExists");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.DirectoryExists");
   return PlatformFiles::DirectoryExists(Extended(APath));
 }
 
 void TStandardFileOperations::CreateDirectory(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.CreateDirectory");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.CreateDirectory");
   if (APath.empty()) throw EInOutError("Invalid argument: the folder path is empty");
   PlatformFiles::CreateDirectories(Extended(APath));
 }
 
 void TStandardFileOperations::DeleteDirectory(const std::string& APath, bool ARecursive) {
-  KOVA_TRACK("TStandardFileOperations.DeleteDirectory");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.DeleteDirectory");
   const std::string path = Extended(APath);
   if (!ARecursive) {
     PlatformFiles::RemoveDirectory(path);
@@ -263,17 +263,17 @@ void TStandardFileOperations::DeleteDirectory(const std::string& APath, bool ARe
 }
 
 std::vector<std::string> TStandardFileOperations::GetFiles(const std::string& APath, const std::string& AMask) {
-  KOVA_TRACK("TStandardFileOperations.GetFiles");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFiles");
   return List(APath, AMask, false, "GetFiles");
 }
 
 std::vector<std::string> TStandardFileOperations::GetDirectories(const std::string& APath, const std::string& AMask) {
-  KOVA_TRACK("TStandardFileOperations.GetDirectories");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetDirectories");
   return List(APath, AMask, true, "GetDirectories");
 }
 
 std::string TStandardFileOperations::GetParentDirectory(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetParentDirectory");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetParentDirectory");
   const std::string full = ExpandPath(APath);
   std::string parent = FolderPart(full);
   // A drive or file-system root keeps its separator.
@@ -283,7 +283,7 @@ std::string TStandardFileOperations::GetParentDirectory(const std::string& APath
 }
 
 std::string TStandardFileOperations::CombinePath(const std::string& ABase, const std::string& AName) {
-  KOVA_TRACK("TStandardFileOperations.CombinePath");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.CombinePath");
   if (ABase.size() > 1 && ABase[0] == PathDelim && ABase[1] == PathDelim)
     return ABase.back() == PathDelim ? ABase + AName : ABase + PathDelim + AName;
   if (ABase.empty()) return AName;
@@ -295,47 +295,47 @@ std::string TStandardFileOperations::CombinePath(const std::string& ABase, const
 }
 
 std::string TStandardFileOperations::GetFileName(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetFileName");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileName");
   return APath.substr(NameStart(APath));
 }
 
 std::string TStandardFileOperations::GetFileExtension(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetFileExtension");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileExtension");
   const size_t dot = APath.find_last_of('.');
   if (dot == std::string::npos || dot < NameStart(APath)) return {};
   return APath.substr(dot);
 }
 
 std::string TStandardFileOperations::GetFileNameWithoutExtension(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.GetFileNameWithoutExtension");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileNameWithoutExtension");
   const std::string name = GetFileName(APath);
   return name.substr(0, name.size() - GetFileExtension(name).size());
 }
 
 std::string TStandardFileOperations::ExpandPath(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.ExpandPath");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ExpandPath");
   return PlatformFiles::FullPath(APath);
 }
 
 bool TStandardFileOperations::IsAbsolutePath(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.IsAbsolutePath");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.IsAbsolutePath");
   return IsRootedPath(APath);
 }
 
 void TStandardFileOperations::WriteFlushed(const std::string& APath, std::string_view ABytes) {
-  KOVA_TRACK("TStandardFileOperations.WriteFlushed");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteFlushed");
   PlatformFiles::WriteFileFlushed(APath, ABytes);
 }
 
 void TStandardFileOperations::ReplaceWith(const std::string& ASource, const std::string& ATarget) {
-  KOVA_TRACK("TStandardFileOperations.ReplaceWith");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ReplaceWith");
   PlatformFiles::ReplaceFile(ASource, ATarget);
 }
 
 // The target is never open for writing: it is either the old file or the new
 // one, also when the process dies half-way.
 void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::string_view ABytes) {
-  KOVA_TRACK("TStandardFileOperations.WriteWholeFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteWholeFile");
   const std::string target = Extended(APath);
   const std::string folder = FolderPart(target);
   if (folder.empty()) throw EInOutError("Invalid argument: '" + APath + "' has no folder");
@@ -347,12 +347,12 @@ void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::stri
 }
 
 std::string TStandardFileOperations::ReadWholeFile(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.ReadWholeFile");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadWholeFile");
   return PlatformFiles::ReadFile(ExistingEntry(APath));
 }
 
 std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
-  KOVA_TRACK("TStandardFileOperations.ExistingEntry");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ExistingEntry");
   std::string path = Extended(APath);
   if (!PlatformFiles::FileExists(path) && !PlatformFiles::DirectoryExists(path))
     throw EFileNotFoundException("Could not find file '" + APath + "'");
@@ -360,7 +360,7 @@ std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
 }
 
 void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAttribute AAttribute, bool AValue) {
-  KOVA_TRACK("TStandardFileOperations.ChangeAttribute");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.ChangeAttribute");
   TFileAttributes attributes = GetPlatformAttributes(APath);
   if (AValue)
     attributes.Include(AAttribute);
@@ -371,7 +371,7 @@ void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAtt
 
 std::vector<std::string> TStandardFileOperations::List(const std::string& APath, const std::string& AMask,
                                                        bool ADirectories, const char* AContext) {
-  KOVA_TRACK("TStandardFileOperations.List");
+  KOVA_TRACK_CHECKED("TStandardFileOperations.List");
   const std::string folder = RemoveTrailingPathDelimiter(Extended(APath));
   if (!PlatformFiles::DirectoryExists(folder))
     throw EDirectoryNotFoundException("Could not find folder '" + APath + "'");

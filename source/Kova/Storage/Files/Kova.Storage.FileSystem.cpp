@@ -15,67 +15,67 @@ TKovaFileSystem::TKovaFileSystem(TKovaObject* AOwner, std::shared_ptr<IPathResol
       FPathResolver(std::move(APathResolver)),
       FFileOps(std::make_shared<TStandardFileOperations>()),
       FAppName(AAppName) {
-  KOVA_TRACK("TKovaFileSystem.Create");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.Create");
 }
 
 void TKovaFileSystem::BeforeDestruction() {
-  KOVA_TRACK("TKovaFileSystem.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.BeforeDestruction");
   InvalidateCachedFolders();
   TKovaObject::BeforeDestruction();
 }
 
 std::string TKovaFileSystem::ResolvedPath(TStoragePathType APathType) {
-  KOVA_TRACK("TKovaFileSystem.ResolvedPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.ResolvedPath");
   return FPathResolver ? FPathResolver->ResolvePath(APathType) : std::string();
 }
 
 std::string TKovaFileSystem::AppSpecificPath(TStoragePathType APathType) {
-  KOVA_TRACK("TKovaFileSystem.AppSpecificPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.AppSpecificPath");
   return FPathResolver ? BuildAppSpecificPath(FPathResolver->ResolvePath(APathType)) : std::string();
 }
 
 std::string TKovaFileSystem::GetAppDocumentsPath() {
-  KOVA_TRACK("TKovaFileSystem.GetAppDocumentsPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppDocumentsPath");
   return AppSpecificPath(sptDocuments);
 }
 
 std::string TKovaFileSystem::GetAppSupportPath() {
-  KOVA_TRACK("TKovaFileSystem.GetAppSupportPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppSupportPath");
   return AppSpecificPath(sptSupport);
 }
 
 std::string TKovaFileSystem::GetTempPath() {
-  KOVA_TRACK("TKovaFileSystem.GetTempPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetTempPath");
   return AppSpecificPath(sptTemp);
 }
 
 std::string TKovaFileSystem::GetCachePath() {
-  KOVA_TRACK("TKovaFileSystem.GetCachePath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetCachePath");
   return AppSpecificPath(sptCache);
 }
 
 std::string TKovaFileSystem::GetUserDataPath() {
-  KOVA_TRACK("TKovaFileSystem.GetUserDataPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetUserDataPath");
   return AppSpecificPath(sptUserData);
 }
 
 std::string TKovaFileSystem::GetAppResourcesPath() {
-  KOVA_TRACK("TKovaFileSystem.GetAppResourcesPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppResourcesPath");
   return ResolvedPath(sptResources);
 }
 
 std::string TKovaFileSystem::GetAppBundleRootPath() {
-  KOVA_TRACK("TKovaFileSystem.GetAppBundleRootPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppBundleRootPath");
   return ResolvedPath(sptAppBundleRoot);
 }
 
 std::string TKovaFileSystem::GetDeployedAssetsPath() {
-  KOVA_TRACK("TKovaFileSystem.GetDeployedAssetsPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetDeployedAssetsPath");
   return ResolvedPath(sptDeployedAssets);
 }
 
 std::string TKovaFileSystem::CachedKindPath(TCachedKind AKind) {
-  KOVA_TRACK("TKovaFileSystem.CachedKindPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CachedKindPath");
   switch (AKind) {
     case ckDocuments: return GetAppDocumentsPath();
     case ckSupport: return GetAppSupportPath();
@@ -89,7 +89,7 @@ std::string TKovaFileSystem::CachedKindPath(TCachedKind AKind) {
 }
 
 TSmartFolder* TKovaFileSystem::CachedFolder(TCachedKind AKind) {
-  KOVA_TRACK("TKovaFileSystem.CachedFolder");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CachedFolder");
   TSmartFolder*& cached = FCachedFolders[AKind];
   if (!cached) {
     TSmartFolder* folder = CreateSmartFolder(this, CachedKindPath(AKind));
@@ -101,42 +101,42 @@ TSmartFolder* TKovaFileSystem::CachedFolder(TCachedKind AKind) {
 }
 
 TSmartFolder* TKovaFileSystem::GetAppDocuments() {
-  KOVA_TRACK("TKovaFileSystem.GetAppDocuments");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppDocuments");
   return CachedFolder(ckDocuments);
 }
 
 TSmartFolder* TKovaFileSystem::GetAppSupport() {
-  KOVA_TRACK("TKovaFileSystem.GetAppSupport");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppSupport");
   return CachedFolder(ckSupport);
 }
 
 TSmartFolder* TKovaFileSystem::GetTemp() {
-  KOVA_TRACK("TKovaFileSystem.GetTemp");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetTemp");
   return CachedFolder(ckTemp);
 }
 
 TSmartFolder* TKovaFileSystem::GetCache() {
-  KOVA_TRACK("TKovaFileSystem.GetCache");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetCache");
   return CachedFolder(ckCache);
 }
 
 TSmartFolder* TKovaFileSystem::GetUserData() {
-  KOVA_TRACK("TKovaFileSystem.GetUserData");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetUserData");
   return CachedFolder(ckUserData);
 }
 
 TSmartFolder* TKovaFileSystem::GetAppResources() {
-  KOVA_TRACK("TKovaFileSystem.GetAppResources");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppResources");
   return CachedFolder(ckResources);
 }
 
 TSmartFolder* TKovaFileSystem::GetDeployedAssets() {
-  KOVA_TRACK("TKovaFileSystem.GetDeployedAssets");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetDeployedAssets");
   return CachedFolder(ckDeployedAssets);
 }
 
 void TKovaFileSystem::ApplyPathOverride(TStoragePathType APathType, const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.ApplyPathOverride");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.ApplyPathOverride");
   if (!FPathResolver) return;
   FPathResolver->SetOverride(APathType, APath);
   InvalidateCachedFolders();
@@ -146,7 +146,7 @@ void TKovaFileSystem::ApplyPathOverride(TStoragePathType APathType, const std::s
 }
 
 void TKovaFileSystem::InvalidateCachedFolders() {
-  KOVA_TRACK("TKovaFileSystem.InvalidateCachedFolders");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.InvalidateCachedFolders");
   for (TSmartFolder*& cached : FCachedFolders) {
     TSmartFolder* folder = cached;
     cached = nullptr;
@@ -155,7 +155,7 @@ void TKovaFileSystem::InvalidateCachedFolders() {
 }
 
 std::string TKovaFileSystem::BuildAppSpecificPath(const std::string& ABasePath) {
-  KOVA_TRACK("TKovaFileSystem.BuildAppSpecificPath");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.BuildAppSpecificPath");
   if (!FUseAppFolder) return ABasePath;
   std::string result = ABasePath;
   if (!FCompanyName.empty()) result = FFileOps->CombinePath(result, FCompanyName);
@@ -164,37 +164,37 @@ std::string TKovaFileSystem::BuildAppSpecificPath(const std::string& ABasePath) 
 }
 
 bool TKovaFileSystem::FileExists(const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.FileExists");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.FileExists");
   return FFileOps->FileExists(APath);
 }
 
 void TKovaFileSystem::DeleteFile(const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.DeleteFile");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.DeleteFile");
   FFileOps->DeleteFile(APath);
 }
 
 void TKovaFileSystem::CopyFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK("TKovaFileSystem.CopyFile");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CopyFile");
   FFileOps->CopyFile(ASource, ADest);
 }
 
 TKovaFile* TKovaFileSystem::CreateFile(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.CreateFile");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateFile");
   return New<TKovaFile>(AOwner, this, APath, FFileOps);
 }
 
 TKovaFolder* TKovaFileSystem::CreateFolder(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.CreateFolder");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateFolder");
   return New<TKovaFolder>(AOwner, this, APath, FFileOps);
 }
 
 TSmartFolder* TKovaFileSystem::CreateSmartFolder(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK("TKovaFileSystem.CreateSmartFolder");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateSmartFolder");
   return New<TSmartFolder>(AOwner, this, APath, FFileOps);
 }
 
 std::vector<TDiskItem> TKovaFileSystem::GetAvailableDisks() {
-  KOVA_TRACK("TKovaFileSystem.GetAvailableDisks");
+  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAvailableDisks");
   return TDiskUtils::GetAvailableDisks();
 }
 

@@ -5,12 +5,12 @@
 namespace Kova {
 
 bool TExtendedPathHelper::IsLongPathsEnabled() {
-  KOVA_TRACK("TExtendedPathHelper.IsLongPathsEnabled");
+  KOVA_TRACK_CHECKED("TExtendedPathHelper.IsLongPathsEnabled");
   return IsRegistryLongPathsEnabled();
 }
 
 std::string TExtendedPathHelper::GetLongPathSupportStatus() {
-  KOVA_TRACK("TExtendedPathHelper.GetLongPathSupportStatus");
+  KOVA_TRACK_CHECKED("TExtendedPathHelper.GetLongPathSupportStatus");
   if (IsRegistryLongPathsEnabled())
     return "Registry LongPathsEnabled=1 (enabled). Ensure app manifest declares longPathAware=true.";
   return "Registry LongPathsEnabled=0 or not set (disabled). Enable via: reg add "

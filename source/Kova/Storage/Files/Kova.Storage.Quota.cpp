@@ -7,38 +7,38 @@
 namespace Kova {
 
 TStorageQuota::TStorageQuota(TKovaObject* AOwner, const std::string& APath) : TKovaObject(AOwner), FPath(APath) {
-  KOVA_TRACK("TStorageQuota.Create");
+  KOVA_TRACK_CHECKED("TStorageQuota.Create");
 }
 
 std::string TStorageQuota::QueryPath() const {
-  KOVA_TRACK("TStorageQuota.QueryPath");
+  KOVA_TRACK_CHECKED("TStorageQuota.QueryPath");
   if (TDiskInfo::IsUncPath(FPath)) return FPath;
   const std::string drive = TDiskInfo::DrivePart(FPath);
   return drive.empty() ? FPath : drive;
 }
 
 int64_t TStorageQuota::GetTotalSpace() {
-  KOVA_TRACK("TStorageQuota.GetTotalSpace");
+  KOVA_TRACK_CHECKED("TStorageQuota.GetTotalSpace");
   return TDiskUtils::VolumeFigure(QueryPath(), &TVolumeSpace::Total);
 }
 
 int64_t TStorageQuota::GetAvailableSpace() {
-  KOVA_TRACK("TStorageQuota.GetAvailableSpace");
+  KOVA_TRACK_CHECKED("TStorageQuota.GetAvailableSpace");
   return TDiskUtils::VolumeFigure(QueryPath(), &TVolumeSpace::Available);
 }
 
 int64_t TStorageQuota::UsedSpace(int64_t ATotal, int64_t AAvailable) {
-  KOVA_TRACK("TStorageQuota.UsedSpace");
+  KOVA_TRACK_CHECKED("TStorageQuota.UsedSpace");
   return ATotal < 0 || AAvailable < 0 ? -1 : ATotal - AAvailable;
 }
 
 int64_t TStorageQuota::GetUsedSpace() {
-  KOVA_TRACK("TStorageQuota.GetUsedSpace");
+  KOVA_TRACK_CHECKED("TStorageQuota.GetUsedSpace");
   return UsedSpace(GetTotalSpace(), GetAvailableSpace());
 }
 
 int64_t TStorageQuota::GetQuotaLimit() {
-  KOVA_TRACK("TStorageQuota.GetQuotaLimit");
+  KOVA_TRACK_CHECKED("TStorageQuota.GetQuotaLimit");
   return GetTotalSpace();
 }
 

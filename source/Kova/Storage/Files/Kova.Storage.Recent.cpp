@@ -62,7 +62,7 @@ nlohmann::ordered_json ItemsJSON(const std::vector<std::unique_ptr<TRecentItemDa
 // --- TRecentItemData ---
 
 nlohmann::ordered_json TRecentItemData::ToJSON() const {
-  KOVA_TRACK("TRecentItemData.ToJSON");
+  KOVA_TRACK_CHECKED("TRecentItemData.ToJSON");
   nlohmann::ordered_json item = nlohmann::ordered_json::object();
   item["path"] = Path;
   item["lastAccessTime"] = RegionalDateTimeText(LastAccessTime);
@@ -75,11 +75,11 @@ nlohmann::ordered_json TRecentItemData::ToJSON() const {
 
 TRecentItems::TRecentItems(TKovaObject* AOwner, TKovaFile* AStorageFile)
     : TKovaObject(AOwner), FStorageFile(AStorageFile) {
-  KOVA_TRACK("TRecentItems.Create");
+  KOVA_TRACK_CHECKED("TRecentItems.Create");
 }
 
 void TRecentItems::BeforeDestruction() {
-  KOVA_TRACK("TRecentItems.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TRecentItems.BeforeDestruction");
   // Nobody is left to hear a failure: it goes to the log, and the old file stays.
   if (FStorageFile) {
     try {
@@ -92,14 +92,14 @@ void TRecentItems::BeforeDestruction() {
 }
 
 void TRecentItems::MaxItems(int32_t AValue) {
-  KOVA_TRACK("TRecentItems.MaxItems");
+  KOVA_TRACK_CHECKED("TRecentItems.MaxItems");
   FMaxItems = std::max<int32_t>(AValue, 0);
   Trim(FRecentFiles);
   Trim(FRecentFolders);
 }
 
 void TRecentItems::Trim(TItemList& AList) {
-  KOVA_TRACK("TRecentItems.Trim");
+  KOVA_TRACK_CHECKED("TRecentItems.Trim");
   while (AList.size() > static_cast<size_t>(FMaxItems)) {
     auto last = std::find_if(AList.rbegin(), AList.rend(), [](const auto& AItem) { return !AItem->IsPinned; });
     // Only pinned items left: they all stay.
@@ -109,7 +109,7 @@ void TRecentItems::Trim(TItemList& AList) {
 }
 
 void TRecentItems::Add(TItemList& AList, const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK("TRecentItems.Add");
+  KOVA_TRACK_CHECKED("TRecentItems.Add");
   auto found = std::find_if(AList.begin(), AList.end(), [&](const auto& AItem) { return AItem->Path == APath; });
   std::unique_ptr<TRecentItemData> item;
   if (found != AList.end()) {
@@ -126,17 +126,17 @@ void TRecentItems::Add(TItemList& AList, const std::string& APath, TDateTime ATi
 }
 
 void TRecentItems::AddFile(const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK("TRecentItems.AddFile");
+  KOVA_TRACK_CHECKED("TRecentItems.AddFile");
   Add(FRecentFiles, APath, ATime);
 }
 
 void TRecentItems::AddFolder(const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK("TRecentItems.AddFolder");
+  KOVA_TRACK_CHECKED("TRecentItems.AddFolder");
   Add(FRecentFolders, APath, ATime);
 }
 
 bool TRecentItems::Pin(const std::string& APath, bool APinned) {
-  KOVA_TRACK("TRecentItems.Pin");
+  KOVA_TRACK_CHECKED("TRecentItems.Pin");
   bool found = false;
   for (TItemList* list : {&FRecentFiles, &FRecentFolders})
     for (const auto& item : *list)
@@ -148,7 +148,7 @@ bool TRecentItems::Pin(const std::string& APath, bool APinned) {
 }
 
 std::string TRecentItems::ToJSONText() const {
-  KOVA_TRACK("TRecentItems.ToJSONText");
+  KOVA_TRACK_CHECKED("TRecentItems.ToJSONText");
   nlohmann::ordered_json saved = nlohmann::ordered_json::object();
   saved["files"] = ItemsJSON(FRecentFiles);
   saved["folders"] = ItemsJSON(FRecentFolders);
@@ -156,7 +156,7 @@ std::string TRecentItems::ToJSONText() const {
 }
 
 void TRecentItems::SaveToStorage() {
-  KOVA_TRACK("TRecentItems.SaveToStorage");
+  KOVA_TRACK_CHECKED("TRecentItems.SaveToStorage");
   if (FStorageFile) FStorageFile->WriteText(ToJSONText(), 0);
 }
 

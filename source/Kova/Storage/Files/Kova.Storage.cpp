@@ -18,16 +18,16 @@ TStorage* gStorage = nullptr;
 std::atomic<TAppNameFunction> AppNameFunction{nullptr};
 std::atomic<TStorageOwnerFunction> StorageOwnerFunction{nullptr};
 
-TStorage::TStorage(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK("TStorage.Create"); }
+TStorage::TStorage(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK_CHECKED("TStorage.Create"); }
 
 TStorageConfigRef TStorage::EnsureConfig() {
-  KOVA_TRACK("TStorage.EnsureConfig");
+  KOVA_TRACK_CHECKED("TStorage.EnsureConfig");
   if (!FConfig) FConfig = std::make_shared<TStorageConfig>();
   return FConfig;
 }
 
 TKovaFileSystem* TStorage::GetFileSystem() {
-  KOVA_TRACK("TStorage.GetFileSystem");
+  KOVA_TRACK_CHECKED("TStorage.GetFileSystem");
   FInitialized = true;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FFileSystem) return FFileSystem;
@@ -46,42 +46,42 @@ TKovaFileSystem* TStorage::GetFileSystem() {
 }
 
 TSmartFolder* TStorage::GetAppDocuments() {
-  KOVA_TRACK("TStorage.GetAppDocuments");
+  KOVA_TRACK_CHECKED("TStorage.GetAppDocuments");
   return GetFileSystem()->GetAppDocuments();
 }
 
 TSmartFolder* TStorage::GetAppSupport() {
-  KOVA_TRACK("TStorage.GetAppSupport");
+  KOVA_TRACK_CHECKED("TStorage.GetAppSupport");
   return GetFileSystem()->GetAppSupport();
 }
 
 TSmartFolder* TStorage::GetTemp() {
-  KOVA_TRACK("TStorage.GetTemp");
+  KOVA_TRACK_CHECKED("TStorage.GetTemp");
   return GetFileSystem()->GetTemp();
 }
 
 TSmartFolder* TStorage::GetCache() {
-  KOVA_TRACK("TStorage.GetCache");
+  KOVA_TRACK_CHECKED("TStorage.GetCache");
   return GetFileSystem()->GetCache();
 }
 
 TSmartFolder* TStorage::GetUserData() {
-  KOVA_TRACK("TStorage.GetUserData");
+  KOVA_TRACK_CHECKED("TStorage.GetUserData");
   return GetFileSystem()->GetUserData();
 }
 
 TSmartFolder* TStorage::GetAppResources() {
-  KOVA_TRACK("TStorage.GetAppResources");
+  KOVA_TRACK_CHECKED("TStorage.GetAppResources");
   return GetFileSystem()->GetAppResources();
 }
 
 TSmartFolder* TStorage::GetDeployedAssets() {
-  KOVA_TRACK("TStorage.GetDeployedAssets");
+  KOVA_TRACK_CHECKED("TStorage.GetDeployedAssets");
   return GetFileSystem()->GetDeployedAssets();
 }
 
 TSmartFolder* TStorage::CachedLocalFolder(TSmartFolder*& ACache, const std::string& APath) {
-  KOVA_TRACK("TStorage.CachedLocalFolder");
+  KOVA_TRACK_CHECKED("TStorage.CachedLocalFolder");
   if (!ACache) {
     TSmartFolder* folder = GetFileSystem()->CreateSmartFolder(this, APath);
     folder->SetAutoCreate(false);
@@ -91,36 +91,36 @@ TSmartFolder* TStorage::CachedLocalFolder(TSmartFolder*& ACache, const std::stri
 }
 
 TSmartFolder* TStorage::GetHomeFolder() {
-  KOVA_TRACK("TStorage.GetHomeFolder");
+  KOVA_TRACK_CHECKED("TStorage.GetHomeFolder");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return CachedLocalFolder(FCachedHomeFolder, HomeFolderPath());
 }
 
 TSmartFolder* TStorage::GetAppBundleRoot() {
-  KOVA_TRACK("TStorage.GetAppBundleRoot");
+  KOVA_TRACK_CHECKED("TStorage.GetAppBundleRoot");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return CachedLocalFolder(FCachedAppBundleRoot, GetFileSystem()->GetAppBundleRootPath());
 }
 
 void TStorage::SetPathOverride(TStoragePathType APathType, const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK("TStorage.SetPathOverride");
+  KOVA_TRACK_CHECKED("TStorage.SetPathOverride");
   std::lock_guard<std::recursive_mutex> lock(FLock);
   EnsureConfig()->SetUseAppFolder(AUseAppFolder)->UseSyncFolderFor(APathType, APath);
   if (FFileSystem) FConfig->ApplyTo(FFileSystem);
 }
 
 void TStorage::SetAppSupportPath(const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK("TStorage.SetAppSupportPath");
+  KOVA_TRACK_CHECKED("TStorage.SetAppSupportPath");
   SetPathOverride(sptSupport, APath, AUseAppFolder);
 }
 
 void TStorage::SetUserDataPath(const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK("TStorage.SetUserDataPath");
+  KOVA_TRACK_CHECKED("TStorage.SetUserDataPath");
   SetPathOverride(sptUserData, APath, AUseAppFolder);
 }
 
 void TStorage::BeforeDestruction() {
-  KOVA_TRACK("TStorage.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TStorage.BeforeDestruction");
   {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     TSmartFolder* bundleRoot = FCachedAppBundleRoot;
@@ -138,7 +138,7 @@ void TStorage::BeforeDestruction() {
 }
 
 TStorage& Storage() {
-  KOVA_TRACK("Storage");
+  KOVA_TRACK_CHECKED("Storage");
   if (!gStorage) {
     const TStorageOwnerFunction owner = StorageOwnerFunction.load();
     gStorage = New<TStorage>(owner ? &owner() : nullptr);
@@ -147,7 +147,7 @@ TStorage& Storage() {
 }
 
 TStorage* ExistingStorage() {
-  KOVA_TRACK("ExistingStorage");
+  KOVA_TRACK_CHECKED("ExistingStorage");
   return gStorage;
 }
 

@@ -6,32 +6,32 @@
 namespace Kova {
 
 void TAppKitButtonSettings::SetFlexibleHeight(bool Value) {
-  KOVA_TRACK("TAppKitButtonSettings.SetFlexibleHeight");
+  KOVA_TRACK_CHECKED("TAppKitButtonSettings.SetFlexibleHeight");
   if (StoreChanged(FFlexibleHeight, Value) && FOwner) FOwner->AppKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetFlexibleFontSize(bool Value) {
-  KOVA_TRACK("TUIKitButtonSettings.SetFlexibleFontSize");
+  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetFlexibleFontSize");
   if (StoreChanged(FFlexibleFontSize, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetAdjustsFontSizeToFitWidth(bool Value) {
-  KOVA_TRACK("TUIKitButtonSettings.SetAdjustsFontSizeToFitWidth");
+  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetAdjustsFontSizeToFitWidth");
   if (StoreChanged(FAdjustsFontSizeToFitWidth, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetMinimumScaleFactor(float Value) {
-  KOVA_TRACK("TUIKitButtonSettings.SetMinimumScaleFactor");
+  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetMinimumScaleFactor");
   if (StoreChanged(FMinimumScaleFactor, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TAndroidButtonSettings::SetAllCaps(bool Value) {
-  KOVA_TRACK("TAndroidButtonSettings.SetAllCaps");
+  KOVA_TRACK_CHECKED("TAndroidButtonSettings.SetAllCaps");
   if (StoreChanged(FAllCaps, Value) && FOwner) FOwner->AndroidSettingsChanged();
 }
 
 TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaButton.Create");
+  KOVA_TRACK_CHECKED("TKovaButton.Create");
   TKovaPadding& padding = Padding();
   padding.Leading = 8;
   padding.Top = 4;
@@ -44,24 +44,24 @@ TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight)
     : TKovaButton(AOwner) {
-  KOVA_TRACK("TKovaButton.Create");
+  KOVA_TRACK_CHECKED("TKovaButton.Create");
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight, const std::string& ACaption)
     : TKovaButton(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK("TKovaButton.Create");
+  KOVA_TRACK_CHECKED("TKovaButton.Create");
   SetCaption(ACaption);
 }
 
 std::string TKovaButton::GetCaption() const {
-  KOVA_TRACK("TKovaButton.GetCaption");
+  KOVA_TRACK_CHECKED("TKovaButton.GetCaption");
   return FCaption;
 }
 
 void TKovaButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK("TKovaButton.SetCaption");
+  KOVA_TRACK_CHECKED("TKovaButton.SetCaption");
   if (!StoreChanged(FCaption, Value)) return;
   if (FAutoSize)
     UpdateAutoSize();
@@ -70,48 +70,48 @@ void TKovaButton::SetCaption(const std::string& Value) {
 }
 
 void TKovaButton::SetCancel(bool Value) {
-  KOVA_TRACK("TKovaButton.SetCancel");
+  KOVA_TRACK_CHECKED("TKovaButton.SetCancel");
   StoreChanged(FCancel, Value);
 }
 
 void TKovaButton::SetDefault(bool Value) {
-  KOVA_TRACK("TKovaButton.SetDefault");
+  KOVA_TRACK_CHECKED("TKovaButton.SetDefault");
   StoreChanged(FDefault, Value);
 }
 
 void TKovaButton::SetModalResult(TModalResult Value) {
-  KOVA_TRACK("TKovaButton.SetModalResult");
+  KOVA_TRACK_CHECKED("TKovaButton.SetModalResult");
   StoreChanged(FModalResult, Value);
 }
 
 void TKovaButton::SetCommandLinkHint(const std::string& Value) {
-  KOVA_TRACK("TKovaButton.SetCommandLinkHint");
+  KOVA_TRACK_CHECKED("TKovaButton.SetCommandLinkHint");
   if (StoreChanged(FCommandLinkHint, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetDisabledImageIndex(TImageIndex Value) {
-  KOVA_TRACK("TKovaButton.SetDisabledImageIndex");
+  KOVA_TRACK_CHECKED("TKovaButton.SetDisabledImageIndex");
   // Only a disabled button shows that image.
   if (StoreChanged(FDisabledImageIndex, Value) && !Enabled()) InvalidatePaint();
 }
 
 void TKovaButton::SetHotImageIndex(TImageIndex Value) {
-  KOVA_TRACK("TKovaButton.SetHotImageIndex");
+  KOVA_TRACK_CHECKED("TKovaButton.SetHotImageIndex");
   StoreChanged(FHotImageIndex, Value);
 }
 
 void TKovaButton::SetImageAlignment(TImageAlignment Value) {
-  KOVA_TRACK("TKovaButton.SetImageAlignment");
+  KOVA_TRACK_CHECKED("TKovaButton.SetImageAlignment");
   if (StoreChanged(FImageAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageIndex(TImageIndex Value) {
-  KOVA_TRACK("TKovaButton.SetImageIndex");
+  KOVA_TRACK_CHECKED("TKovaButton.SetImageIndex");
   if (StoreChanged(FImageIndex, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageMargins(const TImageMargins& Value) {
-  KOVA_TRACK("TKovaButton.SetImageMargins");
+  KOVA_TRACK_CHECKED("TKovaButton.SetImageMargins");
   const TImageMargins& m = FImageMargins;
   if (m.Leading == Value.Leading && m.Top == Value.Top && m.Trailing == Value.Trailing && m.Bottom == Value.Bottom)
     return;
@@ -120,37 +120,37 @@ void TKovaButton::SetImageMargins(const TImageMargins& Value) {
 }
 
 void TKovaButton::SetImages(TCoreObject* Value) {
-  KOVA_TRACK("TKovaButton.SetImages");
+  KOVA_TRACK_CHECKED("TKovaButton.SetImages");
   if (StoreChanged(FImages, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetPressedImageIndex(TImageIndex Value) {
-  KOVA_TRACK("TKovaButton.SetPressedImageIndex");
+  KOVA_TRACK_CHECKED("TKovaButton.SetPressedImageIndex");
   StoreChanged(FPressedImageIndex, Value);
 }
 
 void TKovaButton::SetSelectedImageIndex(TImageIndex Value) {
-  KOVA_TRACK("TKovaButton.SetSelectedImageIndex");
+  KOVA_TRACK_CHECKED("TKovaButton.SetSelectedImageIndex");
   StoreChanged(FSelectedImageIndex, Value);
 }
 
 void TKovaButton::SetStyle(TButtonStyle Value) {
-  KOVA_TRACK("TKovaButton.SetStyle");
+  KOVA_TRACK_CHECKED("TKovaButton.SetStyle");
   if (StoreChanged(FStyle, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetAutoSize(bool Value) {
-  KOVA_TRACK("TKovaButton.SetAutoSize");
+  KOVA_TRACK_CHECKED("TKovaButton.SetAutoSize");
   if (StoreChanged(FAutoSize, Value) && Value) UpdateAutoSize();
 }
 
 void TKovaButton::SetWordWrap(bool Value) {
-  KOVA_TRACK("TKovaButton.SetWordWrap");
+  KOVA_TRACK_CHECKED("TKovaButton.SetWordWrap");
   if (StoreChanged(FWordWrap, Value)) InvalidatePaint();
 }
 
 void TKovaButton::UpdateAutoSize() {
-  KOVA_TRACK("TKovaButton.UpdateAutoSize");
+  KOVA_TRACK_CHECKED("TKovaButton.UpdateAutoSize");
   if (FUpdatingAutoSize || !FAutoSize || !Font()) return;
   const std::string caption = GetCaption();
   if (caption.empty()) return;
@@ -163,24 +163,24 @@ void TKovaButton::UpdateAutoSize() {
   InvalidatePaint();
 }
 
-void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK("TKovaButton.AppKitSettingsChanged"); }
+void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.AppKitSettingsChanged"); }
 
-void TKovaButton::UIKitSettingsChanged() { KOVA_TRACK("TKovaButton.UIKitSettingsChanged"); }
+void TKovaButton::UIKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.UIKitSettingsChanged"); }
 
-void TKovaButton::AndroidSettingsChanged() { KOVA_TRACK("TKovaButton.AndroidSettingsChanged"); }
+void TKovaButton::AndroidSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.AndroidSettingsChanged"); }
 
 void TKovaButton::Click() {
-  KOVA_TRACK("TKovaButton.Click");
+  KOVA_TRACK_CHECKED("TKovaButton.Click");
   DoClick();
 }
 
 void TKovaButton::DoClick() {
-  KOVA_TRACK("TKovaButton.DoClick");
+  KOVA_TRACK_CHECKED("TKovaButton.DoClick");
   if (OnClick) OnClick(this);
 }
 
 void TKovaButton::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TKovaButton.FontChanged");
+  KOVA_TRACK_CHECKED("TKovaButton.FontChanged");
   TKovaControl::FontChanged(Sender);
   if (FAutoSize) UpdateAutoSize();
 }

@@ -5,13 +5,13 @@
 namespace Kova {
 
 TKovaIcon::TKovaIcon(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaIcon.Create");
+  KOVA_TRACK_CHECKED("TKovaIcon.Create");
   // Until the whole object stands: no refresh while it is built.
   FCreating = true;
 }
 
 void TKovaIcon::AfterConstruction() {
-  KOVA_TRACK("TKovaIcon.AfterConstruction");
+  KOVA_TRACK_CHECKED("TKovaIcon.AfterConstruction");
   struct TDone {
     bool& Creating;
     ~TDone() { Creating = false; }
@@ -20,14 +20,14 @@ void TKovaIcon::AfterConstruction() {
 }
 
 void TKovaIcon::SetIconName(const std::string& Value) {
-  KOVA_TRACK("TKovaIcon.SetIconName");
+  KOVA_TRACK_CHECKED("TKovaIcon.SetIconName");
   if (Value == FIconName) return;
   FIconName = Value;
   Changed();
 }
 
 void TKovaIcon::SetIconSize(KovaPoints Value) {
-  KOVA_TRACK("TKovaIcon.SetIconSize");
+  KOVA_TRACK_CHECKED("TKovaIcon.SetIconSize");
   if (!(Value > 0)) Value = DefaultIconSize;
   if (Value == FIconSize) return;
   FIconSize = Value;
@@ -35,43 +35,43 @@ void TKovaIcon::SetIconSize(KovaPoints Value) {
 }
 
 void TKovaIcon::SetAccessibilityLabel(const std::string& Value) {
-  KOVA_TRACK("TKovaIcon.SetAccessibilityLabel");
+  KOVA_TRACK_CHECKED("TKovaIcon.SetAccessibilityLabel");
   if (Value == FAccessibilityLabel) return;
   FAccessibilityLabel = Value;
   Changed();
 }
 
 void TKovaIcon::SetMirrorInRTL(bool Value) {
-  KOVA_TRACK("TKovaIcon.SetMirrorInRTL");
+  KOVA_TRACK_CHECKED("TKovaIcon.SetMirrorInRTL");
   if (Value == FMirrorInRTL) return;
   FMirrorInRTL = Value;
   Changed();
 }
 
 bool TKovaIcon::ShouldMirror() const {
-  KOVA_TRACK("TKovaIcon.ShouldMirror");
+  KOVA_TRACK_CHECKED("TKovaIcon.ShouldMirror");
   return FMirrorInRTL;
 }
 
 void TKovaIcon::SetColor(TAlphaColor Value) {
-  KOVA_TRACK("TKovaIcon.SetColor");
+  KOVA_TRACK_CHECKED("TKovaIcon.SetColor");
   TKovaControl::SetColor(Value);
   Changed();
 }
 
 void TKovaIcon::EndUpdate() {
-  KOVA_TRACK("TKovaIcon.EndUpdate");
+  KOVA_TRACK_CHECKED("TKovaIcon.EndUpdate");
   TKovaControl::EndUpdate();
   Changed();
 }
 
 bool TKovaIcon::IconIsInUpdate() const {
-  KOVA_TRACK("TKovaIcon.IconIsInUpdate");
+  KOVA_TRACK_CHECKED("TKovaIcon.IconIsInUpdate");
   return FCreating || IsInUpdate();
 }
 
 void TKovaIcon::Changed() {
-  KOVA_TRACK("TKovaIcon.Changed");
+  KOVA_TRACK_CHECKED("TKovaIcon.Changed");
   if (!IconIsInUpdate()) UpdateIcon();
 }
 

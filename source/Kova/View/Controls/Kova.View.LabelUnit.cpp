@@ -7,14 +7,14 @@
 namespace Kova {
 
 void TUIKitLabelSettings::SetFlexibleFontSize(bool Value) {
-  KOVA_TRACK("TUIKitLabelSettings.SetFlexibleFontSize");
+  KOVA_TRACK_CHECKED("TUIKitLabelSettings.SetFlexibleFontSize");
   if (Value == FFlexibleFontSize) return;
   FFlexibleFontSize = Value;
   if (FOwner) FOwner->UIKitSettingsChanged();
 }
 
 TKovaLabel::TKovaLabel(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaLabel.Create");
+  KOVA_TRACK_CHECKED("TKovaLabel.Create");
   TKovaControl::SetTransparent(true);
   TKovaPadding& padding = Padding();
   padding.Leading = 4;
@@ -26,24 +26,24 @@ TKovaLabel::TKovaLabel(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaLabel::TKovaLabel(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                        KovaPoints AHeight)
     : TKovaLabel(AOwner) {
-  KOVA_TRACK("TKovaLabel.Create");
+  KOVA_TRACK_CHECKED("TKovaLabel.Create");
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel::TKovaLabel(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                        KovaPoints AHeight, const std::string& ACaption)
     : TKovaLabel(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK("TKovaLabel.Create");
+  KOVA_TRACK_CHECKED("TKovaLabel.Create");
   SetCaption(ACaption);
 }
 
 std::string TKovaLabel::GetCaption() const {
-  KOVA_TRACK("TKovaLabel.GetCaption");
+  KOVA_TRACK_CHECKED("TKovaLabel.GetCaption");
   return FCaption;
 }
 
 void TKovaLabel::SetCaption(const std::string& Value) {
-  KOVA_TRACK("TKovaLabel.SetCaption");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetCaption");
   if (Value == FCaption) return;
   FCaption = Value;
   if (FAutoSize)
@@ -53,7 +53,7 @@ void TKovaLabel::SetCaption(const std::string& Value) {
 }
 
 void TKovaLabel::DoClick() {
-  KOVA_TRACK("TKovaLabel.DoClick");
+  KOVA_TRACK_CHECKED("TKovaLabel.DoClick");
   // Answer texts are labels inside a clickable card: the card hears the click.
   if (OnClick)
     OnClick(this);
@@ -62,64 +62,64 @@ void TKovaLabel::DoClick() {
 }
 
 void TKovaLabel::SetAlignment(TAlignment Value) {
-  KOVA_TRACK("TKovaLabel.SetAlignment");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetAlignment");
   if (Value == FAlignment) return;
   FAlignment = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetAutoSize(bool Value) {
-  KOVA_TRACK("TKovaLabel.SetAutoSize");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetAutoSize");
   if (Value == FAutoSize) return;
   FAutoSize = Value;
   if (Value) UpdateAutoSize();
 }
 
 void TKovaLabel::SetEllipsisPosition(TEllipsisPosition Value) {
-  KOVA_TRACK("TKovaLabel.SetEllipsisPosition");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetEllipsisPosition");
   if (Value == FEllipsisPosition) return;
   FEllipsisPosition = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetFocusControl(TKovaControl* Value) {
-  KOVA_TRACK("TKovaLabel.SetFocusControl");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetFocusControl");
   FFocusControl = Value;
 }
 
 void TKovaLabel::SetLayout(TTextLayout Value) {
-  KOVA_TRACK("TKovaLabel.SetLayout");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetLayout");
   if (Value == FLayout) return;
   FLayout = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetShowAccelChar(bool Value) {
-  KOVA_TRACK("TKovaLabel.SetShowAccelChar");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetShowAccelChar");
   if (Value == FShowAccelChar) return;
   FShowAccelChar = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetTransparent(bool Value) {
-  KOVA_TRACK("TKovaLabel.SetTransparent");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetTransparent");
   if (Value == Transparent()) return;
   TKovaControl::SetTransparent(Value);
   InvalidatePaint();
 }
 
 void TKovaLabel::SetWordWrap(bool Value) {
-  KOVA_TRACK("TKovaLabel.SetWordWrap");
+  KOVA_TRACK_CHECKED("TKovaLabel.SetWordWrap");
   if (Value == FWordWrap) return;
   FWordWrap = Value;
   InvalidatePaint();
   if (FAutoSize) UpdateAutoSize();
 }
 
-void TKovaLabel::UIKitSettingsChanged() { KOVA_TRACK("TKovaLabel.UIKitSettingsChanged"); }
+void TKovaLabel::UIKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaLabel.UIKitSettingsChanged"); }
 
 void TKovaLabel::UpdateAutoSize() {
-  KOVA_TRACK("TKovaLabel.UpdateAutoSize");
+  KOVA_TRACK_CHECKED("TKovaLabel.UpdateAutoSize");
   if (!FAutoSize || !Font()) return;
   const std::string caption = GetCaption();
   if (caption.empty()) return;
@@ -138,7 +138,7 @@ void TKovaLabel::UpdateAutoSize() {
 }
 
 void TKovaLabel::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TKovaLabel.FontChanged");
+  KOVA_TRACK_CHECKED("TKovaLabel.FontChanged");
   TKovaControl::FontChanged(Sender);
   if (FAutoSize)
     UpdateAutoSize();

@@ -10,20 +10,20 @@
 namespace Kova {
 
 const std::string& TListViewItems::operator[](int AIndex) const {
-  KOVA_TRACK("TListViewItems.operator[]");
+  KOVA_TRACK_CHECKED("TListViewItems.operator[]");
   if (AIndex < 0 || AIndex >= Count()) throw EKovaException(Format("List index out of bounds (%d)", AIndex));
   return FItems[static_cast<size_t>(AIndex)];
 }
 
 void TListViewItems::SetSorted(bool Value) {
-  KOVA_TRACK("TListViewItems.SetSorted");
+  KOVA_TRACK_CHECKED("TListViewItems.SetSorted");
   if (!StoreChanged(FSorted, Value) || !Value) return;
   std::stable_sort(FItems.begin(), FItems.end(), TTextLess());
   Changed();
 }
 
 int TListViewItems::Add(const std::string& AItem) {
-  KOVA_TRACK("TListViewItems.Add");
+  KOVA_TRACK_CHECKED("TListViewItems.Add");
   auto at = FItems.end();
   if (FSorted) {
     at = std::lower_bound(FItems.begin(), FItems.end(), AItem, TTextLess());
@@ -35,21 +35,21 @@ int TListViewItems::Add(const std::string& AItem) {
 }
 
 void TListViewItems::Delete(int AIndex) {
-  KOVA_TRACK("TListViewItems.Delete");
+  KOVA_TRACK_CHECKED("TListViewItems.Delete");
   (void)(*this)[AIndex];
   FItems.erase(FItems.begin() + AIndex);
   Changed();
 }
 
 void TListViewItems::Clear() {
-  KOVA_TRACK("TListViewItems.Clear");
+  KOVA_TRACK_CHECKED("TListViewItems.Clear");
   if (FItems.empty()) return;
   FItems.clear();
   Changed();
 }
 
 void TListViewItems::Assign(const std::vector<std::string>& AItems) {
-  KOVA_TRACK("TListViewItems.Assign");
+  KOVA_TRACK_CHECKED("TListViewItems.Assign");
   // The copy first: AItems may be this list's own.
   std::vector<std::string> items = AItems;
   {
@@ -61,7 +61,7 @@ void TListViewItems::Assign(const std::vector<std::string>& AItems) {
 }
 
 int TListViewItems::IndexOf(const std::string& AItem) const {
-  KOVA_TRACK("TListViewItems.IndexOf");
+  KOVA_TRACK_CHECKED("TListViewItems.IndexOf");
   const auto at = std::find_if(FItems.begin(), FItems.end(), [&](const std::string& item) {
     return SameText(item, AItem);
   });
@@ -69,12 +69,12 @@ int TListViewItems::IndexOf(const std::string& AItem) const {
 }
 
 void TListViewItems::Changed() {
-  KOVA_TRACK("TListViewItems.Changed");
+  KOVA_TRACK_CHECKED("TListViewItems.Changed");
   if (OnChange) OnChange();
 }
 
 TKovaListView::TKovaListView(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaListView.Create");
+  KOVA_TRACK_CHECKED("TKovaListView.Create");
   // Called later, so it reaches the ItemsChanged of the whole object.
   FItems.OnChange = [this] { ItemsChanged(this); };
   SetWidth(120);
@@ -84,77 +84,77 @@ TKovaListView::TKovaListView(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaListView::TKovaListView(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                              KovaPoints AHeight)
     : TKovaListView(AOwner) {
-  KOVA_TRACK("TKovaListView.Create");
+  KOVA_TRACK_CHECKED("TKovaListView.Create");
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TListViewItems& TKovaListView::GetItems() {
-  KOVA_TRACK("TKovaListView.GetItems");
+  KOVA_TRACK_CHECKED("TKovaListView.GetItems");
   return FItems;
 }
 
 void TKovaListView::SetItems(const std::vector<std::string>& Value) {
-  KOVA_TRACK("TKovaListView.SetItems");
+  KOVA_TRACK_CHECKED("TKovaListView.SetItems");
   FItems.Assign(Value);
 }
 
 int TKovaListView::GetItemIndex() {
-  KOVA_TRACK("TKovaListView.GetItemIndex");
+  KOVA_TRACK_CHECKED("TKovaListView.GetItemIndex");
   return FItemIndex;
 }
 
 void TKovaListView::SetItemIndex(int Value) {
-  KOVA_TRACK("TKovaListView.SetItemIndex");
+  KOVA_TRACK_CHECKED("TKovaListView.SetItemIndex");
   if (Value == FItemIndex) return;
   FItemIndex = Value < -1 || Value >= FItems.Count() ? -1 : Value;
   DoSelectionChange();
 }
 
 void TKovaListView::SetMultiSelect(bool Value) {
-  KOVA_TRACK("TKovaListView.SetMultiSelect");
+  KOVA_TRACK_CHECKED("TKovaListView.SetMultiSelect");
   FMultiSelect = Value;
 }
 
 void TKovaListView::SetSorted(bool Value) {
-  KOVA_TRACK("TKovaListView.SetSorted");
+  KOVA_TRACK_CHECKED("TKovaListView.SetSorted");
   // Off, the items keep the order they have and take new ones at the end.
   if (StoreChanged(FSorted, Value)) FItems.SetSorted(Value);
 }
 
 void TKovaListView::DoClick() {
-  KOVA_TRACK("TKovaListView.DoClick");
+  KOVA_TRACK_CHECKED("TKovaListView.DoClick");
   if (OnClick) OnClick(this);
 }
 
 void TKovaListView::DoDblClick() {
-  KOVA_TRACK("TKovaListView.DoDblClick");
+  KOVA_TRACK_CHECKED("TKovaListView.DoDblClick");
   if (OnDblClick) OnDblClick(this);
 }
 
 void TKovaListView::DoSelectionChange() {
-  KOVA_TRACK("TKovaListView.DoSelectionChange");
+  KOVA_TRACK_CHECKED("TKovaListView.DoSelectionChange");
   if (OnSelectionChange) OnSelectionChange(this);
 }
 
 void TKovaListView::ItemsChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TKovaListView.ItemsChanged");
+  KOVA_TRACK_CHECKED("TKovaListView.ItemsChanged");
   (void)Sender;
   if (FItemIndex >= FItems.Count()) SetItemIndex(-1);
 }
 
 void TKovaListView::Clear() {
-  KOVA_TRACK("TKovaListView.Clear");
+  KOVA_TRACK_CHECKED("TKovaListView.Clear");
   FItems.Clear();
   FItemIndex = -1;
 }
 
 int TKovaListView::Add(const std::string& S) {
-  KOVA_TRACK("TKovaListView.Add");
+  KOVA_TRACK_CHECKED("TKovaListView.Add");
   return FItems.Add(S);
 }
 
 void TKovaListView::Delete(int Index) {
-  KOVA_TRACK("TKovaListView.Delete");
+  KOVA_TRACK_CHECKED("TKovaListView.Delete");
   if (Index < 0 || Index >= FItems.Count()) return;
   // ItemsChanged has cleared an index left past the end by now.
   FItems.Delete(Index);
@@ -162,7 +162,7 @@ void TKovaListView::Delete(int Index) {
 }
 
 int TKovaListView::IndexOf(const std::string& S) const {
-  KOVA_TRACK("TKovaListView.IndexOf");
+  KOVA_TRACK_CHECKED("TKovaListView.IndexOf");
   return FItems.IndexOf(S);
 }
 

@@ -8,24 +8,24 @@
 namespace Kova {
 
 void TKovaModelMemo::SetText(const std::string& Value) {
-  KOVA_TRACK("TKovaModelMemo.SetText");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.SetText");
   FText = Value;
   SetSelection(0, 0);
 }
 
 void TKovaModelMemo::PlatformAppendText(const std::string& AText) {
-  KOVA_TRACK("TKovaModelMemo.PlatformAppendText");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.PlatformAppendText");
   AppendText(AText);
 }
 
 void TKovaModelMemo::AppendText(const std::string& AText) {
-  KOVA_TRACK("TKovaModelMemo.AppendText");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.AppendText");
   FText += AText;
   MoveCaretToEnd();
 }
 
 void TKovaModelMemo::PlatformDeleteFromStart(int ACount) {
-  KOVA_TRACK("TKovaModelMemo.PlatformDeleteFromStart");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.PlatformDeleteFromStart");
   const std::u16string text = Utf8ToUtf16(FText);
   const size_t count = std::min(text.size(), static_cast<size_t>(std::max(ACount, 0)));
   FText = Utf16ToUtf8(std::u16string_view(text).substr(count));
@@ -33,24 +33,24 @@ void TKovaModelMemo::PlatformDeleteFromStart(int ACount) {
 }
 
 void TKovaModelMemo::MoveCaretToEnd() {
-  KOVA_TRACK("TKovaModelMemo.MoveCaretToEnd");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.MoveCaretToEnd");
   SetSelection(TextLength(FText), 0);
 }
 
-void TKovaModelMemo::SetFocus() { KOVA_TRACK("TKovaModelMemo.SetFocus"); }
+void TKovaModelMemo::SetFocus() { KOVA_TRACK_CHECKED("TKovaModelMemo.SetFocus"); }
 
 void TKovaModelMemo::SelectAll() {
-  KOVA_TRACK("TKovaModelMemo.SelectAll");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.SelectAll");
   SetSelection(0, TextLength(FText));
 }
 
 void TKovaModelMemo::ClearSelection() {
-  KOVA_TRACK("TKovaModelMemo.ClearSelection");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.ClearSelection");
   FSelLength = 0;
 }
 
 void TKovaModelMemo::SetSelection(int AStart, int ALength) {
-  KOVA_TRACK("TKovaModelMemo.SetSelection");
+  KOVA_TRACK_CHECKED("TKovaModelMemo.SetSelection");
   const int length = TextLength(FText);
   FSelStart = std::clamp(AStart, 0, length);
   FSelLength = std::clamp(ALength, 0, length - FSelStart);

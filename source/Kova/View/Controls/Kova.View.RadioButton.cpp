@@ -15,7 +15,7 @@ TKovaRadioButton::TRadioGroups& Groups() {
 }  // namespace
 
 TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK("TKovaRadioButton.Create");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.Create");
   TKovaPadding& padding = Padding();
   padding.Leading = 4;
   padding.Top = 2;
@@ -26,7 +26,7 @@ TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                    KovaPoints AHeight, const std::string& ACaption, const std::string& AGroupName)
     : TKovaRadioButton(AOwner) {
-  KOVA_TRACK("TKovaRadioButton.Create");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.Create");
   FGroupName = AGroupName;
   RegisterInGroup();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
@@ -34,55 +34,55 @@ TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner, KovaPoints ALeading, Kov
 }
 
 TKovaRadioButton::~TKovaRadioButton() {
-  KOVA_TRACK("TKovaRadioButton.Destroy");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.Destroy");
   UnregisterFromGroup();
 }
 
 const TKovaRadioButton::TRadioGroups& TKovaRadioButton::RadioGroups() {
-  KOVA_TRACK("TKovaRadioButton.RadioGroups");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.RadioGroups");
   return Groups();
 }
 
 std::string TKovaRadioButton::GetCaption() const {
-  KOVA_TRACK("TKovaRadioButton.GetCaption");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.GetCaption");
   return FCaption;
 }
 
 void TKovaRadioButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK("TKovaRadioButton.SetCaption");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetCaption");
   StoreChanged(FCaption, Value);
 }
 
 bool TKovaRadioButton::GetChecked() const {
-  KOVA_TRACK("TKovaRadioButton.GetChecked");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.GetChecked");
   return FChecked;
 }
 
 void TKovaRadioButton::SetChecked(bool Value) {
-  KOVA_TRACK("TKovaRadioButton.SetChecked");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetChecked");
   if (Value == FChecked) return;
   SetCheckedInternal(Value);
   DoChange();
 }
 
 void TKovaRadioButton::SetCheckedInternal(bool Value) {
-  KOVA_TRACK("TKovaRadioButton.SetCheckedInternal");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetCheckedInternal");
   FChecked = Value;
   if (Value) UncheckOthersInGroup();
 }
 
 void TKovaRadioButton::UpdateCheckedWithoutEvent(bool Value) {
-  KOVA_TRACK("TKovaRadioButton.UpdateCheckedWithoutEvent");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.UpdateCheckedWithoutEvent");
   SetCheckedInternal(Value);
 }
 
 void TKovaRadioButton::Click() {
-  KOVA_TRACK("TKovaRadioButton.Click");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.Click");
   if (!FChecked) SetChecked(true);
 }
 
 void TKovaRadioButton::SetGroupName(const std::string& Value) {
-  KOVA_TRACK("TKovaRadioButton.SetGroupName");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetGroupName");
   if (Value == FGroupName) return;
   UnregisterFromGroup();
   FGroupName = Value;
@@ -90,31 +90,31 @@ void TKovaRadioButton::SetGroupName(const std::string& Value) {
 }
 
 void TKovaRadioButton::SetAlignment(TCheckAlignment Value) {
-  KOVA_TRACK("TKovaRadioButton.SetAlignment");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetAlignment");
   if (StoreChanged(FAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaRadioButton::SetWordWrap(bool Value) {
-  KOVA_TRACK("TKovaRadioButton.SetWordWrap");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.SetWordWrap");
   if (!StoreChanged(FWordWrap, Value)) return;
   InvalidatePaint();
   InvalidateLayout();
 }
 
 void TKovaRadioButton::DoChange() {
-  KOVA_TRACK("TKovaRadioButton.DoChange");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.DoChange");
   if (OnChange) OnChange(this);
 }
 
 void TKovaRadioButton::RegisterInGroup() {
-  KOVA_TRACK("TKovaRadioButton.RegisterInGroup");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.RegisterInGroup");
   if (FGroupName.empty()) return;
   std::vector<TKovaRadioButton*>& members = Groups()[FGroupName];
   if (std::find(members.begin(), members.end(), this) == members.end()) members.push_back(this);
 }
 
 void TKovaRadioButton::UnregisterFromGroup() {
-  KOVA_TRACK("TKovaRadioButton.UnregisterFromGroup");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.UnregisterFromGroup");
   if (FGroupName.empty()) return;
   const auto group = Groups().find(FGroupName);
   if (group == Groups().end()) return;
@@ -123,7 +123,7 @@ void TKovaRadioButton::UnregisterFromGroup() {
 }
 
 void TKovaRadioButton::UncheckOthersInGroup() {
-  KOVA_TRACK("TKovaRadioButton.UncheckOthersInGroup");
+  KOVA_TRACK_CHECKED("TKovaRadioButton.UncheckOthersInGroup");
   if (FGroupName.empty()) return;
   const auto group = Groups().find(FGroupName);
   if (group == Groups().end()) return;

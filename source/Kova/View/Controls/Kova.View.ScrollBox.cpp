@@ -17,52 +17,52 @@ KovaPoints ClampScroll(KovaPoints AValue, KovaPoints AContent, KovaPoints AClien
 bool Differs(KovaPoints AOld, KovaPoints ANew) { return !(AOld == ANew); }
 }  // namespace
 
-TKovaScrollBox::TKovaScrollBox(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK("TKovaScrollBox.Create"); }
+TKovaScrollBox::TKovaScrollBox(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK_CHECKED("TKovaScrollBox.Create"); }
 
 void TKovaScrollBox::SetScrollPositionLeading(KovaPoints Value) {
-  KOVA_TRACK("TKovaScrollBox.SetScrollPositionLeading");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetScrollPositionLeading");
   FScrollPositionLeading = ClampScroll(Value, FContentWidth, GetClientWidth());
   DoScrollPositionChanged();
 }
 
 void TKovaScrollBox::SetScrollPositionTop(KovaPoints Value) {
-  KOVA_TRACK("TKovaScrollBox.SetScrollPositionTop");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetScrollPositionTop");
   FScrollPositionTop = ClampScroll(Value, FContentHeight, GetClientHeight());
   DoScrollPositionChanged();
 }
 
 void TKovaScrollBox::SetContentWidth(KovaPoints Value) {
-  KOVA_TRACK("TKovaScrollBox.SetContentWidth");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetContentWidth");
   if (!Differs(FContentWidth, Value)) return;
   FContentWidth = Value;
   UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetContentHeight(KovaPoints Value) {
-  KOVA_TRACK("TKovaScrollBox.SetContentHeight");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetContentHeight");
   if (!Differs(FContentHeight, Value)) return;
   FContentHeight = Value;
   UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetHorizontalScrollBarVisibility(TScrollBarVisibility Value) {
-  KOVA_TRACK("TKovaScrollBox.SetHorizontalScrollBarVisibility");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetHorizontalScrollBarVisibility");
   if (StoreChanged(FHorizontalScrollBarVisibility, Value)) UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetVerticalScrollBarVisibility(TScrollBarVisibility Value) {
-  KOVA_TRACK("TKovaScrollBox.SetVerticalScrollBarVisibility");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.SetVerticalScrollBarVisibility");
   if (StoreChanged(FVerticalScrollBarVisibility, Value)) UpdateScrollBars();
 }
 
 TKovaRect TKovaScrollBox::GetScrolledClientRect() {
-  KOVA_TRACK("TKovaScrollBox.GetScrolledClientRect");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.GetScrolledClientRect");
   return {Padding().Leading - FScrollPositionLeading, Padding().Top - FScrollPositionTop, GetClientWidth(),
           GetClientHeight()};
 }
 
 void TKovaScrollBox::UpdateContentSize() {
-  KOVA_TRACK("TKovaScrollBox.UpdateContentSize");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.UpdateContentSize");
   KovaPoints right = 0;
   KovaPoints bottom = 0;
   for (int i = 0; i < GetChildCount(); ++i) {
@@ -78,19 +78,19 @@ void TKovaScrollBox::UpdateContentSize() {
 }
 
 void TKovaScrollBox::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TKovaScrollBox.DoAddChild");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.DoAddChild");
   TKovaControl::DoAddChild(AChild);
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TKovaScrollBox.DoRemoveChild");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.DoRemoveChild");
   TKovaControl::DoRemoveChild(AChild);
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoPosition() {
-  KOVA_TRACK("TKovaScrollBox.DoPosition");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.DoPosition");
   TKovaControl::DoPosition();
   const KovaPoints dx = FScrollPositionLeading - FScrolledLeading;
   const KovaPoints dy = FScrollPositionTop - FScrolledTop;
@@ -107,19 +107,19 @@ void TKovaScrollBox::DoPosition() {
 }
 
 void TKovaScrollBox::DoRealign() {
-  KOVA_TRACK("TKovaScrollBox.DoRealign");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.DoRealign");
   TKovaControl::DoRealign();
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoScrollPositionChanged() {
-  KOVA_TRACK("TKovaScrollBox.DoScrollPositionChanged");
+  KOVA_TRACK_CHECKED("TKovaScrollBox.DoScrollPositionChanged");
   if (FScrolling) return;
   FScrolling = true;
   TScopeGuard scrolled([this] { FScrolling = false; });
   DoPosition();
 }
 
-void TKovaScrollBox::UpdateScrollBars() { KOVA_TRACK("TKovaScrollBox.UpdateScrollBars"); }
+void TKovaScrollBox::UpdateScrollBars() { KOVA_TRACK_CHECKED("TKovaScrollBox.UpdateScrollBars"); }
 
 }  // namespace Kova

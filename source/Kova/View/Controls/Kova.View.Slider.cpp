@@ -6,95 +6,95 @@
 
 namespace Kova {
 
-TKovaSlider::TKovaSlider(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK("TKovaSlider.Create"); }
+TKovaSlider::TKovaSlider(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK_CHECKED("TKovaSlider.Create"); }
 
 TKovaSlider::TKovaSlider(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight)
     : TKovaSlider(AOwner) {
-  KOVA_TRACK("TKovaSlider.Create");
+  KOVA_TRACK_CHECKED("TKovaSlider.Create");
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 void TKovaSlider::SetValue(double Value) {
-  KOVA_TRACK("TKovaSlider.SetValue");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetValue");
   if (!StoreChanged(FValue, ClampValue(Value))) return;
   DoChange();
   DevLogger->LogStateChange("Slider value changed", Format("%.1f (%.0f%%)", FValue, GetPercentage()), this, false);
 }
 
 double TKovaSlider::GetValue() const {
-  KOVA_TRACK("TKovaSlider.GetValue");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetValue");
   return FValue;
 }
 
 void TKovaSlider::SetMin(double Value) {
-  KOVA_TRACK("TKovaSlider.SetMin");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetMin");
   if (!StoreChanged(FMin, Value)) return;
   if (Value > FValue) SetValue(Value);
   DevLogger->LogStateChange("Slider min changed", Format("%.1f", FMin), this, false);
 }
 
 double TKovaSlider::GetMin() const {
-  KOVA_TRACK("TKovaSlider.GetMin");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetMin");
   return FMin;
 }
 
 void TKovaSlider::SetMax(double Value) {
-  KOVA_TRACK("TKovaSlider.SetMax");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetMax");
   if (!StoreChanged(FMax, Value)) return;
   if (Value < FValue) SetValue(Value);
   DevLogger->LogStateChange("Slider max changed", Format("%.1f", FMax), this, false);
 }
 
 double TKovaSlider::GetMax() const {
-  KOVA_TRACK("TKovaSlider.GetMax");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetMax");
   return FMax;
 }
 
 void TKovaSlider::SetTickFrequency(double Value) {
-  KOVA_TRACK("TKovaSlider.SetTickFrequency");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetTickFrequency");
   if (StoreChanged(FTickFrequency, Value)) DevLogger->LogStateChange("Slider tick frequency changed", "", this, false);
 }
 
 double TKovaSlider::GetTickFrequency() const {
-  KOVA_TRACK("TKovaSlider.GetTickFrequency");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetTickFrequency");
   return FTickFrequency;
 }
 
 void TKovaSlider::SetOrientation(TSliderOrientation Value) {
-  KOVA_TRACK("TKovaSlider.SetOrientation");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetOrientation");
   if (StoreChanged(FOrientation, Value))
     DevLogger->LogStateChange("Slider orientation changed", Value == sloVertical ? "sloVertical" : "sloHorizontal",
                               this, false);
 }
 
 TSliderOrientation TKovaSlider::GetOrientation() const {
-  KOVA_TRACK("TKovaSlider.GetOrientation");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetOrientation");
   return FOrientation;
 }
 
 void TKovaSlider::UpdateValueWithoutEvent(double AValue) {
-  KOVA_TRACK("TKovaSlider.UpdateValueWithoutEvent");
+  KOVA_TRACK_CHECKED("TKovaSlider.UpdateValueWithoutEvent");
   SetValueInternal(AValue);
 }
 
 double TKovaSlider::GetPercentage() const {
-  KOVA_TRACK("TKovaSlider.GetPercentage");
+  KOVA_TRACK_CHECKED("TKovaSlider.GetPercentage");
   return FMin < FMax ? (FValue - FMin) / (FMax - FMin) * 100 : 0;
 }
 
 void TKovaSlider::DoChange() {
-  KOVA_TRACK("TKovaSlider.DoChange");
+  KOVA_TRACK_CHECKED("TKovaSlider.DoChange");
   if (OnChange) OnChange(this);
 }
 
 void TKovaSlider::SetValueInternal(double Value) {
-  KOVA_TRACK("TKovaSlider.SetValueInternal");
+  KOVA_TRACK_CHECKED("TKovaSlider.SetValueInternal");
   FValue = ClampValue(Value);
 }
 
 double TKovaSlider::ClampValue(double Value) const {
-  KOVA_TRACK("TKovaSlider.ClampValue");
+  KOVA_TRACK_CHECKED("TKovaSlider.ClampValue");
   if (Value < FMin) return FMin;
   if (Value > FMax) return FMax;
   return Value;

@@ -6,12 +6,12 @@
 namespace Kova {
 
 void TKovaTextControl::SetReadOnly(bool Value) {
-  KOVA_TRACK("TKovaTextControl.SetReadOnly");
+  KOVA_TRACK_CHECKED("TKovaTextControl.SetReadOnly");
   if (StoreChanged(FReadOnly, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetMaxLength(int Value) {
-  KOVA_TRACK("TKovaTextControl.SetMaxLength");
+  KOVA_TRACK_CHECKED("TKovaTextControl.SetMaxLength");
   if (!StoreChanged(FMaxLength, Value) || Value <= 0) return;
   const std::string text = GetText();
   if (TextLength(text) <= Value) return;
@@ -20,59 +20,59 @@ void TKovaTextControl::SetMaxLength(int Value) {
 }
 
 void TKovaTextControl::SetAlignment(TAlignment Value) {
-  KOVA_TRACK("TKovaTextControl.SetAlignment");
+  KOVA_TRACK_CHECKED("TKovaTextControl.SetAlignment");
   if (StoreChanged(FAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetHideSelection(bool Value) {
-  KOVA_TRACK("TKovaTextControl.SetHideSelection");
+  KOVA_TRACK_CHECKED("TKovaTextControl.SetHideSelection");
   if (StoreChanged(FHideSelection, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetOEMConvert(bool Value) {
-  KOVA_TRACK("TKovaTextControl.SetOEMConvert");
+  KOVA_TRACK_CHECKED("TKovaTextControl.SetOEMConvert");
   if (StoreChanged(FOEMConvert, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::DoChange() {
-  KOVA_TRACK("TKovaTextControl.DoChange");
+  KOVA_TRACK_CHECKED("TKovaTextControl.DoChange");
   if (OnChange) OnChange(this);
 }
 
 int TKovaTextControl::TextLength(const std::string& AText) {
-  KOVA_TRACK("TKovaTextControl.TextLength");
+  KOVA_TRACK_CHECKED("TKovaTextControl.TextLength");
   return static_cast<int>(Utf8ToUtf16(AText).size());
 }
 
 std::string TKovaTextControl::FirstCharacters(const std::string& AText, int ACount) {
-  KOVA_TRACK("TKovaTextControl.FirstCharacters");
+  KOVA_TRACK_CHECKED("TKovaTextControl.FirstCharacters");
   const std::u16string text = Utf8ToUtf16(AText);
   if (ACount < 0 || static_cast<size_t>(ACount) >= text.size()) return AText;
   return Utf16ToUtf8(std::u16string_view(text).substr(0, static_cast<size_t>(ACount)));
 }
 
 void TKovaTextControl::BeginTextUpdate() {
-  KOVA_TRACK("TKovaTextControl.BeginTextUpdate");
+  KOVA_TRACK_CHECKED("TKovaTextControl.BeginTextUpdate");
   FUpdating = true;
 }
 
 void TKovaTextControl::EndTextUpdate() {
-  KOVA_TRACK("TKovaTextControl.EndTextUpdate");
+  KOVA_TRACK_CHECKED("TKovaTextControl.EndTextUpdate");
   FUpdating = false;
 }
 
 void TKovaTextControl::CheckForTextChange() {
-  KOVA_TRACK("TKovaTextControl.CheckForTextChange");
+  KOVA_TRACK_CHECKED("TKovaTextControl.CheckForTextChange");
   if (!FUpdating) DoChange();
 }
 
 TKovaTextControl::TTextUpdate::TTextUpdate(TKovaTextControl* AControl) : FControl(AControl) {
-  KOVA_TRACK("TKovaTextControl.TTextUpdate.Create");
+  KOVA_TRACK_CHECKED("TKovaTextControl.TTextUpdate.Create");
   FControl->BeginTextUpdate();
 }
 
 TKovaTextControl::TTextUpdate::~TTextUpdate() {
-  KOVA_TRACK("TKovaTextControl.TTextUpdate.Destroy");
+  KOVA_TRACK_CHECKED("TKovaTextControl.TTextUpdate.Destroy");
   FControl->EndTextUpdate();
 }
 

@@ -11,23 +11,23 @@ constexpr LONG_PTR kButtonStyleBits = BS_TYPEMASK | BS_MULTILINE | BS_CENTER | B
 }  // namespace
 
 TWinWindowDeclaration TWinButton::DeclareWindow() const {
-  KOVA_TRACK("TWinButton.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinButton.DeclareWindow");
   return {L"BUTTON", FCaption, GetButtonStyle(), 0, "Failed to create button window"};
 }
 
 void TWinButton::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinButton.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinButton.SyncPropertiesToNative");
   TWinNativeControl::SyncPropertiesToNative();
   UpdateButtonStyle();
 }
 
 void TWinButton::BeforeDestroyWnd() {
-  KOVA_TRACK("TWinButton.BeforeDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinButton.BeforeDestroyWnd");
   if (FHandle) FCaption = TWinControlHelper::GetCaption(FHandle);
 }
 
 void TWinButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK("TWinButton.SetCaption");
+  KOVA_TRACK_CHECKED("TWinButton.SetCaption");
   if (Value == FCaption) return;
   FCaption = Value;
   if (FHandle) {
@@ -39,40 +39,40 @@ void TWinButton::SetCaption(const std::string& Value) {
 }
 
 std::string TWinButton::GetCaption() const {
-  KOVA_TRACK("TWinButton.GetCaption");
+  KOVA_TRACK_CHECKED("TWinButton.GetCaption");
   return FHandle ? TWinControlHelper::GetCaption(FHandle) : FCaption;
 }
 
 void TWinButton::SetDefault(bool Value) {
-  KOVA_TRACK("TWinButton.SetDefault");
+  KOVA_TRACK_CHECKED("TWinButton.SetDefault");
   TKovaButton::SetDefault(Value);
   UpdateButtonStyle();
 }
 
 void TWinButton::SetStyle(TButtonStyle Value) {
-  KOVA_TRACK("TWinButton.SetStyle");
+  KOVA_TRACK_CHECKED("TWinButton.SetStyle");
   TKovaButton::SetStyle(Value);
   UpdateButtonStyle();
 }
 
 void TWinButton::SetWordWrap(bool Value) {
-  KOVA_TRACK("TWinButton.SetWordWrap");
+  KOVA_TRACK_CHECKED("TWinButton.SetWordWrap");
   TKovaButton::SetWordWrap(Value);
   UpdateButtonStyle();
 }
 
 DWORD TWinButton::GetButtonStyle() const {
-  KOVA_TRACK("TWinButton.GetButtonStyle");
+  KOVA_TRACK_CHECKED("TWinButton.GetButtonStyle");
   return (FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (FWordWrap ? BS_MULTILINE : 0) | BS_CENTER | BS_VCENTER;
 }
 
 void TWinButton::UpdateButtonStyle() {
-  KOVA_TRACK("TWinButton.UpdateButtonStyle");
+  KOVA_TRACK_CHECKED("TWinButton.UpdateButtonStyle");
   ApplyButtonStyle(FHandle, GetButtonStyle(), kButtonStyleBits);
 }
 
 void TWinButton::ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBits) {
-  KOVA_TRACK("TWinButton.ApplyButtonStyle");
+  KOVA_TRACK_CHECKED("TWinButton.ApplyButtonStyle");
   if (!AHandle) return;
   // BM_SETSTYLE takes only the button type, so the other bits (multi-line)
   // go into the window style directly.
@@ -84,14 +84,14 @@ void TWinButton::ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBit
 }
 
 void TWinButton::GuardedClick() {
-  KOVA_TRACK("TWinButton.GuardedClick");
+  KOVA_TRACK_CHECKED("TWinButton.GuardedClick");
   // A raising handler must not keep the message from the native button, which
   // would stay pressed.
   TApplication::Instance().Guard(this, [this] { Click(); });
 }
 
 bool TWinButton::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinButton.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinButton.HandleWindowMessage");
   switch (Message.Msg) {
     case WM_KEYDOWN:
       return !FCreating && OfferKey(Message.WParam, kmtKeyDown);

@@ -6,18 +6,18 @@
 namespace Kova {
 
 TWinWindowDeclaration TWinMemo::DeclareWindow() const {
-  KOVA_TRACK("TWinMemo.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinMemo.DeclareWindow");
   return {L"EDIT", Lines().Text(), GetMemoStyle(), 0, nullptr};
 }
 
 void TWinMemo::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinMemo.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinMemo.SyncPropertiesToNative");
   TWinTextControl::SyncPropertiesToNative();
   FBackground.Update(*this, FHandle);
 }
 
 DWORD TWinMemo::GetMemoStyle() const {
-  KOVA_TRACK("TWinMemo.GetMemoStyle");
+  KOVA_TRACK_CHECKED("TWinMemo.GetMemoStyle");
   DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
   switch (ScrollBars()) {
     case TScrollStyle::ssNone: break;
@@ -31,48 +31,48 @@ DWORD TWinMemo::GetMemoStyle() const {
 }
 
 std::string TWinMemo::GetText() const {
-  KOVA_TRACK("TWinMemo.GetText");
+  KOVA_TRACK_CHECKED("TWinMemo.GetText");
   return TWinControlHelper::GetControlText(FHandle);
 }
 
 void TWinMemo::SetText(const std::string& Value) {
-  KOVA_TRACK("TWinMemo.SetText");
+  KOVA_TRACK_CHECKED("TWinMemo.SetText");
   SetWindowText(Value);
 }
 
 void TWinMemo::SetColor(TAlphaColor Value) {
-  KOVA_TRACK("TWinMemo.SetColor");
+  KOVA_TRACK_CHECKED("TWinMemo.SetColor");
   TWinTextControl::SetColor(Value);
   UpdateBackgroundColor();
 }
 
 void TWinMemo::UpdateBackgroundColor() {
-  KOVA_TRACK("TWinMemo.UpdateBackgroundColor");
+  KOVA_TRACK_CHECKED("TWinMemo.UpdateBackgroundColor");
   FBackground.Update(*this, FHandle);
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 HBRUSH TWinMemo::BackgroundBrush() const {
-  KOVA_TRACK("TWinMemo.BackgroundBrush");
+  KOVA_TRACK_CHECKED("TWinMemo.BackgroundBrush");
   return FBackground.PaintingBrush(*this);
 }
 
 void TWinMemo::SetScrollBars(TScrollStyle Value) {
-  KOVA_TRACK("TWinMemo.SetScrollBars");
+  KOVA_TRACK_CHECKED("TWinMemo.SetScrollBars");
   if (Value == ScrollBars()) return;
   TWinTextControl::SetScrollBars(Value);
   RecreateWnd();
 }
 
 void TWinMemo::SetWordWrap(bool Value) {
-  KOVA_TRACK("TWinMemo.SetWordWrap");
+  KOVA_TRACK_CHECKED("TWinMemo.SetWordWrap");
   if (Value == WordWrap()) return;
   TWinTextControl::SetWordWrap(Value);
   RecreateWnd();
 }
 
 void TWinMemo::RecreateWnd() {
-  KOVA_TRACK("TWinMemo.RecreateWnd");
+  KOVA_TRACK_CHECKED("TWinMemo.RecreateWnd");
   // The style bits of scroll bars and wrapping take effect only in a new window.
   if (!FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   const std::string text = GetText();
@@ -83,19 +83,19 @@ void TWinMemo::RecreateWnd() {
 }
 
 void TWinMemo::PlatformAppendText(const std::string& AText) {
-  KOVA_TRACK("TWinMemo.PlatformAppendText");
+  KOVA_TRACK_CHECKED("TWinMemo.PlatformAppendText");
   AppendText(AText);
 }
 
 void TWinMemo::PlatformDeleteFromStart(int ACount) {
-  KOVA_TRACK("TWinMemo.PlatformDeleteFromStart");
+  KOVA_TRACK_CHECKED("TWinMemo.PlatformDeleteFromStart");
   if (!FHandle) return;
   SendMessageW(FHandle, EM_SETSEL, 0, ACount);
   SendMessageW(FHandle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
 void TWinMemo::MoveCaretToEnd() {
-  KOVA_TRACK("TWinMemo.MoveCaretToEnd");
+  KOVA_TRACK_CHECKED("TWinMemo.MoveCaretToEnd");
   if (!FHandle) return;
   const int length = GetWindowTextLengthW(FHandle);
   SendMessageW(FHandle, EM_SETSEL, static_cast<WPARAM>(length), length);
@@ -103,7 +103,7 @@ void TWinMemo::MoveCaretToEnd() {
 }
 
 void TWinMemo::AppendText(const std::string& AText) {
-  KOVA_TRACK("TWinMemo.AppendText");
+  KOVA_TRACK_CHECKED("TWinMemo.AppendText");
   if (!FHandle) return;
   MoveCaretToEnd();
   const std::wstring text = ToWide(AText);
@@ -112,7 +112,7 @@ void TWinMemo::AppendText(const std::string& AText) {
 }
 
 void TWinMemo::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK("TWinMemo.Dispatch");
+  KOVA_TRACK_CHECKED("TWinMemo.Dispatch");
   switch (Message.Msg) {
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORSTATIC:
@@ -124,7 +124,7 @@ void TWinMemo::Dispatch(TWinMessage& Message) {
 }
 
 void TWinMemo::CNCtlColor(TWinMessage& Message) {
-  KOVA_TRACK("TWinMemo.CNCtlColor");
+  KOVA_TRACK_CHECKED("TWinMemo.CNCtlColor");
   const auto dc = reinterpret_cast<HDC>(Message.WParam);
   if (HBRUSH brush = BackgroundBrush()) {
     SetBkColor(dc, TWinControlHelper::ColorRefOf(Color()));
@@ -139,7 +139,7 @@ void TWinMemo::CNCtlColor(TWinMessage& Message) {
 }
 
 bool TWinMemo::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinMemo.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinMemo.HandleWindowMessage");
   switch (Message.Msg) {
     case WM_KEYDOWN:
       if (!TWinTextControl::HandleWindowMessage(Message)) Message.Result = PassWithCommonKeys(Message);

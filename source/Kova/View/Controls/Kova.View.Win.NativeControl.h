@@ -154,13 +154,13 @@ protected:
 
 template <class TControl>
 bool TWinNativeControl<TControl>::IsHandleAllocated() const {
-  KOVA_TRACK("TWinNativeControl.IsHandleAllocated");
+  KOVA_TRACK_CHECKED("TWinNativeControl.IsHandleAllocated");
   return FHandle != nullptr;
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetVisible(bool Value) {
-  KOVA_TRACK("TWinNativeControl.SetVisible");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetVisible");
   if (Value == this->GetVisible()) return;
   TControl::SetVisible(Value);
   // Also under a hidden parent, so the window shows with it later.
@@ -169,7 +169,7 @@ void TWinNativeControl<TControl>::SetVisible(bool Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinNativeControl.SetParent");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetParent");
   TKovaControl* oldParent = this->Parent();
   TControl::SetParent(Value);
   TWinControlHelper::FollowParent(this, oldParent);
@@ -177,14 +177,14 @@ void TWinNativeControl<TControl>::SetParent(TKovaControl* Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetEnabled(bool Value) {
-  KOVA_TRACK("TWinNativeControl.SetEnabled");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetEnabled");
   TControl::SetEnabled(Value);
   if (FHandle && DisablesWindow()) EnableWindow(FHandle, Value);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetTabOrder(int Value) {
-  KOVA_TRACK("TWinNativeControl.SetTabOrder");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetTabOrder");
   if (Value == this->TabOrder()) return;
   TControl::SetTabOrder(Value);
   if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, Value, this->Parent());
@@ -192,7 +192,7 @@ void TWinNativeControl<TControl>::SetTabOrder(int Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetTabStop(bool Value) {
-  KOVA_TRACK("TWinNativeControl.SetTabStop");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetTabStop");
   if (Value == this->TabStop()) return;
   TControl::SetTabStop(Value);
   if (TakesTabStops()) TWinTabHelper::UpdateTabStop(FHandle, Value);
@@ -200,20 +200,20 @@ void TWinNativeControl<TControl>::SetTabStop(bool Value) {
 
 template <class TControl>
 TKovaFont* TWinNativeControl<TControl>::CreatePlatformFont() {
-  KOVA_TRACK("TWinNativeControl.CreatePlatformFont");
+  KOVA_TRACK_CHECKED("TWinNativeControl.CreatePlatformFont");
   return New<TWinFont>();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetFont(TKovaFont* Value) {
-  KOVA_TRACK("TWinNativeControl.SetFont");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SetFont");
   TControl::SetFont(Value);
   ApplyFont();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK("TWinNativeControl.FontChanged");
+  KOVA_TRACK_CHECKED("TWinNativeControl.FontChanged");
   TControl::FontChanged(Sender);
   // A changed name, size or weight shows at once.
   ApplyFont();
@@ -221,28 +221,28 @@ void TWinNativeControl<TControl>::FontChanged(TCoreObject* Sender) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::UpdateBounds() {
-  KOVA_TRACK("TWinNativeControl.UpdateBounds");
+  KOVA_TRACK_CHECKED("TWinNativeControl.UpdateBounds");
   TControl::UpdateBounds();
   TWinControlHelper::Position(FHandle, this->CoordinatesHelper());
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeginUpdate() {
-  KOVA_TRACK("TWinNativeControl.BeginUpdate");
+  KOVA_TRACK_CHECKED("TWinNativeControl.BeginUpdate");
   TControl::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::EndUpdate() {
-  KOVA_TRACK("TWinNativeControl.EndUpdate");
+  KOVA_TRACK_CHECKED("TWinNativeControl.EndUpdate");
   TControl::EndUpdate();
   TWinControlHelper::EndUpdate(FHandle);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::CreateWnd() {
-  KOVA_TRACK("TWinNativeControl.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinNativeControl.CreateWnd");
   TControl::CreateWnd();
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   const TWinWindowDeclaration window = DeclareWindow();
@@ -259,7 +259,7 @@ void TWinNativeControl<TControl>::CreateWnd() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::DestroyWnd() {
-  KOVA_TRACK("TWinNativeControl.DestroyWnd");
+  KOVA_TRACK_CHECKED("TWinNativeControl.DestroyWnd");
   BeforeDestroyWnd();
   if (!WindowOutlivesDestroyWnd()) DestroyNativeWindow();
   TControl::DestroyWnd();
@@ -267,7 +267,7 @@ void TWinNativeControl<TControl>::DestroyWnd() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestruction() {
-  KOVA_TRACK("TWinNativeControl.BeforeDestruction");
+  KOVA_TRACK_CHECKED("TWinNativeControl.BeforeDestruction");
   DestroyWnd();
   DestroyNativeWindow();
   TControl::BeforeDestruction();
@@ -275,7 +275,7 @@ void TWinNativeControl<TControl>::BeforeDestruction() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::DestroyNativeWindow() {
-  KOVA_TRACK("TWinNativeControl.DestroyNativeWindow");
+  KOVA_TRACK_CHECKED("TWinNativeControl.DestroyNativeWindow");
   // The window's last message forgets it and deletes its font.
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
@@ -283,64 +283,64 @@ void TWinNativeControl<TControl>::DestroyNativeWindow() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinNativeControl.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinNativeControl.SyncPropertiesToNative");
   ApplyFont();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::ApplyFont() {
-  KOVA_TRACK("TWinNativeControl.ApplyFont");
+  KOVA_TRACK_CHECKED("TWinNativeControl.ApplyFont");
   // The window keeps one font handle; applying deletes the one before.
   if (auto* font = dynamic_cast<TWinFont*>(this->Font()); font && FHandle) font->ApplyToHandle(FHandle);
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::TakesTabStops() const {
-  KOVA_TRACK("TWinNativeControl.TakesTabStops");
+  KOVA_TRACK_CHECKED("TWinNativeControl.TakesTabStops");
   return true;
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::DisablesWindow() const {
-  KOVA_TRACK("TWinNativeControl.DisablesWindow");
+  KOVA_TRACK_CHECKED("TWinNativeControl.DisablesWindow");
   return true;
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestroyWnd() {
-  KOVA_TRACK("TWinNativeControl.BeforeDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinNativeControl.BeforeDestroyWnd");
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::WindowOutlivesDestroyWnd() const {
-  KOVA_TRACK("TWinNativeControl.WindowOutlivesDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinNativeControl.WindowOutlivesDestroyWnd");
   return false;
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::OfferKey(WPARAM wParam, TKeyMessageType AType) {
-  KOVA_TRACK("TWinNativeControl.OfferKey");
+  KOVA_TRACK_CHECKED("TWinNativeControl.OfferKey");
   uint16_t key = LOWORD(wParam);
   return TWinControlHelper::OfferKeyToStage(this, key, TWinControlHelper::GetCurrentShiftState(), AType);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinNativeContainer.DoAddChild");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.DoAddChild");
   TWinControlHelper::AttachChildWindow(this, AChild);
   TWinNativeControl<TControl>::DoAddChild(AChild);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinNativeContainer.DoRemoveChild");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.DoRemoveChild");
   TWinControlHelper::DetachChildWindow(AChild);
   TWinNativeControl<TControl>::DoRemoveChild(AChild);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::CreateWnd() {
-  KOVA_TRACK("TWinNativeContainer.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.CreateWnd");
   if (this->FHandle) return;
   TWinNativeControl<TControl>::CreateWnd();
   if (this->FHandle) TWinControlHelper::CreateDescendantWindows(this);
@@ -348,37 +348,37 @@ void TWinNativeContainer<TControl>::CreateWnd() {
 
 template <class TControl>
 TKovaFont* TWinNativeContainer<TControl>::CreatePlatformFont() {
-  KOVA_TRACK("TWinNativeContainer.CreatePlatformFont");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.CreatePlatformFont");
   return TControl::CreatePlatformFont();
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::ApplyFont() {
-  KOVA_TRACK("TWinNativeContainer.ApplyFont");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.ApplyFont");
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::TakesTabStops() const {
-  KOVA_TRACK("TWinNativeContainer.TakesTabStops");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.TakesTabStops");
   return false;
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::DisablesWindow() const {
-  KOVA_TRACK("TWinNativeContainer.DisablesWindow");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.DisablesWindow");
   return false;
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinNativeContainer.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.HandleWindowMessage");
   return TWinControlHelper::HandleChildNotification(this->FHandle, Message.Msg, Message.WParam, Message.LParam,
                                                     ChildTextFill(), Message.Result);
 }
 
 template <class TControl>
 HBRUSH TWinNativeContainer<TControl>::ChildTextFill() const {
-  KOVA_TRACK("TWinNativeContainer.ChildTextFill");
+  KOVA_TRACK_CHECKED("TWinNativeContainer.ChildTextFill");
   return nullptr;
 }
 

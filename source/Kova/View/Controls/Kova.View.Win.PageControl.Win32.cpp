@@ -19,7 +19,7 @@ constexpr wchar_t kPageClass[] = L"KovaPage";
 
 // The parent windows' own procedures, behind the one that hears of tab changes.
 void RegisterPageWindowClass() {
-  KOVA_TRACK("RegisterPageWindowClass");
+  KOVA_TRACK_CHECKED("RegisterPageWindowClass");
   WNDCLASSEXW windowClass{};
   // Every message is the page's first (HandleWindowMessage).
   windowClass.lpfnWndProc = DefWindowProcW;
@@ -49,14 +49,14 @@ struct TTabText {
 }  // namespace
 
 void TWinPageControl::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinPageControl.SetParent");
+  KOVA_TRACK_CHECKED("TWinPageControl.SetParent");
   TWinNativeControl::SetParent(Value);
   // A window moved along with the control now tells another parent window.
   HookParentWindow();
 }
 
 void TWinPageControl::UpdateBounds() {
-  KOVA_TRACK("TWinPageControl.UpdateBounds");
+  KOVA_TRACK_CHECKED("TWinPageControl.UpdateBounds");
   TWinNativeControl::UpdateBounds();
   const RECT display = GetDisplayRect();
   if (display.right - display.left < 1 || display.bottom - display.top < 1) return;
@@ -66,7 +66,7 @@ void TWinPageControl::UpdateBounds() {
 }
 
 void TWinPageControl::CreateWnd() {
-  KOVA_TRACK("TWinPageControl.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinPageControl.CreateWnd");
   if (FHandle) return;
   TWinControlHelper::EnsureCommonControlClasses(ICC_TAB_CLASSES);
   TWinNativeControl::CreateWnd();
@@ -82,7 +82,7 @@ void TWinPageControl::CreateWnd() {
 }
 
 RECT TWinPageControl::GetDisplayRect() const {
-  KOVA_TRACK("TWinPageControl.GetDisplayRect");
+  KOVA_TRACK_CHECKED("TWinPageControl.GetDisplayRect");
   RECT display{};
   if (!FHandle) return display;
   GetClientRect(FHandle, &display);
@@ -91,30 +91,30 @@ RECT TWinPageControl::GetDisplayRect() const {
 }
 
 void TWinPageControl::HandleTabChange(int AIndex) {
-  KOVA_TRACK("TWinPageControl.HandleTabChange");
+  KOVA_TRACK_CHECKED("TWinPageControl.HandleTabChange");
   if (AIndex >= 0 && AIndex < GetPageCount()) SetActivePageIndex(AIndex);
 }
 
 TWinWindowDeclaration TWinPageControl::DeclareWindow() const {
-  KOVA_TRACK("TWinPageControl.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinPageControl.DeclareWindow");
   return {WC_TABCONTROLW, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
           "TWinPageControl.CreateWnd: Exception - Failed to create tab control"};
 }
 
 bool TWinPageControl::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinPageControl.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinPageControl.HandleWindowMessage");
   if (!TWinControlHelper::PassCtrlTabToTopWindow(FHandle, Message.Msg, Message.WParam, Message.LParam)) return false;
   Message.Result = 0;
   return true;
 }
 
 TKovaPage* TWinPageControl::CreatePage() {
-  KOVA_TRACK("TWinPageControl.CreatePage");
+  KOVA_TRACK_CHECKED("TWinPageControl.CreatePage");
   return New<TWinPage>(this);
 }
 
 void TWinPageControl::DoAddPage(TKovaPage* APage) {
-  KOVA_TRACK("TWinPageControl.DoAddPage");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoAddPage");
   if (!FHandle || !APage) return;
   TTabText tab(APage->GetCaption());
   SendMessageW(FHandle, TCM_INSERTITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
@@ -127,19 +127,19 @@ void TWinPageControl::DoAddPage(TKovaPage* APage) {
 }
 
 void TWinPageControl::DoRemovePage(TKovaPage* APage) {
-  KOVA_TRACK("TWinPageControl.DoRemovePage");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoRemovePage");
   if (!FHandle) return;
   SendMessageW(FHandle, TCM_DELETEITEM, static_cast<WPARAM>(APage->PageIndex()), 0);
   RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TWinPageControl::DoSetActivePage(int AIndex) {
-  KOVA_TRACK("TWinPageControl.DoSetActivePage");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoSetActivePage");
   if (FHandle) SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(AIndex), 0);
 }
 
 void TWinPageControl::DoShowPage(TKovaPage* APage) {
-  KOVA_TRACK("TWinPageControl.DoShowPage");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoShowPage");
   auto* page = dynamic_cast<TWinPage*>(APage);
   if (!page) return;
   page->SetVisible(true);
@@ -148,12 +148,12 @@ void TWinPageControl::DoShowPage(TKovaPage* APage) {
 }
 
 void TWinPageControl::DoHidePage(TKovaPage* APage) {
-  KOVA_TRACK("TWinPageControl.DoHidePage");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoHidePage");
   if (auto* page = dynamic_cast<TWinPage*>(APage)) page->SetVisible(false);
 }
 
 void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
-  KOVA_TRACK("TWinPageControl.DoUpdatePageCaption");
+  KOVA_TRACK_CHECKED("TWinPageControl.DoUpdatePageCaption");
   if (!FHandle || GetPage(APage->PageIndex()) != APage) return;
   TTabText tab(APage->GetCaption());
   SendMessageW(FHandle, TCM_SETITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
@@ -161,7 +161,7 @@ void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
 }
 
 void TWinPageControl::HookParentWindow() {
-  KOVA_TRACK("TWinPageControl.HookParentWindow");
+  KOVA_TRACK_CHECKED("TWinPageControl.HookParentWindow");
   const HWND parent = FHandle ? GetParent(FHandle) : nullptr;
   // Once per parent window: its procedure then stays in front, and a second
   // hook would pass the messages to itself.
@@ -169,7 +169,7 @@ void TWinPageControl::HookParentWindow() {
 }
 
 void TWinPageControl::FitPage(TKovaPage* APage, const RECT& ADisplay) {
-  KOVA_TRACK("TWinPageControl.FitPage");
+  KOVA_TRACK_CHECKED("TWinPageControl.FitPage");
   const int width = ADisplay.right - ADisplay.left;
   const int height = ADisplay.bottom - ADisplay.top;
   if (width < 1 || height < 1) return;
@@ -183,12 +183,12 @@ void TWinPageControl::FitPage(TKovaPage* APage, const RECT& ADisplay) {
 }
 
 LRESULT CALLBACK TWinPageControl::ParentWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinPageControl.ParentWndProc");
+  KOVA_TRACK_CHECKED("TWinPageControl.ParentWndProc");
   return TWinControlHelper::CallGuarded(ParentBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK("TWinPageControl.ParentBody");
+  KOVA_TRACK_CHECKED("TWinPageControl.ParentBody");
   if (AMsg == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     // Only tab controls send this code; the one of a page control knows it.
@@ -204,7 +204,7 @@ LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPAR
 }
 
 void TWinPage::SetVisible(bool Value) {
-  KOVA_TRACK("TWinPage.SetVisible");
+  KOVA_TRACK_CHECKED("TWinPage.SetVisible");
   TWinNativeContainer::SetVisible(Value);
   if (Value) {
     std::vector<const TKovaControl*> hidden;
@@ -215,7 +215,7 @@ void TWinPage::SetVisible(bool Value) {
 }
 
 void TWinPage::SetParent(TKovaControl* Value) {
-  KOVA_TRACK("TWinPage.SetParent");
+  KOVA_TRACK_CHECKED("TWinPage.SetParent");
   if (Value && !dynamic_cast<TWinPageControl*>(Value))
     throw Exception("TWinPage.SetParent: Exception - TWinPage can only be parented to TWinPageControl");
   TKovaControl* oldParent = Parent();
@@ -240,7 +240,7 @@ void TWinPage::SetParent(TKovaControl* Value) {
 }
 
 void TWinPage::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinPage.DoAddChild");
+  KOVA_TRACK_CHECKED("TWinPage.DoAddChild");
   TWinNativeContainer::DoAddChild(AChild);
   std::erase(FHiddenWithPage, AChild);
   // Only a window the child brings along; one made later is made in the hidden page.
@@ -253,19 +253,19 @@ void TWinPage::DoAddChild(TKovaControl* AChild) {
 }
 
 void TWinPage::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK("TWinPage.DoRemoveChild");
+  KOVA_TRACK_CHECKED("TWinPage.DoRemoveChild");
   std::erase(FHiddenWithPage, AChild);
   TWinNativeContainer::DoRemoveChild(AChild);
 }
 
 void TWinPage::DoBackgroundColorChanged() {
-  KOVA_TRACK("TWinPage.DoBackgroundColorChanged");
+  KOVA_TRACK_CHECKED("TWinPage.DoBackgroundColorChanged");
   FBackgroundBrush.Update(*this, FHandle);
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinPage::UpdateBounds() {
-  KOVA_TRACK("TWinPage.UpdateBounds");
+  KOVA_TRACK_CHECKED("TWinPage.UpdateBounds");
   TKovaPage::UpdateBounds();
   auto* pages = dynamic_cast<TWinPageControl*>(Parent());
   if (!FHandle || !pages || !pages->GetNativeHandle()) return;
@@ -275,17 +275,17 @@ void TWinPage::UpdateBounds() {
 }
 
 void TWinPage::CreateWnd() {
-  KOVA_TRACK("TWinPage.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinPage.CreateWnd");
   MakeWindow("TWinPage.CreateWnd: Failed to create page window!");
 }
 
 TWinWindowDeclaration TWinPage::DeclareWindow() const {
-  KOVA_TRACK("TWinPage.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinPage.DeclareWindow");
   return {kPageClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, nullptr};
 }
 
 void TWinPage::MakeWindow(const char* AFailureLog) {
-  KOVA_TRACK("TWinPage.MakeWindow");
+  KOVA_TRACK_CHECKED("TWinPage.MakeWindow");
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   RegisterPageWindowClass();
   TWinNativeContainer::CreateWnd();
@@ -293,25 +293,25 @@ void TWinPage::MakeWindow(const char* AFailureLog) {
 }
 
 void TWinPage::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinPage.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinPage.SyncPropertiesToNative");
   TWinNativeContainer::SyncPropertiesToNative();
   FBackgroundBrush.Update(*this, FHandle);
   UpdateBounds();
 }
 
 void TWinPage::BeforeDestroyWnd() {
-  KOVA_TRACK("TWinPage.BeforeDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinPage.BeforeDestroyWnd");
   FBackgroundBrush.Delete();
 }
 
 HBRUSH TWinPage::ChildTextFill() const {
-  KOVA_TRACK("TWinPage.ChildTextFill");
+  KOVA_TRACK_CHECKED("TWinPage.ChildTextFill");
   HBRUSH own = FBackgroundBrush.PaintingBrush(*this);
   return own ? own : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 bool TWinPage::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK("TWinPage.HandleWindowMessage");
+  KOVA_TRACK_CHECKED("TWinPage.HandleWindowMessage");
   if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   // Without a colour of its own, the class background: the button face.
   HBRUSH own = FBackgroundBrush.PaintingBrush(*this);

@@ -14,19 +14,19 @@ LPARAM Whole(double AValue) { return static_cast<LPARAM>(std::nearbyint(AValue))
 }  // namespace
 
 TWinWindowDeclaration TWinSlider::DeclareWindow() const {
-  KOVA_TRACK("TWinSlider.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinSlider.DeclareWindow");
   return {TRACKBAR_CLASSW, "", static_cast<DWORD>(TBS_AUTOTICKS | (FLocalOrientation == sloVertical ? TBS_VERT : 0)),
           0, "Failed to create slider window"};
 }
 
 void TWinSlider::CreateWnd() {
-  KOVA_TRACK("TWinSlider.CreateWnd");
+  KOVA_TRACK_CHECKED("TWinSlider.CreateWnd");
   TWinControlHelper::EnsureCommonControlClasses(ICC_BAR_CLASSES);
   TWinNativeControl::CreateWnd();
 }
 
 void TWinSlider::SyncPropertiesToNative() {
-  KOVA_TRACK("TWinSlider.SyncPropertiesToNative");
+  KOVA_TRACK_CHECKED("TWinSlider.SyncPropertiesToNative");
   TWinNativeControl::SyncPropertiesToNative();
   Send(TBM_SETRANGEMIN, FLocalMin);
   Send(TBM_SETRANGEMAX, FLocalMax);
@@ -35,74 +35,74 @@ void TWinSlider::SyncPropertiesToNative() {
 }
 
 bool TWinSlider::TakesTabStops() const {
-  KOVA_TRACK("TWinSlider.TakesTabStops");
+  KOVA_TRACK_CHECKED("TWinSlider.TakesTabStops");
   return false;
 }
 
 void TWinSlider::BeforeDestroyWnd() {
-  KOVA_TRACK("TWinSlider.BeforeDestroyWnd");
+  KOVA_TRACK_CHECKED("TWinSlider.BeforeDestroyWnd");
   if (FHandle) FLocalValue = static_cast<double>(SendMessageW(FHandle, TBM_GETPOS, 0, 0));
 }
 
 void TWinSlider::Send(UINT AMsg, double AValue) const {
-  KOVA_TRACK("TWinSlider.Send");
+  KOVA_TRACK_CHECKED("TWinSlider.Send");
   if (FHandle) SendMessageW(FHandle, AMsg, TRUE, Whole(AValue));
 }
 
 void TWinSlider::SendTickFrequency() const {
-  KOVA_TRACK("TWinSlider.SendTickFrequency");
+  KOVA_TRACK_CHECKED("TWinSlider.SendTickFrequency");
   const LPARAM frequency = FLocalTickFrequency > 0 ? Whole(FLocalTickFrequency) : 0;
   if (FHandle) SendMessageW(FHandle, TBM_SETTICFREQ, static_cast<WPARAM>(frequency), 0);
 }
 
 void TWinSlider::SetValue(double Value) {
-  KOVA_TRACK("TWinSlider.SetValue");
+  KOVA_TRACK_CHECKED("TWinSlider.SetValue");
   if (!StoreChanged(FLocalValue, Value)) return;
   // The thumb is where the user put it while its own move is handled.
   if (!FIgnoreChange) Send(TBM_SETPOS, Value);
 }
 
 double TWinSlider::GetValue() const {
-  KOVA_TRACK("TWinSlider.GetValue");
+  KOVA_TRACK_CHECKED("TWinSlider.GetValue");
   return FHandle ? static_cast<double>(SendMessageW(FHandle, TBM_GETPOS, 0, 0)) : FLocalValue;
 }
 
 void TWinSlider::SetMin(double Value) {
-  KOVA_TRACK("TWinSlider.SetMin");
+  KOVA_TRACK_CHECKED("TWinSlider.SetMin");
   if (!StoreChanged(FLocalMin, Value) || !FHandle) return;
   Send(TBM_SETRANGEMIN, Value);
   if (FLocalMin > FLocalValue) SetValue(FLocalMin);
 }
 
 double TWinSlider::GetMin() const {
-  KOVA_TRACK("TWinSlider.GetMin");
+  KOVA_TRACK_CHECKED("TWinSlider.GetMin");
   return FLocalMin;
 }
 
 void TWinSlider::SetMax(double Value) {
-  KOVA_TRACK("TWinSlider.SetMax");
+  KOVA_TRACK_CHECKED("TWinSlider.SetMax");
   if (!StoreChanged(FLocalMax, Value) || !FHandle) return;
   Send(TBM_SETRANGEMAX, Value);
   if (FLocalValue > FLocalMax) SetValue(FLocalMax);
 }
 
 double TWinSlider::GetMax() const {
-  KOVA_TRACK("TWinSlider.GetMax");
+  KOVA_TRACK_CHECKED("TWinSlider.GetMax");
   return FLocalMax;
 }
 
 void TWinSlider::SetTickFrequency(double Value) {
-  KOVA_TRACK("TWinSlider.SetTickFrequency");
+  KOVA_TRACK_CHECKED("TWinSlider.SetTickFrequency");
   if (StoreChanged(FLocalTickFrequency, Value)) SendTickFrequency();
 }
 
 double TWinSlider::GetTickFrequency() const {
-  KOVA_TRACK("TWinSlider.GetTickFrequency");
+  KOVA_TRACK_CHECKED("TWinSlider.GetTickFrequency");
   return FLocalTickFrequency;
 }
 
 void TWinSlider::SetOrientation(TSliderOrientation Value) {
-  KOVA_TRACK("TWinSlider.SetOrientation");
+  KOVA_TRACK_CHECKED("TWinSlider.SetOrientation");
   if (!StoreChanged(FLocalOrientation, Value) || !FHandle) return;
   const LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
   const LONG_PTR vertical = TBS_VERT;
@@ -111,12 +111,12 @@ void TWinSlider::SetOrientation(TSliderOrientation Value) {
 }
 
 TSliderOrientation TWinSlider::GetOrientation() const {
-  KOVA_TRACK("TWinSlider.GetOrientation");
+  KOVA_TRACK_CHECKED("TWinSlider.GetOrientation");
   return FLocalOrientation;
 }
 
 void TWinSlider::UpdateValueWithoutEvent(double AValue) {
-  KOVA_TRACK("TWinSlider.UpdateValueWithoutEvent");
+  KOVA_TRACK_CHECKED("TWinSlider.UpdateValueWithoutEvent");
   SetValueInternal(AValue);
   // The value follows the thumb, so a later SetValue of the old value moves it back.
   FLocalValue = AValue;
@@ -126,12 +126,12 @@ void TWinSlider::UpdateValueWithoutEvent(double AValue) {
 }
 
 void TWinSlider::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK("TWinSlider.Dispatch");
+  KOVA_TRACK_CHECKED("TWinSlider.Dispatch");
   if (Message.Msg == CN_HSCROLL || Message.Msg == CN_VSCROLL) ThumbMoved();
 }
 
 void TWinSlider::ThumbMoved() {
-  KOVA_TRACK("TWinSlider.ThumbMoved");
+  KOVA_TRACK_CHECKED("TWinSlider.ThumbMoved");
   const double position = GetValue();
   if (position == FLocalValue || FCreating) return;
   // The value follows the thumb: the next notification of this position is no change.

@@ -5,7 +5,7 @@
 namespace Kova {
 
 TWinWindowDeclaration TWinStack::DeclareWindow() const {
-  KOVA_TRACK("TWinStack.DeclareWindow");
+  KOVA_TRACK_CHECKED("TWinStack.DeclareWindow");
   return {L"STATIC", "", WS_CLIPCHILDREN, 0, "Failed to create stack window"};
 }
 
