@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.ScopeGuard.h"
 
 namespace Kova {
 
@@ -102,12 +103,9 @@ T* New(Args&&... args) {
     object = new T(std::forward<Args>(args)...);
   }
   TCoreObject* core = object;
-  try {
-    core->AfterConstruction();
-  } catch (...) {
-    core->Free();
-    throw;
-  }
+  TScopeGuard freeOnFailure([core] { core->Free(); });
+  core->AfterConstruction();
+  freeOnFailure.Disarm();
   return object;
 }
 
