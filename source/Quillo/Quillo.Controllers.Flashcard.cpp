@@ -50,7 +50,7 @@ constexpr TSessionEndText SessionEndTexts[] = {
 
 // Nil for a reason without words.
 const TSessionEndText* FindSessionEndText(TSessionEndReason AReason) {
-  KOVA_TRACK_CHECKED("FindSessionEndText");
+  KOVA_TRACK();
   for (const TSessionEndText& text : SessionEndTexts)
     if (text.Reason == AReason) return &text;
   return nullptr;
@@ -59,12 +59,12 @@ const TSessionEndText* FindSessionEndText(TSessionEndReason AReason) {
 }  // namespace
 
 std::string FormatAnswerCaption(const std::string& AText) {
-  KOVA_TRACK_CHECKED("FormatAnswerCaption");
+  KOVA_TRACK();
   return ReplaceAll(ReplaceAll(AText, " | ", "|"), "|", ", ");
 }
 
 TFlashcardViewModel CardToViewModel(const TQuilloCard& ACard) {
-  KOVA_TRACK_CHECKED("CardToViewModel");
+  KOVA_TRACK();
   TFlashcardViewModel vm;
   vm.Question = ACard.Question;
   if (ACard.Answers.size() >= 3) {
@@ -87,7 +87,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
       FSoundBank(ASoundBank),
       FSpeaker(ASpeaker),
       FTargetLanguage(ATargetLanguage) {
-  KOVA_TRACK_CHECKED("TFlashcardController.Create");
+  KOVA_TRACK();
   if (FSRSAdapter) {
     FSRSAdapterAlive = FSRSAdapter->Liveness();
     FSRSAdapter->SetOnStateChanged([this](TCoreObject* Sender) { HandleStateChanged(Sender); });
@@ -99,7 +99,7 @@ TFlashcardController::TFlashcardController(TKovaObject* AOwner, TFlashcardScreen
 }
 
 void TFlashcardController::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TFlashcardController.BeforeDestruction");
+  KOVA_TRACK();
   if (FSRSAdapter && !FSRSAdapterAlive.expired()) {
     FSRSAdapter->SetOnStateChanged(nullptr);
     FSRSAdapter->OnSessionEnded = nullptr;
@@ -108,14 +108,14 @@ void TFlashcardController::BeforeDestruction() {
 }
 
 void TFlashcardController::Start() {
-  KOVA_TRACK_CHECKED("TFlashcardController.Start");
+  KOVA_TRACK();
   FCardGiven = false;
   FSessionEnded = false;
   FSRSAdapter->StartNewSession();
 }
 
 void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardController.HandleButtonClick");
+  KOVA_TRACK();
   auto* button = dynamic_cast<TKovaLayout*>(Sender);
   if (!button || !IsQuestionPhase(FSRSAdapter->GetGamePhase())) return;
   const int index = static_cast<int>(button->Tag);
@@ -138,7 +138,7 @@ void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
 }
 
 void TFlashcardController::HandleStateChanged(TCoreObject*) {
-  KOVA_TRACK_CHECKED("TFlashcardController.HandleStateChanged");
+  KOVA_TRACK();
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
   if (IsQuestionPhase(phase)) FCardGiven = true;
   UpdateScreenFromSession();
@@ -151,7 +151,7 @@ void TFlashcardController::HandleStateChanged(TCoreObject*) {
 }
 
 void TFlashcardController::UpdateScreenFromSession() {
-  KOVA_TRACK_CHECKED("TFlashcardController.UpdateScreenFromSession");
+  KOVA_TRACK();
   const TQuilloCard card = FSRSAdapter->GetCurrentCard();
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
   const bool newCard = IsQuestionPhase(phase) && FSRSAdapter->GetLastSelectedIndex() == 0;
@@ -172,14 +172,14 @@ void TFlashcardController::UpdateScreenFromSession() {
 }
 
 void TFlashcardController::SpeakQuestion(const TQuilloCard& ACard) {
-  KOVA_TRACK_CHECKED("TFlashcardController.SpeakQuestion");
+  KOVA_TRACK();
   if (!FSpeaker || FTargetLanguage.empty()) return;
   FSpeaker->Speak(ACard.Question, FTargetLanguage, FUseFemaleVoice ? vgFemale : vgMale);
   FUseFemaleVoice = !FUseFemaleVoice;
 }
 
 TStatsUpdate TFlashcardController::BuildStats() const {
-  KOVA_TRACK_CHECKED("TFlashcardController.BuildStats");
+  KOVA_TRACK();
   TStatsUpdate stats;
   stats.StreakCaption = std::to_string(FSRSAdapter->GetDailyStreak());
   stats.PointsCaption = std::to_string(FSRSAdapter->GetTodayPoints());
@@ -188,7 +188,7 @@ TStatsUpdate TFlashcardController::BuildStats() const {
 }
 
 std::string TFlashcardController::BuildDevInfo(const TQuilloCard& ACard) const {
-  KOVA_TRACK_CHECKED("TFlashcardController.BuildDevInfo");
+  KOVA_TRACK();
   const TSRSBandProgress band = FSRSAdapter->GetBandProgress();
   const TSRSSessionStats stats = FSRSAdapter->GetSessionStats();
   // Division truncates toward zero, so rank 0 still lands in band 1.
@@ -206,17 +206,17 @@ std::string TFlashcardController::BuildDevInfo(const TQuilloCard& ACard) const {
 }
 
 void TFlashcardController::HandleFeedbackComplete(TCoreObject*) {
-  KOVA_TRACK_CHECKED("TFlashcardController.HandleFeedbackComplete");
+  KOVA_TRACK();
   FSRSAdapter->ProceedToNextCard();
 }
 
 void TFlashcardController::ShowHome() {
-  KOVA_TRACK_CHECKED("TFlashcardController.ShowHome");
+  KOVA_TRACK();
   Runtime().GetNavigation()->SelectDestination("home");
 }
 
 void TFlashcardController::HandleSessionEnded(TCoreObject*, TSessionEndReason AReason) {
-  KOVA_TRACK_CHECKED("TFlashcardController.HandleSessionEnded");
+  KOVA_TRACK();
   FScreen->HideFeedback();
   FScreen->CancelAnswerButtonDelay();
   const TSessionEndText* text = FindSessionEndText(AReason);

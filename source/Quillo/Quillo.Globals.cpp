@@ -10,7 +10,7 @@ std::string ActiveDeckId;
 bool DisplayDevPanel = false;
 
 void FinalizeGlobals() {
-  KOVA_TRACK_CHECKED("FinalizeGlobals");
+  KOVA_TRACK();
   ActiveDeckId.clear();
 }
 

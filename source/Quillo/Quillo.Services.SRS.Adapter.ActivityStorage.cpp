@@ -16,7 +16,7 @@ using namespace Kova;
 namespace {
 
 TJSONValue ActivityLogToJSON(const TDailyActivityLog& ALog) {
-  KOVA_TRACK_CHECKED("ActivityLogToJSON");
+  KOVA_TRACK();
   TJSONValue entries = TJSONValue::array();
   for (const TDailyActivityEntry& entry : ALog.Entries)
     entries.push_back({{"dateKey", entry.DateKey},
@@ -29,12 +29,12 @@ TJSONValue ActivityLogToJSON(const TDailyActivityLog& ALog) {
 // The reader's own errors for a value of the wrong kind: a bool, a fraction
 // or a number beyond 32 bits is no count, null or an object no list.
 const TJSONValue& Member(const TJSONValue& AObject, const char* AKey) {
-  KOVA_TRACK_CHECKED("Member");
+  KOVA_TRACK();
   return AObject.at(AKey);
 }
 
 int32_t IntegerMember(const TJSONValue& AObject, const char* AKey) {
-  KOVA_TRACK_CHECKED("IntegerMember");
+  KOVA_TRACK();
   const TJSONValue& value = Member(AObject, AKey);
   if (!value.is_number_integer())
     throw TJSONValue::type_error::create(302, std::string("type must be integer, but is ") + value.type_name(), &value);
@@ -45,7 +45,7 @@ int32_t IntegerMember(const TJSONValue& AObject, const char* AKey) {
 }
 
 const TJSONValue& ArrayMember(const TJSONValue& AObject, const char* AKey) {
-  KOVA_TRACK_CHECKED("ArrayMember");
+  KOVA_TRACK();
   const TJSONValue& value = Member(AObject, AKey);
   if (!value.is_array())
     throw TJSONValue::type_error::create(302, std::string("type must be array, but is ") + value.type_name(), &value);
@@ -53,7 +53,7 @@ const TJSONValue& ArrayMember(const TJSONValue& AObject, const char* AKey) {
 }
 
 TDailyActivityLog JSONToActivityLog(const TJSONValue& AValue) {
-  KOVA_TRACK_CHECKED("JSONToActivityLog");
+  KOVA_TRACK();
   TDailyActivityLog log;
   log.LongestStreak = IntegerMember(AValue, "longestStreak");
   const TJSONValue& entries = ArrayMember(AValue, "entries");
@@ -75,25 +75,25 @@ TDailyActivityLog JSONToActivityLog(const TJSONValue& AValue) {
 }  // namespace
 
 TQuilloDailyActivityStorage::TQuilloDailyActivityStorage(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.Create");
+  KOVA_TRACK();
   if (AUserId.empty()) throw EArgumentException("TQuilloDailyActivityStorage.Create: UserId is empty");
   FUserId = AUserId;
 }
 
 TKovaFile* TQuilloDailyActivityStorage::GetStorageFile() const {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.GetStorageFile");
+  KOVA_TRACK();
   if (!UsersFolder) throw Exception("TQuilloDailyActivityStorage.GetStorageFile: UsersFolder is nil");
   return UsersFolder->GetFile("quillo.daily-activity." + FUserId + ".json");
 }
 
 TDailyActivityLog TQuilloDailyActivityStorage::LoadActivityLog() {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.LoadActivityLog");
+  KOVA_TRACK();
   FBase = ReadActivityLog();
   return FBase;
 }
 
 TDailyActivityLog TQuilloDailyActivityStorage::ReadActivityLog() const {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.ReadActivityLog");
+  KOVA_TRACK();
   TKovaFile* file = GetStorageFile();
   if (!file->Exists()) return CreateDailyActivityLog();
   const std::optional<TJSONValue> value = file->ReadJSON();
@@ -109,7 +109,7 @@ TDailyActivityLog TQuilloDailyActivityStorage::ReadActivityLog() const {
 }
 
 void TQuilloDailyActivityStorage::SaveActivityLog(const TDailyActivityLog& ALog) {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.SaveActivityLog");
+  KOVA_TRACK();
   // What another writer stored since this one last read or wrote stays: the
   // file is replaced whole by the values just read with this change added.
   const TDailyActivityLog merged = MergeActivityLog(ReadActivityLog(), FBase, ALog);
@@ -119,12 +119,12 @@ void TQuilloDailyActivityStorage::SaveActivityLog(const TDailyActivityLog& ALog)
 }
 
 bool TQuilloDailyActivityStorage::HasSavedData() {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.HasSavedData");
+  KOVA_TRACK();
   return GetStorageFile()->Exists();
 }
 
 void TQuilloDailyActivityStorage::ClearData() {
-  KOVA_TRACK_CHECKED("TQuilloDailyActivityStorage.ClearData");
+  KOVA_TRACK();
   TKovaFile* file = GetStorageFile();
   if (file->Exists()) file->Delete();
 }

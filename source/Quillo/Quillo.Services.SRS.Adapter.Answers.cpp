@@ -23,7 +23,7 @@ constexpr double MinCountedSeconds = 1;
 constexpr double MaxCountedSeconds = 30;
 
 int32_t GetPointsForAttempt(int32_t AAttemptNumber) {
-  KOVA_TRACK_CHECKED("GetPointsForAttempt");
+  KOVA_TRACK();
   if (AAttemptNumber == 1) return 5;
   if (AAttemptNumber == 2) return 1;
   return 0;
@@ -32,24 +32,24 @@ int32_t GetPointsForAttempt(int32_t AAttemptNumber) {
 // Whole milliseconds on the performance counter from ASince to ANow; the
 // counter never runs back.
 double MillisecondsBetween(int64_t ASince, int64_t ANow) {
-  KOVA_TRACK_CHECKED("MillisecondsBetween");
+  KOVA_TRACK();
   return std::nearbyint(static_cast<double>(ANow - ASince) * 1000.0 / static_cast<double>(PerformanceFrequency()));
 }
 
 void LogSkippedWrite(const char* AName) {
-  KOVA_TRACK_CHECKED("LogSkippedWrite");
+  KOVA_TRACK();
   LogText(std::string("TQuilloSRSAdapter: FSubsystem is nil - ") + AName + " skipped", LogSRSAdapter);
 }
 
 }  // namespace
 
 void TQuilloSRSAdapter::SelectAnswer(int32_t AIndex, int32_t AAttemptNumber) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.SelectAnswer");
+  KOVA_TRACK();
   SubmitAnswer(AIndex, AAttemptNumber);
 }
 
 void TQuilloSRSAdapter::SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.SubmitAnswer");
+  KOVA_TRACK();
   if (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating) return;
   if (AIndex <= 0 || AIndex >= static_cast<int32_t>(FAnswerCardIds.size())) return;
   FGamePhase = gpShowingFeedback;
@@ -74,7 +74,7 @@ void TQuilloSRSAdapter::SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber) {
 }
 
 void TQuilloSRSAdapter::RecordWrongAnswer(int32_t ASelectedIndex) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RecordWrongAnswer");
+  KOVA_TRACK();
   if (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating) return;
   if (!FFirstAttemptRecorded) {
     FFirstAttemptRecorded = true;
@@ -93,7 +93,7 @@ void TQuilloSRSAdapter::RecordWrongAnswer(int32_t ASelectedIndex) {
 
 void TQuilloSRSAdapter::QueueAnswer(const std::string& AName, const std::string& AChosenId, int32_t AResponseTimeMs,
                                     bool ARight) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.QueueAnswer");
+  KOVA_TRACK();
   // Marked: the application's shutdown waits for the answer to be written.
   RunAsync([work = CaptureWork(), cardId = FCurrentCardId, AChosenId, AResponseTimeMs,
             ARight] { RecordOnEngine(work, cardId, AChosenId, AResponseTimeMs, ARight); },
@@ -102,7 +102,7 @@ void TQuilloSRSAdapter::QueueAnswer(const std::string& AName, const std::string&
 
 void TQuilloSRSAdapter::RecordOnEngine(const TWorkContext& AWork, const std::string& ACardId,
                                        const std::string& AChosenId, int32_t AResponseTimeMs, bool ARight) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RecordOnEngine");
+  KOVA_TRACK();
   const auto stop = [&] { return AWork.State->ShouldStop(); };
   try {
     if (stop() || !AWork.Subsystem) return;
@@ -128,13 +128,13 @@ void TQuilloSRSAdapter::RecordOnEngine(const TWorkContext& AWork, const std::str
 }
 
 int32_t TQuilloSRSAdapter::GetResponseTimeMs() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetResponseTimeMs");
+  KOVA_TRACK();
   const double ms = MillisecondsBetween(FCardDisplayTicks, PerformanceCounter());
   return static_cast<int32_t>(std::clamp(ms, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 void TQuilloSRSAdapter::RecordElapsedSeconds() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RecordElapsedSeconds");
+  KOVA_TRACK();
   const int64_t now = PerformanceCounter();
   // Halves round to even, as everywhere the day's figures are rounded.
   const double seconds = std::nearbyint(MillisecondsBetween(FLastInteractionTicks, now) / 1000.0);
@@ -146,7 +146,7 @@ void TQuilloSRSAdapter::RecordElapsedSeconds() {
 }
 
 void TQuilloSRSAdapter::RecordDailyActivity(int32_t APoints) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RecordDailyActivity");
+  KOVA_TRACK();
   const std::string key = GetRecordingKey();
   FDailyActivityLog = RecordActivity(FDailyActivityLog, key, 1);
   FDailyActivityLog = RecordPoints(FDailyActivityLog, key, APoints);
@@ -155,7 +155,7 @@ void TQuilloSRSAdapter::RecordDailyActivity(int32_t APoints) {
 }
 
 void TQuilloSRSAdapter::RecordWrongPoints() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RecordWrongPoints");
+  KOVA_TRACK();
   // The most recent result the engine posted back; this answer's comes later.
   if (FLastAnswerResult.TotalExposuresBefore <= 0) return;
   FDailyActivityLog = RecordPoints(FDailyActivityLog, GetRecordingKey(), -WrongAnswerPenalty);
@@ -163,7 +163,7 @@ void TQuilloSRSAdapter::RecordWrongPoints() {
 }
 
 void TQuilloSRSAdapter::SaveDailyActivity() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.SaveDailyActivity");
+  KOVA_TRACK();
   if (!FActivityChanged) return;
   FActivityChanged = false;
   if (!FActivityStorage) return;
@@ -178,22 +178,22 @@ void TQuilloSRSAdapter::SaveDailyActivity() {
 }
 
 std::string TQuilloSRSAdapter::GetRecordingKey() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetRecordingKey");
+  KOVA_TRACK();
   return GetRecordingDateKey(FDailyActivityLog, FActivityConfig);
 }
 
 int32_t TQuilloSRSAdapter::GetDailyStreak() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetDailyStreak");
+  KOVA_TRACK();
   return CalculateCurrentStreak(FDailyActivityLog, FActivityConfig);
 }
 
 int32_t TQuilloSRSAdapter::GetTodayProgress() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetTodayProgress");
+  KOVA_TRACK();
   return Kova::GetTodayProgress(FDailyActivityLog);
 }
 
 int32_t TQuilloSRSAdapter::GetTodayPoints() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetTodayPoints");
+  KOVA_TRACK();
   return Kova::GetTodayPoints(FDailyActivityLog);
 }
 

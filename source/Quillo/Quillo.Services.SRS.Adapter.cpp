@@ -31,7 +31,7 @@ constexpr uint32_t WorkWaitLogIntervalMs = 1000;
 // first use. Adapters may shuffle on their workers at the same time.
 TBuiltFlashcard ShuffledFlashcard(const TSRSCardInfo& ACard, const std::vector<TSRSCardInfo>& ADistractors,
                                   TSRSQueryType ACardType) {
-  KOVA_TRACK_CHECKED("ShuffledFlashcard");
+  KOVA_TRACK();
   static std::mutex lock;
   static std::mt19937 random(static_cast<uint32_t>(NowUtcMillis()));
   std::lock_guard<std::mutex> guard(lock);
@@ -42,7 +42,7 @@ TBuiltFlashcard ShuffledFlashcard(const TSRSCardInfo& ACard, const std::vector<T
 
 TBuiltFlashcard BuildFlashcard(const TSRSCardInfo& ACard, const std::vector<TSRSCardInfo>& ADistractors,
                                TSRSQueryType ACardType, std::mt19937& ARandom) {
-  KOVA_TRACK_CHECKED("BuildFlashcard");
+  KOVA_TRACK();
   std::vector<TAnswerOption> options{{ACard.Answer.Text, ACard.Id}};
   for (const TSRSCardInfo& distractor : ADistractors) options.push_back({distractor.Answer.Text, distractor.Id});
   for (int i = static_cast<int>(options.size()) - 1; i >= 1; --i) {
@@ -67,7 +67,7 @@ TQuilloSRSAdapter::TQuilloSRSAdapter(TKovaObject* AOwner, ISRSStorageAdapter* AS
                                      const std::string& AUserId, const std::string& ADeckId,
                                      std::shared_ptr<IDailyActivityStorage> AActivityStorage)
     : TCoreThreadedService(AOwner, 1) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.Create");
+  KOVA_TRACK();
   if (!AStorageAdapter) throw EArgumentException("TQuilloSRSAdapter.Create: StorageAdapter is nil");
   if (AUserId.empty()) throw EArgumentException("TQuilloSRSAdapter.Create: UserId is empty");
   if (ADeckId.empty()) throw EArgumentException("TQuilloSRSAdapter.Create: DeckId is empty");
@@ -86,7 +86,7 @@ TQuilloSRSAdapter::TQuilloSRSAdapter(TKovaObject* AOwner, ISRSStorageAdapter* AS
 }
 
 void TQuilloSRSAdapter::StartNewSession() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.StartNewSession");
+  KOVA_TRACK();
   if (!FSubsystem) throw Exception("TQuilloSRSAdapter.StartNewSession: FSubsystem is nil - adapter not initialized");
   FIsRequestingCard = false;
   FSubsystem->StartSession(FUserId, FDeckId);
@@ -100,41 +100,41 @@ void TQuilloSRSAdapter::StartNewSession() {
 }
 
 void TQuilloSRSAdapter::ProceedToNextCard() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.ProceedToNextCard");
+  KOVA_TRACK();
   if (FGamePhase == gpShowingFeedback || FGamePhase == gpShowingHeatmap) RequestNextCard();
 }
 
 void TQuilloSRSAdapter::RunInBackground(TWorkProc AProc, const std::string& AName, TWorkUrgency AUrgency) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RunInBackground");
+  KOVA_TRACK();
   RunAsync(std::move(AProc), AName, AUrgency);
 }
 
 int32_t TQuilloSRSAdapter::GetDisplayCount(const std::string& AWordId) const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetDisplayCount");
+  KOVA_TRACK();
   const auto found = FDisplayCounts.find(AWordId);
   return found == FDisplayCounts.end() ? 0 : found->second;
 }
 
 TSRSSessionStats TQuilloSRSAdapter::GetSessionStats() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.GetSessionStats");
+  KOVA_TRACK();
   if (!FSubsystem) throw Exception("TQuilloSRSAdapter.GetSessionStats: FSubsystem is nil - adapter not initialized");
   return FSubsystem->GetSessionStats();
 }
 
 TQuilloSRSAdapter::TWorkContext TQuilloSRSAdapter::CaptureWork() const {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.CaptureWork");
+  KOVA_TRACK();
   return {SharedState(), FLiveness, FSubsystem, FUserId, FDeckId};
 }
 
 void TQuilloSRSAdapter::Post(const TWorkContext& AWork, std::function<void(TQuilloSRSAdapter&)> AApply) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.Post");
+  KOVA_TRACK();
   AWork.State->RunOnMainThread([adapter = AWork.Adapter, apply = std::move(AApply)] {
     if (const TLiveness alive = adapter.lock()) apply(**alive);
   });
 }
 
 void TQuilloSRSAdapter::RequestNextCard() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.RequestNextCard");
+  KOVA_TRACK();
   if (FIsRequestingCard) return;
   if (!FSubsystem) throw Exception("TQuilloSRSAdapter.RequestNextCard: FSubsystem is nil - adapter not initialized");
   FIsRequestingCard = true;
@@ -143,7 +143,7 @@ void TQuilloSRSAdapter::RequestNextCard() {
 }
 
 void TQuilloSRSAdapter::FetchNextCard(const TWorkContext& AWork) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.FetchNextCard");
+  KOVA_TRACK();
   const auto stop = [&] { return AWork.State->ShouldStop(); };
   TSRSSubsystem& engine = *AWork.Subsystem;
   try {
@@ -180,7 +180,7 @@ void TQuilloSRSAdapter::FetchNextCard(const TWorkContext& AWork) {
 }
 
 void TQuilloSRSAdapter::ApplyCardResult(const TCardResult& AResult) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.ApplyCardResult");
+  KOVA_TRACK();
   FCurrentCard = AResult.Built.Card;
   FCurrentCardId = AResult.CardId;
   FAnswerCardIds = AResult.Built.AnswerIds;
@@ -197,7 +197,7 @@ void TQuilloSRSAdapter::ApplyCardResult(const TCardResult& AResult) {
 }
 
 void TQuilloSRSAdapter::HandleSessionEndState(TSRSNextCardStatus AStatus) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.HandleSessionEndState");
+  KOVA_TRACK();
   // Once per session: a second end leaves the request flag set, so later
   // requests are dropped until the next session.
   if (FSessionEndedFired) return;
@@ -214,32 +214,32 @@ void TQuilloSRSAdapter::HandleSessionEndState(TSRSNextCardStatus AStatus) {
 }
 
 void TQuilloSRSAdapter::HandlePlacementEmpty() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.HandlePlacementEmpty");
+  KOVA_TRACK();
   FIsRequestingCard = false;
   if (OnSessionEnded) OnSessionEnded(this, serPlacementEmpty);
 }
 
 void TQuilloSRSAdapter::FireStateChanged() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.FireStateChanged");
+  KOVA_TRACK();
   if (ShouldStop()) return;
   if (FOnStateChanged) FOnStateChanged(this);
 }
 
 void TQuilloSRSAdapter::TrackDisplayCount(const std::string& AWordId) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.TrackDisplayCount");
+  KOVA_TRACK();
   ++FDisplayCounts[AWordId];
 }
 
 void TQuilloSRSAdapter::LogSRSException(const TWorkContext& AWork, const std::string& AOperation,
                                         const std::string& ACardId, const std::exception& E) {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.LogSRSException");
+  KOVA_TRACK();
   LogText(Format("SRS exception in %s: %s (%s) user=%s deck=%s card=%s", AOperation, ExceptionMessage(E),
                  ExceptionClassName(E), AWork.UserId, AWork.DeckId, ACardId),
           LogSRSAdapter);
 }
 
 void TQuilloSRSAdapter::DoShutdown() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.DoShutdown");
+  KOVA_TRACK();
   FOnStateChanged = nullptr;
   OnSessionEnded = nullptr;
   FSubsystem = nullptr;
@@ -253,7 +253,7 @@ void TQuilloSRSAdapter::DoShutdown() {
 }
 
 void TQuilloSRSAdapter::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TQuilloSRSAdapter.BeforeDestruction");
+  KOVA_TRACK();
   FLiveness.reset();
   FDisplayCounts.clear();
   FActivityStorage.reset();

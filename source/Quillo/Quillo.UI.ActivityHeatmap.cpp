@@ -24,44 +24,44 @@ constexpr int32_t LevelSeconds[] = {1, 120, 600, 1800};
 constexpr TAlphaColor LevelColors[] = {0xFFE0E0E0, 0xFF9BE9A8, 0xFF40C463, 0xFF30A14E, 0xFF216E39};
 
 int GetActivityLevel(int32_t ASeconds) {
-  KOVA_TRACK_CHECKED("GetActivityLevel");
+  KOVA_TRACK();
   return static_cast<int>(std::upper_bound(std::begin(LevelSeconds), std::end(LevelSeconds), ASeconds) -
                           std::begin(LevelSeconds));
 }
 
 TAlphaColor GetCellColor(int ALevel) {
-  KOVA_TRACK_CHECKED("GetCellColor");
+  KOVA_TRACK();
   return LevelColors[ALevel];
 }
 
 // Day 0 of the date values, 1899-12-30, was a Saturday: Sunday 0 to Saturday 6.
 int WeekdayIndex(TDateTime ADate) {
-  KOVA_TRACK_CHECKED("WeekdayIndex");
+  KOVA_TRACK();
   const auto day = static_cast<int64_t>(std::floor(ADate));
   return static_cast<int>(((day + 6) % DaysPerWeek + DaysPerWeek) % DaysPerWeek);
 }
 
 TDateTime SundayOnOrBefore(TDateTime ADate) {
-  KOVA_TRACK_CHECKED("SundayOnOrBefore");
+  KOVA_TRACK();
   return DateOf(ADate) - WeekdayIndex(ADate);
 }
 
 }  // namespace
 
 TActivityHeatmap::TActivityHeatmap(TKovaObject* AOwner) : TQuilloCanvasBase(AOwner) {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.Create");
+  KOVA_TRACK();
   FFirstUseDate = Today();
 }
 
 void TActivityHeatmap::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.AfterConstruction");
+  KOVA_TRACK();
   TQuilloCanvasBase::AfterConstruction();
   Font()->SetName(TQuilloFonts::TextFamily);
 }
 
 void TActivityHeatmap::UpdateData(const TDailyActivityLog& AActivityLog, int32_t AThreshold,
                                   const std::string& ATitleText) {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.UpdateData");
+  KOVA_TRACK();
   FActivityLog = AActivityLog;
   FThreshold = AThreshold;
   FTitleText = ATitleText;
@@ -71,25 +71,25 @@ void TActivityHeatmap::UpdateData(const TDailyActivityLog& AActivityLog, int32_t
 }
 
 void TActivityHeatmap::CalculateFirstUseDate() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.CalculateFirstUseDate");
+  KOVA_TRACK();
   FFirstUseDate = Today();
   for (const TDailyActivityEntry& entry : FActivityLog.Entries)
     FFirstUseDate = std::min(FFirstUseDate, DateKeyToDate(entry.DateKey));
 }
 
 int TActivityHeatmap::GetWeekNumber(TDateTime ADate) const {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.GetWeekNumber");
+  KOVA_TRACK();
   const auto weeks = static_cast<int>((SundayOnOrBefore(ADate) - SundayOnOrBefore(FFirstUseDate)) / DaysPerWeek);
   return std::max(weeks + 1, 1);
 }
 
 TDateTime TActivityHeatmap::GetDateForCell(int AWeek, int ADayIndex) const {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.GetDateForCell");
+  KOVA_TRACK();
   return SundayOnOrBefore(FFirstUseDate) + (AWeek - 1) * DaysPerWeek + ADayIndex;
 }
 
 void TActivityHeatmap::CalculateLayout() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.CalculateLayout");
+  KOVA_TRACK();
   const KovaPoints width = Width();
   FMargin = width * 0.04;
   FWeekLabelWidth = width * 0.1;
@@ -102,7 +102,7 @@ void TActivityHeatmap::CalculateLayout() {
 }
 
 void TActivityHeatmap::DoPaint() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.DoPaint");
+  KOVA_TRACK();
   TQuilloCanvasBase::DoPaint();
   ClearInstructions();
   CalculateLayout();
@@ -112,7 +112,7 @@ void TActivityHeatmap::DoPaint() {
 }
 
 void TActivityHeatmap::DrawDayHeaders() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.DrawDayHeaders");
+  KOVA_TRACK();
   const KovaPoints top = FMargin + (FHeaderHeight - FFontSize) / 2;
   for (int day = 0; day < DaysPerWeek; ++day) {
     const KovaPoints leading =
@@ -122,7 +122,7 @@ void TActivityHeatmap::DrawDayHeaders() {
 }
 
 void TActivityHeatmap::DrawWeekRows() {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.DrawWeekRows");
+  KOVA_TRACK();
   const int firstWeek = std::max(FCurrentWeek - (MaxWeeks - 1), 1);
   for (int row = 0; row < MaxWeeks; ++row) {
     const int week = firstWeek + row;
@@ -135,7 +135,7 @@ void TActivityHeatmap::DrawWeekRows() {
 }
 
 void TActivityHeatmap::DrawDay(TDateTime ADate, KovaPoints ALeading, KovaPoints ATop) {
-  KOVA_TRACK_CHECKED("TActivityHeatmap.DrawDay");
+  KOVA_TRACK();
   if (ADate < FFirstUseDate || ADate > Today()) return;
   const std::string key = DateToKey(ADate);
   DrawFilledRect(ALeading, ATop, FCellSize, FCellSize,

@@ -8,22 +8,22 @@ using namespace Kova;
 
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewLayout");
+  KOVA_TRACK();
   return New<TKovaLayout>(AOwner, ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewLabel");
+  KOVA_TRACK();
   return New<TKovaLabel>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewButton");
+  KOVA_TRACK();
   return New<TKovaButton>(AOwner);
 }
 
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
-  KOVA_TRACK_CHECKED("TQuilloControls.BringToFront");
+  KOVA_TRACK();
   (void)ALayout;
 }
 

@@ -11,22 +11,22 @@ using namespace Kova;
 
 TKovaLayout* TQuilloControls::NewLayout(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewLayout");
+  KOVA_TRACK();
   return New<TWinLayout>(AOwner, ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel* TQuilloControls::NewLabel(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewLabel");
+  KOVA_TRACK();
   return New<TWinLabel>(AOwner);
 }
 
 TKovaButton* TQuilloControls::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewButton");
+  KOVA_TRACK();
   return New<TWinButton>(AOwner);
 }
 
 void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
-  KOVA_TRACK_CHECKED("TQuilloControls.BringToFront");
+  KOVA_TRACK();
   if (auto* layout = dynamic_cast<TWinLayout*>(ALayout)) layout->BringToFront();
 }
 

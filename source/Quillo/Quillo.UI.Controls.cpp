@@ -8,7 +8,7 @@ using namespace Kova;
 
 TKovaTimer* TQuilloControls::NewStoppedTimer(TKovaObject* AOwner, uint32_t AIntervalMs,
                                              std::function<void()> AHandler) {
-  KOVA_TRACK_CHECKED("TQuilloControls.NewStoppedTimer");
+  KOVA_TRACK();
   // A new timer runs at once; it is stopped before it has anything to call.
   TKovaTimer* timer = New<TKovaTimer>(AOwner);
   timer->Enabled(false);

@@ -15,31 +15,31 @@ TFlashcardAnswerStyler::TFlashcardAnswerStyler(TKovaObject* AOwner, TKovaLayout*
                                                TKovaLayout* ALayout3, TKovaLabel* ALabel1, TKovaLabel* ALabel2,
                                                TKovaLabel* ALabel3)
     : TKovaObject(AOwner), FLayouts{ALayout1, ALayout2, ALayout3}, FLabels{ALabel1, ALabel2, ALabel3} {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Create");
+  KOVA_TRACK();
 }
 
 void TFlashcardAnswerStyler::StyleIdle(int AIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleIdle");
+  KOVA_TRACK();
   StyleLive(AIndex, kAnswerIdle);
 }
 
 void TFlashcardAnswerStyler::StyleHover(int AIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleHover");
+  KOVA_TRACK();
   StyleLive(AIndex, kAnswerHover);
 }
 
 void TFlashcardAnswerStyler::StylePressed(int AIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StylePressed");
+  KOVA_TRACK();
   StyleLive(AIndex, kAnswerPressed);
 }
 
 void TFlashcardAnswerStyler::StyleDimmed(int AIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleDimmed");
+  KOVA_TRACK();
   if (IsAnswerIndex(AIndex)) Paint(AIndex, kAnswerDimmed);
 }
 
 void TFlashcardAnswerStyler::Eliminate(int AIndex, KovaPoints AAnswerHeight, KovaPoints AAnswerFontSize) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Eliminate");
+  KOVA_TRACK();
   if (!IsAnswerIndex(AIndex)) return;
   FEliminated[AIndex - 1] = true;
   StyleDimmed(AIndex);
@@ -52,7 +52,7 @@ void TFlashcardAnswerStyler::Eliminate(int AIndex, KovaPoints AAnswerHeight, Kov
 }
 
 void TFlashcardAnswerStyler::ResetAll() {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.ResetAll");
+  KOVA_TRACK();
   for (int index = 1; index <= AnswerCount; ++index) {
     FEliminated[index - 1] = false;
     StyleIdle(index);
@@ -60,22 +60,22 @@ void TFlashcardAnswerStyler::ResetAll() {
 }
 
 bool TFlashcardAnswerStyler::IsEliminated(int AIndex) const {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.IsEliminated");
+  KOVA_TRACK();
   return IsAnswerIndex(AIndex) && FEliminated[AIndex - 1];
 }
 
 int TFlashcardAnswerStyler::VisibleCount() const {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.VisibleCount");
+  KOVA_TRACK();
   return static_cast<int>(std::count(FEliminated.begin(), FEliminated.end(), false));
 }
 
 void TFlashcardAnswerStyler::StyleLive(int AIndex, const TAnswerStyle& AStyle) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.StyleLive");
+  KOVA_TRACK();
   if (IsAnswerIndex(AIndex) && !FEliminated[AIndex - 1]) Paint(AIndex, AStyle);
 }
 
 void TFlashcardAnswerStyler::Paint(int AIndex, const TAnswerStyle& AStyle) {
-  KOVA_TRACK_CHECKED("TFlashcardAnswerStyler.Paint");
+  KOVA_TRACK();
   if (TKovaLayout* button = FLayouts[AIndex - 1]) button->SetColor(AStyle.Button);
   if (TKovaLabel* caption = FLabels[AIndex - 1]) caption->Font()->SetColor(AStyle.Caption);
 }

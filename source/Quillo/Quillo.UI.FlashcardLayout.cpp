@@ -24,14 +24,14 @@ double FontSizeFor(double AProportional) { return AProportional > kMinFontSize ?
 }  // namespace
 
 double CardHeightForSizes(double AQuestionHeight, double AAnswerHeight) {
-  KOVA_TRACK_CHECKED("CardHeightForSizes");
+  KOVA_TRACK();
   // Space above the question, below it and the two gaps between the buttons
   // with the bottom inset, added in this order.
   return AQuestionHeight + 48 + 20 + 42 + 3 * AAnswerHeight;
 }
 
 TFlashcardLayoutResult CalculateFlashcardLayout(const TFlashcardLayoutInput& AInput) {
-  KOVA_TRACK_CHECKED("CalculateFlashcardLayout");
+  KOVA_TRACK();
   TFlashcardLayoutResult result;
   if (AInput.Width < kMinPlayWidth || AInput.Height < kMinPlayHeight) {
     result.Scale = 1;

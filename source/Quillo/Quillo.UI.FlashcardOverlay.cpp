@@ -20,7 +20,7 @@ KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalf
 // A white, centred text line at the top of the panel, its size fitted to it.
 TKovaLabel* NewOverlayLabel(TKovaComponent* AOwner, const std::string& AName, TKovaLayout* AParent,
                             TTextLayout ALayout, KovaPoints AFontSize, TFontWeight AWeight) {
-  KOVA_TRACK_CHECKED("NewOverlayLabel");
+  KOVA_TRACK();
   TKovaLabel* label = TQuilloControls::NewLabel(AOwner);
   label->Name(AName);
   label->SetParent(AParent);
@@ -40,7 +40,7 @@ TKovaLabel* NewOverlayLabel(TKovaComponent* AOwner, const std::string& AName, TK
 
 TFlashcardOverlay::TFlashcardOverlay(TKovaObject* AOwner, TKovaComponent* AControlOwner, TKovaControl* AParent)
     : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.Create");
+  KOVA_TRACK();
   FOverlay = TQuilloControls::NewLayout(AControlOwner, 0, 0, 10, 10);
   FOverlay->Name("SuccessOverlay");
   FOverlay->SetParent(AParent);
@@ -58,7 +58,7 @@ TFlashcardOverlay::TFlashcardOverlay(TKovaObject* AOwner, TKovaComponent* AContr
 }
 
 void TFlashcardOverlay::UpdatePosition(const TOverlayBounds& ABounds) {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.UpdatePosition");
+  KOVA_TRACK();
   if (!FOverlay) return;
   FOverlay->SetBounds(ABounds.Leading, ABounds.Top, ABounds.Width, ABounds.Height);
   if (FFrontLabel) {
@@ -76,7 +76,7 @@ void TFlashcardOverlay::UpdatePosition(const TOverlayBounds& ABounds) {
 }
 
 void TFlashcardOverlay::Show(const std::string& AQuestion, const std::string& AAnswer, int ADelayMs) {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.Show");
+  KOVA_TRACK();
   if (!FOverlay) return;
   FFrontLabel->SetCaption(AQuestion);
   FBackLabel->SetCaption(AAnswer);
@@ -87,19 +87,19 @@ void TFlashcardOverlay::Show(const std::string& AQuestion, const std::string& AA
 }
 
 void TFlashcardOverlay::Hide() {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.Hide");
+  KOVA_TRACK();
   if (!FOverlay) return;
   FTimer->Enabled(false);
   FOverlay->SetVisible(false);
 }
 
 bool TFlashcardOverlay::IsVisible() const {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.IsVisible");
+  KOVA_TRACK();
   return FOverlay && FOverlay->Visible();
 }
 
 void TFlashcardOverlay::TimerTick() {
-  KOVA_TRACK_CHECKED("TFlashcardOverlay.TimerTick");
+  KOVA_TRACK();
   FTimer->Enabled(false);
   if (OnComplete) OnComplete(this);
 }

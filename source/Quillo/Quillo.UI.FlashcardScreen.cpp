@@ -40,14 +40,14 @@ KovaPoints Rounded(KovaPoints AValue) { return static_cast<KovaPoints>(RoundHalf
 
 // Rounded, unless that is above the size the text was fitted at.
 KovaPoints ShownSize(KovaPoints ASize, KovaPoints AFitted) {
-  KOVA_TRACK_CHECKED("ShownSize");
+  KOVA_TRACK();
   const KovaPoints rounded = Rounded(ASize);
   return rounded <= AFitted ? rounded : std::floor(ASize);
 }
 
 // The colour blended AAmount of the way toward white, opaque.
 TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
-  KOVA_TRACK_CHECKED("FadedTowardWhite");
+  KOVA_TRACK();
   TAlphaColor faded = 0xFF000000;
   for (int shift : {16, 8, 0}) {
     const double channel = (AColor >> shift) & 0xFF;
@@ -58,7 +58,7 @@ TAlphaColor FadedTowardWhite(TAlphaColor AColor, double AAmount) {
 
 // The local time now as "yyyy-mm-dd hh:nn:ss".
 std::string LocalTimeText() {
-  KOVA_TRACK_CHECKED("LocalTimeText");
+  KOVA_TRACK();
   const TDateTimeParts p = DecodeDateTime(Now());
   return Format("%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
 }
@@ -67,7 +67,7 @@ std::string LocalTimeText() {
 
 TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView, bool ADisplayDevPanel)
     : TKovaObject(AOwner), FMainView(AMainView), FDisplayDevPanel(ADisplayDevPanel) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.Create");
+  KOVA_TRACK();
   if (FMainView) FMainView->SetColor(TQuilloControls::BackgroundColor);
   CreateStatsBar();
   FAnimationLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 0);
@@ -99,7 +99,7 @@ TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView,
 }
 
 void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.DisplayCard");
+  KOVA_TRACK();
   FQuestionLabel->SetCaption(AVM.Question);
   FAnswerLabels[0]->SetCaption(AVM.Answer1);
   FAnswerLabels[1]->SetCaption(AVM.Answer2);
@@ -109,7 +109,7 @@ void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
 }
 
 void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateStats");
+  KOVA_TRACK();
   FStreakLabel->SetCaption(AStats.StreakCaption);
   FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
   FProgressLabel->SetCaption(AStats.ProgressCaption);
@@ -117,7 +117,7 @@ void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
 }
 
 void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowFeedback");
+  KOVA_TRACK();
   if (!FOverlay) return;
   FAccentLine->SetAlphaBlend(true);
   FAccentLine->SetAlphaBlendValue(FadedAccentAlpha);
@@ -128,7 +128,7 @@ void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbac
 }
 
 void TFlashcardScreen::HideFeedback() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HideFeedback");
+  KOVA_TRACK();
   if (!FOverlay) return;
   FOverlay->Hide();
   // Buttons waiting for their delay appear when it ends.
@@ -138,63 +138,63 @@ void TFlashcardScreen::HideFeedback() {
 }
 
 void TFlashcardScreen::SetCalibrationIndicator(bool AVisible) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.SetCalibrationIndicator");
+  KOVA_TRACK();
   FCalibrationLabel->SetVisible(AVisible);
 }
 
 void TFlashcardScreen::UpdateDevInfo(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateDevInfo");
+  KOVA_TRACK();
   FDevPanelText = AText;
   FDevPanelLabel->SetCaption(AText);
   ResizeDevPanel();
 }
 
 void TFlashcardScreen::EliminateAnswer(int AAnswerIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.EliminateAnswer");
+  KOVA_TRACK();
   FAnswerStyler->Eliminate(AAnswerIndex, FAnswerHeight, FAnswerFontSize);
 }
 
 void TFlashcardScreen::ResetEliminatedAnswers() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ResetEliminatedAnswers");
+  KOVA_TRACK();
   FAnswerStyler->ResetAll();
   PositionAnswerButtons();
 }
 
 int TFlashcardScreen::GetVisibleAnswerCount() const {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.GetVisibleAnswerCount");
+  KOVA_TRACK();
   return FAnswerStyler->VisibleCount();
 }
 
 bool TFlashcardScreen::IsAnswerEliminated(int AIndex) const {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.IsAnswerEliminated");
+  KOVA_TRACK();
   return FAnswerStyler->IsEliminated(AIndex);
 }
 
 void TFlashcardScreen::HideAnswerButtons() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HideAnswerButtons");
+  KOVA_TRACK();
   for (TKovaLayout* button : FAnswerLayouts) button->SetVisible(false);
 }
 
 void TFlashcardScreen::ShowAnswerButtons() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowAnswerButtons");
+  KOVA_TRACK();
   for (int index = 1; index <= AnswerCount; ++index)
     if (!FAnswerStyler->IsEliminated(index)) FAnswerLayouts[index - 1]->SetVisible(true);
 }
 
 void TFlashcardScreen::ShowAnswerButtonsWithDelay(int ADelayMs) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ShowAnswerButtonsWithDelay");
+  KOVA_TRACK();
   HideAnswerButtons();
   FAnswerButtonDelayTimer->Interval(static_cast<uint32_t>(std::max(ADelayMs, 0)));
   FAnswerButtonDelayTimer->Enabled(true);
 }
 
 void TFlashcardScreen::CancelAnswerButtonDelay() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CancelAnswerButtonDelay");
+  KOVA_TRACK();
   FAnswerButtonDelayTimer->Enabled(false);
 }
 
 void TFlashcardScreen::UpdateFlashcardSizes() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateFlashcardSizes");
+  KOVA_TRACK();
   if (!FMainView) return;
   TFlashcardLayoutInput input;
   input.Width = FMainView->Width();
@@ -227,39 +227,39 @@ void TFlashcardScreen::UpdateFlashcardSizes() {
 }
 
 void TFlashcardScreen::BeginScreenUpdate() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.BeginScreenUpdate");
+  KOVA_TRACK();
   FFlashcardLayout->BeginUpdate();
   FStatsLayout->BeginUpdate();
 }
 
 void TFlashcardScreen::EndScreenUpdate() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.EndScreenUpdate");
+  KOVA_TRACK();
   FStatsLayout->EndUpdate();
   FFlashcardLayout->EndUpdate();
 }
 
 void TFlashcardScreen::SetOnFeedbackComplete(TNotifyEvent AValue) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.SetOnFeedbackComplete");
+  KOVA_TRACK();
   FOverlay->OnComplete = std::move(AValue);
 }
 
 const TNotifyEvent& TFlashcardScreen::GetOnFeedbackComplete() const {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.GetOnFeedbackComplete");
+  KOVA_TRACK();
   return FOverlay->OnComplete;
 }
 
 bool TFlashcardScreen::IsOverlayVisible() const {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.IsOverlayVisible");
+  KOVA_TRACK();
   return FOverlay && FOverlay->IsVisible();
 }
 
 TKovaComponent* TFlashcardScreen::ControlOwner() const {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ControlOwner");
+  KOVA_TRACK();
   return dynamic_cast<TKovaComponent*>(Owner());
 }
 
 int TFlashcardScreen::GetAnswerIndexFromSender(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.GetAnswerIndexFromSender");
+  KOVA_TRACK();
   if (auto* layout = dynamic_cast<TKovaLayout*>(Sender)) return static_cast<int>(layout->Tag);
   if (auto* label = dynamic_cast<TKovaLabel*>(Sender))
     if (auto* parent = dynamic_cast<TKovaLayout*>(label->Parent())) return static_cast<int>(parent->Tag);
@@ -267,27 +267,27 @@ int TFlashcardScreen::GetAnswerIndexFromSender(TCoreObject* Sender) {
 }
 
 void TFlashcardScreen::HandleAnswerMouseEnter(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseEnter");
+  KOVA_TRACK();
   FAnswerStyler->StyleHover(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseLeave(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseLeave");
+  KOVA_TRACK();
   FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseDown(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseDown");
+  KOVA_TRACK();
   FAnswerStyler->StylePressed(GetAnswerIndexFromSender(Sender));
 }
 
 void TFlashcardScreen::HandleAnswerMouseUp(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleAnswerMouseUp");
+  KOVA_TRACK();
   FAnswerStyler->StyleIdle(GetAnswerIndexFromSender(Sender));
 }
 
 TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* AParent, KovaPoints AFontSize) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.NewLabel");
+  KOVA_TRACK();
   TKovaLabel* label = TQuilloControls::NewLabel(ControlOwner());
   label->Name(AName);
   label->SetParent(AParent);
@@ -297,7 +297,7 @@ TKovaLabel* TFlashcardScreen::NewLabel(const std::string& AName, TKovaControl* A
 }
 
 void TFlashcardScreen::CreateStatsBar() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateStatsBar");
+  KOVA_TRACK();
   FStatsLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, 44);
   FStatsLayout->Name("StatsLayout");
   FStatsLayout->SetParent(FMainView);
@@ -353,7 +353,7 @@ void TFlashcardScreen::CreateStatsBar() {
 }
 
 void TFlashcardScreen::CreateFlashcard() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateFlashcard");
+  KOVA_TRACK();
   FQuestionHeight = 50;
   FQuestionFontSize = 24;
   FAnswerFontSize = 17;
@@ -392,7 +392,7 @@ void TFlashcardScreen::CreateFlashcard() {
 }
 
 void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateAnswerLayout");
+  KOVA_TRACK();
   TKovaLayout* button = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 10, Rounded(FAnswerHeight));
   button->Name(AName);
   button->Tag = AIndex;
@@ -413,7 +413,7 @@ void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) 
 }
 
 void TFlashcardScreen::CreateDevPanel() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CreateDevPanel");
+  KOVA_TRACK();
   FDevPanelLayout = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 0, kMinDevPanelHeight);
   FDevPanelLayout->Name("DevPanelLayout");
   FDevPanelLayout->SetParent(FMainView);
@@ -437,7 +437,7 @@ void TFlashcardScreen::CreateDevPanel() {
 TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont, const std::string& AText,
                                                              KovaPoints AMaxWidth, KovaPoints AMaxHeight,
                                                              KovaPoints AMinSize, KovaPoints AMaxSize) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.CachedFitFontSize");
+  KOVA_TRACK();
   // Neither the font nor the bounds are part of the key: the cache lives
   // only until the next resize.
   const std::string key = Format("%s|%.0f|%.0f", AText, AMaxWidth, AMaxHeight);
@@ -451,7 +451,7 @@ TFlashcardScreen::TTextFit TFlashcardScreen::CachedFitFontSize(TKovaFont* AFont,
 
 KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& AFit, KovaPoints AShownSize,
                                             KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.WrapWhenNeeded");
+  KOVA_TRACK();
   const bool wraps = AShownSize > AFit.OneLineSize;
   ALabel->SetWordWrap(wraps);
   if (!wraps) return 0;
@@ -460,7 +460,7 @@ KovaPoints TFlashcardScreen::WrapWhenNeeded(TKovaLabel* ALabel, const TTextFit& 
 }
 
 void TFlashcardScreen::FitStatsBar() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.FitStatsBar");
+  KOVA_TRACK();
   const KovaPoints room = FStatsLayout->Width() - FStatsLayout->Padding().Leading - FStatsLayout->Padding().Trailing;
   const KovaPoints lineRoom = FStatsLayout->Height();
   const std::array<TKovaLabel*, 3> labels{FStreakLabel, FProgressLabel, FPointsLabel};
@@ -488,7 +488,7 @@ void TFlashcardScreen::FitStatsBar() {
 }
 
 void TFlashcardScreen::PositionAnswerButtons() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.PositionAnswerButtons");
+  KOVA_TRACK();
   if (!FFlashcardLayout || !FMainView) return;
   const KovaPoints width = FMainView->Width();
   const double s = FUniformScale;
@@ -559,7 +559,7 @@ void TFlashcardScreen::PositionAnswerButtons() {
 }
 
 void TFlashcardScreen::PositionOverlay() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.PositionOverlay");
+  KOVA_TRACK();
   TKovaLayout* first = FAnswerLayouts[0];
   TKovaLayout* last = FAnswerLayouts[AnswerCount - 1];
   if (!FOverlay || !first || !last || first->Width() <= 0) return;
@@ -585,7 +585,7 @@ void TFlashcardScreen::PositionOverlay() {
 
 KovaPoints TFlashcardScreen::OverlayFontLimit(TKovaLabel* ALabel, const std::vector<std::string>& ATexts,
                                               KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.OverlayFontLimit");
+  KOVA_TRACK();
   KovaPoints limit = kMaxFontSize;
   for (const std::string& text : ATexts) {
     if (text.empty()) continue;
@@ -598,7 +598,7 @@ KovaPoints TFlashcardScreen::OverlayFontLimit(TKovaLabel* ALabel, const std::vec
 }
 
 void TFlashcardScreen::UpdateAccentLine() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.UpdateAccentLine");
+  KOVA_TRACK();
   if (!FAccentLine || !FQuestionLabel || !FFlashcardLayout) return;
   KovaPoints width = FQuestionLabel->Font()->MeasureText(FQuestionLabel->GetCaption(), 0).Width;
   const KovaPoints contentWidth =
@@ -610,7 +610,7 @@ void TFlashcardScreen::UpdateAccentLine() {
 }
 
 void TFlashcardScreen::ResizeDevPanel() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.ResizeDevPanel");
+  KOVA_TRACK();
   if (!FDevPanelLayout || !FDevPanelLabel) return;
   const std::string caption = FDevPanelLabel->GetCaption();
   if (caption.empty()) return;
@@ -623,7 +623,7 @@ void TFlashcardScreen::ResizeDevPanel() {
 }
 
 void TFlashcardScreen::HandleDevPanelClick() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleDevPanelClick");
+  KOVA_TRACK();
   if (FDevPanelText.empty()) return;
   TKovaViewClipboard::CopyToClipboard(LocalTimeText() + "\r\nDeck: " + ActiveDeckId + "\r\n" + FDevPanelText);
   FDevPanelLabel->SetCaption(kCopied);
@@ -632,14 +632,14 @@ void TFlashcardScreen::HandleDevPanelClick() {
 }
 
 void TFlashcardScreen::HandleDevPanelCopiedTimerTick() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.HandleDevPanelCopiedTimerTick");
+  KOVA_TRACK();
   FDevPanelCopiedTimer->Enabled(false);
   FDevPanelLabel->SetCaption(FDevPanelText);
   ResizeDevPanel();
 }
 
 void TFlashcardScreen::AnswerButtonDelayTimerTick() {
-  KOVA_TRACK_CHECKED("TFlashcardScreen.AnswerButtonDelayTimerTick");
+  KOVA_TRACK();
   FAnswerButtonDelayTimer->Enabled(false);
   ShowAnswerButtons();
   if (OnAnswerButtonDelayComplete) OnAnswerButtonDelayComplete(this);

@@ -16,7 +16,7 @@ constexpr const char* IconFont = "fonts/MaterialSymbols-Outlined.ttf";
 }  // namespace
 
 void TQuilloFonts::LoadAll() {
-  KOVA_TRACK_CHECKED("TQuilloFonts.LoadAll");
+  KOVA_TRACK();
   for (const char* face : TextFaces) Kova::TFontLoader::LoadFont(face);
   if (!Kova::TFontLoader::LoadFont(IconFont))
     QuilloRuntime()->AddStartupError(std::string("Font load failed: ") + IconFont);

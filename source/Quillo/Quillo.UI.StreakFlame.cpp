@@ -12,14 +12,14 @@ constexpr TAlphaColor kNoColorBehind = 0xFFFFFFFF;
 }  // namespace
 
 void TStreakFlame::SetFlameSize(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TStreakFlame.SetFlameSize");
+  KOVA_TRACK();
   if (AValue == FFlameSize) return;
   FFlameSize = AValue;
   InvalidatePaint();
 }
 
 void TStreakFlame::DoPaint() {
-  KOVA_TRACK_CHECKED("TStreakFlame.DoPaint");
+  KOVA_TRACK();
   TQuilloCanvasBase::DoPaint();
   ClearInstructions();
   TAlphaColor behind = 0;

@@ -20,7 +20,7 @@ namespace {
 
 // The learner list's member of that name, which must be of that kind.
 const TJSONValue& ListMember(const TJSONValue& AList, const char* AName, bool AIsString) {
-  KOVA_TRACK_CHECKED("ListMember");
+  KOVA_TRACK();
   const auto found = AList.find(AName);
   if (found == AList.end() || (AIsString ? !found->is_string() : !found->is_array()))
     throw Exception(Format("LoadUserMetadata: \"%s\" in %s is missing or not %s", AName,
@@ -29,7 +29,7 @@ const TJSONValue& ListMember(const TJSONValue& AList, const char* AName, bool AI
 }
 
 std::string RequiredColumn(const TRelationalRecord& ARow, const char* AColumn) {
-  KOVA_TRACK_CHECKED("RequiredColumn");
+  KOVA_TRACK();
   if (!ARow.count(AColumn))
     throw Exception(Format("ResolveDeckInfo: required column %s missing from deck_info", AColumn));
   return TSRSStorageRows::GetStringValue(ARow, AColumn);
@@ -40,7 +40,7 @@ std::string RequiredColumn(const TRelationalRecord& ARow, const char* AColumn) {
 // A learner id names the learner's daily-activity file and backups, so one
 // that could reach outside the users folder or match other names counts as none.
 bool TQuilloRuntime::IsUsableUserId(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.IsUsableUserId");
+  KOVA_TRACK();
   if (AUserId.empty() || AUserId == "." || AUserId == "..") return false;
   return std::none_of(AUserId.begin(), AUserId.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -49,7 +49,7 @@ bool TQuilloRuntime::IsUsableUserId(const std::string& AUserId) {
 }
 
 bool TQuilloRuntime::LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds) {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.LoadUserMetadata");
+  KOVA_TRACK();
   ACurrentUserId.clear();
   AUserIds.clear();
   TKovaFile* file = UsersFolder->GetFile(UserListName);
@@ -66,7 +66,7 @@ bool TQuilloRuntime::LoadUserMetadata(std::string& ACurrentUserId, std::vector<s
 }
 
 void TQuilloRuntime::SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds) {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.SaveUserMetadata");
+  KOVA_TRACK();
   TJSONValue list = TJSONValue::object();
   list["version"] = 1;
   list["currentUserId"] = ACurrentUserId;
@@ -75,7 +75,7 @@ void TQuilloRuntime::SaveUserMetadata(const std::string& ACurrentUserId, const s
 }
 
 std::string TQuilloRuntime::ResolveUserId() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.ResolveUserId");
+  KOVA_TRACK();
   std::string current;
   std::vector<std::string> read;
   if (LoadUserMetadata(current, read) && IsUsableUserId(current)) return current;
@@ -90,7 +90,7 @@ std::string TQuilloRuntime::ResolveUserId() {
 
 void TQuilloRuntime::ResolveDeckInfo(IDataStore* ADeckStore, std::string& ADeckUuid, std::string& APrimaryDomain,
                                      std::string& ASecondaryDomain) {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.ResolveDeckInfo");
+  KOVA_TRACK();
   ADeckUuid.clear();
   APrimaryDomain.clear();
   ASecondaryDomain.clear();

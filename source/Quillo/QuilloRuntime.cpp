@@ -49,17 +49,17 @@ constexpr int32_t BackupMonthlyRetentionMonths = 12;
 
 }  // namespace
 
-TQuilloRuntime::TQuilloRuntime() { KOVA_TRACK_CHECKED("TQuilloRuntime.Create"); }
+TQuilloRuntime::TQuilloRuntime() { KOVA_TRACK(); }
 
 TQuilloRuntime* QuilloRuntime() {
-  KOVA_TRACK_CHECKED("QuilloRuntime");
+  KOVA_TRACK();
   auto* runtime = dynamic_cast<TQuilloRuntime*>(&Runtime());
   if (!runtime) throw Exception("QuilloRuntime: the started runtime is not Pellu's");
   return runtime;
 }
 
 void TQuilloRuntime::PrepareServices() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.PrepareServices");
+  KOVA_TRACK();
   FSoundBank = New<TKovaSoundBank>(this);
   FSpeaker = NewSpeaker();
   FSpeaker->SpeechRate(SpeechRate);
@@ -72,12 +72,12 @@ void TQuilloRuntime::PrepareServices() {
 }
 
 TKovaTTSSpeaker* TQuilloRuntime::NewSpeaker() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.NewSpeaker");
+  KOVA_TRACK();
   return New<TPlatformSpeaker>(this);
 }
 
 void TQuilloRuntime::PrepareUI() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.PrepareUI");
+  KOVA_TRACK();
   if (TTheater* theater = GetTheater()) {
     theater->SetColor(TQuilloControls::BackgroundColor);
     theater->MinClientWidth = MinClientWidth;
@@ -92,20 +92,20 @@ void TQuilloRuntime::PrepareUI() {
 }
 
 void TQuilloRuntime::ShutdownApplication() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.ShutdownApplication");
+  KOVA_TRACK();
   FDeckId.clear();
   FUserId.clear();
   TQuilloRuntimeBase::ShutdownApplication();
 }
 
 void TQuilloRuntime::AddStartupError(const std::string& AError) {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.AddStartupError");
+  KOVA_TRACK();
   if (!FStartupErrors.empty()) FStartupErrors += "\r\n";
   FStartupErrors += AError;
 }
 
 void TQuilloRuntime::EnsureSoundsLoaded() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.EnsureSoundsLoaded");
+  KOVA_TRACK();
   if (FSoundsLoaded || !FSoundBank) return;
   const std::string assets = Storage().GetFileSystem()->GetDeployedAssetsPath();
   FSoundBank->Load("correct", TPathBuilder::Combine({assets, "success.wav"}));
@@ -115,7 +115,7 @@ void TQuilloRuntime::EnsureSoundsLoaded() {
 }
 
 void TQuilloRuntime::LoadDatabaseServices() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.LoadDatabaseServices");
+  KOVA_TRACK();
   if (FDatabaseLoaded) return;
   FDatabaseError.clear();
   try {
@@ -130,7 +130,7 @@ void TQuilloRuntime::LoadDatabaseServices() {
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
                                TSmartFolder* AUsers) {
-  KOVA_TRACK_CHECKED("OpenQuilloStores");
+  KOVA_TRACK();
   TQuilloStores stores;
   TDataStoreOptions deck;
   deck.ReadOnly = true;
@@ -150,7 +150,7 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
 }
 
 void TQuilloRuntime::OpenDatabases() {
-  KOVA_TRACK_CHECKED("TQuilloRuntime.OpenDatabases");
+  KOVA_TRACK();
   if (!DeckDatabaseFolder) throw Exception("DeckDatabaseFolder is nil");
   const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder);
   FUserStore = stores.Learner;

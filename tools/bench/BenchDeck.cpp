@@ -14,17 +14,17 @@ constexpr int32_t kVariantEvery = 7;
 }  // namespace
 
 std::string TBenchDeck::DeckId(int32_t ACards) {
-  KOVA_TRACK_CHECKED("TBenchDeck.DeckId");
+  KOVA_TRACK();
   return "bench-" + std::to_string(ACards);
 }
 
 std::string TBenchDeck::DeckPath(const std::string& AFolder, int32_t ACards) {
-  KOVA_TRACK_CHECKED("TBenchDeck.DeckPath");
+  KOVA_TRACK();
   return (std::filesystem::path(AFolder) / "decks" / (DeckId(ACards) + ".db")).string();
 }
 
 std::string TBenchDeck::Source(int32_t ACards) {
-  KOVA_TRACK_CHECKED("TBenchDeck.Source");
+  KOVA_TRACK();
   std::string source = "deck|" + DeckId(ACards) + "|Bench " + std::to_string(ACards) + "|Study-loop bench deck|es|nl|1|" +
                        std::to_string(kBandSize) + "\n";
   source.reserve(static_cast<size_t>(ACards) * 110);
@@ -39,7 +39,7 @@ std::string TBenchDeck::Source(int32_t ACards) {
 }
 
 void TBenchDeck::Build(TKovaObject* AOwner, int32_t ACards, const std::string& ADatabasePath) {
-  KOVA_TRACK_CHECKED("TBenchDeck.Build");
+  KOVA_TRACK();
   TSRSDeckBuilder::Build(AOwner, Source(ACards), ADatabasePath);
 }
 

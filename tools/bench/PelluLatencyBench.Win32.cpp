@@ -59,7 +59,7 @@ double NowMs() { return static_cast<double>(PerformanceCounter()) * 1000.0 / sta
 
 // Everything invalid in the window and its children painted now, and GDI's batch handed on.
 void PaintNow(HWND AWindow) {
-  KOVA_TRACK_CHECKED("PaintNow");
+  KOVA_TRACK();
   RedrawWindow(AWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   GdiFlush();
 }
@@ -67,7 +67,7 @@ void PaintNow(HWND AWindow) {
 // Pellu's settings that shape what the two latencies run through, as its main
 // block makes them: zoom, fonts, method timing, log topics and the log file.
 void ConfigureAsPellu(TQuilloRuntime* ARuntime, const fs::path& AFolder) {
-  KOVA_TRACK_CHECKED("ConfigureAsPellu");
+  KOVA_TRACK();
   ARuntime->AppName = "Pellu";
   ARuntime->AppVersion = 142;
   Zorit::TZorit::SetTimingEnabled(true);
@@ -92,7 +92,7 @@ struct TSummary {
 };
 
 TSummary Summarise(const std::vector<double>& AMs) {
-  KOVA_TRACK_CHECKED("Summarise");
+  KOVA_TRACK();
   return {TBenchReport::Rank(AMs, 0.5), TBenchReport::Rank(AMs, 0.9), TBenchReport::Rank(AMs, 1.0)};
 }
 
@@ -107,7 +107,7 @@ public:
 
   // On the theater-ready hook: the play screen has opened the study and asked for the first card.
   void Attach(TQuilloRuntime* ARuntime) {
-    KOVA_TRACK_CHECKED("TLatencyDriver.Attach");
+    KOVA_TRACK();
     FRuntime = ARuntime;
     FAdapter = ARuntime->SRSAdapter();
     auto* play = dynamic_cast<TQuilloPlayScreen*>(
@@ -132,7 +132,7 @@ public:
   const std::string& Error() const { return FError; }
 
   void Report() const {
-    KOVA_TRACK_CHECKED("TLatencyDriver.Report");
+    KOVA_TRACK();
     const TSummary key = Summarise(FKeyMs);
     const TSummary next = Summarise(FNextMs);
     const auto line = [](const char* AName, const TSummary& A) {
@@ -159,7 +159,7 @@ public:
 
 private:
   TKovaTimer* NewTimer(uint32_t AInterval, std::function<void()> ATick) {
-    KOVA_TRACK_CHECKED("TLatencyDriver.NewTimer");
+    KOVA_TRACK();
     auto* timer = New<TKovaTimer>(FRuntime);
     timer->Enabled(false);
     timer->Interval(AInterval);
@@ -168,19 +168,19 @@ private:
   }
 
   void Progress() {
-    KOVA_TRACK_CHECKED("TLatencyDriver.Progress");
+    KOVA_TRACK();
     FStallTimer->Enabled(false);
     FStallTimer->Enabled(true);
   }
 
   void Fail(const std::string& AError) {
-    KOVA_TRACK_CHECKED("TLatencyDriver.Fail");
+    KOVA_TRACK();
     if (FError.empty()) FError = AError;
     FRuntime->RequestQuit();
   }
 
   void StateChanged(const TNotifyEvent& APrior, TCoreObject* Sender) {
-    KOVA_TRACK_CHECKED("TLatencyDriver.StateChanged");
+    KOVA_TRACK();
     const TQuilloGamePhase phase = FAdapter->GetGamePhase();
     const double entered = NowMs();
     if (APrior) APrior(Sender);
@@ -212,7 +212,7 @@ private:
 
   // The answer timer's tick: the right answer's key, as the window receives it.
   void Answer() {
-    KOVA_TRACK_CHECKED("TLatencyDriver.Answer");
+    KOVA_TRACK();
     FAnswerTimer->Enabled(false);
     FKeyPending = false;
     if (!IsQuestionPhase(FAdapter->GetGamePhase())) return;
@@ -238,7 +238,7 @@ private:
   }
 
   void FeedbackComplete(const TNotifyEvent& APrior, TCoreObject* Sender) {
-    KOVA_TRACK_CHECKED("TLatencyDriver.FeedbackComplete");
+    KOVA_TRACK();
     FFeedbackEndAt = NowMs();
     FAwaitingCard = true;
     // Reached once the worker has finished what was queued before the next card (the answer's write).
@@ -266,7 +266,7 @@ private:
 };
 
 int Run(int AAnswers, bool AProfile) {
-  KOVA_TRACK_CHECKED("Run");
+  KOVA_TRACK();
   const fs::path folder = fs::temp_directory_path() / ("pellu-latency-bench-" + std::to_string(std::random_device()()));
   fs::create_directories(folder / "decks");
   TLatencyDriver driver(AAnswers);

@@ -29,7 +29,7 @@ double MsSince(std::chrono::steady_clock::time_point AStart) {
 }  // namespace
 
 TBenchFloor::TBenchFloor(const std::string& ALearnerPath, const std::string& ADeckPath) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Create");
+  KOVA_TRACK();
   if (sqlite3_open_v2(ALearnerPath.c_str(), &FEngine, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(FEngine);
     throw EKovaException("Cannot open " + ALearnerPath);
@@ -43,12 +43,12 @@ TBenchFloor::TBenchFloor(const std::string& ALearnerPath, const std::string& ADe
 }
 
 TBenchFloor::~TBenchFloor() {
-  KOVA_TRACK_CHECKED("TBenchFloor.Destroy");
+  KOVA_TRACK();
   Close();
 }
 
 double TBenchFloor::Transaction(const TStatementCounts& ACounts, bool AFullSync) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Transaction");
+  KOVA_TRACK();
   SetSync(AFullSync);
   const uint64_t queries = ACounts.Queries;
   const auto start = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ double TBenchFloor::Transaction(const TStatementCounts& ACounts, bool AFullSync)
 }
 
 double TBenchFloor::AnswerWrites() {
-  KOVA_TRACK_CHECKED("TBenchFloor.AnswerWrites");
+  KOVA_TRACK();
   SetSync(true);
   const int64_t a = FAnswerWrites++;
   const int64_t stamp = 1772434800 + a;
@@ -98,7 +98,7 @@ double TBenchFloor::AnswerWrites() {
 }
 
 void TBenchFloor::Prepare(const std::string& ALearnerPath, const std::string& ADeckPath) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Prepare");
+  KOVA_TRACK();
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=FULL");
   sqlite3_stmt* attach = Statement("ATTACH DATABASE ?1 AS deck");
@@ -120,24 +120,24 @@ void TBenchFloor::Prepare(const std::string& ALearnerPath, const std::string& AD
 }
 
 void TBenchFloor::Close() {
-  KOVA_TRACK_CHECKED("TBenchFloor.Close");
+  KOVA_TRACK();
   for (sqlite3_stmt* statement : FStatements) sqlite3_finalize(statement);
   sqlite3_close_v2(FEngine);
 }
 
 void TBenchFloor::SetSync(bool AFull) {
-  KOVA_TRACK_CHECKED("TBenchFloor.SetSync");
+  KOVA_TRACK();
   if (AFull != FFullSync) Exec(AFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   FFullSync = AFull;
 }
 
 void TBenchFloor::Exec(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Exec");
+  KOVA_TRACK();
   if (sqlite3_exec(FEngine, ASQL.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(ASQL);
 }
 
 sqlite3_stmt* TBenchFloor::Statement(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Statement");
+  KOVA_TRACK();
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v3(FEngine, ASQL.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
     Fail(ASQL);
@@ -146,7 +146,7 @@ sqlite3_stmt* TBenchFloor::Statement(const std::string& ASQL) {
 }
 
 int64_t TBenchFloor::Count(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Count");
+  KOVA_TRACK();
   sqlite3_stmt* statement = Statement(ASQL);
   const int64_t count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
   // Reset: a statement left on a row would hold its read snapshot through every later commit.
@@ -155,7 +155,7 @@ int64_t TBenchFloor::Count(const std::string& ASQL) {
 }
 
 std::string TBenchFloor::CopyEventSQL() {
-  KOVA_TRACK_CHECKED("TBenchFloor.CopyEventSQL");
+  KOVA_TRACK();
   std::string columns;
   std::string values;
   sqlite3_stmt* info = Statement("SELECT name FROM pragma_table_info('srs_answer_events') WHERE name <> 'id'");
@@ -169,7 +169,7 @@ std::string TBenchFloor::CopyEventSQL() {
 }
 
 void TBenchFloor::Fail(const std::string& AWhat) {
-  KOVA_TRACK_CHECKED("TBenchFloor.Fail");
+  KOVA_TRACK();
   throw EKovaException(AWhat + ": " + sqlite3_errmsg(FEngine));
 }
 

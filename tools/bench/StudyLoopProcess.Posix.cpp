@@ -14,14 +14,14 @@ extern char** environ;
 namespace Kova {
 
 std::string TBenchProcess::SelfPath() {
-  KOVA_TRACK_CHECKED("TBenchProcess.SelfPath");
+  KOVA_TRACK();
   char path[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
 int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
-  KOVA_TRACK_CHECKED("TBenchProcess.RunSelf");
+  KOVA_TRACK();
   const std::string self = SelfPath();
   std::vector<char*> argv{const_cast<char*>(self.c_str())};
   for (const std::string& argument : AArguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -34,7 +34,7 @@ int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
 }
 
 double TBenchProcess::OwnPeakMiB() {
-  KOVA_TRACK_CHECKED("TBenchProcess.OwnPeakMiB");
+  KOVA_TRACK();
   // VmHWM, not getrusage's maxrss: Linux carries the spawning process's peak
   // over into the maxrss of the program it starts.
   std::ifstream status("/proc/self/status");

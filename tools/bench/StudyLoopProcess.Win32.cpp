@@ -30,14 +30,14 @@ std::wstring QuotedArgument(const std::string& AArgument) {
 }  // namespace
 
 std::string TBenchProcess::SelfPath() {
-  KOVA_TRACK_CHECKED("TBenchProcess.SelfPath");
+  KOVA_TRACK();
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   return FromWide(self);
 }
 
 int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
-  KOVA_TRACK_CHECKED("TBenchProcess.RunSelf");
+  KOVA_TRACK();
   std::wstring command = QuotedArgument(SelfPath());
   for (const std::string& argument : AArguments) command += L" " + QuotedArgument(argument);
   STARTUPINFOW startup{};
@@ -54,7 +54,7 @@ int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
 }
 
 double TBenchProcess::OwnPeakMiB() {
-  KOVA_TRACK_CHECKED("TBenchProcess.OwnPeakMiB");
+  KOVA_TRACK();
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
   return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))

@@ -52,14 +52,14 @@ double Mean(const std::vector<double>& AValues) {
 }  // namespace
 
 std::string TBenchReport::Fixed(double AValue, int APlaces) {
-  KOVA_TRACK_CHECKED("TBenchReport.Fixed");
+  KOVA_TRACK();
   char text[64];
   std::snprintf(text, sizeof(text), "%.*f", APlaces, AValue);
   return text;
 }
 
 double TBenchReport::Rank(std::vector<double> AValues, double AAt) {
-  KOVA_TRACK_CHECKED("TBenchReport.Rank");
+  KOVA_TRACK();
   if (AValues.empty()) return 0;
   std::sort(AValues.begin(), AValues.end());
   const double rank = std::max(1.0, std::ceil(AAt * static_cast<double>(AValues.size())));
@@ -67,7 +67,7 @@ double TBenchReport::Rank(std::vector<double> AValues, double AAt) {
 }
 
 TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOperations) {
-  KOVA_TRACK_CHECKED("TBenchReport.Summarise");
+  KOVA_TRACK();
   TBenchLatency latency;
   const std::vector<double> times = Times(AOperations, &TBenchOperation::Ms);
   double statements = 0;
@@ -80,7 +80,7 @@ TBenchLatency TBenchReport::Summarise(const std::vector<TBenchOperation>& AOpera
 }
 
 TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const TBenchStudyResult& ABeside) {
-  KOVA_TRACK_CHECKED("TBenchReport.Figures");
+  KOVA_TRACK();
   TBenchSizeFigures figures;
   figures.Cards = AStudy.Cards;
   figures.NextCard = Summarise(AStudy.NextCards);
@@ -102,7 +102,7 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const T
 }
 
 std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
-  KOVA_TRACK_CHECKED("TBenchReport.Json");
+  KOVA_TRACK();
   std::string json = "{\"sizes\": {";
   for (size_t i = 0; i < AFigures.size(); ++i) {
     const TBenchSizeFigures& f = AFigures[i];
@@ -125,7 +125,7 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
 }
 
 std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText) {
-  KOVA_TRACK_CHECKED("TBenchReport.Markdown");
+  KOVA_TRACK();
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
                    " Times in milliseconds; statements are the mean per call. The latencies, first card and peak "
                    "are of a study alone. A second study times the floor right after each of its calls, so both see "
@@ -157,7 +157,7 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
 }
 
 std::vector<std::string> TBenchReport::Checks(const std::vector<TBenchSizeFigures>& AFigures) {
-  KOVA_TRACK_CHECKED("TBenchReport.Checks");
+  KOVA_TRACK();
   std::vector<std::string> lines;
   const auto check = [&](const std::string& ATarget, const std::string& AFigure, bool AMet) {
     lines.push_back(Check(AMet) + " " + ATarget + ": " + AFigure);

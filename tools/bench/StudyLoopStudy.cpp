@@ -75,7 +75,7 @@ double ReturningFirstCardMs(TStudyRuntime& ARuntime, const std::filesystem::path
 
 TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
                                    const std::string& AFloorFolder) {
-  KOVA_TRACK_CHECKED("TBenchStudy.Run");
+  KOVA_TRACK();
   TBenchStudyResult result;
   result.Cards = ACards;
   const std::filesystem::path folder(AFolder);
@@ -120,7 +120,7 @@ TBenchStudyResult TBenchStudy::Run(const std::string& AFolder, int32_t ACards, i
 
 TBenchStudyResult TBenchStudy::RunAndReturn(const std::string& AFolder, int32_t ACards, int32_t AAnswers,
                                             const std::string& AFloorFolder) {
-  KOVA_TRACK_CHECKED("TBenchStudy.RunAndReturn");
+  KOVA_TRACK();
   TBenchStudyResult result = Run(AFolder, ACards, AAnswers, AFloorFolder);
   TStudyRuntime runtime((std::filesystem::path(AFolder) / "support").string());
   result.ReturningFirstCardMs = ReturningFirstCardMs(runtime, AFolder, ACards);
@@ -128,7 +128,7 @@ TBenchStudyResult TBenchStudy::RunAndReturn(const std::string& AFolder, int32_t 
 }
 
 void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TBenchStudy.Save");
+  KOVA_TRACK();
   std::ofstream out(APath);
   out.precision(17);
   out << "cards " << AResult.Cards << "\nfirst " << AResult.FirstCardMs << "\nfirstsyncs " << AResult.FirstCardSyncs
@@ -145,7 +145,7 @@ void TBenchStudy::Save(const TBenchStudyResult& AResult, const std::string& APat
 }
 
 TBenchStudyResult TBenchStudy::Load(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TBenchStudy.Load");
+  KOVA_TRACK();
   std::ifstream in(APath);
   if (!in) throw EKovaException("No study result in " + APath);
   TBenchStudyResult result;

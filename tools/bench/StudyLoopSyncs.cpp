@@ -71,7 +71,7 @@ int Open(sqlite3_vfs*, const char* AName, sqlite3_file* AFile, int AFlags, int* 
 }  // namespace
 
 void TBenchSyncs::Install() {
-  KOVA_TRACK_CHECKED("TBenchSyncs.Install");
+  KOVA_TRACK();
   static const bool installed = [] {
     static sqlite3_vfs vfs = *Base();
     vfs.pNext = nullptr;
@@ -84,7 +84,7 @@ void TBenchSyncs::Install() {
 }
 
 uint64_t TBenchSyncs::Count() {
-  KOVA_TRACK_CHECKED("TBenchSyncs.Count");
+  KOVA_TRACK();
   return GSyncs.load(std::memory_order_relaxed);
 }
 

@@ -214,14 +214,14 @@ void WriteDeck(TKovaObject* AOwner, const std::vector<TDeckRow>& ARows, const st
 }  // namespace
 
 void TSRSDeckBuilder::Build(TKovaObject* AOwner, const std::string& ASource, const std::string& ADatabasePath) {
-  KOVA_TRACK_CHECKED("TSRSDeckBuilder.Build");
+  KOVA_TRACK();
   const std::vector<TDeckRow> rows = TSourceReader(ASource).Read();
   TDatabaseFiles::WriteReplacing(ADatabasePath,
                                  [&](const std::string& APartial) { WriteDeck(AOwner, rows, APartial); });
 }
 
 std::string TSRSDeckBuilder::Usage() {
-  KOVA_TRACK_CHECKED("TSRSDeckBuilder.Usage");
+  KOVA_TRACK();
   return UsageText;
 }
 

@@ -18,18 +18,18 @@ constexpr int32_t kMaxEmptyDays = 30;
 
 TStudyLoop::TStudyLoop(TStudyStores& AStores, const std::string& AUserId, int64_t AStartUtcMillis, uint64_t ASeed)
     : FStores(AStores), FUserId(AUserId), FClock(AStartUtcMillis, 0), FState(ASeed) {
-  KOVA_TRACK_CHECKED("TStudyLoop.Create");
+  KOVA_TRACK();
   SetClock(&FClock);
 }
 
 TStudyLoop::~TStudyLoop() {
-  KOVA_TRACK_CHECKED("TStudyLoop.Destroy");
+  KOVA_TRACK();
   SetClock(nullptr);
 }
 
 // splitmix64: the same numbers on every platform and library.
 uint64_t TStudyLoop::NextRandom() {
-  KOVA_TRACK_CHECKED("TStudyLoop.NextRandom");
+  KOVA_TRACK();
   uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -37,7 +37,7 @@ uint64_t TStudyLoop::NextRandom() {
 }
 
 TSRSNextCardResult TStudyLoop::NextCard() {
-  KOVA_TRACK_CHECKED("TStudyLoop.NextCard");
+  KOVA_TRACK();
   TSRSNextCardResult card;
   Make(TStudyCall::NextCard, [&] {
     // Later requests rotate an idle session themselves.
@@ -51,7 +51,7 @@ TSRSNextCardResult TStudyLoop::NextCard() {
 }
 
 void TStudyLoop::Make(TStudyCall ACall, const std::function<void()>& AMake) {
-  KOVA_TRACK_CHECKED("TStudyLoop.Make");
+  KOVA_TRACK();
   if (FCallWrapper)
     FCallWrapper(ACall, AMake);
   else
@@ -59,7 +59,7 @@ void TStudyLoop::Make(TStudyCall ACall, const std::function<void()>& AMake) {
 }
 
 TStudyAnswer TStudyLoop::Answer(const TSRSNextCardResult& ACard, double ACorrectRatio) {
-  KOVA_TRACK_CHECKED("TStudyLoop.Answer");
+  KOVA_TRACK();
   KOVA_ASSERT(ACard.Status == ncsHasCard && !ACard.DistractorIds.empty(), "TStudyLoop.Answer: no card to answer");
   TStudyAnswer answer;
   answer.CardId = ACard.CardId;
@@ -78,14 +78,14 @@ TStudyAnswer TStudyLoop::Answer(const TSRSNextCardResult& ACard, double ACorrect
 }
 
 void TStudyLoop::NextMorning(int32_t AHour) {
-  KOVA_TRACK_CHECKED("TStudyLoop.NextMorning");
+  KOVA_TRACK();
   const int64_t offsetMs = static_cast<int64_t>(FClock.UtcOffsetSeconds(FClock.UtcMillis())) * 1000;
   const int64_t localDay = (FClock.UtcMillis() + offsetMs) / kMillisPerDay;
   FClock.Set((localDay + 1) * kMillisPerDay + static_cast<int64_t>(AHour) * 3600000 - offsetMs);
 }
 
 int32_t TStudyLoop::Run(const TStudyPlan& APlan, const std::function<void(const TStudyAnswer&)>& AOnAnswer) {
-  KOVA_TRACK_CHECKED("TStudyLoop.Run");
+  KOVA_TRACK();
   int32_t answers = 0;
   int32_t inSession = 0;
   int32_t sessionsToday = 0;

@@ -6,13 +6,13 @@
 namespace Kova {
 
 TStudyRuntime::TStudyRuntime(const std::string& ASupportFolder) : FRuntime(TKovaRuntime::Start<TKovaRuntime>()) {
-  KOVA_TRACK_CHECKED("TStudyRuntime.Create");
+  KOVA_TRACK();
   FRuntime->AppName = "Pellu";
   Storage().SetAppSupportPath(ASupportFolder, false);
 }
 
 TStudyRuntime::~TStudyRuntime() {
-  KOVA_TRACK_CHECKED("TStudyRuntime.Destroy");
+  KOVA_TRACK();
   FRuntime->Free();
 }
 

@@ -14,7 +14,7 @@ namespace Kova {
 TStudyStores::TStudyStores(TKovaObject* AOwner, const std::string& ADeckFolder, const std::string& ADeckId,
                            const std::string& AUsersFolder)
     : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TStudyStores.Create");
+  KOVA_TRACK();
   TSmartFolder* decks = New<TSmartFolder>(this, nullptr, ADeckFolder);
   TSmartFolder* users = New<TSmartFolder>(this, nullptr, AUsersFolder);
   const Quillo::TQuilloStores stores = Quillo::OpenQuilloStores(this, decks, ADeckId, users);

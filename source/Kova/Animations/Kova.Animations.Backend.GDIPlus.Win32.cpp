@@ -12,19 +12,19 @@ using namespace Gdiplus::DllExports;
 namespace {
 
 Gdiplus::REAL Px(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("Px");
+  KOVA_TRACK();
   return static_cast<Gdiplus::REAL>(ToPixels(AValue));
 }
 
 TGdipPtr<Gdiplus::GpPen> NewPen(const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("NewPen");
+  KOVA_TRACK();
   Gdiplus::GpPen* pen = nullptr;
   GdipCreatePen1(APaint.Color, Px(APaint.StrokeWidth), Gdiplus::UnitPixel, &pen);
   return TGdipPtr<Gdiplus::GpPen>(pen);
 }
 
 TGdipPtr<Gdiplus::GpBrush> NewBrush(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("NewBrush");
+  KOVA_TRACK();
   Gdiplus::GpSolidFill* brush = nullptr;
   GdipCreateSolidFill(AColor, &brush);
   return TGdipPtr<Gdiplus::GpBrush>(brush);
@@ -32,7 +32,7 @@ TGdipPtr<Gdiplus::GpBrush> NewBrush(TAlphaColor AColor) {
 
 // "Segoe UI", or GDI+'s sans-serif family where it is missing; made once.
 Gdiplus::GpFontFamily* TextFamily() {
-  KOVA_TRACK_CHECKED("TextFamily");
+  KOVA_TRACK();
   static Gdiplus::GpFontFamily* const family = [] {
     Gdiplus::GpFontFamily* made = nullptr;
     if (GdipCreateFontFamilyFromName(L"Segoe UI", nullptr, &made) != Gdiplus::Ok)
@@ -45,28 +45,28 @@ Gdiplus::GpFontFamily* TextFamily() {
 }  // namespace
 
 TGDIPlusRenderBackend::TGDIPlusRenderBackend(TKovaObject* AOwner) : TKovaComponent(AOwner) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.Create");
+  KOVA_TRACK();
 }
 
 void TGDIPlusRenderBackend::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.BeforeDestruction");
+  KOVA_TRACK();
   FreeBackBuffer();
   TKovaComponent::BeforeDestruction();
 }
 
 void TGDIPlusRenderBackend::Initialize(TDeviceContext ATargetDC, int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.Initialize");
+  KOVA_TRACK();
   FTargetDC = ATargetDC;
   Resize(AWidthPixels, AHeightPixels);
 }
 
 void TGDIPlusRenderBackend::SetTargetDC(TDeviceContext ADC) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.SetTargetDC");
+  KOVA_TRACK();
   FTargetDC = ADC;
 }
 
 void TGDIPlusRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.Resize");
+  KOVA_TRACK();
   if (AWidthPixels == FWidth && AHeightPixels == FHeight) return;
   FWidth = AWidthPixels;
   FHeight = AHeightPixels;
@@ -77,7 +77,7 @@ void TGDIPlusRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
 }
 
 void TGDIPlusRenderBackend::EnsureBackBuffer() {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.EnsureBackBuffer");
+  KOVA_TRACK();
   if (FBackBuffer) return;
   EnsureGdiPlusStarted();
   if (GdipCreateBitmapFromScan0(SurfaceExtent(FWidth), SurfaceExtent(FHeight), 0, PixelFormat32bppARGB, nullptr,
@@ -89,7 +89,7 @@ void TGDIPlusRenderBackend::EnsureBackBuffer() {
 }
 
 void TGDIPlusRenderBackend::FreeBackBuffer() {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.FreeBackBuffer");
+  KOVA_TRACK();
   if (FBackBufferGraphics) GdipDeleteGraphics(FBackBufferGraphics);
   if (FBackBuffer) GdipDisposeImage(FBackBuffer);
   FBackBufferGraphics = nullptr;
@@ -97,13 +97,13 @@ void TGDIPlusRenderBackend::FreeBackBuffer() {
 }
 
 void TGDIPlusRenderBackend::BeginFrame() {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.BeginFrame");
+  KOVA_TRACK();
   EnsureBackBuffer();
   FReady = FBackBufferGraphics != nullptr;
 }
 
 void TGDIPlusRenderBackend::EndFrame() {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.EndFrame");
+  KOVA_TRACK();
   if (!FReady || !FTargetDC) return;
   Gdiplus::GpGraphics* target = nullptr;
   if (GdipCreateFromHDC(static_cast<HDC>(FTargetDC), &target) != Gdiplus::Ok) return;
@@ -112,7 +112,7 @@ void TGDIPlusRenderBackend::EndFrame() {
 }
 
 void TGDIPlusRenderBackend::Clear(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.Clear");
+  KOVA_TRACK();
   if (!FReady) return;
   // Copying, not blending: a translucent colour replaces what was there.
   GdipSetCompositingMode(FBackBufferGraphics, Gdiplus::CompositingModeSourceCopy);
@@ -123,14 +123,14 @@ void TGDIPlusRenderBackend::Clear(TAlphaColor AColor) {
 
 void TGDIPlusRenderBackend::DrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2,
                                      const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawLine");
+  KOVA_TRACK();
   if (!FReady) return;
   const TGdipPtr<Gdiplus::GpPen> pen = NewPen(APaint);
   GdipDrawLine(FBackBufferGraphics, pen.get(), Px(X1), Px(Y1), Px(X2), Px(Y2));
 }
 
 void TGDIPlusRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& APaint, bool AEllipse) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawShape");
+  KOVA_TRACK();
   if (!FReady) return;
   const auto x = static_cast<Gdiplus::REAL>(ABox.Left);
   const auto y = static_cast<Gdiplus::REAL>(ABox.Top);
@@ -149,24 +149,24 @@ void TGDIPlusRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& 
 }
 
 void TGDIPlusRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawRect");
+  KOVA_TRACK();
   DrawShape(GdiPlusPixelRect(ARect), APaint, false);
 }
 
 void TGDIPlusRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                        const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawCircle");
+  KOVA_TRACK();
   DrawShape(CirclePixelBox(ACenterX, ACenterY, ARadius), APaint, true);
 }
 
 void TGDIPlusRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawEllipse");
+  KOVA_TRACK();
   DrawShape(GdiPlusPixelRect(ARect), APaint, true);
 }
 
 void TGDIPlusRenderBackend::DrawText(const std::string& AText, KovaPoints AX, KovaPoints AY, KovaPoints AFontSize,
                                      TAlphaColor AFontColor) {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.DrawText");
+  KOVA_TRACK();
   if (!FReady || AText.empty()) return;
   Gdiplus::GpFont* font = nullptr;
   if (GdipCreateFont(TextFamily(), Px(AFontSize), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font) !=
@@ -181,17 +181,17 @@ void TGDIPlusRenderBackend::DrawText(const std::string& AText, KovaPoints AX, Ko
 }
 
 bool TGDIPlusRenderBackend::IsReady() const {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.IsReady");
+  KOVA_TRACK();
   return FReady;
 }
 
 KovaPoints TGDIPlusRenderBackend::GetWidth() const {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.GetWidth");
+  KOVA_TRACK();
   return FWidthPoints;
 }
 
 KovaPoints TGDIPlusRenderBackend::GetHeight() const {
-  KOVA_TRACK_CHECKED("TGDIPlusRenderBackend.GetHeight");
+  KOVA_TRACK();
   return FHeightPoints;
 }
 

@@ -6,11 +6,11 @@
 namespace Kova {
 
 TPixelRenderBackend::TPixelRenderBackend(TKovaObject* AOwner) : TKovaComponent(AOwner) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.Create");
+  KOVA_TRACK();
 }
 
 void TPixelRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.Resize");
+  KOVA_TRACK();
   if (AWidthPixels == FWidth && AHeightPixels == FHeight) return;
   FWidth = AWidthPixels;
   FHeight = AHeightPixels;
@@ -22,19 +22,19 @@ void TPixelRenderBackend::Resize(int AWidthPixels, int AHeightPixels) {
 }
 
 void TPixelRenderBackend::Clear(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.Clear");
+  KOVA_TRACK();
   if (FReady) Canvas().Clear(AColor);
 }
 
 void TPixelRenderBackend::DrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2,
                                    const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawLine");
+  KOVA_TRACK();
   if (FReady) Canvas().DrawLine(ToPixels(X1), ToPixels(Y1), ToPixels(X2), ToPixels(Y2), LineWidth(APaint), APaint.Color,
                                   APaint.AntiAlias);
 }
 
 void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& APaint, bool AEllipse) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawShape");
+  KOVA_TRACK();
   if (!FReady) return;
   IPixelCanvas& canvas = Canvas();
   const TShapeStroke stroke = ShapeStroke(APaint);
@@ -47,77 +47,77 @@ void TPixelRenderBackend::DrawShape(const TPixelRect& ABox, const TKovaPaint& AP
 }
 
 void TPixelRenderBackend::DrawRect(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawRect");
+  KOVA_TRACK();
   DrawShape(EdgePixelRect(ARect), APaint, false);
 }
 
 void TPixelRenderBackend::DrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                      const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawCircle");
+  KOVA_TRACK();
   DrawShape(CirclePixelBox(ACenterX, ACenterY, ARadius), APaint, true);
 }
 
 void TPixelRenderBackend::DrawEllipse(const TRectF& ARect, const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawEllipse");
+  KOVA_TRACK();
   DrawShape(EdgePixelRect(ARect), APaint, true);
 }
 
 void TPixelRenderBackend::DrawText(const std::string& AText, KovaPoints AX, KovaPoints AY, KovaPoints AFontSize,
                                    TAlphaColor AFontColor) {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.DrawText");
+  KOVA_TRACK();
   if (!FReady || AText.empty()) return;
   const TTextMask mask = RenderTextMask(AText, ToPixels(AFontSize));
   Canvas().BlendMask(mask, ToPixels(AX), TextTopForBaseline(ToPixels(AY), mask.Ascent), AFontColor);
 }
 
 bool TPixelRenderBackend::IsReady() const {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.IsReady");
+  KOVA_TRACK();
   return FReady;
 }
 
 KovaPoints TPixelRenderBackend::GetWidth() const {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.GetWidth");
+  KOVA_TRACK();
   return FWidthPoints;
 }
 
 KovaPoints TPixelRenderBackend::GetHeight() const {
-  KOVA_TRACK_CHECKED("TPixelRenderBackend.GetHeight");
+  KOVA_TRACK();
   return FHeightPoints;
 }
 
 TSkiaRenderBackend::TSkiaRenderBackend(TKovaObject* AOwner) : TPixelRenderBackend(AOwner) {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Create");
+  KOVA_TRACK();
 }
 
 void TSkiaRenderBackend::Initialize(TDeviceContext ATargetDC, int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Initialize");
+  KOVA_TRACK();
   FTargetDC = ATargetDC;
   Resize(AWidthPixels, AHeightPixels);
 }
 
 void TSkiaRenderBackend::SetTargetDC(TDeviceContext ADC) {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.SetTargetDC");
+  KOVA_TRACK();
   FTargetDC = ADC;
 }
 
 void TSkiaRenderBackend::BeginFrame() {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.BeginFrame");
+  KOVA_TRACK();
   if (!FSurface) FSurface = std::make_unique<TRaster>(FWidth, FHeight);
   FReady = true;
 }
 
 void TSkiaRenderBackend::EndFrame() {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.EndFrame");
+  KOVA_TRACK();
   if (FReady && FTargetDC) PresentRaster(*FSurface, FTargetDC);
 }
 
 IPixelCanvas& TSkiaRenderBackend::Canvas() {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.Canvas");
+  KOVA_TRACK();
   return *FSurface;
 }
 
 void TSkiaRenderBackend::FreeSurface() {
-  KOVA_TRACK_CHECKED("TSkiaRenderBackend.FreeSurface");
+  KOVA_TRACK();
   FSurface.reset();
 }
 

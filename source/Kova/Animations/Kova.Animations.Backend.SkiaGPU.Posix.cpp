@@ -11,30 +11,30 @@ namespace {
 class TNoWindowsGLDevice : public TGLDevice {
 public:
   TDeviceContext GetWindowDC(TWindowHandle) override {
-    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.GetWindowDC");
+    KOVA_TRACK();
     return nullptr;
   }
-  void ReleaseWindowDC(TWindowHandle, TDeviceContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.ReleaseWindowDC"); }
+  void ReleaseWindowDC(TWindowHandle, TDeviceContext) override { KOVA_TRACK(); }
   TGLContext CreateContext(TDeviceContext) override {
-    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.CreateContext");
+    KOVA_TRACK();
     return 0;
   }
   bool MakeCurrent(TDeviceContext, TGLContext) override {
-    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.MakeCurrent");
+    KOVA_TRACK();
     return false;
   }
-  void DeleteContext(TGLContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.DeleteContext"); }
+  void DeleteContext(TGLContext) override { KOVA_TRACK(); }
   std::unique_ptr<TGLPainter> CreatePainter() override {
-    KOVA_TRACK_CHECKED("TNoWindowsGLDevice.CreatePainter");
+    KOVA_TRACK();
     return nullptr;
   }
-  void SwapBuffers(TDeviceContext) override { KOVA_TRACK_CHECKED("TNoWindowsGLDevice.SwapBuffers"); }
+  void SwapBuffers(TDeviceContext) override { KOVA_TRACK(); }
 };
 
 }  // namespace
 
 std::unique_ptr<TGLDevice> NewGLDevice() {
-  KOVA_TRACK_CHECKED("NewGLDevice");
+  KOVA_TRACK();
   return std::make_unique<TNoWindowsGLDevice>();
 }
 

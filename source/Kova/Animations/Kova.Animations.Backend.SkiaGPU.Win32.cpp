@@ -16,7 +16,7 @@ namespace {
 
 // The colour with its alpha scaled by ACoverage (0..1).
 void SetColor(TAlphaColor AColor, double ACoverage = 1.0) {
-  KOVA_TRACK_CHECKED("SetColor");
+  KOVA_TRACK();
   glColor4ub(static_cast<GLubyte>(AColor >> 16), static_cast<GLubyte>(AColor >> 8), static_cast<GLubyte>(AColor),
              static_cast<GLubyte>(std::lround(((AColor >> 24) & 0xFF) * ACoverage)));
 }
@@ -32,7 +32,7 @@ struct TEdgeStop {
 // fully; smoothed ones fade from full to none over the pixel centred on each
 // side, so a pixel is covered by the share of it inside the band.
 std::vector<TEdgeStop> EdgeStops(double AWidth, bool AAntiAlias) {
-  KOVA_TRACK_CHECKED("EdgeStops");
+  KOVA_TRACK();
   const double half = AWidth / 2.0;
   if (!AAntiAlias) return {{-half, 1}, {half, 1}};
   return {{-half - 0.5, 0}, {-half + 0.5, 1}, {half - 0.5, 1}, {half + 0.5, 0}};
@@ -41,7 +41,7 @@ std::vector<TEdgeStop> EdgeStops(double AWidth, bool AAntiAlias) {
 // Points of the ellipse in the box grown by AGrow, a full turn.
 template <class TEmit>
 void EllipsePoints(const TPixelRect& ABox, double AGrow, TEmit AEmit) {
-  KOVA_TRACK_CHECKED("EllipsePoints");
+  KOVA_TRACK();
   const double cx = (ABox.Left + ABox.Right) / 2.0;
   const double cy = (ABox.Top + ABox.Bottom) / 2.0;
   const double rx = std::max(ABox.Width() / 2.0 + AGrow, 0.0);
@@ -56,7 +56,7 @@ void EllipsePoints(const TPixelRect& ABox, double AGrow, TEmit AEmit) {
 // The ring between the ellipses grown by each stop's offset, its coverage
 // shading from one to the next.
 void EllipseBands(const TPixelRect& ABox, const std::vector<TEdgeStop>& AStops, TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("EllipseBands");
+  KOVA_TRACK();
   for (size_t band = 0; band + 1 < AStops.size(); ++band) {
     std::vector<std::pair<double, double>> inner;
     std::vector<std::pair<double, double>> outer;
@@ -77,7 +77,7 @@ void EllipseBands(const TPixelRect& ABox, const std::vector<TEdgeStop>& AStops, 
 class TWinGLPainter : public TGLPainter {
 public:
   bool BeginSurface(int AWidth, int AHeight) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.BeginSurface");
+    KOVA_TRACK();
     glViewport(0, 0, AWidth, AHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -90,27 +90,27 @@ public:
     return glGetError() == GL_NO_ERROR;
   }
   void Flush() override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.Flush");
+    KOVA_TRACK();
     glFlush();
   }
   void Clear(TAlphaColor AColor) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.Clear");
+    KOVA_TRACK();
     glClearColor(((AColor >> 16) & 0xFF) / 255.0f, ((AColor >> 8) & 0xFF) / 255.0f, (AColor & 0xFF) / 255.0f,
                  ((AColor >> 24) & 0xFF) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   void FillRect(const TPixelRect& ARect, TAlphaColor AColor) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.FillRect");
+    KOVA_TRACK();
     if (ARect.Width() <= 0 || ARect.Height() <= 0) return;
     SetColor(AColor);
     glRecti(ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);
   }
   void StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.StrokeRect");
+    KOVA_TRACK();
     for (const TPixelRect& band : OutlineBands(ARect, AWidth).Bands) FillRect(band, AColor);
   }
   void FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.FillEllipse");
+    KOVA_TRACK();
     // The outer half of a band of width 0 on the edge: solid up to its first
     // stop, then (smoothed) the fade.
     const std::vector<TEdgeStop> stops = EdgeStops(0, AAntiAlias);
@@ -123,11 +123,11 @@ public:
     EllipseBands(ARect, outside, AColor);
   }
   void StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.StrokeEllipse");
+    KOVA_TRACK();
     EllipseBands(ARect, EdgeStops(AWidth, AAntiAlias), AColor);
   }
   void DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.DrawLine");
+    KOVA_TRACK();
     SetColor(AColor);
     if (AWidth <= 1 && !AAntiAlias) {
       // Through the pixel centres, both ends drawn.
@@ -153,7 +153,7 @@ public:
     glEnd();
   }
   void BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) override {
-    KOVA_TRACK_CHECKED("TWinGLPainter.BlendMask");
+    KOVA_TRACK();
     if (AMask.Width <= 0 || AMask.Height <= 0) return;
     const uint32_t alpha = (AColor >> 24) & 0xFF;
     std::vector<uint8_t> rgba(AMask.Coverage.size() * 4);
@@ -175,15 +175,15 @@ public:
 class TWinGLDevice : public TGLDevice {
 public:
   TDeviceContext GetWindowDC(TWindowHandle AWindow) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.GetWindowDC");
+    KOVA_TRACK();
     return GetDC(static_cast<HWND>(AWindow));
   }
   void ReleaseWindowDC(TWindowHandle AWindow, TDeviceContext ADC) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.ReleaseWindowDC");
+    KOVA_TRACK();
     ReleaseDC(static_cast<HWND>(AWindow), static_cast<HDC>(ADC));
   }
   TGLContext CreateContext(TDeviceContext ADC) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.CreateContext");
+    KOVA_TRACK();
     HDC dc = static_cast<HDC>(ADC);
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof(format);
@@ -199,20 +199,20 @@ public:
     return reinterpret_cast<TGLContext>(wglCreateContext(dc));
   }
   bool MakeCurrent(TDeviceContext ADC, TGLContext AContext) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.MakeCurrent");
+    KOVA_TRACK();
     return wglMakeCurrent(static_cast<HDC>(ADC), reinterpret_cast<HGLRC>(AContext)) != FALSE;
   }
   void DeleteContext(TGLContext AContext) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.DeleteContext");
+    KOVA_TRACK();
     wglDeleteContext(reinterpret_cast<HGLRC>(AContext));
   }
   std::unique_ptr<TGLPainter> CreatePainter() override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.CreatePainter");
+    KOVA_TRACK();
     if (!glGetString(GL_VERSION)) return nullptr;
     return std::make_unique<TWinGLPainter>();
   }
   void SwapBuffers(TDeviceContext ADC) override {
-    KOVA_TRACK_CHECKED("TWinGLDevice.SwapBuffers");
+    KOVA_TRACK();
     ::SwapBuffers(static_cast<HDC>(ADC));
   }
 };
@@ -220,7 +220,7 @@ public:
 }  // namespace
 
 std::unique_ptr<TGLDevice> NewGLDevice() {
-  KOVA_TRACK_CHECKED("NewGLDevice");
+  KOVA_TRACK();
   return std::make_unique<TWinGLDevice>();
 }
 

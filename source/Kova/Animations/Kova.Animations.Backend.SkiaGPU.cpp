@@ -6,23 +6,23 @@ namespace Kova {
 
 TSkiaGPURenderBackend::TSkiaGPURenderBackend(TKovaObject* AOwner)
     : TSkiaGPURenderBackend(AOwner, NewGLDevice()) {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.Create");
+  KOVA_TRACK();
 }
 
 TSkiaGPURenderBackend::TSkiaGPURenderBackend(TKovaObject* AOwner, std::unique_ptr<TGLDevice> ADevice)
     : TPixelRenderBackend(AOwner), FDevice(std::move(ADevice)) {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.Create");
+  KOVA_TRACK();
 }
 
 void TSkiaGPURenderBackend::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.BeforeDestruction");
+  KOVA_TRACK();
   FreeSurface();
   FreeGLContext();
   TPixelRenderBackend::BeforeDestruction();
 }
 
 void TSkiaGPURenderBackend::Initialize(TWindowHandle ATargetHWND, int AWidthPixels, int AHeightPixels) {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.Initialize");
+  KOVA_TRACK();
   if (ATargetHWND != FTargetHWND) {
     // The contexts were made on the old window's device context, which goes
     // with that window: they are dropped while it is still the one stored.
@@ -35,7 +35,7 @@ void TSkiaGPURenderBackend::Initialize(TWindowHandle ATargetHWND, int AWidthPixe
 }
 
 void TSkiaGPURenderBackend::EnsureGLContext() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.EnsureGLContext");
+  KOVA_TRACK();
   if (FGLContext || !FTargetHWND) return;
   FTargetDC = FDevice->GetWindowDC(FTargetHWND);
   if (!FTargetDC) return;
@@ -48,7 +48,7 @@ void TSkiaGPURenderBackend::EnsureGLContext() {
 }
 
 void TSkiaGPURenderBackend::EnsureSurface() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.EnsureSurface");
+  KOVA_TRACK();
   if (FSurface || !FGLContext) return;
   if (!FDevice->MakeCurrent(FTargetDC, FGLContext)) return;
   if (!FPainter) FPainter = FDevice->CreatePainter();
@@ -57,7 +57,7 @@ void TSkiaGPURenderBackend::EnsureSurface() {
 }
 
 void TSkiaGPURenderBackend::BeginFrame() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.BeginFrame");
+  KOVA_TRACK();
   EnsureGLContext();
   EnsureSurface();
   FReady = FSurface && FPainter;
@@ -65,24 +65,24 @@ void TSkiaGPURenderBackend::BeginFrame() {
 }
 
 void TSkiaGPURenderBackend::EndFrame() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.EndFrame");
+  KOVA_TRACK();
   if (!FReady) return;
   FPainter->Flush();
   FDevice->SwapBuffers(FTargetDC);
 }
 
 IPixelCanvas& TSkiaGPURenderBackend::Canvas() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.Canvas");
+  KOVA_TRACK();
   return *FPainter;
 }
 
 void TSkiaGPURenderBackend::FreeSurface() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.FreeSurface");
+  KOVA_TRACK();
   FSurface = false;
 }
 
 void TSkiaGPURenderBackend::FreeGLContext() {
-  KOVA_TRACK_CHECKED("TSkiaGPURenderBackend.FreeGLContext");
+  KOVA_TRACK();
   if (FGLContext) {
     // The painter's GL objects belong to the context: they go while it is current.
     if (FPainter && FDevice->MakeCurrent(FTargetDC, FGLContext)) FPainter.reset();

@@ -8,24 +8,24 @@
 namespace Kova {
 
 int ToPixels(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("ToPixels");
+  KOVA_TRACK();
   return PointsHelper().PointsToPixels(AValue);
 }
 
 TPixelRect GdiPlusPixelRect(const TRectF& ARect) {
-  KOVA_TRACK_CHECKED("GdiPlusPixelRect");
+  KOVA_TRACK();
   const int left = ToPixels(ARect.Left);
   const int top = ToPixels(ARect.Top);
   return {left, top, left + ToPixels(ARect.Width()), top + ToPixels(ARect.Height())};
 }
 
 TPixelRect EdgePixelRect(const TRectF& ARect) {
-  KOVA_TRACK_CHECKED("EdgePixelRect");
+  KOVA_TRACK();
   return {ToPixels(ARect.Left), ToPixels(ARect.Top), ToPixels(ARect.Right), ToPixels(ARect.Bottom)};
 }
 
 TPixelRect CirclePixelBox(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius) {
-  KOVA_TRACK_CHECKED("CirclePixelBox");
+  KOVA_TRACK();
   const int x = ToPixels(ACenterX);
   const int y = ToPixels(ACenterY);
   const int r = ToPixels(ARadius);
@@ -33,12 +33,12 @@ TPixelRect CirclePixelBox(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints A
 }
 
 int SurfaceExtent(int APixels) {
-  KOVA_TRACK_CHECKED("SurfaceExtent");
+  KOVA_TRACK();
   return std::max(APixels, 1);
 }
 
 TOutlineBands OutlineBands(const TPixelRect& ABox, int AWidth) {
-  KOVA_TRACK_CHECKED("OutlineBands");
+  KOVA_TRACK();
   const int outside = AWidth / 2;
   const TPixelRect outer{ABox.Left - outside, ABox.Top - outside, ABox.Right - outside + AWidth,
                          ABox.Bottom - outside + AWidth};
@@ -51,7 +51,7 @@ TOutlineBands OutlineBands(const TPixelRect& ABox, int AWidth) {
 }
 
 TShapeStroke ShapeStroke(const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("ShapeStroke");
+  KOVA_TRACK();
   switch (APaint.Style) {
     case psStroke:
       return {false, LineWidth(APaint)};
@@ -63,18 +63,18 @@ TShapeStroke ShapeStroke(const TKovaPaint& APaint) {
 }
 
 int LineWidth(const TKovaPaint& APaint) {
-  KOVA_TRACK_CHECKED("LineWidth");
+  KOVA_TRACK();
   return APaint.Style == psStroke ? std::max(ToPixels(APaint.StrokeWidth), 1) : 1;
 }
 
 TLineBand LineBand(int X1, int Y1, int X2, int Y2, int AWidth) {
-  KOVA_TRACK_CHECKED("LineBand");
+  KOVA_TRACK();
   const double shift = AWidth <= 1 ? 0.5 : 0.0;
   return {X1 + shift, Y1 + shift, X2 + shift, Y2 + shift, static_cast<double>(std::max(AWidth, 1))};
 }
 
 int TextTopForBaseline(int ABaseline, int AAscent) {
-  KOVA_TRACK_CHECKED("TextTopForBaseline");
+  KOVA_TRACK();
   return ABaseline - AAscent;
 }
 

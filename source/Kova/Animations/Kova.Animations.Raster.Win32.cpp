@@ -7,7 +7,7 @@
 namespace Kova {
 
 TTextMask RenderTextMask(const std::string& AText, int APixelSize) {
-  KOVA_TRACK_CHECKED("RenderTextMask");
+  KOVA_TRACK();
   TTextMask mask;
   const std::wstring text = ToWide(AText);
   if (text.empty() || APixelSize <= 0) return mask;
@@ -54,7 +54,7 @@ TTextMask RenderTextMask(const std::string& AText, int APixelSize) {
 }
 
 void PresentRaster(const TRaster& ARaster, TDeviceContext ADC) {
-  KOVA_TRACK_CHECKED("PresentRaster");
+  KOVA_TRACK();
   if (!ADC) return;
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(info.bmiHeader), ARaster.Width(), -ARaster.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};

@@ -10,13 +10,13 @@ namespace Kova {
 
 namespace {
 uint32_t Channel(uint32_t AColor, int AShift) {
-  KOVA_TRACK_CHECKED("Channel");
+  KOVA_TRACK();
   return (AColor >> AShift) & 0xFF;
 }
 
 // Each channel scaled by ACoverage / 255.
 uint32_t Scale(uint32_t AColor, uint32_t ACoverage) {
-  KOVA_TRACK_CHECKED("Scale");
+  KOVA_TRACK();
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) result |= (Channel(AColor, shift) * ACoverage + 127) / 255 << shift;
   return result;
@@ -24,7 +24,7 @@ uint32_t Scale(uint32_t AColor, uint32_t ACoverage) {
 
 // Squared distance from the point to the segment.
 double SegmentDistance2(double PX, double PY, double X1, double Y1, double X2, double Y2) {
-  KOVA_TRACK_CHECKED("SegmentDistance2");
+  KOVA_TRACK();
   const double dx = X2 - X1;
   const double dy = Y2 - Y1;
   const double length2 = dx * dx + dy * dy;
@@ -36,7 +36,7 @@ double SegmentDistance2(double PX, double PY, double X1, double Y1, double X2, d
 
 // Whether the point lies in the ellipse of the box grown by AGrow on every side.
 bool InEllipse(const TPixelRect& ABox, double AGrow, double X, double Y) {
-  KOVA_TRACK_CHECKED("InEllipse");
+  KOVA_TRACK();
   const double rx = ABox.Width() / 2.0 + AGrow;
   const double ry = ABox.Height() / 2.0 + AGrow;
   if (rx <= 0 || ry <= 0) return false;
@@ -47,7 +47,7 @@ bool InEllipse(const TPixelRect& ABox, double AGrow, double X, double Y) {
 }  // namespace
 
 uint32_t Premultiply(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("Premultiply");
+  KOVA_TRACK();
   const uint32_t alpha = Channel(AColor, 24);
   return Scale(AColor | 0xFF000000u, alpha);
 }
@@ -56,22 +56,22 @@ TRaster::TRaster(int AWidth, int AHeight)
     : FWidth(SurfaceExtent(AWidth)),
       FHeight(SurfaceExtent(AHeight)),
       FPixels(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), 0) {
-  KOVA_TRACK_CHECKED("TRaster.Create");
+  KOVA_TRACK();
 }
 
 uint32_t TRaster::At(int X, int Y) const {
-  KOVA_TRACK_CHECKED("TRaster.At");
+  KOVA_TRACK();
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
   return FPixels[static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + static_cast<size_t>(X)];
 }
 
 void TRaster::Clear(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TRaster.Clear");
+  KOVA_TRACK();
   std::fill(FPixels.begin(), FPixels.end(), Premultiply(AColor));
 }
 
 void TRaster::Blend(int X, int Y, uint32_t APremultiplied) {
-  KOVA_TRACK_CHECKED("TRaster.Blend");
+  KOVA_TRACK();
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return;
   uint32_t& pixel = FPixels[static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + static_cast<size_t>(X)];
   pixel = APremultiplied + Scale(pixel, 255 - Channel(APremultiplied, 24));
@@ -79,7 +79,7 @@ void TRaster::Blend(int X, int Y, uint32_t APremultiplied) {
 
 template <class TTest>
 void TRaster::FillWhere(const TPixelRect& ABox, TAlphaColor AColor, bool AAntiAlias, TTest AInside) {
-  KOVA_TRACK_CHECKED("TRaster.FillWhere");
+  KOVA_TRACK();
   const uint32_t color = Premultiply(AColor);
   const int samples = AAntiAlias ? 4 : 1;
   const int all = samples * samples;
@@ -98,22 +98,22 @@ void TRaster::FillWhere(const TPixelRect& ABox, TAlphaColor AColor, bool AAntiAl
 }
 
 void TRaster::FillRect(const TPixelRect& ARect, TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TRaster.FillRect");
+  KOVA_TRACK();
   FillWhere(ARect, AColor, false, [](double, double) { return true; });
 }
 
 void TRaster::StrokeRect(const TPixelRect& ARect, int AWidth, TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TRaster.StrokeRect");
+  KOVA_TRACK();
   for (const TPixelRect& band : OutlineBands(ARect, AWidth).Bands) FillRect(band, AColor);
 }
 
 void TRaster::FillEllipse(const TPixelRect& ARect, TAlphaColor AColor, bool AAntiAlias) {
-  KOVA_TRACK_CHECKED("TRaster.FillEllipse");
+  KOVA_TRACK();
   FillWhere(ARect, AColor, AAntiAlias, [&ARect](double x, double y) { return InEllipse(ARect, 0, x, y); });
 }
 
 void TRaster::StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor AColor, bool AAntiAlias) {
-  KOVA_TRACK_CHECKED("TRaster.StrokeEllipse");
+  KOVA_TRACK();
   const int grow = AWidth / 2 + 1;
   const TPixelRect box{ARect.Left - grow, ARect.Top - grow, ARect.Right + grow, ARect.Bottom + grow};
   const double half = AWidth / 2.0;
@@ -123,7 +123,7 @@ void TRaster::StrokeEllipse(const TPixelRect& ARect, int AWidth, TAlphaColor ACo
 }
 
 void TRaster::DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor AColor, bool AAntiAlias) {
-  KOVA_TRACK_CHECKED("TRaster.DrawLine");
+  KOVA_TRACK();
   if (AWidth <= 1 && !AAntiAlias) {
     // A hairline: one pixel a step along the longer axis.
     const uint32_t color = Premultiply(AColor);
@@ -146,7 +146,7 @@ void TRaster::DrawLine(int X1, int Y1, int X2, int Y2, int AWidth, TAlphaColor A
 }
 
 void TRaster::BlendMask(const TTextMask& AMask, int ALeft, int ATop, TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TRaster.BlendMask");
+  KOVA_TRACK();
   const uint32_t color = Premultiply(AColor);
   for (int y = 0; y < AMask.Height; ++y)
     for (int x = 0; x < AMask.Width; ++x)

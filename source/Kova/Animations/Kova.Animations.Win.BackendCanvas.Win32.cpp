@@ -12,11 +12,11 @@ namespace {
 class TPaintingFlag {
 public:
   explicit TPaintingFlag(bool& AFlag) : FFlag(AFlag) {
-    KOVA_TRACK_CHECKED("TPaintingFlag.Create");
+    KOVA_TRACK();
     FFlag = true;
   }
   ~TPaintingFlag() {
-    KOVA_TRACK_CHECKED("TPaintingFlag.Destroy");
+    KOVA_TRACK();
     FFlag = false;
   }
   TPaintingFlag(const TPaintingFlag&) = delete;
@@ -29,7 +29,7 @@ private:
 // The CPU back ends draw on the paint's device context.
 template <class TBackend>
 void PrepareOnDC(TBackend* ABackend, HDC ADC, int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("PrepareOnDC");
+  KOVA_TRACK();
   ABackend->Initialize(ADC, AWidth, AHeight);
   ABackend->SetTargetDC(ADC);
 }
@@ -37,11 +37,11 @@ void PrepareOnDC(TBackend* ABackend, HDC ADC, int AWidth, int AHeight) {
 }  // namespace
 
 TWinBackendCanvas::TWinBackendCanvas(TKovaObject* AOwner) : TWinNativeControl<TKovaControl>(AOwner) {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.Create");
+  KOVA_TRACK();
 }
 
 void TWinBackendCanvas::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.BeforeDestruction");
+  KOVA_TRACK();
   // The GL back end releases the window's device context: before the window goes.
   for (TKovaComponent* backend : std::initializer_list<TKovaComponent*>{FGDIPlusBackend, FSkiaBackend, FSkiaGPUBackend})
     if (backend) backend->Free();
@@ -52,7 +52,7 @@ void TWinBackendCanvas::BeforeDestruction() {
 }
 
 TWinWindowDeclaration TWinBackendCanvas::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.DeclareWindow");
+  KOVA_TRACK();
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = DefWindowProcW;
@@ -66,12 +66,12 @@ TWinWindowDeclaration TWinBackendCanvas::DeclareWindow() const {
 }
 
 bool TWinBackendCanvas::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.TakesTabStops");
+  KOVA_TRACK();
   return false;
 }
 
 IKovaRenderBackend* TWinBackendCanvas::GetActiveBackend() const {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.GetActiveBackend");
+  KOVA_TRACK();
   switch (BackendType) {
     case cbtGDIPlus:
       return FGDIPlusBackend;
@@ -84,14 +84,14 @@ IKovaRenderBackend* TWinBackendCanvas::GetActiveBackend() const {
 }
 
 void TWinBackendCanvas::EnsureBackend() {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.EnsureBackend");
+  KOVA_TRACK();
   if (BackendType == cbtGDIPlus && !FGDIPlusBackend) FGDIPlusBackend = New<TGDIPlusRenderBackend>(this);
   if (BackendType == cbtSkia && !FSkiaBackend) FSkiaBackend = New<TSkiaRenderBackend>(this);
   if (BackendType == cbtSkiaGPU && !FSkiaGPUBackend) FSkiaGPUBackend = New<TSkiaGPURenderBackend>(this);
 }
 
 void TWinBackendCanvas::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.UpdateBounds");
+  KOVA_TRACK();
   TWinNativeControl<TKovaControl>::UpdateBounds();
   if (!FHandle) return;
   const int width = CoordinatesHelper().GetWidthInPixels();
@@ -102,7 +102,7 @@ void TWinBackendCanvas::UpdateBounds() {
 }
 
 void TWinBackendCanvas::InvalidatePaint() {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.InvalidatePaint");
+  KOVA_TRACK();
   TWinNativeControl<TKovaControl>::InvalidatePaint();
   if (!FHandle) return;
   ::InvalidateRect(FHandle, nullptr, FALSE);
@@ -110,7 +110,7 @@ void TWinBackendCanvas::InvalidatePaint() {
 }
 
 bool TWinBackendCanvas::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_PAINT:
       TWinControlHelper::PaintWindow(FHandle, [this](HDC dc, const RECT&) { PaintFrame(dc); });
@@ -126,7 +126,7 @@ bool TWinBackendCanvas::HandleWindowMessage(TWinMessage& Message) {
 }
 
 void TWinBackendCanvas::PaintFrame(HDC ADC) {
-  KOVA_TRACK_CHECKED("TWinBackendCanvas.PaintFrame");
+  KOVA_TRACK();
   EnsureBackend();
   IKovaRenderBackend* backend = GetActiveBackend();
   if (!backend) return;

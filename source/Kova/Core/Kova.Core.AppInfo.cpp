@@ -15,20 +15,20 @@ std::string gVersion;
 }  // namespace
 
 void TAppInfo::Register(const std::string& AName, const std::string& AVersion) {
-  KOVA_TRACK_CHECKED("TAppInfo.Register");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gLock);
   gName = AName;
   gVersion = AVersion;
 }
 
 std::string TAppInfo::GetName() {
-  KOVA_TRACK_CHECKED("TAppInfo.GetName");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gLock);
   return gName;
 }
 
 std::string TAppInfo::GetVersion() {
-  KOVA_TRACK_CHECKED("TAppInfo.GetVersion");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gLock);
   return gVersion;
 }

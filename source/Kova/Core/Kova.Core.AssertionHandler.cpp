@@ -15,7 +15,7 @@ std::atomic<TAssertErrorProc> gPreviousAssertErrorProc{nullptr};
 }  // namespace
 
 void InstallAssertionHandler() {
-  KOVA_TRACK_CHECKED("InstallAssertionHandler");
+  KOVA_TRACK();
   // Remembering ourselves as the previous procedure would recurse forever.
   if (AssertErrorProc.load() == &LoggedAssertErrorProc) return;
   gPreviousAssertErrorProc = AssertErrorProc.exchange(&LoggedAssertErrorProc);
@@ -23,7 +23,7 @@ void InstallAssertionHandler() {
 }
 
 void UninstallAssertionHandler() {
-  KOVA_TRACK_CHECKED("UninstallAssertionHandler");
+  KOVA_TRACK();
   TAssertErrorProc expected = &LoggedAssertErrorProc;
   if (!AssertErrorProc.compare_exchange_strong(expected, gPreviousAssertErrorProc.load())) return;
   LogText("Assertion handler uninstalled", LogGeneral);
@@ -31,7 +31,7 @@ void UninstallAssertionHandler() {
 
 void LoggedAssertErrorProc(const std::string& message, const std::string& fileName, int lineNumber,
                            void* errorAddress) {
-  KOVA_TRACK_CHECKED("LoggedAssertErrorProc");
+  KOVA_TRACK();
   const std::string text = Format("ASSERTION FAILED: %s (%s, line %d)", message, fileName, lineNumber);
   LogText(text, LogGeneral);
   LogText(text, LogPlatform);

@@ -17,13 +17,13 @@ std::string OwnerDisplayName(const TKovaObject* owner) {
 
 TKovaComponent::TKovaComponent(TKovaObject* AOwner)
     : TKovaObject(AOwner, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
-  KOVA_TRACK_CHECKED("TKovaComponent.Create");
+  KOVA_TRACK();
   LinkOwner();
 }
 
 TKovaComponent::TKovaComponent(TKovaObject* AOwner, TOwnerlessKey AKey)
     : TKovaObject(AOwner, AKey, TLinkLater()), FFreeNotifies(std::make_unique<std::vector<TKovaComponent*>>()) {
-  KOVA_TRACK_CHECKED("TKovaComponent.Create");
+  KOVA_TRACK();
   LinkOwner();
 }
 
@@ -36,7 +36,7 @@ TKovaComponent::~TKovaComponent() {
 }
 
 TKovaComponent* TKovaComponent::FindNamedComponent(const TKovaObject& AOwner, std::string_view name) {
-  KOVA_TRACK_CHECKED("TKovaComponent.FindNamedComponent");
+  KOVA_TRACK();
   if (name.empty()) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(OwnershipLockOf(AOwner));
   const int count = AOwner.OwnedObjectCount();
@@ -48,19 +48,19 @@ TKovaComponent* TKovaComponent::FindNamedComponent(const TKovaObject& AOwner, st
 }
 
 void TKovaComponent::InsertObject(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaComponent.InsertObject");
+  KOVA_TRACK();
   TKovaObject::InsertObject(AObject);
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject)) Notification(component, opInsert);
 }
 
 void TKovaComponent::RemoveObject(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaComponent.RemoveObject");
+  KOVA_TRACK();
   TKovaObject::RemoveObject(AObject);
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject)) Notification(component, opRemove);
 }
 
 void TKovaComponent::ValidateInsert(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaComponent.ValidateInsert");
+  KOVA_TRACK();
   if (auto* component = dynamic_cast<TKovaComponent*>(AObject))
     ValidateInsert(component);
   else
@@ -68,7 +68,7 @@ void TKovaComponent::ValidateInsert(TKovaObject* AObject) {
 }
 
 void TKovaComponent::ValidateInsert(TKovaComponent* AComponent) {
-  KOVA_TRACK_CHECKED("TKovaComponent.ValidateInsert");
+  KOVA_TRACK();
   if (AComponent->Owner() && AComponent->Owner() != this)
     throw EComponentError(
         Format("Component %s is already owned by %s", AComponent->Name(), OwnerDisplayName(AComponent->Owner())));
@@ -76,12 +76,12 @@ void TKovaComponent::ValidateInsert(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::Notification(TKovaComponent* AComponent, TOperation operation) {
-  KOVA_TRACK_CHECKED("TKovaComponent.Notification");
+  KOVA_TRACK();
   if (operation == opRemove) RemoveFreeNotification(AComponent);
 }
 
 void TKovaComponent::FreeNotification(TKovaComponent* AComponent) {
-  KOVA_TRACK_CHECKED("TKovaComponent.FreeNotification");
+  KOVA_TRACK();
   if (!AComponent || !FFreeNotifies) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   if (std::find(FFreeNotifies->begin(), FFreeNotifies->end(), AComponent) == FFreeNotifies->end())
@@ -89,7 +89,7 @@ void TKovaComponent::FreeNotification(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::RemoveFreeNotification(TKovaComponent* AComponent) {
-  KOVA_TRACK_CHECKED("TKovaComponent.RemoveFreeNotification");
+  KOVA_TRACK();
   if (!AComponent || !FFreeNotifies) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   const auto it = std::find(FFreeNotifies->begin(), FFreeNotifies->end(), AComponent);
@@ -97,7 +97,7 @@ void TKovaComponent::RemoveFreeNotification(TKovaComponent* AComponent) {
 }
 
 void TKovaComponent::RemoveFreeNotifies() {
-  KOVA_TRACK_CHECKED("TKovaComponent.RemoveFreeNotifies");
+  KOVA_TRACK();
   if (!FFreeNotifies) return;
   std::vector<TKovaComponent*>& list = *FFreeNotifies;
   for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
@@ -111,14 +111,14 @@ void TKovaComponent::RemoveFreeNotifies() {
 }
 
 void TKovaComponent::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaComponent.BeforeDestruction");
+  KOVA_TRACK();
   if (FComponentState.Contains(csDestroying)) return;
   CleanUpComponent();
   TKovaObject::BeforeDestruction();
 }
 
 void TKovaComponent::CleanUpComponent() {
-  KOVA_TRACK_CHECKED("TKovaComponent.CleanUpComponent");
+  KOVA_TRACK();
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
   {
@@ -131,7 +131,7 @@ void TKovaComponent::CleanUpComponent() {
 }
 
 void TKovaComponent::SetName(const std::string& value) {
-  KOVA_TRACK_CHECKED("TKovaComponent.SetName");
+  KOVA_TRACK();
   if (value == FName) return;
   // The search includes this component: a case-only rename raises.
   if (!value.empty() && Owner() && FindNamedComponent(*Owner(), value))
@@ -140,53 +140,53 @@ void TKovaComponent::SetName(const std::string& value) {
 }
 
 TKovaComponent* TKovaComponent::FindComponent(std::string_view name) const {
-  KOVA_TRACK_CHECKED("TKovaComponent.FindComponent");
+  KOVA_TRACK();
   return FindNamedComponent(*this, name);
 }
 
 TKovaComponent* TKovaComponent::GetComponent(int index) const {
-  KOVA_TRACK_CHECKED("TKovaComponent.GetComponent");
+  KOVA_TRACK();
   return dynamic_cast<TKovaComponent*>(GetOwnedObject(index));
 }
 
 void TKovaComponent::DestroyComponents() {
-  KOVA_TRACK_CHECKED("TKovaComponent.DestroyComponents");
+  KOVA_TRACK();
   DestroyOwnedObjects();
 }
 
 void TKovaComponent::Loaded() {
-  KOVA_TRACK_CHECKED("TKovaComponent.Loaded");
+  KOVA_TRACK();
   FComponentState.Exclude(csLoading);
 }
 
 TKovaComponent* TKovaComponent::GetOwner() const {
-  KOVA_TRACK_CHECKED("TKovaComponent.GetOwner");
+  KOVA_TRACK();
   return dynamic_cast<TKovaComponent*>(Owner());
 }
 
 TKovaObject* TKovaComponent::GetParentComponent() const {
-  KOVA_TRACK_CHECKED("TKovaComponent.GetParentComponent");
+  KOVA_TRACK();
   return Owner();
 }
 
 bool TKovaComponent::HasParent() const {
-  KOVA_TRACK_CHECKED("TKovaComponent.HasParent");
+  KOVA_TRACK();
   return Owner() != nullptr;
 }
 
 int TKovaComponent::GetComponentCount() const {
-  KOVA_TRACK_CHECKED("TKovaComponent.GetComponentCount");
+  KOVA_TRACK();
   return GetOwnedObjectCount();
 }
 
 int TKovaComponent::GetComponentIndex() const {
-  KOVA_TRACK_CHECKED("TKovaComponent.GetComponentIndex");
+  KOVA_TRACK();
   if (!Owner()) return -1;
   return Owner()->IndexOfOwnedObject(this);
 }
 
 void TKovaComponent::SetComponentIndex(int index) {
-  KOVA_TRACK_CHECKED("TKovaComponent.SetComponentIndex");
+  KOVA_TRACK();
   if (!Owner()) return;
   const int current = GetComponentIndex();
   if (current >= 0) Owner()->MoveOwnedObject(current, index);

@@ -23,7 +23,7 @@ std::atomic<TExceptionDiagnosticProc> gDiagnosticHandler{nullptr};
 std::atomic<TThreadCleanupProc> gThreadCleanupHandler{nullptr};
 
 void WriteCriticalLines(const std::exception& failure, const std::exception& original) {
-  KOVA_TRACK_CHECKED("WriteCriticalLines");
+  KOVA_TRACK();
   try {
     std::fprintf(stdout, "CRITICAL: Failed to log exception: %s\n", ExceptionMessage(failure).c_str());
     std::fprintf(stdout, "Original exception: %s - %s\n", ExceptionClassName(original).c_str(),
@@ -36,7 +36,7 @@ void WriteCriticalLines(const std::exception& failure, const std::exception& ori
 }  // namespace
 
 void TKovaExceptionHandler::InstallGlobalHandler() {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.InstallGlobalHandler");
+  KOVA_TRACK();
   if (gInstalled) return;
   LogText("Installing Kova global exception handler", LogGeneral);
   TApplication& app = TApplication::Instance();
@@ -48,7 +48,7 @@ void TKovaExceptionHandler::InstallGlobalHandler() {
 }
 
 void TKovaExceptionHandler::UninstallGlobalHandler() {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.UninstallGlobalHandler");
+  KOVA_TRACK();
   if (!gInstalled) return;
   LogText("Uninstalling Kova global exception handler", LogGeneral);
   TApplication::Instance().OnException = gPreviousEvent;
@@ -58,22 +58,22 @@ void TKovaExceptionHandler::UninstallGlobalHandler() {
 }
 
 void TKovaExceptionHandler::RegisterDiagnosticHandler(TExceptionDiagnosticProc AHandler) {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.RegisterDiagnosticHandler");
+  KOVA_TRACK();
   gDiagnosticHandler = AHandler;
 }
 
 TExceptionDiagnosticProc TKovaExceptionHandler::DiagnosticHandler() {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.DiagnosticHandler");
+  KOVA_TRACK();
   return gDiagnosticHandler;
 }
 
 void TKovaExceptionHandler::RegisterThreadCleanupHandler(TThreadCleanupProc AHandler) {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.RegisterThreadCleanupHandler");
+  KOVA_TRACK();
   gThreadCleanupHandler = AHandler;
 }
 
 void TKovaExceptionHandler::NotifyThreadTerminating() {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.NotifyThreadTerminating");
+  KOVA_TRACK();
   const TThreadCleanupProc handler = gThreadCleanupHandler;
   if (!handler) return;
   try {
@@ -87,7 +87,7 @@ void TKovaExceptionHandler::NotifyThreadTerminating() {
 // "Exception Address" line.
 void TKovaExceptionHandler::LogException(const std::string& Context, const std::exception& E,
                                          const std::string& ExtraInfo) {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.LogException");
+  KOVA_TRACK();
   try {
     const bool on = LogExceptionReports;
     LogText("", on);
@@ -111,12 +111,12 @@ void TKovaExceptionHandler::LogException(const std::string& Context, const std::
 }
 
 bool TKovaExceptionHandler::IsInstalled() {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.IsInstalled");
+  KOVA_TRACK();
   return gInstalled;
 }
 
 void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, const std::exception& E) {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.ApplicationExceptionHandler");
+  KOVA_TRACK();
   if (gHandling) {
     // Raised while an earlier one is being handled (say, from its dialog):
     // no second banner, dialog or crash report.
@@ -129,7 +129,7 @@ void TKovaExceptionHandler::ApplicationExceptionHandler(TCoreObject* Sender, con
 }
 
 void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, const std::exception& E) {
-  KOVA_TRACK_CHECKED("TKovaExceptionHandler.HandleApplicationException");
+  KOVA_TRACK();
   const std::string context =
       Sender ? Format("Global handler (Sender: %s)", Sender->ClassName()) : std::string("Global handler (Sender: nil)");
   // Logging first runs the diagnostic handler, so the crash report exists
@@ -147,7 +147,7 @@ void TKovaExceptionHandler::HandleApplicationException(TCoreObject* Sender, cons
 }
 
 void FinalizeExceptionsUnit() {
-  KOVA_TRACK_CHECKED("FinalizeExceptionsUnit");
+  KOVA_TRACK();
   if (TKovaExceptionHandler::IsInstalled()) TKovaExceptionHandler::UninstallGlobalHandler();
 }
 

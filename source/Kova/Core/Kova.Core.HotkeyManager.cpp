@@ -10,7 +10,7 @@ namespace Kova {
 
 uint32_t TKovaHotkeyManager::RegisterHotkey(uint16_t AKey, TShiftState AModifiers, THotkeyHandler AHandler,
                                             const std::string& ADescription) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.RegisterHotkey");
+  KOVA_TRACK();
   if (!AHandler) {
     LogText("RegisterHotkey: Handler is nil", LogHotkeys);
     return 0;
@@ -34,7 +34,7 @@ uint32_t TKovaHotkeyManager::RegisterHotkey(uint16_t AKey, TShiftState AModifier
 }
 
 bool TKovaHotkeyManager::UnregisterHotkey(uint32_t AID) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.UnregisterHotkey");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -44,7 +44,7 @@ bool TKovaHotkeyManager::UnregisterHotkey(uint32_t AID) {
 }
 
 void TKovaHotkeyManager::UnregisterAll() {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.UnregisterAll");
+  KOVA_TRACK();
   std::vector<uint32_t> ids;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -54,17 +54,17 @@ void TKovaHotkeyManager::UnregisterAll() {
 }
 
 bool TKovaHotkeyManager::EnableHotkey(uint32_t AID) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.EnableHotkey");
+  KOVA_TRACK();
   return ChangeEnabled(AID, true);
 }
 
 bool TKovaHotkeyManager::DisableHotkey(uint32_t AID) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.DisableHotkey");
+  KOVA_TRACK();
   return ChangeEnabled(AID, false);
 }
 
 bool TKovaHotkeyManager::ChangeEnabled(uint32_t AID, bool AEnabled) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.ChangeEnabled");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -75,12 +75,12 @@ bool TKovaHotkeyManager::ChangeEnabled(uint32_t AID, bool AEnabled) {
 }
 
 bool TKovaHotkeyManager::IsHotkeyRegistered(uint16_t AKey, TShiftState AModifiers) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.IsHotkeyRegistered");
+  KOVA_TRACK();
   return FindExistingHotkey(AKey, AModifiers) != 0;
 }
 
 bool TKovaHotkeyManager::GetHotkey(uint32_t AID, TKovaHotkey& AHotkey) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GetHotkey");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   const auto found = FRegistrations.find(AID);
   if (found == FRegistrations.end()) return false;
@@ -89,7 +89,7 @@ bool TKovaHotkeyManager::GetHotkey(uint32_t AID, TKovaHotkey& AHotkey) {
 }
 
 std::vector<THotkeyRegistration*> TKovaHotkeyManager::GetRegistrations() {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GetRegistrations");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   std::vector<THotkeyRegistration*> registrations;
   for (const auto& entry : FRegistrations) registrations.push_back(entry.second.get());
@@ -97,7 +97,7 @@ std::vector<THotkeyRegistration*> TKovaHotkeyManager::GetRegistrations() {
 }
 
 void TKovaHotkeyManager::InvokeHandler(uint32_t AID) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.InvokeHandler");
+  KOVA_TRACK();
   THotkeyHandler handler;
   TKovaHotkey hotkey;
   {
@@ -116,13 +116,13 @@ void TKovaHotkeyManager::InvokeHandler(uint32_t AID) {
 }
 
 uint32_t TKovaHotkeyManager::GenerateID() {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.GenerateID");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   return FNextID++;
 }
 
 uint32_t TKovaHotkeyManager::FindExistingHotkey(uint16_t AKey, TShiftState AModifiers) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.FindExistingHotkey");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   for (const auto& [id, registration] : FRegistrations)
     if (registration->Hotkey.Key == AKey && registration->Hotkey.Modifiers == AModifiers) return id;
@@ -130,7 +130,7 @@ uint32_t TKovaHotkeyManager::FindExistingHotkey(uint16_t AKey, TShiftState AModi
 }
 
 std::string TKovaHotkeyManager::ModifiersToString(TShiftState AModifiers) {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.ModifiersToString");
+  KOVA_TRACK();
   static const std::pair<TShiftStateItem, const char*> names[] = {
       {ssShift, "Shift+"}, {ssCtrl, "Ctrl+"}, {ssAlt, "Alt+"}, {ssCommand, "Cmd+"}};
   std::string text;
@@ -142,7 +142,7 @@ std::string TKovaHotkeyManager::ModifiersToString(TShiftState AModifiers) {
 }
 
 void TKovaHotkeyManager::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaHotkeyManager.BeforeDestruction");
+  KOVA_TRACK();
   try {
     UnregisterAll();
     std::lock_guard<std::mutex> lock(FLock);

@@ -15,7 +15,7 @@ EKovaObjectError IndexOutOfBounds(int index) {
 
 TKovaObject::TKovaObject(TKovaObject* AOwner, bool AMayStandWithoutOwner)
     : FPendingOwner(AOwner), FOwnedObjects(std::make_unique<std::vector<TKovaObject*>>()) {
-  KOVA_TRACK_CHECKED("TKovaObject.Create");
+  KOVA_TRACK();
   if (!AOwner) {
     if (!AMayStandWithoutOwner)
       throw EKovaObjectError(Format("Object owners cannot be nil.\r\nObject Type: %s\r\nMemory Address: %p",
@@ -44,7 +44,7 @@ TKovaObject::~TKovaObject() {
 }
 
 void TKovaObject::LinkOwner() {
-  KOVA_TRACK_CHECKED("TKovaObject.LinkOwner");
+  KOVA_TRACK();
   TKovaObject* owner = FPendingOwner;
   FPendingOwner = nullptr;
   if (!owner) return;
@@ -53,13 +53,13 @@ void TKovaObject::LinkOwner() {
 }
 
 void TKovaObject::ValidateOwnership(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaObject.ValidateOwnership");
+  KOVA_TRACK();
   for (const TKovaObject* link = this; link; link = link->FOwner)
     if (link == AOwner) throw EKovaObjectError("Circular object ownership detected");
 }
 
 void TKovaObject::InsertObject(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaObject.InsertObject");
+  KOVA_TRACK();
   if (!AObject) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   ValidateInsert(AObject);
@@ -70,7 +70,7 @@ void TKovaObject::InsertObject(TKovaObject* AObject) {
 }
 
 void TKovaObject::RemoveObject(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaObject.RemoveObject");
+  KOVA_TRACK();
   if (!AObject) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   if (!FOwnedObjects || AObject->FListedBy != this) return;
@@ -81,7 +81,7 @@ void TKovaObject::RemoveObject(TKovaObject* AObject) {
 }
 
 void TKovaObject::ValidateInsert(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaObject.ValidateInsert");
+  KOVA_TRACK();
   if (AObject->FOwner && AObject->FOwner != this)
     throw EKovaObjectError(
         Format("Object %s is already owned by %s", AObject->ClassName(), AObject->FOwner->ClassName()));
@@ -89,20 +89,20 @@ void TKovaObject::ValidateInsert(TKovaObject* AObject) {
 }
 
 bool TKovaObject::HasAsOwner(const TKovaObject* AObject) const {
-  KOVA_TRACK_CHECKED("TKovaObject.HasAsOwner");
+  KOVA_TRACK();
   for (const TKovaObject* link = FOwner; link; link = link->FOwner)
     if (link == AObject) return true;
   return false;
 }
 
 void TKovaObject::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaObject.BeforeDestruction");
+  KOVA_TRACK();
   CleanUpOwnership();
   TCoreObject::BeforeDestruction();
 }
 
 bool TKovaObject::MayFree() const {
-  KOVA_TRACK_CHECKED("TKovaObject.MayFree");
+  KOVA_TRACK();
   if (!FShared || !FOwner) return true;
   // The owner's cascade takes an object off its list before freeing it.
   std::lock_guard<std::recursive_mutex> lock(FOwner->FOwnershipLock);
@@ -110,14 +110,14 @@ bool TKovaObject::MayFree() const {
 }
 
 void TKovaObject::ShareOwned(TKovaObject* AObject) {
-  KOVA_TRACK_CHECKED("TKovaObject.ShareOwned");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   if (!AObject || AObject->FListedBy != this) throw EKovaObjectError("Only an owned object can be shared");
   AObject->FShared = true;
 }
 
 void TKovaObject::CleanUpOwnership() {
-  KOVA_TRACK_CHECKED("TKovaObject.CleanUpOwnership");
+  KOVA_TRACK();
   FDestroying = true;
   if (FOwnershipCleaned) return;
   FOwnershipCleaned = true;
@@ -131,7 +131,7 @@ void TKovaObject::CleanUpOwnership() {
 }
 
 void TKovaObject::DestroyOwnedObjects() {
-  KOVA_TRACK_CHECKED("TKovaObject.DestroyOwnedObjects");
+  KOVA_TRACK();
   if (!FOwnedObjects) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   std::vector<TKovaObject*>& list = *FOwnedObjects;
@@ -149,7 +149,7 @@ void TKovaObject::DestroyOwnedObjects() {
 }
 
 void TKovaObject::MoveOwnedObject(int curIndex, int newIndex) {
-  KOVA_TRACK_CHECKED("TKovaObject.MoveOwnedObject");
+  KOVA_TRACK();
   if (!FOwnedObjects) return;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   std::vector<TKovaObject*>& list = *FOwnedObjects;
@@ -163,7 +163,7 @@ void TKovaObject::MoveOwnedObject(int curIndex, int newIndex) {
 }
 
 TKovaObject* TKovaObject::GetOwnedObject(int index) const {
-  KOVA_TRACK_CHECKED("TKovaObject.GetOwnedObject");
+  KOVA_TRACK();
   if (!FOwnedObjects) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   if (index < 0 || index >= static_cast<int>(FOwnedObjects->size())) throw IndexOutOfBounds(index);
@@ -171,7 +171,7 @@ TKovaObject* TKovaObject::GetOwnedObject(int index) const {
 }
 
 int TKovaObject::IndexOfOwnedObject(const TKovaObject* AObject) const {
-  KOVA_TRACK_CHECKED("TKovaObject.IndexOfOwnedObject");
+  KOVA_TRACK();
   if (!FOwnedObjects) return -1;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   const auto it = std::find(FOwnedObjects->begin(), FOwnedObjects->end(), AObject);
@@ -179,7 +179,7 @@ int TKovaObject::IndexOfOwnedObject(const TKovaObject* AObject) const {
 }
 
 int TKovaObject::GetOwnedObjectCount() const {
-  KOVA_TRACK_CHECKED("TKovaObject.GetOwnedObjectCount");
+  KOVA_TRACK();
   if (!FOwnedObjects) return 0;
   std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
   return static_cast<int>(FOwnedObjects->size());

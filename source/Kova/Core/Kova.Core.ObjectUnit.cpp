@@ -14,7 +14,7 @@ Detail::TPendingClass*& Detail::PendingClass() {
 }
 
 TCoreObject::TCoreObject() {
-  KOVA_TRACK_CHECKED("TCoreObject.Create");
+  KOVA_TRACK();
   FCreatedAt = NowUTC();
   Detail::TPendingClass*& innermost = Detail::PendingClass();
   if (Detail::TPendingClass* pending = innermost) {
@@ -31,24 +31,24 @@ TCoreObject::~TCoreObject() {
 }
 
 const std::type_info& TCoreObject::ClassType() const {
-  KOVA_TRACK_CHECKED("TCoreObject.ClassType");
+  KOVA_TRACK();
   return FClass ? *FClass : typeid(*this);
 }
 
 std::string TCoreObject::ClassName() const {
-  KOVA_TRACK_CHECKED("TCoreObject.ClassName");
+  KOVA_TRACK();
   return ClassNameOf(ClassType());
 }
 
-void TCoreObject::AfterConstruction() { KOVA_TRACK_CHECKED("TCoreObject.AfterConstruction"); }
+void TCoreObject::AfterConstruction() { KOVA_TRACK(); }
 
 void TCoreObject::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TCoreObject.BeforeDestruction");
+  KOVA_TRACK();
   NotifyDestroyed();
 }
 
 void TCoreObject::NotifyDestroyed() {
-  KOVA_TRACK_CHECKED("TCoreObject.NotifyDestroyed");
+  KOVA_TRACK();
   if (FDestroyedNotified) return;
   FDestroyedNotified = true;
   if (const TObjectDestroyedProc callback = ObjectDestroyedCallback.load(std::memory_order_relaxed))
@@ -56,12 +56,12 @@ void TCoreObject::NotifyDestroyed() {
 }
 
 bool TCoreObject::MayFree() const {
-  KOVA_TRACK_CHECKED("TCoreObject.MayFree");
+  KOVA_TRACK();
   return true;
 }
 
 void TCoreObject::Free() {
-  KOVA_TRACK_CHECKED("TCoreObject.Free");
+  KOVA_TRACK();
   if (!MayFree()) return;
   BeforeDestruction();
   delete this;

@@ -12,33 +12,33 @@ constexpr uint32_t kHotkeyNotRegistered = 1419;
 }  // namespace
 
 std::vector<TWinHotkeyManager::TSystemCall>& TWinHotkeyManager::SystemCalls() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.SystemCalls");
+  KOVA_TRACK();
   static std::vector<TSystemCall> calls;
   return calls;
 }
 
 bool& TWinHotkeyManager::SystemRefuses() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.SystemRefuses");
+  KOVA_TRACK();
   static bool refuses = false;
   return refuses;
 }
 
 bool& TWinHotkeyManager::NoMessageWindow() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.NoMessageWindow");
+  KOVA_TRACK();
   static bool noWindow = false;
   return noWindow;
 }
 
 void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.NewMessageWindow");
+  KOVA_TRACK();
   return NoMessageWindow() ? nullptr : AManager;
 }
 
-void TWinHotkeyManager::FreeMessageWindow(void*) { KOVA_TRACK_CHECKED("TWinHotkeyManager.FreeMessageWindow"); }
+void TWinHotkeyManager::FreeMessageWindow(void*) { KOVA_TRACK(); }
 
 bool TWinHotkeyManager::RegisterSystemHotkey(void*, int32_t AWinID, uint32_t AModifiers, uint32_t AKey,
                                              uint32_t& AError) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.RegisterSystemHotkey");
+  KOVA_TRACK();
   SystemCalls().push_back({true, AWinID, AModifiers, AKey});
   if (!SystemRefuses()) return true;
   AError = kHotkeyAlreadyRegistered;
@@ -46,7 +46,7 @@ bool TWinHotkeyManager::RegisterSystemHotkey(void*, int32_t AWinID, uint32_t AMo
 }
 
 bool TWinHotkeyManager::UnregisterSystemHotkey(void*, int32_t AWinID, uint32_t& AError) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.UnregisterSystemHotkey");
+  KOVA_TRACK();
   SystemCalls().push_back({false, AWinID, 0, 0});
   if (!SystemRefuses()) return true;
   AError = kHotkeyNotRegistered;
@@ -54,7 +54,7 @@ bool TWinHotkeyManager::UnregisterSystemHotkey(void*, int32_t AWinID, uint32_t& 
 }
 
 intptr_t TWinHotkeyManager::DefaultMessage(void*, uint32_t, uintptr_t, intptr_t) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.DefaultMessage");
+  KOVA_TRACK();
   return 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"KovaHotkeyMessageWindow";
 
 LRESULT CALLBACK GlobalMessageWndProc(HWND AWindow, UINT AMessage, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("GlobalMessageWndProc");
+  KOVA_TRACK();
   auto* manager = reinterpret_cast<TWinHotkeyManager*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
   if (!manager) return DefWindowProcW(AWindow, AMessage, wParam, lParam);
   try {
@@ -30,7 +30,7 @@ LRESULT CALLBACK GlobalMessageWndProc(HWND AWindow, UINT AMessage, WPARAM wParam
 }  // namespace
 
 void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.NewMessageWindow");
+  KOVA_TRACK();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = GlobalMessageWndProc;
@@ -54,7 +54,7 @@ void* TWinHotkeyManager::NewMessageWindow(TWinHotkeyManager* AManager) {
 }
 
 void TWinHotkeyManager::FreeMessageWindow(void* AWindow) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.FreeMessageWindow");
+  KOVA_TRACK();
   if (AWindow) DestroyWindow(static_cast<HWND>(AWindow));
   // Refused while another manager's window still uses the class.
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
@@ -62,21 +62,21 @@ void TWinHotkeyManager::FreeMessageWindow(void* AWindow) {
 
 bool TWinHotkeyManager::RegisterSystemHotkey(void* AWindow, int32_t AWinID, uint32_t AModifiers, uint32_t AKey,
                                              uint32_t& AError) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.RegisterSystemHotkey");
+  KOVA_TRACK();
   if (RegisterHotKey(static_cast<HWND>(AWindow), AWinID, AModifiers, AKey)) return true;
   AError = GetLastError();
   return false;
 }
 
 bool TWinHotkeyManager::UnregisterSystemHotkey(void* AWindow, int32_t AWinID, uint32_t& AError) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.UnregisterSystemHotkey");
+  KOVA_TRACK();
   if (UnregisterHotKey(static_cast<HWND>(AWindow), AWinID)) return true;
   AError = GetLastError();
   return false;
 }
 
 intptr_t TWinHotkeyManager::DefaultMessage(void* AWindow, uint32_t AMessage, uintptr_t wParam, intptr_t lParam) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.DefaultMessage");
+  KOVA_TRACK();
   return DefWindowProcW(static_cast<HWND>(AWindow), AMessage, wParam, lParam);
 }
 

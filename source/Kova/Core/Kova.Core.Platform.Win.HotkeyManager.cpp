@@ -10,12 +10,12 @@
 namespace Kova {
 
 TWinHotkeyManager::TWinHotkeyManager() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.Create");
+  KOVA_TRACK();
   FMessageWindow = NewMessageWindow(this);
 }
 
 intptr_t TWinHotkeyManager::MessageWndProc(void* AWindow, uint32_t AMessage, uintptr_t wParam, intptr_t lParam) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.MessageWndProc");
+  KOVA_TRACK();
   if (AMessage != HotkeyMessage) return DefaultMessage(AWindow, AMessage, wParam, lParam);
   const int32_t winID = static_cast<int32_t>(wParam);
   const auto found = FHotkeyToID.find(winID);
@@ -27,7 +27,7 @@ intptr_t TWinHotkeyManager::MessageWndProc(void* AWindow, uint32_t AMessage, uin
 }
 
 int32_t TWinHotkeyManager::AllocateWinHotkeyID() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.AllocateWinHotkeyID");
+  KOVA_TRACK();
   // After the wrap, ids still registered come round again: they are skipped.
   for (int32_t tries = 0; tries < LastWinHotkeyID; ++tries) {
     const int32_t winID = FNextWinID++;
@@ -38,7 +38,7 @@ int32_t TWinHotkeyManager::AllocateWinHotkeyID() {
 }
 
 uint32_t TWinHotkeyManager::ConvertModifiers(TShiftState AModifiers) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.ConvertModifiers");
+  KOVA_TRACK();
   // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN; no further flag.
   static const std::pair<TShiftStateItem, uint32_t> flags[] = {{ssAlt, 1}, {ssCtrl, 2}, {ssShift, 4}, {ssCommand, 8}};
   uint32_t modifiers = 0;
@@ -48,7 +48,7 @@ uint32_t TWinHotkeyManager::ConvertModifiers(TShiftState AModifiers) {
 }
 
 bool TWinHotkeyManager::DoRegisterHotkey(const TKovaHotkey& AHotkey) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.DoRegisterHotkey");
+  KOVA_TRACK();
   if (!FMessageWindow) {
     LogText("Cannot register hotkey: Message window not created", LogHotkeys);
     return false;
@@ -72,7 +72,7 @@ bool TWinHotkeyManager::DoRegisterHotkey(const TKovaHotkey& AHotkey) {
 }
 
 bool TWinHotkeyManager::DoUnregisterHotkey(const TKovaHotkey& AHotkey) {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.DoUnregisterHotkey");
+  KOVA_TRACK();
   if (!FMessageWindow) {
     LogText("Cannot unregister hotkey: Message window not created", LogHotkeys);
     return false;
@@ -91,13 +91,13 @@ bool TWinHotkeyManager::DoUnregisterHotkey(const TKovaHotkey& AHotkey) {
 }
 
 void TWinHotkeyManager::DestroyMessageWindow() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.DestroyMessageWindow");
+  KOVA_TRACK();
   void* window = std::exchange(FMessageWindow, nullptr);
   FreeMessageWindow(window);
 }
 
 void TWinHotkeyManager::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinHotkeyManager.BeforeDestruction");
+  KOVA_TRACK();
   try {
     UnregisterAll();
     DestroyMessageWindow();

@@ -20,7 +20,7 @@ constexpr uint32_t PollIntervalMs = 10;
 // Raises the failure again on the main thread, where the global exception
 // handler reports it. The text is built now: the exception dies with the task.
 void PostBackgroundFailure(const std::string& AName, const std::exception& E) {
-  KOVA_TRACK_CHECKED("PostBackgroundFailure");
+  KOVA_TRACK();
   const std::string text = Format("Unhandled exception in background task \"%s\"\r\n%s: %s", AName,
                                   ExceptionClassName(E), ExceptionMessage(E));
   TApplication::Instance().PostToMainThread([text] { throw Exception(text); });
@@ -28,7 +28,7 @@ void PostBackgroundFailure(const std::string& AName, const std::exception& E) {
 
 // Runs an item's OnComplete or OnError; what it raises goes no further than the log.
 void RunItemHandler(const std::string& AName, const char* AHandler, const std::function<void()>& ARun) {
-  KOVA_TRACK_CHECKED("RunItemHandler");
+  KOVA_TRACK();
   try {
     ARun();
   } catch (...) {
@@ -38,17 +38,17 @@ void RunItemHandler(const std::string& AName, const char* AHandler, const std::f
 }  // namespace
 
 TCorePoolThread::TCorePoolThread(TCoreThreadPool* APool) : TCoreThread(false, false), FPool(APool->State()) {
-  KOVA_TRACK_CHECKED("TCorePoolThread.Create");
+  KOVA_TRACK();
 }
 
 void TCorePoolThread::Shutdown() {
-  KOVA_TRACK_CHECKED("TCorePoolThread.Shutdown");
+  KOVA_TRACK();
   FShutdownEvent.SetEvent();
   RequestTermination();
 }
 
 void TCorePoolThread::DoExecute() {
-  KOVA_TRACK_CHECKED("TCorePoolThread.DoExecute");
+  KOVA_TRACK();
   while (!Terminated()) {
     if (FShutdownEvent.WaitFor(PollIntervalMs)) break;
     TWorkItem item;
@@ -73,7 +73,7 @@ void TCorePoolThread::DoExecute() {
 }
 
 TCoreThreadPool::TCoreThreadPool(int32_t AThreadCount) : FState(std::make_shared<TThreadPoolState>()) {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.Create");
+  KOVA_TRACK();
   const int count = AThreadCount > 0 ? AThreadCount : std::min(ProcessorCount(), MaxDefaultThreads);
   for (int i = 0; i < count; ++i) FThreads.push_back(New<TCorePoolThread>(this));
   LogText(Format("Thread pool created with %d thread(s)", count), LogThreadedServices);
@@ -81,7 +81,7 @@ TCoreThreadPool::TCoreThreadPool(int32_t AThreadCount) : FState(std::make_shared
 
 std::shared_ptr<ICoreTask> TCoreThreadPool::QueueWork(TWorkProc AProc, const std::string& AName,
                                                       TWorkUrgency AUrgency) {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.QueueWork");
+  KOVA_TRACK();
   if (FState->IsShuttingDown()) throw Exception("Cannot queue work - thread pool is shutting down");
   auto task = std::make_shared<TCoreTask>(AName);
   TWorkItem item;
@@ -101,7 +101,7 @@ std::shared_ptr<ICoreTask> TCoreThreadPool::QueueWork(TWorkProc AProc, const std
 
 void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, TWorkUrgency AUrgency,
                               const TThreadPoolState& APool, TCoreTask& ATask) {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.RunTask");
+  KOVA_TRACK();
   if (!ATask.SetRunning()) return;  // cancelled before it started
   if (APool.IsShuttingDown()) {
     ATask.SetCancelled();
@@ -125,7 +125,7 @@ void TCoreThreadPool::RunTask(const TWorkProc& AProc, const std::string& AName, 
 }
 
 bool TCoreThreadPool::Shutdown(uint32_t ATimeout) {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.Shutdown");
+  KOVA_TRACK();
   FState->SetShuttingDown();
   for (TCorePoolThread* thread : FThreads) thread->Shutdown();
   FState->ShutdownQueue();
@@ -149,22 +149,22 @@ bool TCoreThreadPool::Shutdown(uint32_t ATimeout) {
 }
 
 int TCoreThreadPool::ThreadCount() const {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.ThreadCount");
+  KOVA_TRACK();
   return static_cast<int>(FThreads.size());
 }
 
 bool TCoreThreadPool::IsShuttingDown() const {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.IsShuttingDown");
+  KOVA_TRACK();
   return FState->IsShuttingDown();
 }
 
 const std::shared_ptr<TThreadPoolState>& TCoreThreadPool::State() const {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.State");
+  KOVA_TRACK();
   return FState;
 }
 
 void TCoreThreadPool::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TCoreThreadPool.BeforeDestruction");
+  KOVA_TRACK();
   if (!FState->IsShuttingDown()) Shutdown(DestroyShutdownTimeoutMs);
   for (auto it = FThreads.rbegin(); it != FThreads.rend(); ++it)
     if ((*it)->FreeOnTerminateIfRunning()) *it = nullptr;  // left to end and free itself

@@ -13,10 +13,10 @@ namespace {
 thread_local const TThreadPoolState* tRunningPool = nullptr;
 }  // namespace
 
-TWorkQueue::TWorkQueue(size_t ADepth) : FDepth(ADepth) { KOVA_TRACK_CHECKED("TWorkQueue.Create"); }
+TWorkQueue::TWorkQueue(size_t ADepth) : FDepth(ADepth) { KOVA_TRACK(); }
 
 bool TWorkQueue::Push(TWorkItem AItem) {
-  KOVA_TRACK_CHECKED("TWorkQueue.Push");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FLock);
   FNotFull.wait(lock, [this] { return FShutDown || FItems.size() < FDepth; });
   if (FShutDown) return false;
@@ -27,7 +27,7 @@ bool TWorkQueue::Push(TWorkItem AItem) {
 }
 
 bool TWorkQueue::Pop(TWorkItem& AItem) {
-  KOVA_TRACK_CHECKED("TWorkQueue.Pop");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FLock);
   FNotEmpty.wait(lock, [this] { return FShutDown || !FItems.empty(); });
   if (FShutDown) return false;
@@ -39,7 +39,7 @@ bool TWorkQueue::Pop(TWorkItem& AItem) {
 }
 
 void TWorkQueue::Shutdown() {
-  KOVA_TRACK_CHECKED("TWorkQueue.Shutdown");
+  KOVA_TRACK();
   std::deque<TWorkItem> dropped;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -52,36 +52,36 @@ void TWorkQueue::Shutdown() {
   FNotEmpty.notify_all();
 }
 
-TThreadPoolState::TThreadPoolState() : FQueue(QueueDepth) { KOVA_TRACK_CHECKED("TThreadPoolState.Create"); }
+TThreadPoolState::TThreadPoolState() : FQueue(QueueDepth) { KOVA_TRACK(); }
 
 bool TThreadPoolState::IsShuttingDown() const {
-  KOVA_TRACK_CHECKED("TThreadPoolState.IsShuttingDown");
+  KOVA_TRACK();
   return FShuttingDown;
 }
 
 void TThreadPoolState::SetShuttingDown() {
-  KOVA_TRACK_CHECKED("TThreadPoolState.SetShuttingDown");
+  KOVA_TRACK();
   FShuttingDown = true;
 }
 
 void TThreadPoolState::ShutdownQueue() {
-  KOVA_TRACK_CHECKED("TThreadPoolState.ShutdownQueue");
+  KOVA_TRACK();
   FQueue.Shutdown();
 }
 
 bool TThreadPoolState::Push(TWorkItem AItem) {
-  KOVA_TRACK_CHECKED("TThreadPoolState.Push");
+  KOVA_TRACK();
   return FQueue.Push(std::move(AItem));
 }
 
 bool TThreadPoolState::GetWork(TWorkItem& AItem) {
-  KOVA_TRACK_CHECKED("TThreadPoolState.GetWork");
+  KOVA_TRACK();
   AItem = TWorkItem();
   return FQueue.Pop(AItem);
 }
 
 void TThreadPoolState::RunItem(TWorkItem AItem) {
-  KOVA_TRACK_CHECKED("TThreadPoolState.RunItem");
+  KOVA_TRACK();
   ChangeRunning(+1);
   tRunningPool = this;
   TScopeGuard leave([&] {
@@ -95,12 +95,12 @@ void TThreadPoolState::RunItem(TWorkItem AItem) {
 }
 
 const TThreadPoolState* TThreadPoolState::Running() {
-  KOVA_TRACK_CHECKED("TThreadPoolState.Running");
+  KOVA_TRACK();
   return tRunningPool;
 }
 
 void TThreadPoolState::ChangeRunning(int ADelta) {
-  KOVA_TRACK_CHECKED("TThreadPoolState.ChangeRunning");
+  KOVA_TRACK();
   {
     std::lock_guard<std::mutex> lock(FRunningLock);
     FRunning += ADelta;
@@ -109,7 +109,7 @@ void TThreadPoolState::ChangeRunning(int ADelta) {
 }
 
 bool TThreadPoolState::WaitForRunningWork(uint32_t ATimeoutMs) const {
-  KOVA_TRACK_CHECKED("TThreadPoolState.WaitForRunningWork");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FRunningLock);
   return FRunningChanged.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [this] { return FRunning == 0; });
 }

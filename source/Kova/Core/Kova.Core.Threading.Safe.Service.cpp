@@ -12,21 +12,21 @@
 namespace Kova {
 
 TThreadedServiceState::TThreadedServiceState(std::shared_ptr<TThreadPoolState> APool) : FPool(std::move(APool)) {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.Create");
+  KOVA_TRACK();
 }
 
 bool TThreadedServiceState::IsShuttingDown() const {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.IsShuttingDown");
+  KOVA_TRACK();
   return FShuttingDown;
 }
 
 bool TThreadedServiceState::ShouldStop() const {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.ShouldStop");
+  KOVA_TRACK();
   return FShuttingDown || TGlobalShutdownManager::IsShuttingDown();
 }
 
 void TThreadedServiceState::RunOnMainThread(TWorkProc AProc) {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.RunOnMainThread");
+  KOVA_TRACK();
   if (FShuttingDown) return;
   if (IsMainThread()) {
     AProc();
@@ -40,12 +40,12 @@ void TThreadedServiceState::RunOnMainThread(TWorkProc AProc) {
 }
 
 bool TThreadedServiceState::WaitForRunningWork(uint32_t ATimeoutMs) const {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.WaitForRunningWork");
+  KOVA_TRACK();
   return FPool->WaitForRunningWork(ATimeoutMs);
 }
 
 void TThreadedServiceState::SetShuttingDown() {
-  KOVA_TRACK_CHECKED("TThreadedServiceState.SetShuttingDown");
+  KOVA_TRACK();
   FShuttingDown = true;
 }
 
@@ -53,22 +53,22 @@ TCoreThreadedService::TCoreThreadedService(TKovaObject* AOwner, int32_t AThreadC
     : TKovaComponent(AOwner),
       FThreadPool(New<TCoreThreadPool>(AThreadCount)),
       FState(std::make_shared<TThreadedServiceState>(FThreadPool->State())) {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.Create");
+  KOVA_TRACK();
 }
 
 bool TCoreThreadedService::IsShuttingDown() const {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.IsShuttingDown");
+  KOVA_TRACK();
   return FState->IsShuttingDown();
 }
 
 std::shared_ptr<TThreadedServiceState> TCoreThreadedService::SharedState() const {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.SharedState");
+  KOVA_TRACK();
   return FState;
 }
 
 std::shared_ptr<ICoreTask> TCoreThreadedService::RunAsync(TWorkProc AProc, const std::string& AName,
                                                           TWorkUrgency AUrgency) {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.RunAsync");
+  KOVA_TRACK();
   if (FState->IsShuttingDown()) throw Exception("Cannot run async - service is shutting down");
   std::shared_ptr<ICoreTask> task = FThreadPool->QueueWork(std::move(AProc), AName, AUrgency);
   std::lock_guard<std::recursive_mutex> lock(FLock);
@@ -78,17 +78,17 @@ std::shared_ptr<ICoreTask> TCoreThreadedService::RunAsync(TWorkProc AProc, const
 }
 
 void TCoreThreadedService::RunOnMainThread(TWorkProc AProc) {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.RunOnMainThread");
+  KOVA_TRACK();
   FState->RunOnMainThread(std::move(AProc));
 }
 
 bool TCoreThreadedService::ShouldStop() const {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.ShouldStop");
+  KOVA_TRACK();
   return FState->ShouldStop();
 }
 
 std::shared_ptr<ICoreTimer> TCoreThreadedService::CreateTimer(int32_t AInterval, TWorkProc AOnTimer) {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.CreateTimer");
+  KOVA_TRACK();
   if (FState->IsShuttingDown()) throw Exception("Cannot create timer - service is shutting down");
   auto timer = TCoreThreadedTimer::Create(this, AInterval, std::move(AOnTimer));
   std::lock_guard<std::recursive_mutex> lock(FLock);
@@ -97,7 +97,7 @@ std::shared_ptr<ICoreTimer> TCoreThreadedService::CreateTimer(int32_t AInterval,
 }
 
 void TCoreThreadedService::CleanupCompletedTasks() {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.CleanupCompletedTasks");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   std::erase_if(FTasks, [](const std::shared_ptr<ICoreTask>& task) {
     const TTaskStatus status = task->GetStatus();
@@ -105,15 +105,15 @@ void TCoreThreadedService::CleanupCompletedTasks() {
   });
 }
 
-void TCoreThreadedService::DoShutdown() { KOVA_TRACK_CHECKED("TCoreThreadedService.DoShutdown"); }
+void TCoreThreadedService::DoShutdown() { KOVA_TRACK(); }
 
 const TManualEvent& TCoreThreadedService::ShutdownEvent() const {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.ShutdownEvent");
+  KOVA_TRACK();
   return FShutdownEvent;
 }
 
 void TCoreThreadedService::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TCoreThreadedService.BeforeDestruction");
+  KOVA_TRACK();
   const std::string name = ClassName();
   auto phaseStart = std::chrono::steady_clock::now();
   const auto logPhase = [&](const char* phase) {

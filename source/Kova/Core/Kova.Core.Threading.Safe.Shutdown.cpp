@@ -42,7 +42,7 @@ constinit TWaitList* gWaitList = nullptr;
 
 // Under gShutdownLock.
 TWaitList& WaitList() {
-  KOVA_TRACK_CHECKED("WaitList");
+  KOVA_TRACK();
   if (!gWaitList) gWaitList = new TWaitList;
   return *gWaitList;
 }
@@ -50,9 +50,9 @@ TWaitList& WaitList() {
 // Removes the marked item's entry when its wrapper is released.
 class TMarkedItemHandle {
 public:
-  explicit TMarkedItemHandle(uint64_t AId) : FId(AId) { KOVA_TRACK_CHECKED("TMarkedItemHandle.Create"); }
+  explicit TMarkedItemHandle(uint64_t AId) : FId(AId) { KOVA_TRACK(); }
   ~TMarkedItemHandle() {
-    KOVA_TRACK_CHECKED("TMarkedItemHandle.Destroy");
+    KOVA_TRACK();
     std::lock_guard<std::mutex> lock(gShutdownLock);
     std::erase_if(WaitList().Marked, [this](const TMarkedItem& item) { return item.Id == FId; });
   }
@@ -65,7 +65,7 @@ private:
 
 // Under gShutdownLock: the names of the marked items the shutdown still waits for.
 std::vector<std::string> AwaitedItems() {
-  KOVA_TRACK_CHECKED("AwaitedItems");
+  KOVA_TRACK();
   std::vector<std::string> names;
   const TWaitList& list = WaitList();
   for (const TMarkedItem& item : list.Marked)
@@ -75,7 +75,7 @@ std::vector<std::string> AwaitedItems() {
 }
 
 std::string JoinNames(const std::vector<std::string>& ANames) {
-  KOVA_TRACK_CHECKED("JoinNames");
+  KOVA_TRACK();
   std::string text;
   for (const std::string& name : ANames) text += (text.empty() ? "\"" : ", \"") + name + "\"";
   return text;
@@ -85,7 +85,7 @@ std::string JoinNames(const std::vector<std::string>& ANames) {
 // Returns with the lock held.
 template <typename TCondition>
 bool WaitUntil(std::unique_lock<std::mutex>& ALock, uint32_t ATimeoutMs, const TCondition& ACondition) {
-  KOVA_TRACK_CHECKED("WaitUntil");
+  KOVA_TRACK();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
   while (!ACondition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -98,7 +98,7 @@ bool WaitUntil(std::unique_lock<std::mutex>& ALock, uint32_t ATimeoutMs, const T
 }  // namespace
 
 void TGlobalShutdownManager::InitiateShutdown(uint32_t AWaitBoundMs) {
-  KOVA_TRACK_CHECKED("TGlobalShutdownManager.InitiateShutdown");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(gShutdownLock);
   if (gPhase == spShutDown) return;
   // An item that starts the shutdown must not wait for itself, nor for the
@@ -130,20 +130,20 @@ void TGlobalShutdownManager::InitiateShutdown(uint32_t AWaitBoundMs) {
 }
 
 bool TGlobalShutdownManager::IsShuttingDown() {
-  KOVA_TRACK_CHECKED("TGlobalShutdownManager.IsShuttingDown");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gShutdownLock);
   return gPhase == spShutDown;
 }
 
 void TGlobalShutdownManager::Reset() {
-  KOVA_TRACK_CHECKED("TGlobalShutdownManager.Reset");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gShutdownLock);
   if (gPhase == spShutDown) gPhase = spRunning;
 }
 
 std::shared_ptr<void> TGlobalShutdownManager::EnlistMarkedItem(const std::string& AName,
                                                                const TThreadPoolState* APool) {
-  KOVA_TRACK_CHECKED("TGlobalShutdownManager.EnlistMarkedItem");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gShutdownLock);
   if (gPhase != spRunning) return nullptr;
   const uint64_t id = gNextMarkedId++;
@@ -152,7 +152,7 @@ std::shared_ptr<void> TGlobalShutdownManager::EnlistMarkedItem(const std::string
 }
 
 bool TGlobalShutdownManager::AdmitsNormalItem(const TThreadPoolState* APool) {
-  KOVA_TRACK_CHECKED("TGlobalShutdownManager.AdmitsNormalItem");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(gShutdownLock);
   if (gPhase == spRunning) return true;
   if (gPhase == spShutDown) return false;

@@ -12,7 +12,7 @@ namespace Kova {
 
 TCoreThreadedTimer::TCoreThreadedTimer(TCoreThreadedService* AService, int32_t AInterval, TWorkProc AOnTimer)
     : FService(AService->SharedState()), FOnTimer(std::move(AOnTimer)), FTimer(std::make_unique<TPlatformTimer>()) {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.Create");
+  KOVA_TRACK();
   SetInterval(AInterval);
   FTimer->SetEnabled(false);
   FTimer->SetOnTimer([this] { HandleTimer(); });
@@ -20,13 +20,13 @@ TCoreThreadedTimer::TCoreThreadedTimer(TCoreThreadedService* AService, int32_t A
 
 std::shared_ptr<TCoreThreadedTimer> TCoreThreadedTimer::Create(TCoreThreadedService* AService, int32_t AInterval,
                                                                TWorkProc AOnTimer) {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.Create");
+  KOVA_TRACK();
   return std::shared_ptr<TCoreThreadedTimer>(new TCoreThreadedTimer(AService, AInterval, std::move(AOnTimer)),
                                              &TCoreThreadedTimer::Release);
 }
 
 void TCoreThreadedTimer::Release(TCoreThreadedTimer* ATimer) {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.Release");
+  KOVA_TRACK();
   if (IsMainThread()) {
     delete ATimer;
     return;
@@ -36,7 +36,7 @@ void TCoreThreadedTimer::Release(TCoreThreadedTimer* ATimer) {
 }
 
 void TCoreThreadedTimer::HandleTimer() {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.HandleTimer");
+  KOVA_TRACK();
   if (FReleased) return;
   if (FService->IsShuttingDown()) {
     Stop();
@@ -51,22 +51,22 @@ void TCoreThreadedTimer::HandleTimer() {
 }
 
 void TCoreThreadedTimer::Start() {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.Start");
+  KOVA_TRACK();
   if (!FService->IsShuttingDown()) FTimer->SetEnabled(true);
 }
 
 void TCoreThreadedTimer::Stop() {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.Stop");
+  KOVA_TRACK();
   FTimer->SetEnabled(false);
 }
 
 void TCoreThreadedTimer::SetInterval(int32_t AInterval) {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.SetInterval");
+  KOVA_TRACK();
   FTimer->SetInterval(static_cast<uint32_t>(std::max<int32_t>(AInterval, 0)));
 }
 
 bool TCoreThreadedTimer::GetEnabled() const {
-  KOVA_TRACK_CHECKED("TCoreThreadedTimer.GetEnabled");
+  KOVA_TRACK();
   return FTimer->Enabled();
 }
 

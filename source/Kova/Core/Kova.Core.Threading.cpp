@@ -10,7 +10,7 @@
 namespace Kova {
 
 void TManualEvent::SetEvent() {
-  KOVA_TRACK_CHECKED("TManualEvent.SetEvent");
+  KOVA_TRACK();
   // Notified under the lock: a waiter may free the event as soon as it wakes.
   std::lock_guard<std::mutex> lock(FLock);
   FSignalled = true;
@@ -18,32 +18,32 @@ void TManualEvent::SetEvent() {
 }
 
 bool TManualEvent::IsSet() const {
-  KOVA_TRACK_CHECKED("TManualEvent.IsSet");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   return FSignalled;
 }
 
 bool TManualEvent::WaitFor(uint32_t ATimeoutMs) const {
-  KOVA_TRACK_CHECKED("TManualEvent.WaitFor");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FLock);
   return FSignal.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [this] { return FSignalled; });
 }
 
 TCoreThread::TCoreThread(bool CreateSuspended, bool UseFreeOnTerminate)
     : FCreateSuspended(CreateSuspended), FFreeOnTerminate(UseFreeOnTerminate) {
-  KOVA_TRACK_CHECKED("TCoreThread.Create");
+  KOVA_TRACK();
 }
 
 // Started here rather than in the constructor, so that the new thread sees the
 // most-derived DoExecute.
 void TCoreThread::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TCoreThread.AfterConstruction");
+  KOVA_TRACK();
   TCoreObject::AfterConstruction();
   if (!FCreateSuspended) Start();
 }
 
 void TCoreThread::Start() {
-  KOVA_TRACK_CHECKED("TCoreThread.Start");
+  KOVA_TRACK();
   // Held until FThread is stored: a thread that frees itself at its end takes
   // this lock first, so it never sees (or outlives) a half-assigned FThread.
   std::lock_guard<std::mutex> lock(FEndLock);
@@ -52,23 +52,23 @@ void TCoreThread::Start() {
 }
 
 void TCoreThread::RequestTermination() {
-  KOVA_TRACK_CHECKED("TCoreThread.RequestTermination");
+  KOVA_TRACK();
   FTerminated = true;
 }
 
 bool TCoreThread::Terminated() const {
-  KOVA_TRACK_CHECKED("TCoreThread.Terminated");
+  KOVA_TRACK();
   return FTerminated;
 }
 
 bool TCoreThread::Finished() const {
-  KOVA_TRACK_CHECKED("TCoreThread.Finished");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FEndLock);
   return FFinished;
 }
 
 bool TCoreThread::FreeOnTerminateIfRunning() {
-  KOVA_TRACK_CHECKED("TCoreThread.FreeOnTerminateIfRunning");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FEndLock);
   if (FFinished) return false;
   FFreeOnTerminate = true;
@@ -76,13 +76,13 @@ bool TCoreThread::FreeOnTerminateIfRunning() {
 }
 
 std::exception_ptr TCoreThread::FatalException() const {
-  KOVA_TRACK_CHECKED("TCoreThread.FatalException");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FEndLock);
   return FFatalException;
 }
 
 void TCoreThread::Synchronize(const std::function<void()>& AProc) {
-  KOVA_TRACK_CHECKED("TCoreThread.Synchronize");
+  KOVA_TRACK();
   if (IsMainThread()) {
     AProc();
     return;
@@ -131,12 +131,12 @@ void TCoreThread::Synchronize(const std::function<void()>& AProc) {
 }
 
 void TCoreThread::ThreadSleep(uint32_t AMilliseconds) {
-  KOVA_TRACK_CHECKED("TCoreThread.ThreadSleep");
+  KOVA_TRACK();
   std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
 void TCoreThread::Execute() {
-  KOVA_TRACK_CHECKED("TCoreThread.Execute");
+  KOVA_TRACK();
   std::exception_ptr fatal;
   try {
     DoExecute();
@@ -155,7 +155,7 @@ void TCoreThread::Execute() {
 }
 
 void TCoreThread::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TCoreThread.BeforeDestruction");
+  KOVA_TRACK();
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
       FThread.detach();  // freeing itself at its end

@@ -5,13 +5,13 @@
 namespace Kova {
 
 TKovaTimer::TKovaTimer(TKovaObject* AOwner) : TKovaComponent(AOwner), FTimer(std::make_unique<TPlatformTimer>()) {
-  KOVA_TRACK_CHECKED("TKovaTimer.Create");
+  KOVA_TRACK();
   // Starts the platform timer with its defaults.
   FTimer->SetOnTimer([this] { InternalOnTimer(); });
 }
 
 void TKovaTimer::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaTimer.BeforeDestruction");
+  KOVA_TRACK();
   FTimer->SetEnabled(false);
   FTimer->SetOnTimer(nullptr);
   FTimer.reset();
@@ -19,27 +19,27 @@ void TKovaTimer::BeforeDestruction() {
 }
 
 bool TKovaTimer::GetEnabled() const {
-  KOVA_TRACK_CHECKED("TKovaTimer.GetEnabled");
+  KOVA_TRACK();
   return FTimer->Enabled();
 }
 
 void TKovaTimer::SetEnabled(bool value) {
-  KOVA_TRACK_CHECKED("TKovaTimer.SetEnabled");
+  KOVA_TRACK();
   FTimer->SetEnabled(value);
 }
 
 uint32_t TKovaTimer::GetInterval() const {
-  KOVA_TRACK_CHECKED("TKovaTimer.GetInterval");
+  KOVA_TRACK();
   return FTimer->Interval();
 }
 
 void TKovaTimer::SetInterval(uint32_t value) {
-  KOVA_TRACK_CHECKED("TKovaTimer.SetInterval");
+  KOVA_TRACK();
   FTimer->SetInterval(value);
 }
 
 void TKovaTimer::InternalOnTimer() {
-  KOVA_TRACK_CHECKED("TKovaTimer.InternalOnTimer");
+  KOVA_TRACK();
   // A copy: the handler may free this timer, and with it FOnTimer.
   const TNotifyEvent handler = FOnTimer;
   if (handler) handler(this);

@@ -9,27 +9,27 @@ namespace Kova {
 
 THotkeyRegistration::THotkeyRegistration(const TKovaHotkey& hotkey, THotkeyHandler handler)
     : Hotkey(hotkey), Handler(std::move(handler)), RegisteredAt(0) {
-  KOVA_TRACK_CHECKED("THotkeyRegistration.Create");
+  KOVA_TRACK();
   RegisteredAt = Now();
 }
 
 bool TKovaRect::IsEmpty() const {
-  KOVA_TRACK_CHECKED("TKovaRect.IsEmpty");
+  KOVA_TRACK();
   return Width <= 0 || Height <= 0;
 }
 
 KovaPoints TKovaRect::Trailing() const {
-  KOVA_TRACK_CHECKED("TKovaRect.Trailing");
+  KOVA_TRACK();
   return Leading + Width;
 }
 
 KovaPoints TKovaRect::Bottom() const {
-  KOVA_TRACK_CHECKED("TKovaRect.Bottom");
+  KOVA_TRACK();
   return Top + Height;
 }
 
 TKovaRect TKovaRect::Union(const TKovaRect& other) const {
-  KOVA_TRACK_CHECKED("TKovaRect.Union");
+  KOVA_TRACK();
   if (IsEmpty()) return other;
   if (other.IsEmpty()) return *this;
   const KovaPoints leading = std::min(Leading, other.Leading);

@@ -12,7 +12,7 @@
 namespace Kova {
 
 void OSRandom(void* Buffer, uint32_t Count) {
-  KOVA_TRACK_CHECKED("OSRandom");
+  KOVA_TRACK();
   auto* out = static_cast<uint8_t*>(Buffer);
   uint32_t filled = 0;
   // Large requests may come back in parts, and a signal may interrupt one.

@@ -15,7 +15,7 @@ constexpr ULONG kUseSystemPreferredRng = 2;
 // The library stays loaded for the life of the process once it is found;
 // loading and releasing it for every id would cost far more than the bytes.
 TBCryptGenRandom LoadGenRandom() {
-  KOVA_TRACK_CHECKED("LoadGenRandom");
+  KOVA_TRACK();
   const HMODULE library = LoadLibraryW(L"bcrypt.dll");
   if (!library) throw Exception("bcrypt.dll not found");
   const FARPROC proc = GetProcAddress(library, "BCryptGenRandom");
@@ -29,7 +29,7 @@ TBCryptGenRandom LoadGenRandom() {
 }  // namespace
 
 void OSRandom(void* Buffer, uint32_t Count) {
-  KOVA_TRACK_CHECKED("OSRandom");
+  KOVA_TRACK();
   // The generator refuses an empty buffer; there is nothing to fill anyway.
   if (Count == 0) return;
   // A load that raised is tried again by the next call.

@@ -30,7 +30,7 @@ bool gSeeded = false;
 // Caller holds gV7Lock. Both random draws come first, so a failing one leaves
 // the state as it was.
 void SeedV7(int64_t timestamp) {
-  KOVA_TRACK_CHECKED("SeedV7");
+  KOVA_TRACK();
   uint16_t sequence = 0;
   uint64_t counter = 0;
   OSRandom(&sequence, sizeof sequence);
@@ -44,12 +44,12 @@ void SeedV7(int64_t timestamp) {
 }  // namespace
 
 int64_t UnixMillisUTC() {
-  KOVA_TRACK_CHECKED("UnixMillisUTC");
+  KOVA_TRACK();
   return NowUtcMillis();
 }
 
 std::string Base64UrlNoPad(std::span<const uint8_t> Bytes) {
-  KOVA_TRACK_CHECKED("Base64UrlNoPad");
+  KOVA_TRACK();
   std::string text;
   text.reserve((Bytes.size() * 4 + 2) / 3);
   for (size_t i = 0; i < Bytes.size(); i += 3) {
@@ -64,13 +64,13 @@ std::string Base64UrlNoPad(std::span<const uint8_t> Bytes) {
 }
 
 bool IsCompactId(std::string_view Text) {
-  KOVA_TRACK_CHECKED("IsCompactId");
+  KOVA_TRACK();
   return Text.size() == kCompactIdLength &&
          Text.find_first_not_of(std::string_view(kAlphabet, sizeof kAlphabet - 1)) == std::string_view::npos;
 }
 
 std::string NewCompactUuidv4() {
-  KOVA_TRACK_CHECKED("NewCompactUuidv4");
+  KOVA_TRACK();
   TUuidBytes bytes;
   OSRandom(bytes.data(), static_cast<uint32_t>(bytes.size()));
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
@@ -79,7 +79,7 @@ std::string NewCompactUuidv4() {
 }
 
 std::string NewCompactUuidv7() {
-  KOVA_TRACK_CHECKED("NewCompactUuidv7");
+  KOVA_TRACK();
   int64_t timestamp;
   uint16_t sequence;
   uint64_t counter;

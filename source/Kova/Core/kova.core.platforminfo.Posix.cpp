@@ -13,7 +13,7 @@ namespace Kova {
 // The kernel in the plain form: "Linux (Version 6.1, Build 0, 64-bit Edition)"
 // for release 6.1.0.
 std::string TPlatformInfo::OSVersion() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.OSVersion");
+  KOVA_TRACK();
   TOSVersionValues values;
   values.Name = "Unknown";
   utsname system{};
@@ -27,7 +27,7 @@ std::string TPlatformInfo::OSVersion() {
 
 // Host names are not held to Windows' 15 characters here.
 std::string TPlatformInfo::DeviceName() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.DeviceName");
+  KOVA_TRACK();
   char buffer[HOST_NAME_MAX + 1] = {};
   if (gethostname(buffer, sizeof buffer - 1) != 0) return "Unknown";
   return buffer;

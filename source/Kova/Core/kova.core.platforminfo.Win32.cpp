@@ -47,7 +47,7 @@ bool ReadVersion(OSVERSIONINFOEXW& info) {
 }  // namespace
 
 std::string TPlatformInfo::OSVersion() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.OSVersion");
+  KOVA_TRACK();
   TOSVersionValues values;
   OSVERSIONINFOEXW info;
   if (ReadVersion(info)) {
@@ -68,7 +68,7 @@ std::string TPlatformInfo::OSVersion() {
 }
 
 std::string TPlatformInfo::DeviceName() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.DeviceName");
+  KOVA_TRACK();
   // 15 characters and the terminator; a longer name makes the call fail.
   wchar_t buffer[16];
   DWORD size = 16;

@@ -11,17 +11,17 @@ constexpr int kFirstWindows11Build = 22000;
 }  // namespace
 
 std::string TPlatformInfo::PlatformName() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.PlatformName");
+  KOVA_TRACK();
   return "Windows";
 }
 
 std::string TPlatformInfo::Target() {
-  KOVA_TRACK_CHECKED("TPlatformInfo.Target");
+  KOVA_TRACK();
   return "Win64";
 }
 
 std::string TPlatformInfo::FormatOSVersion(const TOSVersionValues& AValues) {
-  KOVA_TRACK_CHECKED("TPlatformInfo.FormatOSVersion");
+  KOVA_TRACK();
   const char* edition = AValues.Is64Bit ? "64-bit Edition" : "32-bit Edition";
   if (!AValues.DisplayVersion.empty())
     return Format("%s (Version %s, OS Build %d.%d, %s)", AValues.Name, AValues.DisplayVersion, AValues.Build,
@@ -34,7 +34,7 @@ std::string TPlatformInfo::FormatOSVersion(const TOSVersionValues& AValues) {
 }
 
 std::string TPlatformInfo::WindowsProductName(const std::string& ARegisteredName, int ABuild) {
-  KOVA_TRACK_CHECKED("TPlatformInfo.WindowsProductName");
+  KOVA_TRACK();
   if (ARegisteredName.empty()) return "Windows";
   std::string name = ARegisteredName;
   const auto pos = name.find("Windows 10");

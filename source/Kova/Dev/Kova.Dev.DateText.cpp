@@ -81,28 +81,28 @@ std::string FormatFixed(double Value, const TNumberStyle& style) {
 }  // namespace
 
 std::string GetCurrentDateZulu() {
-  KOVA_TRACK_CHECKED("GetCurrentDateZulu");
+  KOVA_TRACK();
   return DateText(UtcNowParts());
 }
 
 std::string GetCurrentDateTimeZulu() {
-  KOVA_TRACK_CHECKED("GetCurrentDateTimeZulu");
+  KOVA_TRACK();
   const TDateTimeParts p = UtcNowParts();
   return Format("%sT%02d:%02d:%02dZ", DateText(p), p.Hour, p.Minute, p.Second);
 }
 
 std::string GetCurrentDateTimeMillisZulu() {
-  KOVA_TRACK_CHECKED("GetCurrentDateTimeMillisZulu");
+  KOVA_TRACK();
   return DateTimeText(UtcNowParts(), ':', '.');
 }
 
 std::string GetCurrentDateTimeMillisZuluFileSafe() {
-  KOVA_TRACK_CHECKED("GetCurrentDateTimeMillisZuluFileSafe");
+  KOVA_TRACK();
   return DateTimeText(UtcNowParts(), '-', '-');
 }
 
 std::string FormatBytes(int64_t Bytes) {
-  KOVA_TRACK_CHECKED("FormatBytes");
+  KOVA_TRACK();
   constexpr int64_t KB = 1024;
   struct TUnit {
     int64_t Size;
@@ -119,7 +119,7 @@ std::string FormatBytes(int64_t Bytes) {
 }
 
 std::string FormatDuration(double Microseconds) {
-  KOVA_TRACK_CHECKED("FormatDuration");
+  KOVA_TRACK();
   struct TUnit {
     double Size;
     const char* Suffix;
@@ -136,7 +136,7 @@ std::string FormatDuration(double Microseconds) {
 }
 
 std::string FormatFixedInvariant(double Value, int Decimals) {
-  KOVA_TRACK_CHECKED("FormatFixedInvariant");
+  KOVA_TRACK();
   return FormatFixed(Value, {Decimals, true, ".", ""});
 }
 

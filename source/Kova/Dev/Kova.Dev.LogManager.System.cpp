@@ -9,11 +9,11 @@ namespace Kova {
 
 TSystemLogManager::TSystemLogManager(TKovaComponent* AOwner, const std::string& AAppName)
     : TLogManager(AOwner), FAppName(AAppName) {
-  KOVA_TRACK_CHECKED("TSystemLogManager.Create");
+  KOVA_TRACK();
 }
 
 void TSystemLogManager::ProcessMessage(const std::string& AMessage) {
-  KOVA_TRACK_CHECKED("TSystemLogManager.ProcessMessage");
+  KOVA_TRACK();
   std::string_view text = AMessage;
   // The separator's position counted from 1, as the prefix rule reads.
   const size_t found = text.find(": ");

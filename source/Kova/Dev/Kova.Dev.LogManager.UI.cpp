@@ -8,22 +8,22 @@ namespace Kova {
 std::atomic<const TLogMemoCalls*> LogMemoCalls{nullptr};
 
 TUILogManager::TUILogManager(TKovaComponent* AOwner, int32_t AMaxLines) : TLogManager(AOwner), FMaxLines(AMaxLines) {
-  KOVA_TRACK_CHECKED("TUILogManager.Create");
+  KOVA_TRACK();
 }
 
 void TUILogManager::SetDebugMemo(TCoreObject* AMemo) {
-  KOVA_TRACK_CHECKED("TUILogManager.SetDebugMemo");
+  KOVA_TRACK();
   FDebugMemo = AMemo;
   if (AMemo) FlushQueue();
 }
 
 void TUILogManager::ProcessMessage(const std::string& AMessage) {
-  KOVA_TRACK_CHECKED("TUILogManager.ProcessMessage");
+  KOVA_TRACK();
   ProcessQueuedMessages({AMessage});
 }
 
 void TUILogManager::ProcessQueuedMessages(const std::vector<std::string>& AMessages) {
-  KOVA_TRACK_CHECKED("TUILogManager.ProcessQueuedMessages");
+  KOVA_TRACK();
   TCoreObject* memo = FDebugMemo;
   const TLogMemoCalls* calls = LogMemoCalls.load();
   if (!memo || !calls || !calls->IsMemo(memo)) return;
@@ -31,7 +31,7 @@ void TUILogManager::ProcessQueuedMessages(const std::vector<std::string>& AMessa
 }
 
 void TUILogManager::ShowMessages(TCoreObject* AMemo, const std::vector<std::string>& AMessages) const {
-  KOVA_TRACK_CHECKED("TUILogManager.ShowMessages");
+  KOVA_TRACK();
   const TLogMemoCalls& calls = *LogMemoCalls.load();
   std::vector<std::string> lines = SplitLines(calls.GetText(AMemo));
   lines.insert(lines.end(), AMessages.begin(), AMessages.end());

@@ -7,13 +7,13 @@
 namespace Kova {
 
 std::string GetPlatformLogSuffix() {
-  KOVA_TRACK_CHECKED("GetPlatformLogSuffix");
+  KOVA_TRACK();
   return "Win64";
 }
 
 std::string BuildLogFileBaseName(const std::string& AppName, const std::string& DeviceInfo,
                                  const std::string& PlatformSuffix) {
-  KOVA_TRACK_CHECKED("BuildLogFileBaseName");
+  KOVA_TRACK();
   const std::string stamp = GetCurrentDateTimeMillisZuluFileSafe();
   if (DeviceInfo.empty()) return Format("%s %s-%s", stamp, AppName, PlatformSuffix);
   return Format("%s %s %s-%s", stamp, AppName, DeviceInfo, PlatformSuffix);

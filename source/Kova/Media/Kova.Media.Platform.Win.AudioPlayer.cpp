@@ -24,25 +24,25 @@ public:
   void Skip(uint64_t ACount) { FPosition += ACount; }
 
   void Read(void* ATarget, uint64_t ACount) {
-    KOVA_TRACK_CHECKED("TWAVReader.Read");
+    KOVA_TRACK();
     if (FPosition > FBytes.size() || FBytes.size() - FPosition < ACount) throw EReadError();
     if (ACount > 0) std::memcpy(ATarget, FBytes.data() + FPosition, ACount);
     FPosition += ACount;
   }
   std::string ReadId() {
-    KOVA_TRACK_CHECKED("TWAVReader.ReadId");
+    KOVA_TRACK();
     std::string id(4, '\0');
     Read(id.data(), 4);
     return id;
   }
   uint16_t ReadU16() {
-    KOVA_TRACK_CHECKED("TWAVReader.ReadU16");
+    KOVA_TRACK();
     uint8_t b[2];
     Read(b, 2);
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
   }
   uint32_t ReadU32() {
-    KOVA_TRACK_CHECKED("TWAVReader.ReadU32");
+    KOVA_TRACK();
     uint8_t b[4];
     Read(b, 4);
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
@@ -61,13 +61,13 @@ constexpr float kMaxFrequencyRatio = 2.0f;  // the top of the pitch range
 }  // namespace
 
 TWinAudioPlayer::TWinAudioPlayer(TKovaObject* AOwner) : TKovaAudioPlayer(AOwner), FCalls(XAudio2Calls()) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.Create");
+  KOVA_TRACK();
 }
 
 // ---- The WAV reader ----
 
 bool TWinAudioPlayer::ParseWAVFile(const std::string& AFileName, TCachedSound& ASound) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.ParseWAVFile");
+  KOVA_TRACK();
   ASound = TCachedSound();
   if (!PlatformFiles::FileExists(AFileName)) {
     LogAudio("AudioPlayer: WAV file not found: " + AFileName);
@@ -127,7 +127,7 @@ bool TWinAudioPlayer::ParseWAVFile(const std::string& AFileName, TCachedSound& A
 }
 
 bool TWinAudioPlayer::DoLoadSound(const std::string& AKey, const std::string& AFileName) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoLoadSound");
+  KOVA_TRACK();
   if (FSounds.count(AKey)) {
     LogAudio("AudioPlayer: Sound already loaded: " + AKey);
     return true;
@@ -140,7 +140,7 @@ bool TWinAudioPlayer::DoLoadSound(const std::string& AKey, const std::string& AF
 }
 
 void TWinAudioPlayer::DoUnloadSound(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoUnloadSound");
+  KOVA_TRACK();
   if (!FSounds.count(AKey)) return;
   DoStopByKey(AKey);
   FSounds.erase(AKey);
@@ -148,19 +148,19 @@ void TWinAudioPlayer::DoUnloadSound(const std::string& AKey) {
 }
 
 bool TWinAudioPlayer::DoIsLoaded(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoIsLoaded");
+  KOVA_TRACK();
   return FSounds.count(AKey) > 0;
 }
 
 // ---- The engine ----
 
 void TWinAudioPlayer::EnsureInitialized() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.EnsureInitialized");
+  KOVA_TRACK();
   if (!FInitialized) InitializeXAudio2();
 }
 
 void TWinAudioPlayer::InitializeXAudio2() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.InitializeXAudio2");
+  KOVA_TRACK();
   const THResult com = FCalls.CoInitializeEx();
   if (!Succeeded(com) && com != HResultChangedMode) {
     LogAudio("AudioPlayer: Failed to initialize COM");
@@ -196,13 +196,13 @@ void TWinAudioPlayer::InitializeXAudio2() {
 }
 
 void TWinAudioPlayer::UninitializeCOM() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.UninitializeCOM");
+  KOVA_TRACK();
   if (FCOMInitialized) FCalls.CoUninitialize();
   FCOMInitialized = false;
 }
 
 void TWinAudioPlayer::ShutdownXAudio2() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.ShutdownXAudio2");
+  KOVA_TRACK();
   if (!FInitialized) return;
   DoStopAll();
   FCalls.StopEngine(FXAudio2);
@@ -216,7 +216,7 @@ void TWinAudioPlayer::ShutdownXAudio2() {
 }
 
 void TWinAudioPlayer::DoShutdown() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoShutdown");
+  KOVA_TRACK();
   ShutdownXAudio2();
   FSounds.clear();
 }
@@ -224,7 +224,7 @@ void TWinAudioPlayer::DoShutdown() {
 // ---- Playbacks ----
 
 TAudioPlaybackHandle TWinAudioPlayer::DoPlay(const std::string& AKey, const TPlayOptions& AOptions) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoPlay");
+  KOVA_TRACK();
   EnsureInitialized();
   if (!FInitialized) {
     LogAudio("AudioPlayer: XAudio2 not initialized, cannot play");
@@ -272,7 +272,7 @@ TAudioPlaybackHandle TWinAudioPlayer::DoPlay(const std::string& AKey, const TPla
 }
 
 void TWinAudioPlayer::CleanupFinishedPlaybacks() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.CleanupFinishedPlaybacks");
+  KOVA_TRACK();
   std::vector<TAudioPlaybackHandle> finished;
   for (const auto& [handle, playback] : FPlaybacks) {
     if (!playback.Active || playback.IsLooping || !playback.SourceVoice) continue;
@@ -287,7 +287,7 @@ void TWinAudioPlayer::CleanupFinishedPlaybacks() {
 }
 
 void TWinAudioPlayer::DoStop(TAudioPlaybackHandle AHandle) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoStop");
+  KOVA_TRACK();
   const auto found = FPlaybacks.find(AHandle);
   if (found == FPlaybacks.end()) return;
   if (TXAudio2SourceVoice* voice = found->second.SourceVoice) {
@@ -299,7 +299,7 @@ void TWinAudioPlayer::DoStop(TAudioPlaybackHandle AHandle) {
 }
 
 void TWinAudioPlayer::DoStopByKey(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoStopByKey");
+  KOVA_TRACK();
   std::vector<TAudioPlaybackHandle> handles;
   for (const auto& [handle, playback] : FPlaybacks)
     if (playback.Key == AKey) handles.push_back(handle);
@@ -307,14 +307,14 @@ void TWinAudioPlayer::DoStopByKey(const std::string& AKey) {
 }
 
 void TWinAudioPlayer::DoStopAll() {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoStopAll");
+  KOVA_TRACK();
   std::vector<TAudioPlaybackHandle> handles;
   for (const auto& [handle, playback] : FPlaybacks) handles.push_back(handle);
   for (const TAudioPlaybackHandle handle : handles) DoStop(handle);
 }
 
 void TWinAudioPlayer::DoSetVolume(TAudioPlaybackHandle AHandle, float AVolume) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoSetVolume");
+  KOVA_TRACK();
   const auto found = FPlaybacks.find(AHandle);
   if (found == FPlaybacks.end() || !found->second.SourceVoice) return;
   FCalls.SetVolume(found->second.SourceVoice, static_cast<float>(static_cast<double>(AVolume) * MasterVolume()), 0);
@@ -322,7 +322,7 @@ void TWinAudioPlayer::DoSetVolume(TAudioPlaybackHandle AHandle, float AVolume) {
 }
 
 void TWinAudioPlayer::DoSetPitch(TAudioPlaybackHandle AHandle, float APitch) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoSetPitch");
+  KOVA_TRACK();
   const auto found = FPlaybacks.find(AHandle);
   if (found == FPlaybacks.end() || !found->second.SourceVoice) return;
   FCalls.SetFrequencyRatio(found->second.SourceVoice, APitch, 0);
@@ -330,7 +330,7 @@ void TWinAudioPlayer::DoSetPitch(TAudioPlaybackHandle AHandle, float APitch) {
 }
 
 void TWinAudioPlayer::DoSetMasterVolume(float AVolume) {
-  KOVA_TRACK_CHECKED("TWinAudioPlayer.DoSetMasterVolume");
+  KOVA_TRACK();
   for (const auto& [handle, playback] : FPlaybacks)
     if (playback.SourceVoice)
       FCalls.SetVolume(playback.SourceVoice, static_cast<float>(static_cast<double>(playback.Volume) * AVolume), 0);

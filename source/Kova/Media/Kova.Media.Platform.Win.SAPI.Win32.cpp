@@ -13,7 +13,7 @@ namespace {
 
 // A text SAPI allocated (or nil), as UTF-8; the text is freed.
 std::string TakeCoText(wchar_t* AText) {
-  KOVA_TRACK_CHECKED("TakeCoText");
+  KOVA_TRACK();
   if (!AText) return "";
   std::string text = FromWide(AText);
   CoTaskMemFree(AText);
@@ -23,7 +23,7 @@ std::string TakeCoText(wchar_t* AText) {
 }  // namespace
 
 std::string SAPITokenId(ISpObjectToken* AToken) {
-  KOVA_TRACK_CHECKED("SAPITokenId");
+  KOVA_TRACK();
   if (!AToken) return "";
   wchar_t* id = nullptr;
   const HRESULT result = AToken->GetId(&id);
@@ -32,7 +32,7 @@ std::string SAPITokenId(ISpObjectToken* AToken) {
 }
 
 std::string SAPIVoiceAttribute(ISpObjectToken* AToken, const wchar_t* AName) {
-  KOVA_TRACK_CHECKED("SAPIVoiceAttribute");
+  KOVA_TRACK();
   if (!AToken) return "";
   ISpDataKey* attributes = nullptr;
   if (FAILED(AToken->OpenKey(L"Attributes", &attributes)) || !attributes) return "";

@@ -23,24 +23,24 @@ void LogSpeechText(const std::string& AText) { DevLogger->Log(AText, LogSpeech);
 // The speakers that exist: SAPI's callback carries a speaker that may have
 // been freed since. Main thread only.
 std::vector<TWinTTSSpeaker*>& LiveSpeakers() {
-  KOVA_TRACK_CHECKED("LiveSpeakers");
+  KOVA_TRACK();
   static std::vector<TWinTTSSpeaker*> speakers;
   return speakers;
 }
 
 bool IsLive(TWinTTSSpeaker* ASpeaker) {
-  KOVA_TRACK_CHECKED("IsLive");
+  KOVA_TRACK();
   const std::vector<TWinTTSSpeaker*>& speakers = LiveSpeakers();
   return std::find(speakers.begin(), speakers.end(), ASpeaker) != speakers.end();
 }
 
 void CheckSAPI(HRESULT AResult, const char* ACall) {
-  KOVA_TRACK_CHECKED("CheckSAPI");
+  KOVA_TRACK();
   if (FAILED(AResult)) throw Exception(Format("%s failed (0x%08X)", ACall, static_cast<unsigned>(AResult)));
 }
 
 void __stdcall SAPICallback(WPARAM, LPARAM ASpeaker) {
-  KOVA_TRACK_CHECKED("SAPICallback");
+  KOVA_TRACK();
   auto* speaker = reinterpret_cast<TWinTTSSpeaker*>(ASpeaker);
   if (!speaker || !IsLive(speaker)) return;
   // Nothing raised may cross back into SAPI.
@@ -50,7 +50,7 @@ void __stdcall SAPICallback(WPARAM, LPARAM ASpeaker) {
 }  // namespace
 
 TWinTTSSpeaker::TWinTTSSpeaker(TKovaObject* AOwner) : TKovaTTSSpeaker(AOwner) {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.Create");
+  KOVA_TRACK();
   LiveSpeakers().push_back(this);
   // Whatever it answers (already initialised, another threading model), the
   // voice below is tried; COM stays initialised for the thread's life.
@@ -59,7 +59,7 @@ TWinTTSSpeaker::TWinTTSSpeaker(TKovaObject* AOwner) : TKovaTTSSpeaker(AOwner) {
 }
 
 void TWinTTSSpeaker::CreateVoice() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.CreateVoice");
+  KOVA_TRACK();
   try {
     ComPtr<IUnknown> object;
     CheckSAPI(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&object)), "CoCreateInstance(SpVoice)");
@@ -81,7 +81,7 @@ void TWinTTSSpeaker::CreateVoice() {
 }
 
 void TWinTTSSpeaker::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.BeforeDestruction");
+  KOVA_TRACK();
   DoShutdown();
   ReleaseTokens();
   FAvailableVoicesCache.clear();
@@ -91,14 +91,14 @@ void TWinTTSSpeaker::BeforeDestruction() {
 }
 
 void TWinTTSSpeaker::ReleaseTokens() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.ReleaseTokens");
+  KOVA_TRACK();
   std::map<std::string, ISpObjectToken*> tokens;
   tokens.swap(FTokenCache);
   for (const auto& [identifier, token] : tokens) token->Release();
 }
 
 std::vector<TTTSVoice> TWinTTSSpeaker::DoGetAvailableVoices() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoGetAvailableVoices");
+  KOVA_TRACK();
   if (FVoicesCachePopulated) return FAvailableVoicesCache;
   try {
     ComPtr<ISpObjectTokenCategory> category;
@@ -138,7 +138,7 @@ std::vector<TTTSVoice> TWinTTSSpeaker::DoGetAvailableVoices() {
 }
 
 TTTSVoice TWinTTSSpeaker::DoGetDefaultVoiceForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoGetDefaultVoiceForLanguage");
+  KOVA_TRACK();
   const std::vector<TTTSVoice> voices = DoGetAvailableVoices();
   const std::string wanted = LowerCase(ALanguage);
   for (const TTTSVoice& voice : voices) {
@@ -157,7 +157,7 @@ TTTSVoice TWinTTSSpeaker::DoGetDefaultVoiceForLanguage(const std::string& ALangu
 }
 
 void TWinTTSSpeaker::DoSpeak(const std::string& AText, const TTTSVoice& AVoice) {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoSpeak");
+  KOVA_TRACK();
   if (!FVoice) return;
   DoStop();
   FCurrentText = AText;
@@ -175,7 +175,7 @@ void TWinTTSSpeaker::DoSpeak(const std::string& AText, const TTTSVoice& AVoice) 
 }
 
 void TWinTTSSpeaker::DoStop() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoStop");
+  KOVA_TRACK();
   if (!FVoice) return;
   ULONG skipped = 0;
   FVoice->Skip(L"SENTENCE", 2147483647, &skipped);
@@ -184,7 +184,7 @@ void TWinTTSSpeaker::DoStop() {
 }
 
 bool TWinTTSSpeaker::DoPause() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoPause");
+  KOVA_TRACK();
   if (!FVoice || FIsPaused || !DoIsSpeaking() || FVoice->Pause() != S_OK) return false;
   FIsPaused = true;
   LogSpeechText("TTS: SAPI speech paused");
@@ -192,7 +192,7 @@ bool TWinTTSSpeaker::DoPause() {
 }
 
 bool TWinTTSSpeaker::DoResume() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoResume");
+  KOVA_TRACK();
   if (!FVoice || !FIsPaused || FVoice->Resume() != S_OK) return false;
   FIsPaused = false;
   LogSpeechText("TTS: SAPI speech resumed");
@@ -200,7 +200,7 @@ bool TWinTTSSpeaker::DoResume() {
 }
 
 bool TWinTTSSpeaker::DoIsSpeaking() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoIsSpeaking");
+  KOVA_TRACK();
   if (!FVoice) return false;
   SPVOICESTATUS status{};
   if (FAILED(FVoice->GetStatus(&status, nullptr))) return false;
@@ -208,12 +208,12 @@ bool TWinTTSSpeaker::DoIsSpeaking() {
 }
 
 bool TWinTTSSpeaker::DoIsPaused() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoIsPaused");
+  KOVA_TRACK();
   return FIsPaused;
 }
 
 void TWinTTSSpeaker::DoShutdown() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.DoShutdown");
+  KOVA_TRACK();
   if (!FVoice) return;
   DoStop();
   FVoice->SetNotifyCallbackFunction(nullptr, 0, 0);
@@ -225,7 +225,7 @@ void TWinTTSSpeaker::DoShutdown() {
 }
 
 void TWinTTSSpeaker::HandleSAPIEvent() {
-  KOVA_TRACK_CHECKED("TWinTTSSpeaker.HandleSAPIEvent");
+  KOVA_TRACK();
   if (!FVoice) return;
   SPEVENT event{};
   while (FVoice && FVoice->GetEvents(1, &event, nullptr) == S_OK) {

@@ -6,7 +6,7 @@ namespace Kova {
 
 // There is no XAudio2 here.
 TXAudio2Calls& PlatformXAudio2Calls() {
-  KOVA_TRACK_CHECKED("PlatformXAudio2Calls");
+  KOVA_TRACK();
   static TXAudio2Calls none;
   return none;
 }

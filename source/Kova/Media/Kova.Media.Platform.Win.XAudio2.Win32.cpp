@@ -23,7 +23,7 @@ using TXAudio2CreateProc = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSO
 // for the process (an engine made from it may live until the process ends);
 // nil when the library or its entry is missing, with the failure in AResult.
 TXAudio2CreateProc LoadedXAudio2Create(HRESULT& AResult) {
-  KOVA_TRACK_CHECKED("LoadedXAudio2Create");
+  KOVA_TRACK();
   static HRESULT failure = S_OK;
   static const TXAudio2CreateProc proc = [] {
     const HMODULE library = LoadLibraryW(L"xaudio2_9.dll");
@@ -41,7 +41,7 @@ TXAudio2CreateProc LoadedXAudio2Create(HRESULT& AResult) {
 // S_OK when the system has a default device to play on; else why not
 // (E_NOTFOUND when there is none).
 HRESULT DefaultAudioEndpoint() {
-  KOVA_TRACK_CHECKED("DefaultAudioEndpoint");
+  KOVA_TRACK();
   IMMDeviceEnumerator* enumerator = nullptr;
   HRESULT result = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                     reinterpret_cast<void**>(&enumerator));
@@ -54,7 +54,7 @@ HRESULT DefaultAudioEndpoint() {
 }
 
 WAVEFORMATEX NativeFormat(const TWaveFormatEx& AFormat) {
-  KOVA_TRACK_CHECKED("NativeFormat");
+  KOVA_TRACK();
   WAVEFORMATEX format{};
   format.wFormatTag = AFormat.FormatTag;
   format.nChannels = AFormat.Channels;
@@ -67,7 +67,7 @@ WAVEFORMATEX NativeFormat(const TWaveFormatEx& AFormat) {
 }
 
 XAUDIO2_BUFFER NativeBuffer(const TXAudio2Buffer& ABuffer) {
-  KOVA_TRACK_CHECKED("NativeBuffer");
+  KOVA_TRACK();
   XAUDIO2_BUFFER buffer{};
   buffer.Flags = ABuffer.Flags;
   buffer.AudioBytes = ABuffer.AudioBytes;
@@ -84,17 +84,17 @@ XAUDIO2_BUFFER NativeBuffer(const TXAudio2Buffer& ABuffer) {
 class TWinXAudio2Calls : public TXAudio2Calls {
 public:
   THResult CoInitializeEx() override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.CoInitializeEx");
+    KOVA_TRACK();
     return ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   }
 
   void CoUninitialize() override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.CoUninitialize");
+    KOVA_TRACK();
     ::CoUninitialize();
   }
 
   THResult XAudio2Create(TXAudio2Engine*& AEngine, uint32_t AFlags, uint32_t AProcessor) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.XAudio2Create");
+    KOVA_TRACK();
     AEngine = nullptr;
     HRESULT result = S_OK;
     const TXAudio2CreateProc create = LoadedXAudio2Create(result);
@@ -106,13 +106,13 @@ public:
   }
 
   void Release(TXAudio2Engine* AEngine) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.Release");
+    KOVA_TRACK();
     EngineOf(AEngine)->Release();
   }
 
   THResult CreateSourceVoice(TXAudio2Engine* AEngine, TXAudio2SourceVoice*& AVoice, const TWaveFormatEx& AFormat,
                              uint32_t AFlags, float AMaxFrequencyRatio) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.CreateSourceVoice");
+    KOVA_TRACK();
     const WAVEFORMATEX format = NativeFormat(AFormat);
     IXAudio2SourceVoice* voice = nullptr;
     const HRESULT result =
@@ -123,7 +123,7 @@ public:
 
   THResult CreateMasteringVoice(TXAudio2Engine* AEngine, TXAudio2MasteringVoice*& AVoice, uint32_t AInputChannels,
                                 uint32_t AInputSampleRate, uint32_t AFlags) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.CreateMasteringVoice");
+    KOVA_TRACK();
     AVoice = nullptr;
     const HRESULT endpoint = DefaultAudioEndpoint();
     if (FAILED(endpoint)) return endpoint;
@@ -135,43 +135,43 @@ public:
   }
 
   THResult StartEngine(TXAudio2Engine* AEngine) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.StartEngine");
+    KOVA_TRACK();
     return EngineOf(AEngine)->StartEngine();
   }
 
   void StopEngine(TXAudio2Engine* AEngine) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.StopEngine");
+    KOVA_TRACK();
     EngineOf(AEngine)->StopEngine();
   }
 
   THResult SetVolume(TXAudio2SourceVoice* AVoice, float AVolume, uint32_t AOperationSet) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.SetVolume");
+    KOVA_TRACK();
     return VoiceOf(AVoice)->SetVolume(AVolume, AOperationSet);
   }
 
   THResult Start(TXAudio2SourceVoice* AVoice, uint32_t AFlags, uint32_t AOperationSet) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.Start");
+    KOVA_TRACK();
     return VoiceOf(AVoice)->Start(AFlags, AOperationSet);
   }
 
   THResult Stop(TXAudio2SourceVoice* AVoice, uint32_t AFlags, uint32_t AOperationSet) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.Stop");
+    KOVA_TRACK();
     return VoiceOf(AVoice)->Stop(AFlags, AOperationSet);
   }
 
   THResult SubmitSourceBuffer(TXAudio2SourceVoice* AVoice, const TXAudio2Buffer& ABuffer) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.SubmitSourceBuffer");
+    KOVA_TRACK();
     const XAUDIO2_BUFFER buffer = NativeBuffer(ABuffer);
     return VoiceOf(AVoice)->SubmitSourceBuffer(&buffer, nullptr);
   }
 
   THResult FlushSourceBuffers(TXAudio2SourceVoice* AVoice) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.FlushSourceBuffers");
+    KOVA_TRACK();
     return VoiceOf(AVoice)->FlushSourceBuffers();
   }
 
   void GetState(TXAudio2SourceVoice* AVoice, TXAudio2VoiceState& AState, uint32_t AFlags) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.GetState");
+    KOVA_TRACK();
     XAUDIO2_VOICE_STATE state{};
     VoiceOf(AVoice)->GetState(&state, AFlags);
     AState.CurrentBufferContext = state.pCurrentBufferContext;
@@ -180,17 +180,17 @@ public:
   }
 
   THResult SetFrequencyRatio(TXAudio2SourceVoice* AVoice, float ARatio, uint32_t AOperationSet) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.SetFrequencyRatio");
+    KOVA_TRACK();
     return VoiceOf(AVoice)->SetFrequencyRatio(ARatio, AOperationSet);
   }
 
   void DestroyVoice(TXAudio2SourceVoice* AVoice) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.DestroyVoice");
+    KOVA_TRACK();
     VoiceOf(AVoice)->DestroyVoice();
   }
 
   void DestroyVoice(TXAudio2MasteringVoice* AVoice) override {
-    KOVA_TRACK_CHECKED("TWinXAudio2Calls.DestroyVoice");
+    KOVA_TRACK();
     VoiceOf(AVoice)->DestroyVoice();
   }
 };
@@ -198,7 +198,7 @@ public:
 }  // namespace
 
 TXAudio2Calls& PlatformXAudio2Calls() {
-  KOVA_TRACK_CHECKED("PlatformXAudio2Calls");
+  KOVA_TRACK();
   static TWinXAudio2Calls calls;
   return calls;
 }

@@ -18,13 +18,13 @@ constexpr std::string_view kAndroidAssetPrefix = "file:///android_asset/";
 }  // namespace
 
 TKovaSoundBank::TKovaSoundBank(TKovaObject* AOwner) : TKovaComponent(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.Create");
+  KOVA_TRACK();
   FAudioPlayer = New<TWinAudioPlayer>(this);
   FAudioPlayer->SetMaxSimultaneousSounds(8);
 }
 
 void TKovaSoundBank::Load(const std::string& AKey, const std::string& AFileName) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.Load");
+  KOVA_TRACK();
   LogSoundBank(Format("SoundBank.Load: Key=%s, File=%s", AKey, AFileName));
   if (AFileName.starts_with(kAndroidAssetPrefix)) {
     LogSoundBank("SoundBank.Load: Android asset URI - skipping FileExists check");
@@ -45,39 +45,39 @@ void TKovaSoundBank::Load(const std::string& AKey, const std::string& AFileName)
 }
 
 void TKovaSoundBank::Play(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.Play");
+  KOVA_TRACK();
   Play(AKey, 1.0f);
 }
 
 void TKovaSoundBank::Play(const std::string& AKey, float AVolume) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.Play");
+  KOVA_TRACK();
   LogSoundBank(Format("SoundBank.Play: Key=%s, Volume=%.2f", AKey, AVolume));
   FAudioPlayer->Play(AKey, AVolume);
 }
 
 void TKovaSoundBank::PlayWithPitch(const std::string& AKey, float AVolume, float APitch) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.PlayWithPitch");
+  KOVA_TRACK();
   LogSoundBank(Format("SoundBank.PlayWithPitch: Key=%s, Volume=%.2f, Pitch=%.2f", AKey, AVolume, APitch));
   FAudioPlayer->Play(AKey, AVolume, APitch);
 }
 
 float TKovaSoundBank::MasterVolume() {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.MasterVolume");
+  KOVA_TRACK();
   return FAudioPlayer->MasterVolume();
 }
 
 void TKovaSoundBank::SetMasterVolume(float AValue) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.SetMasterVolume");
+  KOVA_TRACK();
   FAudioPlayer->SetMasterVolume(AValue);
 }
 
 int32_t TKovaSoundBank::MasterVolumePercent() {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.MasterVolumePercent");
+  KOVA_TRACK();
   return FAudioPlayer->MasterVolumePercent();
 }
 
 void TKovaSoundBank::SetMasterVolumePercent(int32_t AValue) {
-  KOVA_TRACK_CHECKED("TKovaSoundBank.SetMasterVolumePercent");
+  KOVA_TRACK();
   FAudioPlayer->SetMasterVolumePercent(AValue);
 }
 

@@ -11,70 +11,70 @@ namespace Kova {
 namespace {
 
 [[noreturn]] void RaiseNotImplemented(const char* AOperation) {
-  KOVA_TRACK_CHECKED("RaiseNotImplemented");
+  KOVA_TRACK();
   throw ENotImplemented(std::string("TTS: ") + AOperation + " not implemented on this platform");
 }
 
 }  // namespace
 
-TKovaTTSSpeaker::TKovaTTSSpeaker(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Create"); }
+TKovaTTSSpeaker::TKovaTTSSpeaker(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK(); }
 
 void TKovaTTSSpeaker::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.BeforeDestruction");
+  KOVA_TRACK();
   DoShutdown();
   TKovaComponent::BeforeDestruction();
 }
 
 TTTSVoice TKovaTTSSpeaker::CurrentVoice() const {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.CurrentVoice");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FCurrentVoice;
 }
 
 float TKovaTTSSpeaker::SpeechRate() const {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.SpeechRate");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FSpeechRate;
 }
 
 void TKovaTTSSpeaker::SpeechRate(float AValue) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.SpeechRate");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FSpeechRate = std::clamp(AValue, 0.0f, 2.0f);
 }
 
 float TKovaTTSSpeaker::Volume() const {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Volume");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FVolume;
 }
 
 void TKovaTTSSpeaker::Volume(float AValue) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Volume");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FVolume = std::clamp(AValue, 0.0f, 1.0f);
 }
 
 float TKovaTTSSpeaker::Pitch() const {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Pitch");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FPitch;
 }
 
 void TKovaTTSSpeaker::Pitch(float AValue) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Pitch");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FPitch = std::clamp(AValue, 0.5f, 2.0f);
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::GetAvailableVoices() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetAvailableVoices");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return DoGetAvailableVoices();
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::GetVoicesForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetVoicesForLanguage");
+  KOVA_TRACK();
   const std::string wanted = LowerCase(ALanguage);
   std::vector<TTTSVoice> voices = GetAvailableVoices();
   std::erase_if(voices, [&](const TTTSVoice& voice) { return !LowerCase(voice.Language).starts_with(wanted); });
@@ -82,13 +82,13 @@ std::vector<TTTSVoice> TKovaTTSSpeaker::GetVoicesForLanguage(const std::string& 
 }
 
 TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return DoGetDefaultVoiceForLanguage(ALanguage);
 }
 
 TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALanguage, TTTSVoiceGender AGender) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.GetDefaultVoiceForLanguage");
+  KOVA_TRACK();
   if (AGender == vgUnspecified) return GetDefaultVoiceForLanguage(ALanguage);
   const std::vector<TTTSVoice> voices = GetVoicesForLanguage(ALanguage);
   const auto match =
@@ -99,7 +99,7 @@ TTTSVoice TKovaTTSSpeaker::GetDefaultVoiceForLanguage(const std::string& ALangua
 }
 
 void TKovaTTSSpeaker::Speak(const std::string& AText, const TTTSVoice& AVoice) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Speak");
+  KOVA_TRACK();
   if (AText.empty()) return;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (!AVoice.IsEmpty()) FCurrentVoice = AVoice;
@@ -107,62 +107,62 @@ void TKovaTTSSpeaker::Speak(const std::string& AText, const TTTSVoice& AVoice) {
 }
 
 void TKovaTTSSpeaker::Speak(const std::string& AText, const std::string& ALanguage, TTTSVoiceGender AGender) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.Speak");
+  KOVA_TRACK();
   Speak(AText, GetDefaultVoiceForLanguage(ALanguage, AGender));
 }
 
 void TKovaTTSSpeaker::NotifyStarted(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.NotifyStarted");
+  KOVA_TRACK();
   if (OnStarted) OnStarted(this, AText);
 }
 
 void TKovaTTSSpeaker::NotifyFinished(const std::string& AText, bool ACompleted) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.NotifyFinished");
+  KOVA_TRACK();
   if (OnFinished) OnFinished(this, AText, ACompleted);
 }
 
 std::vector<TTTSVoice> TKovaTTSSpeaker::DoGetAvailableVoices() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoGetAvailableVoices");
+  KOVA_TRACK();
   RaiseNotImplemented("DoGetAvailableVoices");
 }
 
 TTTSVoice TKovaTTSSpeaker::DoGetDefaultVoiceForLanguage(const std::string& ALanguage) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoGetDefaultVoiceForLanguage");
+  KOVA_TRACK();
   (void)ALanguage;
   RaiseNotImplemented("DoGetDefaultVoiceForLanguage");
 }
 
 void TKovaTTSSpeaker::DoSpeak(const std::string& AText, const TTTSVoice& AVoice) {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoSpeak");
+  KOVA_TRACK();
   (void)AText, (void)AVoice;
   RaiseNotImplemented("DoSpeak");
 }
 
 void TKovaTTSSpeaker::DoStop() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoStop");
+  KOVA_TRACK();
   RaiseNotImplemented("DoStop");
 }
 
 bool TKovaTTSSpeaker::DoPause() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoPause");
+  KOVA_TRACK();
   RaiseNotImplemented("DoPause");
 }
 
 bool TKovaTTSSpeaker::DoResume() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoResume");
+  KOVA_TRACK();
   RaiseNotImplemented("DoResume");
 }
 
 bool TKovaTTSSpeaker::DoIsSpeaking() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoIsSpeaking");
+  KOVA_TRACK();
   RaiseNotImplemented("DoIsSpeaking");
 }
 
 bool TKovaTTSSpeaker::DoIsPaused() {
-  KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoIsPaused");
+  KOVA_TRACK();
   RaiseNotImplemented("DoIsPaused");
 }
 
-void TKovaTTSSpeaker::DoShutdown() { KOVA_TRACK_CHECKED("TKovaTTSSpeaker.DoShutdown"); }
+void TKovaTTSSpeaker::DoShutdown() { KOVA_TRACK(); }
 
 }  // namespace Kova

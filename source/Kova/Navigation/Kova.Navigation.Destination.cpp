@@ -9,11 +9,11 @@ namespace Kova {
 TKovaDestination::TKovaDestination(const std::string& AId, const std::string& ATitle, const std::string& AIcon,
                                    const TKovaScreenClass& ARootScreenClass)
     : Title(ATitle), Icon(AIcon), FId(AId), FRootScreenClass(ARootScreenClass) {
-  KOVA_TRACK_CHECKED("TKovaDestination.Create");
+  KOVA_TRACK();
 }
 
 std::unique_ptr<TKovaDestination> TKovaDestination::FromNavItem(const TNavItem& ANavItem) {
-  KOVA_TRACK_CHECKED("TKovaDestination.FromNavItem");
+  KOVA_TRACK();
   auto destination = std::make_unique<TKovaDestination>(ANavItem.Id, ANavItem.Title, ANavItem.Icon,
                                                         ANavItem.ScreenClass);
   destination->SetBadgeCount(ANavItem.BadgeCount);
@@ -22,7 +22,7 @@ std::unique_ptr<TKovaDestination> TKovaDestination::FromNavItem(const TNavItem& 
 }
 
 void TKovaDestination::SetBadgeCount(int Value) {
-  KOVA_TRACK_CHECKED("TKovaDestination.SetBadgeCount");
+  KOVA_TRACK();
   Value = std::max(Value, 0);
   if (Value == FBadgeCount) return;
   FBadgeCount = Value;
@@ -30,14 +30,14 @@ void TKovaDestination::SetBadgeCount(int Value) {
 }
 
 void TKovaDestination::SetBadgeText(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaDestination.SetBadgeText");
+  KOVA_TRACK();
   if (Value == FBadgeText) return;
   FBadgeText = Value;
   DoBadgeChanged();
 }
 
 void TKovaDestination::DoBadgeChanged() {
-  KOVA_TRACK_CHECKED("TKovaDestination.DoBadgeChanged");
+  KOVA_TRACK();
   if (OnBadgeChanged) OnBadgeChanged(this);
 }
 

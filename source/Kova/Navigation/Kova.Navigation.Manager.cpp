@@ -11,19 +11,19 @@
 namespace Kova {
 
 TWinStackManager* TKovaNavigationManager::StackManager(int AIndex) const {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.StackManager");
+  KOVA_TRACK();
   return AIndex >= 0 && AIndex < static_cast<int>(FStackManagers.size()) ? FStackManagers[AIndex] : nullptr;
 }
 
 int TKovaNavigationManager::FindDestinationIndexById(const std::string& AId) const {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.FindDestinationIndexById");
+  KOVA_TRACK();
   for (size_t i = 0; i < FDestinations.size(); ++i)
     if (SameText(FDestinations[i]->Id(), AId)) return static_cast<int>(i);
   return -1;
 }
 
 void TKovaNavigationManager::AddDestination(const TNavItem& ANavItem) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.AddDestination");
+  KOVA_TRACK();
   if (ANavItem.Id.empty()) throw Exception("TKovaNavigationManager.AddDestination: NavItem Id cannot be empty");
   if (!ANavItem.ScreenClass)
     throw Exception("TKovaNavigationManager.AddDestination: root screen class missing for \"" + ANavItem.Id + "\"");
@@ -39,12 +39,12 @@ void TKovaNavigationManager::AddDestination(const TNavItem& ANavItem) {
 }
 
 void TKovaNavigationManager::AddDestinations(const std::vector<TNavItem>& ANavItems) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.AddDestinations");
+  KOVA_TRACK();
   for (const TNavItem& item : ANavItems) AddDestination(item);
 }
 
 void TKovaNavigationManager::ClearDestinations() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.ClearDestinations");
+  KOVA_TRACK();
   FActiveStackManager = nullptr;
   FCurrentDestinationIndex = -1;
   FInfrastructureCreated = false;
@@ -64,7 +64,7 @@ void TKovaNavigationManager::ClearDestinations() {
 }
 
 void TKovaNavigationManager::SelectDestination(const std::string& ADestinationId) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.SelectDestination");
+  KOVA_TRACK();
   const int index = FindDestinationIndexById(ADestinationId);
   if (index < 0)
     throw Exception("TKovaNavigationManager.SelectDestination: destination \"" + ADestinationId + "\" not found");
@@ -72,7 +72,7 @@ void TKovaNavigationManager::SelectDestination(const std::string& ADestinationId
 }
 
 void TKovaNavigationManager::SelectDestinationByIndex(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.SelectDestinationByIndex");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex >= DestinationCount())
     throw Exception(Format("TKovaNavigationManager.SelectDestinationByIndex: index %d out of range", AIndex));
   EnsureInfrastructure();
@@ -80,19 +80,19 @@ void TKovaNavigationManager::SelectDestinationByIndex(int AIndex) {
 }
 
 int TKovaNavigationManager::ActiveDestinationIndex() const {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.ActiveDestinationIndex");
+  KOVA_TRACK();
   for (size_t i = 0; i < FDestinations.size(); ++i)
     if (FDestinations[i].get() == FActiveDestination) return static_cast<int>(i);
   return -1;
 }
 
 bool TKovaNavigationManager::CanGoBack() const {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.CanGoBack");
+  KOVA_TRACK();
   return FActiveStackManager && FActiveStackManager->CanGoBack();
 }
 
 void TKovaNavigationManager::AddPresenter(TBaseDestinationPresenter* APresenter) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.AddPresenter");
+  KOVA_TRACK();
   if (!APresenter) throw Exception("TKovaNavigationManager.AddPresenter: presenter cannot be nil");
   if (std::find(FPresenters.begin(), FPresenters.end(), APresenter) != FPresenters.end())
     throw Exception("TKovaNavigationManager.AddPresenter: presenter already registered");
@@ -104,7 +104,7 @@ void TKovaNavigationManager::AddPresenter(TBaseDestinationPresenter* APresenter)
 }
 
 bool TKovaNavigationManager::HandleMenuCommand(uint16_t ACommandId) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.HandleMenuCommand");
+  KOVA_TRACK();
   // By index: a command may change the presenters.
   for (size_t i = 0; i < FPresenters.size(); ++i)
     if (FPresenters[i]->HandleMenuCommand(ACommandId)) return true;
@@ -112,19 +112,19 @@ bool TKovaNavigationManager::HandleMenuCommand(uint16_t ACommandId) {
 }
 
 bool TKovaNavigationManager::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.HandleCtrlAccelerator");
+  KOVA_TRACK();
   for (size_t i = 0; i < FPresenters.size(); ++i)
     if (FPresenters[i]->HandleCtrlAccelerator(AVirtualKey)) return true;
   return false;
 }
 
 void TKovaNavigationManager::DoNavigationStackChanged() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.DoNavigationStackChanged");
+  KOVA_TRACK();
   if (OnNavigationStackChanged) OnNavigationStackChanged(this, CanGoBack());
 }
 
 void TKovaNavigationManager::EnsureInfrastructure() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.EnsureInfrastructure");
+  KOVA_TRACK();
   if (FInfrastructureCreated || FDestinations.empty()) return;
   if (FTheaters.empty()) throw Exception("TKovaNavigationManager.EnsureInfrastructure: no theaters registered");
   FInfrastructureCreated = true;
@@ -140,7 +140,7 @@ void TKovaNavigationManager::EnsureInfrastructure() {
 }
 
 void TKovaNavigationManager::CreateStackManagerForDestination(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.CreateStackManagerForDestination");
+  KOVA_TRACK();
   TTheater* theater = FTheaters.empty() ? nullptr : FTheaters.front();
   if (!theater)
     throw Exception("TKovaNavigationManager.CreateStackManagerForDestination: theater is not assigned");
@@ -155,7 +155,7 @@ void TKovaNavigationManager::CreateStackManagerForDestination(int AIndex) {
 }
 
 void TKovaNavigationManager::CreateDefaultPresenter() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.CreateDefaultPresenter");
+  KOVA_TRACK();
   if (FStackManagers.empty())
     throw Exception("TKovaNavigationManager.CreateDefaultPresenter: stack managers were not created");
   auto* presenter = New<TWinMenuPresenter>(this);
@@ -164,24 +164,24 @@ void TKovaNavigationManager::CreateDefaultPresenter() {
 }
 
 std::vector<TKovaDestination*> TKovaNavigationManager::BuildDestinationArray() const {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.BuildDestinationArray");
+  KOVA_TRACK();
   std::vector<TKovaDestination*> destinations;
   for (const auto& destination : FDestinations) destinations.push_back(destination.get());
   return destinations;
 }
 
 void TKovaNavigationManager::NotifyPresentersDestinationsChanged() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.NotifyPresentersDestinationsChanged");
+  KOVA_TRACK();
   for (size_t i = 0; i < FPresenters.size(); ++i) FPresenters[i]->PopulateDestinations(BuildDestinationArray());
 }
 
 void TKovaNavigationManager::NotifyPresentersActiveChanged(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.NotifyPresentersActiveChanged");
+  KOVA_TRACK();
   for (size_t i = 0; i < FPresenters.size(); ++i) FPresenters[i]->SetActiveIndex(AIndex);
 }
 
 void TKovaNavigationManager::SwitchToDestination(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.SwitchToDestination");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex >= static_cast<int>(FStackManagers.size()))
     throw Exception(Format("TKovaNavigationManager.SwitchToDestination: invalid index %d", AIndex));
   if (AIndex == FCurrentDestinationIndex && FActiveStackManager) return;
@@ -198,7 +198,7 @@ void TKovaNavigationManager::SwitchToDestination(int AIndex) {
 }
 
 void TKovaNavigationManager::SetActiveDestination(TKovaDestination* ADestination) {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.SetActiveDestination");
+  KOVA_TRACK();
   if (ADestination == FActiveDestination) return;
   if (FActiveDestination) FActiveDestination->IsActive = false;
   FActiveDestination = ADestination;
@@ -207,12 +207,12 @@ void TKovaNavigationManager::SetActiveDestination(TKovaDestination* ADestination
 }
 
 void TKovaNavigationManager::DoDestinationChanged() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.DoDestinationChanged");
+  KOVA_TRACK();
   if (OnDestinationChanged) OnDestinationChanged(this, FActiveDestination);
 }
 
 void TKovaNavigationManager::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaNavigationManager.BeforeDestruction");
+  KOVA_TRACK();
   ClearDestinations();
   FTheaters.clear();
   TKovaComponent::BeforeDestruction();

@@ -5,12 +5,12 @@
 namespace Kova {
 
 bool TBaseDestinationPresenter::ShouldShowDestination(TKovaDestination* ADestination) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.ShouldShowDestination");
+  KOVA_TRACK();
   return !Filter || Filter(ADestination);
 }
 
 void TBaseDestinationPresenter::PopulateDestinations(const TKovaDestinationList& ADestinations) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.PopulateDestinations");
+  KOVA_TRACK();
   FDestinations = ADestinations;
   RemoveAllItems();
   for (size_t i = 0; i < FDestinations.size(); ++i)
@@ -18,29 +18,29 @@ void TBaseDestinationPresenter::PopulateDestinations(const TKovaDestinationList&
 }
 
 void TBaseDestinationPresenter::SetActiveIndex(int AIndex) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.SetActiveIndex");
+  KOVA_TRACK();
   UpdateActiveItem(AIndex);
 }
 
 void TBaseDestinationPresenter::UpdateBadge(int AIndex, const std::string& ABadgeText) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.UpdateBadge");
+  KOVA_TRACK();
   UpdateBadgeItem(AIndex, ABadgeText);
 }
 
 bool TBaseDestinationPresenter::HandleMenuCommand(uint16_t ACommandId) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.HandleMenuCommand");
+  KOVA_TRACK();
   (void)ACommandId;
   return false;
 }
 
 bool TBaseDestinationPresenter::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.HandleCtrlAccelerator");
+  KOVA_TRACK();
   (void)AVirtualKey;
   return false;
 }
 
 void TBaseDestinationPresenter::DoDestinationSelected(int AIndex) {
-  KOVA_TRACK_CHECKED("TBaseDestinationPresenter.DoDestinationSelected");
+  KOVA_TRACK();
   if (OnDestinationSelected) OnDestinationSelected(this, AIndex);
 }
 

@@ -4,6 +4,6 @@
 
 namespace Kova {
 
-TKovaRouter::TKovaRouter() { KOVA_TRACK_CHECKED("TKovaRouter.Create"); }
+TKovaRouter::TKovaRouter() { KOVA_TRACK(); }
 
 }  // namespace Kova

@@ -6,22 +6,22 @@
 namespace Kova {
 
 TKovaScreenStack::~TKovaScreenStack() {
-  KOVA_TRACK_CHECKED("TKovaScreenStack.Destroy");
+  KOVA_TRACK();
   Clear();
 }
 
 TKovaScreen* TKovaScreenStack::Current() const {
-  KOVA_TRACK_CHECKED("TKovaScreenStack.Current");
+  KOVA_TRACK();
   return FStack.empty() ? nullptr : FStack.back();
 }
 
 void TKovaScreenStack::Push(TKovaScreen* AScreen) {
-  KOVA_TRACK_CHECKED("TKovaScreenStack.Push");
+  KOVA_TRACK();
   FStack.push_back(AScreen);
 }
 
 void TKovaScreenStack::Clear() {
-  KOVA_TRACK_CHECKED("TKovaScreenStack.Clear");
+  KOVA_TRACK();
   if (FOwnsScreens)
     for (auto screen = FStack.rbegin(); screen != FStack.rend(); ++screen) (*screen)->Free();
   FStack.clear();

@@ -14,7 +14,7 @@ constexpr int kShortcutDestinations = 5;
 }  // namespace
 
 void TWinMenuPresenter::EnsureMainMenu() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.EnsureMainMenu");
+  KOVA_TRACK();
   if (FMainMenu) return;
   if (!MenuStackManager) throw Exception("TWinMenuPresenter.EnsureMainMenu: MenuStackManager not assigned");
   void* window = MenuStackManager->WindowHandle();
@@ -25,21 +25,21 @@ void TWinMenuPresenter::EnsureMainMenu() {
 }
 
 TWinMainMenu& TWinMenuPresenter::RequireMainMenu() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.RequireMainMenu");
+  KOVA_TRACK();
   EnsureMainMenu();
   if (!FMainMenu) throw Exception("TWinMenuPresenter.RequireMainMenu: main menu is not initialized");
   return *FMainMenu;
 }
 
 TKovaMenu& TWinMenuPresenter::RequireGoMenu() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.RequireGoMenu");
+  KOVA_TRACK();
   EnsureMainMenu();
   if (!FGoMenu) throw Exception("TWinMenuPresenter.RequireGoMenu: Go menu is not available");
   return *FGoMenu;
 }
 
 void TWinMenuPresenter::BuildDefaultMenuModel() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.BuildDefaultMenuModel");
+  KOVA_TRACK();
   if (!StartedViewApplication()) throw Exception("TWinMenuPresenter.BuildDefaultMenuModel: runtime not started");
   const TAppNameFunction appName = AppNameFunction.load();
   auto model = std::make_unique<TKovaMenuModel>();
@@ -60,55 +60,55 @@ void TWinMenuPresenter::BuildDefaultMenuModel() {
 }
 
 void TWinMenuPresenter::AddDestinationItem(int AIndex, TKovaDestination* ADestination) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.AddDestinationItem");
+  KOVA_TRACK();
   TKovaMenuItem& item = RequireGoMenu().AddItem(ADestination->Title, [this, AIndex] { DoDestinationSelected(AIndex); });
   if (AIndex < kShortcutDestinations) item.WithShortcut(std::to_string(AIndex + 1), true, false, false);
 }
 
 void TWinMenuPresenter::RemoveAllItems() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.RemoveAllItems");
+  KOVA_TRACK();
   RequireGoMenu().Items().clear();
 }
 
 void TWinMenuPresenter::UpdateActiveItem(int AIndex) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.UpdateActiveItem");
+  KOVA_TRACK();
   // The menu does not mark the shown destination.
   (void)AIndex;
 }
 
 void TWinMenuPresenter::UpdateBadgeItem(int AIndex, const std::string& ABadgeText) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.UpdateBadgeItem");
+  KOVA_TRACK();
   // The menu shows no badges.
   (void)AIndex, (void)ABadgeText;
 }
 
 void TWinMenuPresenter::PopulateDestinations(const TKovaDestinationList& ADestinations) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.PopulateDestinations");
+  KOVA_TRACK();
   TBaseDestinationPresenter::PopulateDestinations(ADestinations);
   RequireMainMenu().Update();
 }
 
 bool TWinMenuPresenter::HandleMenuCommand(uint16_t ACommandId) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.HandleMenuCommand");
+  KOVA_TRACK();
   return RequireMainMenu().HandleCommand(ACommandId);
 }
 
 bool TWinMenuPresenter::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.HandleCtrlAccelerator");
+  KOVA_TRACK();
   return RequireMainMenu().ExecuteCtrlAccelerator(AVirtualKey);
 }
 
 void TWinMenuPresenter::DoQuit() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.DoQuit");
+  KOVA_TRACK();
   IViewApplication* application = StartedViewApplication();
   if (!application) throw Exception("TWinMenuPresenter.DoQuit: runtime not started");
   application->RequestQuit();
 }
 
-void TWinMenuPresenter::DoAbout() { KOVA_TRACK_CHECKED("TWinMenuPresenter.DoAbout"); }
+void TWinMenuPresenter::DoAbout() { KOVA_TRACK(); }
 
 void TWinMenuPresenter::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinMenuPresenter.BeforeDestruction");
+  KOVA_TRACK();
   // The bar leaves the window before its model goes.
   FMainMenu.reset();
   FGoMenu = nullptr;

@@ -9,28 +9,28 @@ namespace Kova {
 // attached, so the window calls below have nothing to act on.
 
 bool TWinStackManager::IsPlatformStage(TKovaStage*) {
-  KOVA_TRACK_CHECKED("TWinStackManager.IsPlatformStage");
+  KOVA_TRACK();
   return true;
 }
 
 uint64_t TWinStackManager::ContainerHandleOf(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TWinStackManager.ContainerHandleOf");
+  KOVA_TRACK();
   TKovaControl* container = AStage->ContentView() ? static_cast<TKovaControl*>(AStage->ContentView()) : AStage;
   return reinterpret_cast<uint64_t>(container);
 }
 
-void TWinStackManager::FocusStage(TKovaStage*) { KOVA_TRACK_CHECKED("TWinStackManager.FocusStage"); }
+void TWinStackManager::FocusStage(TKovaStage*) { KOVA_TRACK(); }
 
-void TWinStackManager::ShowNativeWindow(uint64_t, bool) { KOVA_TRACK_CHECKED("TWinStackManager.ShowNativeWindow"); }
+void TWinStackManager::ShowNativeWindow(uint64_t, bool) { KOVA_TRACK(); }
 
-void TWinStackManager::PlaceInContainer(uint64_t, uint64_t) { KOVA_TRACK_CHECKED("TWinStackManager.PlaceInContainer"); }
+void TWinStackManager::PlaceInContainer(uint64_t, uint64_t) { KOVA_TRACK(); }
 
-void TWinStackManager::TakeOutOfContainer(uint64_t) { KOVA_TRACK_CHECKED("TWinStackManager.TakeOutOfContainer"); }
+void TWinStackManager::TakeOutOfContainer(uint64_t) { KOVA_TRACK(); }
 
-void TWinStackManager::SizeNativeWindow(uint64_t, int, int) { KOVA_TRACK_CHECKED("TWinStackManager.SizeNativeWindow"); }
+void TWinStackManager::SizeNativeWindow(uint64_t, int, int) { KOVA_TRACK(); }
 
 void TWinStackManager::ClientSizeOf(uint64_t, int& AWidth, int& AHeight) {
-  KOVA_TRACK_CHECKED("TWinStackManager.ClientSizeOf");
+  KOVA_TRACK();
   AWidth = 0;
   AHeight = 0;
 }

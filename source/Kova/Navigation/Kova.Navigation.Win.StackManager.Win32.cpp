@@ -8,30 +8,30 @@ namespace Kova {
 
 namespace {
 HWND WindowOf(uint64_t AWindow) {
-  KOVA_TRACK_CHECKED("WindowOf");
+  KOVA_TRACK();
   return reinterpret_cast<HWND>(AWindow);
 }
 
 uint64_t NativeHandleOf(TKovaControl* AControl) {
-  KOVA_TRACK_CHECKED("NativeHandleOf");
+  KOVA_TRACK();
   auto* native = dynamic_cast<TWinNativeWindow*>(AControl);
   return native ? reinterpret_cast<uint64_t>(native->GetNativeHandle()) : 0;
 }
 }  // namespace
 
 bool TWinStackManager::IsPlatformStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TWinStackManager.IsPlatformStage");
+  KOVA_TRACK();
   return dynamic_cast<TWinStage*>(AStage) != nullptr;
 }
 
 uint64_t TWinStackManager::ContainerHandleOf(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TWinStackManager.ContainerHandleOf");
+  KOVA_TRACK();
   const uint64_t view = AStage->ContentView() ? NativeHandleOf(AStage->ContentView()) : 0;
   return view != 0 ? view : NativeHandleOf(AStage);
 }
 
 void TWinStackManager::FocusStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TWinStackManager.FocusStage");
+  KOVA_TRACK();
   const HWND stage = WindowOf(NativeHandleOf(AStage));
   if (!stage) return;
   // The stage's own window passes no keys on; its content view hands them to the stage.
@@ -44,12 +44,12 @@ void TWinStackManager::FocusStage(TKovaStage* AStage) {
 }
 
 void TWinStackManager::ShowNativeWindow(uint64_t AWindow, bool AShow) {
-  KOVA_TRACK_CHECKED("TWinStackManager.ShowNativeWindow");
+  KOVA_TRACK();
   ShowWindow(WindowOf(AWindow), AShow ? SW_SHOW : SW_HIDE);
 }
 
 void TWinStackManager::PlaceInContainer(uint64_t AWindow, uint64_t AContainer) {
-  KOVA_TRACK_CHECKED("TWinStackManager.PlaceInContainer");
+  KOVA_TRACK();
   SetParent(WindowOf(AWindow), WindowOf(AContainer));
   RECT client{};
   GetClientRect(WindowOf(AContainer), &client);
@@ -59,17 +59,17 @@ void TWinStackManager::PlaceInContainer(uint64_t AWindow, uint64_t AContainer) {
 }
 
 void TWinStackManager::TakeOutOfContainer(uint64_t AWindow) {
-  KOVA_TRACK_CHECKED("TWinStackManager.TakeOutOfContainer");
+  KOVA_TRACK();
   SetParent(WindowOf(AWindow), nullptr);
 }
 
 void TWinStackManager::SizeNativeWindow(uint64_t AWindow, int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("TWinStackManager.SizeNativeWindow");
+  KOVA_TRACK();
   SetWindowPos(WindowOf(AWindow), nullptr, 0, 0, AWidth, AHeight, SWP_NOZORDER | SWP_NOMOVE);
 }
 
 void TWinStackManager::ClientSizeOf(uint64_t AWindow, int& AWidth, int& AHeight) {
-  KOVA_TRACK_CHECKED("TWinStackManager.ClientSizeOf");
+  KOVA_TRACK();
   RECT client{};
   GetClientRect(WindowOf(AWindow), &client);
   AWidth = client.right - client.left;

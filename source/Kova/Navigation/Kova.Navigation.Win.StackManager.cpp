@@ -9,7 +9,7 @@ namespace Kova {
 TWinScreenAdapter::TWinScreenAdapter(TKovaObject* AOwner, TWinStackManager* AScreenStack,
                                      const TKovaScreenClass& AScreenClass, const TKovaStateBundle* AParams)
     : TKovaObject(AOwner), FScreenStack(AScreenStack) {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.Create");
+  KOVA_TRACK();
   FScreen = AScreenClass.Create(this);
   if (AParams) FScreen->DoApplyNavigationParams(*AParams);
   TKovaStage* stage = FScreenStack ? FScreenStack->Stage() : nullptr;
@@ -25,7 +25,7 @@ TWinScreenAdapter::TWinScreenAdapter(TKovaObject* AOwner, TWinStackManager* AScr
 }
 
 void TWinScreenAdapter::Attach() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.Attach");
+  KOVA_TRACK();
   if (FIsAttached || !FScreen || !FScreenStack || FScreenStack->ContainerHandle() == 0) return;
   FNativeHandle = FScreen->GetNativeHandle();
   if (FNativeHandle == 0) return;
@@ -34,7 +34,7 @@ void TWinScreenAdapter::Attach() {
 }
 
 void TWinScreenAdapter::Detach() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.Detach");
+  KOVA_TRACK();
   if (!FIsAttached) return;
   // No control of the leaving screen keeps the keyboard focus.
   if (FScreenStack && FScreenStack->Stage()) TWinStackManager::FocusStage(FScreenStack->Stage());
@@ -47,32 +47,32 @@ void TWinScreenAdapter::Detach() {
 }
 
 void TWinScreenAdapter::NotifyWillAppear() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyWillAppear");
+  KOVA_TRACK();
   if (FScreen) FScreen->DoScreenWillAppear();
 }
 
 void TWinScreenAdapter::NotifyDidAppear() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyDidAppear");
+  KOVA_TRACK();
   if (FScreen) FScreen->DoScreenDidAppear();
 }
 
 void TWinScreenAdapter::NotifyWillDisappear() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyWillDisappear");
+  KOVA_TRACK();
   if (FScreen) FScreen->DoScreenWillDisappear();
 }
 
 void TWinScreenAdapter::NotifyDidDisappear() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.NotifyDidDisappear");
+  KOVA_TRACK();
   if (FScreen) FScreen->DoScreenDidDisappear();
 }
 
 void TWinScreenAdapter::Resize(int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.Resize");
+  KOVA_TRACK();
   if (FIsAttached && FNativeHandle != 0) TWinStackManager::SizeNativeWindow(FNativeHandle, AWidth, AHeight);
 }
 
 void TWinScreenAdapter::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinScreenAdapter.BeforeDestruction");
+  KOVA_TRACK();
   if (FIsAttached) Detach();
   // On Windows this destroys the screen's window; the owned screen goes next.
   if (FScreen) FScreen->SetParent(nullptr);
@@ -81,7 +81,7 @@ void TWinScreenAdapter::BeforeDestruction() {
 
 TWinStackManager::TWinStackManager(TKovaObject* AOwner, TTheater* ATheater)
     : TKovaComponent(AOwner), FTheater(ATheater) {
-  KOVA_TRACK_CHECKED("TWinStackManager.Create");
+  KOVA_TRACK();
   if (!FTheater) throw Exception("TWinStackManager.Create: ATheater is not assigned");
   TKovaStage* stage = FTheater->CreateStage();
   if (!stage) throw Exception("TWinStackManager.Create: theater CreateStage returned nil");
@@ -99,12 +99,12 @@ TWinStackManager::TWinStackManager(TKovaObject* AOwner, TTheater* ATheater)
 }
 
 void* TWinStackManager::WindowHandle() const {
-  KOVA_TRACK_CHECKED("TWinStackManager.WindowHandle");
+  KOVA_TRACK();
   return FTheater ? FTheater->GetNativeWindowHandle() : nullptr;
 }
 
 void TWinStackManager::HideTopAdapter(TWinScreenAdapter* AAdapter) {
-  KOVA_TRACK_CHECKED("TWinStackManager.HideTopAdapter");
+  KOVA_TRACK();
   AAdapter->NotifyWillDisappear();
   AAdapter->Detach();
   AAdapter->NotifyDidDisappear();
@@ -112,7 +112,7 @@ void TWinStackManager::HideTopAdapter(TWinScreenAdapter* AAdapter) {
 
 void TWinStackManager::PushScreen(const TKovaScreenClass& AScreenClass, const TKovaStateBundle* AParams,
                                   bool AAnimated) {
-  KOVA_TRACK_CHECKED("TWinStackManager.PushScreen");
+  KOVA_TRACK();
   (void)AAnimated;
   // The covered screen stays in the stack, built, without a window parent.
   if (TWinScreenAdapter* top = GetTopAdapter()) HideTopAdapter(top);
@@ -124,7 +124,7 @@ void TWinStackManager::PushScreen(const TKovaScreenClass& AScreenClass, const TK
 }
 
 void TWinStackManager::SetRootScreen(const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK_CHECKED("TWinStackManager.SetRootScreen");
+  KOVA_TRACK();
   if (!AScreenClass) return;
   while (TWinScreenAdapter* top = GetTopAdapter()) {
     HideTopAdapter(top);
@@ -135,7 +135,7 @@ void TWinStackManager::SetRootScreen(const TKovaScreenClass& AScreenClass) {
 }
 
 void TWinStackManager::SuspendScreen() {
-  KOVA_TRACK_CHECKED("TWinStackManager.SuspendScreen");
+  KOVA_TRACK();
   if (FStage) FStage->Visible(false);
   TWinScreenAdapter* top = GetTopAdapter();
   if (!top) return;
@@ -147,7 +147,7 @@ void TWinStackManager::SuspendScreen() {
 }
 
 void TWinStackManager::ResumeScreen() {
-  KOVA_TRACK_CHECKED("TWinStackManager.ResumeScreen");
+  KOVA_TRACK();
   if (FStage) {
     FStage->Visible(true);
     FStage->Activate();
@@ -173,17 +173,17 @@ void TWinStackManager::ResumeScreen() {
 }
 
 bool TWinStackManager::CanGoBack() const {
-  KOVA_TRACK_CHECKED("TWinStackManager.CanGoBack");
+  KOVA_TRACK();
   return FAdapters.size() > 1;
 }
 
 int TWinStackManager::GetStackDepth() const {
-  KOVA_TRACK_CHECKED("TWinStackManager.GetStackDepth");
+  KOVA_TRACK();
   return static_cast<int>(FAdapters.size());
 }
 
 void TWinStackManager::UpdateToolbar(TKovaScreen* AScreen) {
-  KOVA_TRACK_CHECKED("TWinStackManager.UpdateToolbar");
+  KOVA_TRACK();
   if (!AScreen) return;
   // There is no toolbar: the screen's options come into being for it and
   // nothing is shown; the window title stays.
@@ -191,12 +191,12 @@ void TWinStackManager::UpdateToolbar(TKovaScreen* AScreen) {
 }
 
 TWinScreenAdapter* TWinStackManager::GetTopAdapter() const {
-  KOVA_TRACK_CHECKED("TWinStackManager.GetTopAdapter");
+  KOVA_TRACK();
   return FAdapters.empty() ? nullptr : FAdapters.back();
 }
 
 void TWinStackManager::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinStackManager.BeforeDestruction");
+  KOVA_TRACK();
   // The stage goes first; the screens' parent view is the theater's and
   // outlives it.
   if (FTheater && FStage) FTheater->ReleaseStage(FStage);

@@ -9,42 +9,42 @@ namespace Kova {
 // token of its own that nothing draws, and no window takes a bar.
 namespace {
 void* NewToken() {
-  KOVA_TRACK_CHECKED("NewToken");
+  KOVA_TRACK();
   static std::atomic<uintptr_t> next{1};
   return reinterpret_cast<void*>(next++);
 }
 }  // namespace
 
 void* TWinMainMenu::NewMenuBar() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.NewMenuBar");
+  KOVA_TRACK();
   return NewToken();
 }
 
 void* TWinMainMenu::NewPopupMenu() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.NewPopupMenu");
+  KOVA_TRACK();
   return NewToken();
 }
 
 void TWinMainMenu::AppendEntry(void*, unsigned, uintptr_t, const std::string&) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.AppendEntry");
+  KOVA_TRACK();
 }
 
 void* TWinMainMenu::NewAcceleratorTable(const std::vector<TMenuAccelerator>&) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.NewAcceleratorTable");
+  KOVA_TRACK();
   return NewToken();
 }
 
-void TWinMainMenu::FreeAcceleratorTable(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.FreeAcceleratorTable"); }
+void TWinMainMenu::FreeAcceleratorTable(void*) { KOVA_TRACK(); }
 
 bool TWinMainMenu::IsWindowHandle(void*) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.IsWindowHandle");
+  KOVA_TRACK();
   return false;
 }
 
-void TWinMainMenu::AttachBar(void*, void*) { KOVA_TRACK_CHECKED("TWinMainMenu.AttachBar"); }
+void TWinMainMenu::AttachBar(void*, void*) { KOVA_TRACK(); }
 
-void TWinMainMenu::DetachBar(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.DetachBar"); }
+void TWinMainMenu::DetachBar(void*) { KOVA_TRACK(); }
 
-void TWinMainMenu::FreeMenuBar(void*) { KOVA_TRACK_CHECKED("TWinMainMenu.FreeMenuBar"); }
+void TWinMainMenu::FreeMenuBar(void*) { KOVA_TRACK(); }
 
 }  // namespace Kova

@@ -19,28 +19,28 @@ constexpr uint16_t kF1 = 0x70;
 
 TWinMainMenu::TWinMainMenu(void* AWindowHandle, TKovaMenuModel* AMenuModel)
     : TKovaMainMenu(AMenuModel), FWindowHandle(AWindowHandle) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.Create");
+  KOVA_TRACK();
 }
 
 TWinMainMenu::~TWinMainMenu() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.Destroy");
+  KOVA_TRACK();
   DoDestroyNativeMenu();
 }
 
 void TWinMainMenu::DoCreateNativeMenu() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.DoCreateNativeMenu");
+  KOVA_TRACK();
   if (FMenuHandle) DoDestroyNativeMenu();
   CreateMenuFromModel();
 }
 
 void TWinMainMenu::DoUpdateMenu() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.DoUpdateMenu");
+  KOVA_TRACK();
   DoDestroyNativeMenu();
   CreateMenuFromModel();
 }
 
 void TWinMainMenu::DoDestroyNativeMenu() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.DoDestroyNativeMenu");
+  KOVA_TRACK();
   if (FAcceleratorTable) {
     FreeAcceleratorTable(FAcceleratorTable);
     FAcceleratorTable = nullptr;
@@ -57,7 +57,7 @@ void TWinMainMenu::DoDestroyNativeMenu() {
 }
 
 void TWinMainMenu::CreateMenuFromModel() {
-  KOVA_TRACK_CHECKED("TWinMainMenu.CreateMenuFromModel");
+  KOVA_TRACK();
   if (!MenuModel()) throw Exception("TWinMainMenu.CreateMenuFromModel: Exception - MenuModel is nil");
   FMenuHandle = NewMenuBar();
   if (!FMenuHandle) throw Exception("TWinMainMenu.CreateMenuFromModel: Exception - CreateMenu API failed");
@@ -67,7 +67,7 @@ void TWinMainMenu::CreateMenuFromModel() {
 }
 
 void TWinMainMenu::AddMenuToBar(const TKovaMenu& AMenu) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.AddMenuToBar");
+  KOVA_TRACK();
   void* popup = NewPopupMenu();
   if (!popup) throw Exception("TWinMainMenu.AddMenuToBar: Exception - CreatePopupMenu API failed");
   for (const auto& item : AMenu.Items()) AddItemToMenu(popup, *item);
@@ -75,7 +75,7 @@ void TWinMainMenu::AddMenuToBar(const TKovaMenu& AMenu) {
 }
 
 void TWinMainMenu::AddItemToMenu(void* APopup, TKovaMenuItem& AItem) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.AddItemToMenu");
+  KOVA_TRACK();
   if (AItem.IsSeparator()) {
     AppendEntry(APopup, MenuSeparator, 0, "");
     return;
@@ -100,7 +100,7 @@ void TWinMainMenu::AddItemToMenu(void* APopup, TKovaMenuItem& AItem) {
 }
 
 bool TWinMainMenu::HandleCommand(uint16_t ACommandId) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.HandleCommand");
+  KOVA_TRACK();
   auto found = FMenuItemMap.find(ACommandId);
   if (found == FMenuItemMap.end() || !found->second->Enabled) return false;
   found->second->Execute();
@@ -108,7 +108,7 @@ bool TWinMainMenu::HandleCommand(uint16_t ACommandId) {
 }
 
 bool TWinMainMenu::ExecuteCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.ExecuteCtrlAccelerator");
+  KOVA_TRACK();
   for (const TMenuAccelerator& entry : FAccelerators) {
     if (entry.key != AVirtualKey || !(entry.fVirt & AccelControl)) continue;
     auto found = FMenuItemMap.find(entry.cmd);
@@ -120,7 +120,7 @@ bool TWinMainMenu::ExecuteCtrlAccelerator(uint16_t AVirtualKey) {
 }
 
 uint16_t TWinMainMenu::VirtualKeyFromShortcut(const TKovaKeyShortcut& AShortcut) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.VirtualKeyFromShortcut");
+  KOVA_TRACK();
   std::string key = AShortcut.Key;
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -136,7 +136,7 @@ uint16_t TWinMainMenu::VirtualKeyFromShortcut(const TKovaKeyShortcut& AShortcut)
 }
 
 uint8_t TWinMainMenu::ModifiersFromShortcut(const TKovaKeyShortcut& AShortcut) {
-  KOVA_TRACK_CHECKED("TWinMainMenu.ModifiersFromShortcut");
+  KOVA_TRACK();
   uint8_t flags = AccelVirtKey;
   if (AShortcut.Command) flags |= AccelControl;
   if (AShortcut.Shift) flags |= AccelShift;

@@ -17,12 +17,12 @@ void WriteDebugLine(const std::string& AText) {
 }  // namespace
 
 TKovaNetResponse::TKovaNetResponse() {
-  KOVA_TRACK_CHECKED("TKovaNetResponse.Create");
+  KOVA_TRACK();
   Clear();
 }
 
 void TKovaNetResponse::Clear() {
-  KOVA_TRACK_CHECKED("TKovaNetResponse.Clear");
+  KOVA_TRACK();
   Success = false;
   ErrorMessage.clear();
   ElapsedMS = 0;
@@ -31,30 +31,30 @@ void TKovaNetResponse::Clear() {
 
 TKovaNetClient::TKovaNetClient(TNetProtocol AProtocol)
     : FConfig(std::make_unique<TKovaNetConfig>()), FProtocol(AProtocol) {
-  KOVA_TRACK_CHECKED("TKovaNetClient.Create");
+  KOVA_TRACK();
 }
 
 void TKovaNetClient::Initialize() {
-  KOVA_TRACK_CHECKED("TKovaNetClient.Initialize");
+  KOVA_TRACK();
   if (FConfig->DebugLogging) WriteDebugLine("TKovaNetClient.Initialize: Starting initialization");
   DoInitialize();
   if (FConfig->DebugLogging) WriteDebugLine("TKovaNetClient.Initialize: Completed");
 }
 
 void TKovaNetClient::LogRequest(const std::string& ARequest) {
-  KOVA_TRACK_CHECKED("TKovaNetClient.LogRequest");
+  KOVA_TRACK();
   if (FConfig->DebugLogging) WriteDebugLine("Request: " + ARequest);
 }
 
 void TKovaNetClient::LogResponse(const TKovaNetResponse& AResponse) {
-  KOVA_TRACK_CHECKED("TKovaNetClient.LogResponse");
+  KOVA_TRACK();
   if (FConfig->DebugLogging)
     WriteDebugLine(Format("Response: Success=%s, ElapsedMS=%lld, Error=%s", BoolToStr(AResponse.Success),
                           static_cast<long long>(AResponse.ElapsedMS), AResponse.ErrorMessage));
 }
 
 void TKovaNetClient::ReplaceConfig(std::unique_ptr<TKovaNetConfig> AConfig) {
-  KOVA_TRACK_CHECKED("TKovaNetClient.ReplaceConfig");
+  KOVA_TRACK();
   FConfig = std::move(AConfig);
 }
 

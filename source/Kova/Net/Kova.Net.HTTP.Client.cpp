@@ -9,7 +9,7 @@
 namespace Kova {
 
 void THeaderList::Set(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK_CHECKED("THeaderList.Set");
+  KOVA_TRACK();
   if (AValue.empty()) {
     Remove(AName);
     return;
@@ -23,24 +23,24 @@ void THeaderList::Set(const std::string& AName, const std::string& AValue) {
 }
 
 void THeaderList::Remove(const std::string& AName) {
-  KOVA_TRACK_CHECKED("THeaderList.Remove");
+  KOVA_TRACK();
   std::erase_if(FEntries, [&](const TEntry& entry) { return SameText(entry.first, AName); });
 }
 
 std::string THeaderList::Value(const std::string& AName) const {
-  KOVA_TRACK_CHECKED("THeaderList.Value");
+  KOVA_TRACK();
   for (const TEntry& entry : FEntries)
     if (SameText(entry.first, AName)) return entry.second;
   return {};
 }
 
 THTTPResponse::THTTPResponse() {
-  KOVA_TRACK_CHECKED("THTTPResponse.Create");
+  KOVA_TRACK();
   Clear();
 }
 
 void THTTPResponse::Clear() {
-  KOVA_TRACK_CHECKED("THTTPResponse.Clear");
+  KOVA_TRACK();
   TKovaNetResponse::Clear();
   StatusCode = 0;
   StatusText.clear();
@@ -50,46 +50,46 @@ void THTTPResponse::Clear() {
 }
 
 THTTPConfig::THTTPConfig() {
-  KOVA_TRACK_CHECKED("THTTPConfig.Create");
+  KOVA_TRACK();
   FDefaultHeaders.Set("Accept", "application/json, text/plain, */*");
   FDefaultHeaders.Set("User-Agent", UserAgent);
 }
 
 void THTTPConfig::AddDefaultHeader(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK_CHECKED("THTTPConfig.AddDefaultHeader");
+  KOVA_TRACK();
   FDefaultHeaders.Set(AName, AValue);
 }
 
 void THTTPConfig::RemoveDefaultHeader(const std::string& AName) {
-  KOVA_TRACK_CHECKED("THTTPConfig.RemoveDefaultHeader");
+  KOVA_TRACK();
   FDefaultHeaders.Remove(AName);
 }
 
 TMultipartFormData::TMultipartFormData() {
-  KOVA_TRACK_CHECKED("TMultipartFormData.Create");
+  KOVA_TRACK();
   // Unique within the process; a part that contains it would end the body early.
   static std::atomic<uint64_t> counter{0};
   FBoundary = Format("----KovaFormBoundary%016llx", static_cast<unsigned long long>(++counter));
 }
 
 void TMultipartFormData::AddField(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK_CHECKED("TMultipartFormData.AddField");
+  KOVA_TRACK();
   FParts.push_back({AName, "", "", AValue});
 }
 
 void TMultipartFormData::AddFile(const std::string& AName, const std::string& AFileName,
                                  const std::string& AContentType, const std::string& ABytes) {
-  KOVA_TRACK_CHECKED("TMultipartFormData.AddFile");
+  KOVA_TRACK();
   FParts.push_back({AName, AFileName, AContentType.empty() ? "application/octet-stream" : AContentType, ABytes});
 }
 
 std::string TMultipartFormData::ContentType() const {
-  KOVA_TRACK_CHECKED("TMultipartFormData.ContentType");
+  KOVA_TRACK();
   return "multipart/form-data; boundary=" + FBoundary;
 }
 
 std::string TMultipartFormData::Encode() const {
-  KOVA_TRACK_CHECKED("TMultipartFormData.Encode");
+  KOVA_TRACK();
   std::string body;
   for (const TPart& part : FParts) {
     body += "--" + FBoundary + "\r\n";
@@ -104,17 +104,17 @@ std::string TMultipartFormData::Encode() const {
 }
 
 TKovaHTTPClient::TKovaHTTPClient() : TKovaNetClient(npHTTP) {
-  KOVA_TRACK_CHECKED("TKovaHTTPClient.Create");
+  KOVA_TRACK();
   ReplaceConfig(std::make_unique<THTTPConfig>());
 }
 
 std::unique_ptr<THTTPResponse> TKovaHTTPClient::GET(const std::string& AURL, const THeaderList* AHeaders) {
-  KOVA_TRACK_CHECKED("TKovaHTTPClient.GET");
+  KOVA_TRACK();
   return DoExecuteHTTPRequest(hmGET, AURL, "", "", AHeaders);
 }
 
 std::unique_ptr<TKovaNetResponse> TKovaHTTPClient::DoExecuteRequest(const std::string& ARequest) {
-  KOVA_TRACK_CHECKED("TKovaHTTPClient.DoExecuteRequest");
+  KOVA_TRACK();
   return GET(ARequest);
 }
 

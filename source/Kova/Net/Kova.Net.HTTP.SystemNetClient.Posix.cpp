@@ -5,7 +5,7 @@
 namespace Kova {
 
 std::unique_ptr<THTTPPlatformClient> CreateSystemHTTPClient() {
-  KOVA_TRACK_CHECKED("CreateSystemHTTPClient");
+  KOVA_TRACK();
   return nullptr;
 }
 

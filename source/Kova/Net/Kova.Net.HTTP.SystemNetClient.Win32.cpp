@@ -19,7 +19,7 @@ using THandle = std::unique_ptr<void, THandleCloser>;
 // Errors of the URL or of the server's answer are the protocol's; every other
 // failure means the request could not be carried out.
 bool IsProtocolError(DWORD ACode) {
-  KOVA_TRACK_CHECKED("IsProtocolError");
+  KOVA_TRACK();
   switch (ACode) {
     case ERROR_WINHTTP_INVALID_URL:
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
@@ -34,7 +34,7 @@ bool IsProtocolError(DWORD ACode) {
 }
 
 [[noreturn]] void RaiseLastError(const char* AStep) {
-  KOVA_TRACK_CHECKED("RaiseLastError");
+  KOVA_TRACK();
   const DWORD code = GetLastError();
   wchar_t* text = nullptr;
   FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
@@ -49,7 +49,7 @@ bool IsProtocolError(DWORD ACode) {
 }
 
 std::wstring QueryHeader(HINTERNET ARequest, DWORD AInfoLevel) {
-  KOVA_TRACK_CHECKED("QueryHeader");
+  KOVA_TRACK();
   DWORD size = 0;
   WinHttpQueryHeaders(ARequest, AInfoLevel, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
@@ -67,7 +67,7 @@ protected:
 };
 
 THTTPPlatformResponse TWinHTTPClient::Execute(const THTTPPlatformRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TWinHTTPClient.Execute");
+  KOVA_TRACK();
   const std::wstring url = ToWide(ARequest.URL);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
@@ -133,7 +133,7 @@ THTTPPlatformResponse TWinHTTPClient::Execute(const THTTPPlatformRequest& AReque
 }  // namespace
 
 std::unique_ptr<THTTPPlatformClient> CreateSystemHTTPClient() {
-  KOVA_TRACK_CHECKED("CreateSystemHTTPClient");
+  KOVA_TRACK();
   return std::make_unique<TWinHTTPClient>();
 }
 

@@ -13,7 +13,7 @@
 namespace Kova {
 
 void THTTPPlatformClient::SetCustomHeader(const std::string& AName, const std::string& AValue) {
-  KOVA_TRACK_CHECKED("THTTPPlatformClient.SetCustomHeader");
+  KOVA_TRACK();
   if (AName.empty() || AName.find_first_of(":\r\n \t") != std::string::npos)
     throw ENetHTTPClientError(Format("Invalid header name \"%s\"", AName));
   if (AValue.find_first_of("\r\n") != std::string::npos)
@@ -23,7 +23,7 @@ void THTTPPlatformClient::SetCustomHeader(const std::string& AName, const std::s
 
 THTTPPlatformResponse THTTPPlatformClient::Send(const std::string& AMethod, const std::string& AURL,
                                                 const std::string* ABody, const std::string& AContentType) {
-  KOVA_TRACK_CHECKED("THTTPPlatformClient.Send");
+  KOVA_TRACK();
   THTTPPlatformRequest request;
   request.Method = AMethod;
   request.URL = AURL;
@@ -39,29 +39,29 @@ THTTPPlatformResponse THTTPPlatformClient::Send(const std::string& AMethod, cons
 }
 
 std::string HTTPMethodName(THTTPMethod AMethod) {
-  KOVA_TRACK_CHECKED("HTTPMethodName");
+  KOVA_TRACK();
   static const char* const names[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD", "OPTIONS"};
   return names[AMethod];
 }
 
 bool MethodSendsBody(THTTPMethod AMethod) {
-  KOVA_TRACK_CHECKED("MethodSendsBody");
+  KOVA_TRACK();
   return AMethod == hmPOST || AMethod == hmPUT || AMethod == hmPATCH;
 }
 
 bool IsQuietURL(const std::string& AURL) {
-  KOVA_TRACK_CHECKED("IsQuietURL");
+  KOVA_TRACK();
   return AURL.find("/api/log") != std::string::npos || AURL.find(":7070") != std::string::npos;
 }
 
 std::string MediaTypeOf(const std::string& AContentTypeHeader) {
-  KOVA_TRACK_CHECKED("MediaTypeOf");
+  KOVA_TRACK();
   return std::string(Trim(std::string_view(AContentTypeHeader).substr(0, AContentTypeHeader.find(';'))));
 }
 
 namespace {
 std::string CharsetOf(const std::string& AContentTypeHeader) {
-  KOVA_TRACK_CHECKED("CharsetOf");
+  KOVA_TRACK();
   const std::string lowered = LowerCase(AContentTypeHeader);
   const size_t found = lowered.find("charset=");
   if (found == std::string::npos) return {};
@@ -73,7 +73,7 @@ std::string CharsetOf(const std::string& AContentTypeHeader) {
 }
 
 std::string Latin1ToUtf8(const std::string& ABytes) {
-  KOVA_TRACK_CHECKED("Latin1ToUtf8");
+  KOVA_TRACK();
   std::string text;
   for (const unsigned char c : ABytes) {
     if (c < 0x80) {
@@ -88,50 +88,50 @@ std::string Latin1ToUtf8(const std::string& ABytes) {
 }  // namespace
 
 std::string DecodeBody(const std::string& ABody, const std::string& AContentTypeHeader) {
-  KOVA_TRACK_CHECKED("DecodeBody");
+  KOVA_TRACK();
   const std::string charset = CharsetOf(AContentTypeHeader);
   if (charset == "iso-8859-1" || charset == "latin1") return Latin1ToUtf8(ABody);
   // UTF-8 when declared or when nothing is: invalid sequences are repaired.
   return TEncoding::UTF8().GetString(ABody);
 }
 
-TSystemNetHTTPClient::TSystemNetHTTPClient() { KOVA_TRACK_CHECKED("TSystemNetHTTPClient.Create"); }
+TSystemNetHTTPClient::TSystemNetHTTPClient() { KOVA_TRACK(); }
 
 void TSystemNetHTTPClient::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.BeforeDestruction");
+  KOVA_TRACK();
   DoFinalize();
   TKovaHTTPClient::BeforeDestruction();
 }
 
 std::unique_ptr<THTTPPlatformClient> TSystemNetHTTPClient::CreatePlatformClient() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.CreatePlatformClient");
+  KOVA_TRACK();
   return CreateSystemHTTPClient();
 }
 
 void TSystemNetHTTPClient::DoInitialize() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoInitialize");
+  KOVA_TRACK();
   FClient = CreatePlatformClient();
   SetupHTTPClient();
 }
 
 void TSystemNetHTTPClient::DoFinalize() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoFinalize");
+  KOVA_TRACK();
   FClient.reset();
 }
 
 void TSystemNetHTTPClient::DoConnect(const std::string& AHost, int32_t APort) {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoConnect");
+  KOVA_TRACK();
   DevLogger->Log(Format("TSystemNetHTTPClient.DoConnect: Target set to %s:%d", AHost, static_cast<int>(APort)),
                  LogPlatform);
 }
 
 void TSystemNetHTTPClient::DoDisconnect() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoDisconnect");
+  KOVA_TRACK();
   DevLogger->Log("TSystemNetHTTPClient.DoDisconnect: No connection to close", LogPlatform);
 }
 
 void TSystemNetHTTPClient::SetupHTTPClient() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.SetupHTTPClient");
+  KOVA_TRACK();
   if (!FClient) return;
   // MaxRedirects and SSLEnabled are not the platform's business: its own
   // redirect limit applies, and the URL's scheme decides on TLS.
@@ -142,12 +142,12 @@ void TSystemNetHTTPClient::SetupHTTPClient() {
 }
 
 void TSystemNetHTTPClient::ApplyRuntimeTimeouts() {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.ApplyRuntimeTimeouts");
+  KOVA_TRACK();
   if (FClient) FClient->SetTimeouts(HTTPConfig().TimeoutMS);
 }
 
 void TSystemNetHTTPClient::ApplyHeaders(const THeaderList* AHeaders, bool AQuiet) {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.ApplyHeaders");
+  KOVA_TRACK();
   if (!FClient || !AHeaders) return;
   for (const auto& [name, value] : AHeaders->Entries()) {
     if (name.empty() || value.empty()) continue;
@@ -161,7 +161,7 @@ void TSystemNetHTTPClient::ApplyHeaders(const THeaderList* AHeaders, bool AQuiet
 
 template <class TSend>
 void TSystemNetHTTPClient::Perform(THTTPResponse& AResponse, TSend&& ASend) {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.Perform");
+  KOVA_TRACK();
   try {
     const THTTPPlatformResponse answer = ASend();
     AResponse.StatusCode = answer.StatusCode;
@@ -189,14 +189,14 @@ void TSystemNetHTTPClient::Perform(THTTPResponse& AResponse, TSend&& ASend) {
 
 namespace {
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point AStart) {
-  KOVA_TRACK_CHECKED("MillisecondsSince");
+  KOVA_TRACK();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart).count();
 }
 }  // namespace
 
 void TSystemNetHTTPClient::LogPayload(const std::string& AMethod, const std::string& AURL,
                                       const std::string& AContent) const {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.LogPayload");
+  KOVA_TRACK();
   DevLogger->Log("=== FULL HTTP REQUEST PAYLOAD ===", LogCompression);
   DevLogger->Log(Format("%s %s HTTP/1.1", AMethod, AURL), LogCompression);
   const std::string contentType = FClient->CustomHeader("Content-Type");
@@ -213,7 +213,7 @@ std::unique_ptr<THTTPResponse> TSystemNetHTTPClient::DoExecuteHTTPRequest(THTTPM
                                                                           const std::string& AContent,
                                                                           const std::string& AContentType,
                                                                           const THeaderList* AHeaders) {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoExecuteHTTPRequest");
+  KOVA_TRACK();
   auto response = std::make_unique<THTTPResponse>();
   if (!FClient) {
     response->Status = nsConnectionError;
@@ -244,7 +244,7 @@ std::unique_ptr<THTTPResponse> TSystemNetHTTPClient::DoExecuteHTTPRequest(THTTPM
 std::unique_ptr<THTTPResponse> TSystemNetHTTPClient::DoExecuteHTTPMultipart(const std::string& AURL,
                                                                             const TMultipartFormData* AFormData,
                                                                             const THeaderList* AHeaders) {
-  KOVA_TRACK_CHECKED("TSystemNetHTTPClient.DoExecuteHTTPMultipart");
+  KOVA_TRACK();
   auto response = std::make_unique<THTTPResponse>();
   if (!FClient || !AFormData) {
     response->Status = FClient ? nsProtocolError : nsConnectionError;

@@ -10,7 +10,7 @@ namespace Kova {
 
 namespace {
 TKovaHTTPClient* NewInitializedSystemClient() {
-  KOVA_TRACK_CHECKED("NewInitializedSystemClient");
+  KOVA_TRACK();
   TOwnedPtr<TSystemNetHTTPClient> client(New<TSystemNetHTTPClient>());
   client->Initialize();
   return client.release();
@@ -19,32 +19,32 @@ TKovaHTTPClient* NewInitializedSystemClient() {
 
 TKovaRESTClient::TKovaRESTClient()
     : FHTTPClient(NewInitializedSystemClient()), FRESTConfig(std::make_unique<TRESTConfig>()), FOwnHTTPClient(true) {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.Create");
+  KOVA_TRACK();
 }
 
 TKovaRESTClient::TKovaRESTClient(const std::string& ABaseURL) : TKovaRESTClient() {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.Create");
+  KOVA_TRACK();
   FRESTConfig->BaseURL = ABaseURL;
 }
 
 TKovaRESTClient::TKovaRESTClient(const std::string& ABaseURL, bool) : TKovaRESTClient(ABaseURL) {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.Create");
+  KOVA_TRACK();
 }
 
 TKovaRESTClient::TKovaRESTClient(TKovaHTTPClient* AHTTPClient)
     : FHTTPClient(AHTTPClient), FRESTConfig(std::make_unique<TRESTConfig>()), FOwnHTTPClient(false) {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.Create");
+  KOVA_TRACK();
 }
 
 void TKovaRESTClient::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.BeforeDestruction");
+  KOVA_TRACK();
   if (FOwnHTTPClient) FreeObject(FHTTPClient);
   FHTTPClient = nullptr;
   TCoreObject::BeforeDestruction();
 }
 
 std::string TKovaRESTClient::BuildURL(const std::string& AEndpoint) const {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.BuildURL");
+  KOVA_TRACK();
   const std::string& base = FRESTConfig->BaseURL;
   if (base.empty()) return AEndpoint;
   if (AEndpoint.starts_with("http://") || AEndpoint.starts_with("https://")) return AEndpoint;
@@ -54,7 +54,7 @@ std::string TKovaRESTClient::BuildURL(const std::string& AEndpoint) const {
 }
 
 void TKovaRESTClient::SetupRESTHeaders(bool AWithContentType) {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.SetupRESTHeaders");
+  KOVA_TRACK();
   if (!FHTTPClient) {
     DevLogger->Log("SetupRESTHeaders: HTTPClient not assigned!", LogPlatform);
     return;
@@ -75,19 +75,19 @@ void TKovaRESTClient::SetupRESTHeaders(bool AWithContentType) {
 }
 
 std::unique_ptr<TRESTResponse> TKovaRESTClient::ConvertHTTPResponse(const THTTPResponse& AResponse) const {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.ConvertHTTPResponse");
+  KOVA_TRACK();
   auto response = std::make_unique<TRESTResponse>();
   static_cast<THTTPResponse&>(*response) = AResponse;
   return response;
 }
 
 int32_t TKovaRESTClient::DefaultTimeoutMS() const {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.DefaultTimeoutMS");
+  KOVA_TRACK();
   return FHTTPClient ? FHTTPClient->Config().TimeoutMS : 10000;
 }
 
 void TKovaRESTClient::DefaultTimeoutMS(int32_t AValue) {
-  KOVA_TRACK_CHECKED("TKovaRESTClient.DefaultTimeoutMS");
+  KOVA_TRACK();
   if (FHTTPClient) FHTTPClient->Config().TimeoutMS = AValue;
 }
 

@@ -5,18 +5,18 @@
 namespace Kova {
 
 TApplicationEventService& TApplicationEventService::Get() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplicationEventService.Get");
+  KOVA_PLATFORM_TRACK();
   static TApplicationEventService service;
   return service;
 }
 
 void TApplicationEventService::SetApplicationEventHandler(THandler AHandler) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplicationEventService.SetApplicationEventHandler");
+  KOVA_PLATFORM_TRACK();
   FHandler = std::move(AHandler);
 }
 
 bool TApplicationEventService::RaiseEvent(TApplicationEvent AEvent) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplicationEventService.RaiseEvent");
+  KOVA_PLATFORM_TRACK();
   // A copy: the handler may replace itself.
   const THandler handler = FHandler;
   return handler ? handler(AEvent) : false;

@@ -11,13 +11,13 @@ namespace Kova {
 std::atomic<TAssertErrorProc> AssertErrorProc{&DefaultAssertErrorProc};
 
 void DefaultAssertErrorProc(const std::string& message, const std::string& fileName, int lineNumber, void*) {
-  KOVA_PLATFORM_TRACK_CHECKED("DefaultAssertErrorProc");
+  KOVA_PLATFORM_TRACK();
   throw EAssertionFailed(Format("%s (%s, line %d)", message, fileName, lineNumber));
 }
 
 // Not inlined, so that its return address is the failing check.
 [[gnu::noinline]] void AssertionFailure(const std::string& message, const char* file, int line) {
-  KOVA_PLATFORM_TRACK_CHECKED("AssertionFailure");
+  KOVA_PLATFORM_TRACK();
   void* const address = __builtin_return_address(0);
   const std::string_view path(file);
   const auto slash = path.find_last_of("/\\");

@@ -66,11 +66,11 @@ struct TApplication::TImpl {
 TApplication::TApplication() : FImpl(std::make_unique<TImpl>()) {}
 
 void TApplication::Initialize() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Initialize");
+  KOVA_PLATFORM_TRACK();
 }
 
 void TApplication::Run() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Run");
+  KOVA_PLATFORM_TRACK();
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(FImpl->Lock);
@@ -85,7 +85,7 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Terminate");
+  KOVA_PLATFORM_TRACK();
   {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     FImpl->Terminated = true;
@@ -96,14 +96,14 @@ void TApplication::Terminate() {
 bool TApplication::Terminated() const { return FImpl->Terminated; }
 
 void TApplication::ProcessMessages() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ProcessMessages");
+  KOVA_PLATFORM_TRACK();
   FImpl->Posted.RunAll(*this);
   FImpl->FireDueTimers();
   FImpl->Posted.RunAll(*this);
 }
 
 void TApplication::PostToMainThread(TProcedure proc) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.PostToMainThread");
+  KOVA_PLATFORM_TRACK();
   FImpl->Posted.Push(std::move(proc));
   // Taking the loop's lock orders this push before or after Run's check, so
   // the wake-up cannot be missed.
@@ -112,13 +112,13 @@ void TApplication::PostToMainThread(TProcedure proc) {
 }
 
 void TApplication::ShowMessage(const std::string& text) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShowMessage");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Shown.push_back(text);
 }
 
 TConfirmResult TApplication::ShowConfirmation(const std::string& text, TConfirmResult ADefault) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShowConfirmation");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Confirmations.push_back({text, {crYes, crNo, crCancel}, ADefault});
   if (FImpl->ConfirmationResults.empty()) return crCancel;
@@ -128,7 +128,7 @@ TConfirmResult TApplication::ShowConfirmation(const std::string& text, TConfirmR
 }
 
 void TApplication::AdvanceTime(uint32_t milliseconds) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.AdvanceTime");
+  KOVA_PLATFORM_TRACK();
   {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     FImpl->Now += milliseconds;
@@ -137,31 +137,31 @@ void TApplication::AdvanceTime(uint32_t milliseconds) {
 }
 
 std::vector<std::string> TApplication::ShownMessages() const {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShownMessages");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   return FImpl->Shown;
 }
 
 void TApplication::ClearShownMessages() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ClearShownMessages");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Shown.clear();
 }
 
 void TApplication::QueueConfirmationResult(TConfirmResult result) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.QueueConfirmationResult");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->ConfirmationResults.push_back(result);
 }
 
 std::vector<TApplication::TShownConfirmation> TApplication::ShownConfirmations() const {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShownConfirmations");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   return FImpl->Confirmations;
 }
 
 void TApplication::ClearShownConfirmations() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ClearShownConfirmations");
+  KOVA_PLATFORM_TRACK();
   std::lock_guard<std::mutex> lock(FImpl->Lock);
   FImpl->Confirmations.clear();
   FImpl->ConfirmationResults.clear();

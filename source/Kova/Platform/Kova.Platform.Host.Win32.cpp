@@ -113,12 +113,12 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 TApplication::TApplication() : FImpl(std::make_unique<TImpl>()) {}
 
 void TApplication::Initialize() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Initialize");
+  KOVA_PLATFORM_TRACK();
   if (!FImpl->EnsureWindow()) throw Exception(Format("Cannot create the application window (error %lu)", GetLastError()));
 }
 
 void TApplication::Run() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Run");
+  KOVA_PLATFORM_TRACK();
   Initialize();
   MSG msg;
   while (!FImpl->Terminated) {
@@ -131,7 +131,7 @@ void TApplication::Run() {
 }
 
 void TApplication::Terminate() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Terminate");
+  KOVA_PLATFORM_TRACK();
   FImpl->Terminated = true;
   // Set before the window is read: a Run that creates the window after this
   // load still sees the flag before it blocks.
@@ -141,7 +141,7 @@ void TApplication::Terminate() {
 bool TApplication::Terminated() const { return FImpl->Terminated; }
 
 void TApplication::ProcessMessages() {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ProcessMessages");
+  KOVA_PLATFORM_TRACK();
   Initialize();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -155,7 +155,7 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::PostToMainThread(TProcedure proc) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.PostToMainThread");
+  KOVA_PLATFORM_TRACK();
   FImpl->Posted.Push(std::move(proc));
   bool wake;
   {
@@ -167,12 +167,12 @@ void TApplication::PostToMainThread(TProcedure proc) {
 }
 
 void TApplication::ShowMessage(const std::string& text) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShowMessage");
+  KOVA_PLATFORM_TRACK();
   MessageBoxW(GetActiveWindow(), ToWide(text).c_str(), ProgramName().c_str(), MB_OK);
 }
 
 TConfirmResult TApplication::ShowConfirmation(const std::string& text, TConfirmResult ADefault) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.ShowConfirmation");
+  KOVA_PLATFORM_TRACK();
   const UINT defaultButton = ADefault == crYes ? MB_DEFBUTTON1 : ADefault == crNo ? MB_DEFBUTTON2 : MB_DEFBUTTON3;
   switch (MessageBoxW(GetActiveWindow(), ToWide(text).c_str(), ProgramName().c_str(),
                       MB_YESNOCANCEL | MB_ICONQUESTION | defaultButton)) {

@@ -15,7 +15,7 @@ TApplication& TApplication::Instance() {
 }
 
 void TApplication::HandleException(TCoreObject* sender, const std::exception& e) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.HandleException");
+  KOVA_PLATFORM_TRACK();
   try {
     // A copy: the handler may replace OnException while it runs.
     if (const TExceptionEvent handler = OnException)
@@ -28,7 +28,7 @@ void TApplication::HandleException(TCoreObject* sender, const std::exception& e)
 }
 
 void TApplication::Guard(TCoreObject* sender, const TProcedure& callback) {
-  KOVA_PLATFORM_TRACK_CHECKED("TApplication.Guard");
+  KOVA_PLATFORM_TRACK();
   try {
     callback();
   } catch (...) {

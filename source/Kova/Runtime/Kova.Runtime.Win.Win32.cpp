@@ -36,7 +36,7 @@ static_assert(kCommonControlClasses == (ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES
 void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime); }
 
 LRESULT CALLBACK GlobalTrayWndProc(HWND AWindow, UINT AMessage, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("GlobalTrayWndProc");
+  KOVA_TRACK();
   TWinRuntime* runtime = gWinRuntime;
   if (!runtime) return DefWindowProcW(AWindow, AMessage, wParam, lParam);
   try {
@@ -56,7 +56,7 @@ struct TEnumInfo {
 // A main window of another process whose title holds the name (any title
 // when the name is empty) ends the search.
 BOOL CALLBACK EnumWindowsCallback(HWND AWindow, LPARAM AInfo) {
-  KOVA_TRACK_CHECKED("EnumWindowsCallback");
+  KOVA_TRACK();
   auto& info = *reinterpret_cast<TEnumInfo*>(AInfo);
   wchar_t className[256] = {};
   GetClassNameW(AWindow, className, 256);
@@ -74,7 +74,7 @@ BOOL CALLBACK EnumWindowsCallback(HWND AWindow, LPARAM AInfo) {
 }  // namespace
 
 TWinRuntime::TWinRuntime() {
-  KOVA_TRACK_CHECKED("TWinRuntime.Create");
+  KOVA_TRACK();
   FPlatformName = "Windows";
   gWinRuntime = this;
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), kCommonControlClasses};
@@ -86,7 +86,7 @@ TWinRuntime::TWinRuntime() {
 }
 
 void TWinRuntime::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinRuntime.BeforeDestruction");
+  KOVA_TRACK();
   FTrayIcon.reset();
   UnhookWindow();
   if (FMutexHandle) CloseHandle(std::exchange(FMutexHandle, nullptr));
@@ -95,7 +95,7 @@ void TWinRuntime::BeforeDestruction() {
 }
 
 std::string TWinRuntime::GetDeviceName() {
-  KOVA_TRACK_CHECKED("TWinRuntime.GetDeviceName");
+  KOVA_TRACK();
   wchar_t name[16] = {};
   DWORD size = 16;
   if (!GetComputerNameW(name, &size)) return TKovaRuntime::GetDeviceName();
@@ -103,44 +103,44 @@ std::string TWinRuntime::GetDeviceName() {
 }
 
 bool TWinRuntime::GetIsWindows() {
-  KOVA_TRACK_CHECKED("TWinRuntime.GetIsWindows");
+  KOVA_TRACK();
   return true;
 }
 
 bool TWinRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TWinRuntime.HandleCtrlAccelerator");
+  KOVA_TRACK();
   return GetNavigation()->HandleCtrlAccelerator(AVirtualKey);
 }
 
 TTheater* TWinRuntime::CreateTheaterInstance() {
-  KOVA_TRACK_CHECKED("TWinRuntime.CreateTheaterInstance");
+  KOVA_TRACK();
   return New<TWinTheater>(this);
 }
 
 TKovaNotificationService* TWinRuntime::CreateNotificationServiceInstance() {
-  KOVA_TRACK_CHECKED("TWinRuntime.CreateNotificationServiceInstance");
+  KOVA_TRACK();
   return New<TWinNotificationService>(this);
 }
 
 void TWinRuntime::InitializeHotkeyManager() {
-  KOVA_TRACK_CHECKED("TWinRuntime.InitializeHotkeyManager");
+  KOVA_TRACK();
   FHotkeyManager.reset(New<TWinHotkeyManager>());
 }
 
 void TWinRuntime::ConnectToTheater() {
-  KOVA_TRACK_CHECKED("TWinRuntime.ConnectToTheater");
+  KOVA_TRACK();
   // Before the first destination is shown: a failure there leaves the menu working.
   SetupWindowHook();
   TKovaRuntime::ConnectToTheater();
 }
 
 void TWinRuntime::ConfigurePlatformUI() {
-  KOVA_TRACK_CHECKED("TWinRuntime.ConfigurePlatformUI");
+  KOVA_TRACK();
   ApplyBackgroundSettings();
 }
 
 void TWinRuntime::ApplyBackgroundSettings() {
-  KOVA_TRACK_CHECKED("TWinRuntime.ApplyBackgroundSettings");
+  KOVA_TRACK();
   SetupWindowHook();
   if (!ShowInStatusArea()) {
     if (FTrayIcon) FTrayIcon->Hide();
@@ -159,18 +159,18 @@ void TWinRuntime::ApplyBackgroundSettings() {
 }
 
 void TWinRuntime::SetStatusAreaTooltip(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinRuntime.SetStatusAreaTooltip");
+  KOVA_TRACK();
   if (FTrayIcon) FTrayIcon->UpdateTooltip(AText);
 }
 
 void* TWinRuntime::TheaterWindow() {
-  KOVA_TRACK_CHECKED("TWinRuntime.TheaterWindow");
+  KOVA_TRACK();
   TTheater* theater = GetTheater();
   return theater ? theater->GetNativeWindowHandle() : nullptr;
 }
 
 void TWinRuntime::SetupWindowHook() {
-  KOVA_TRACK_CHECKED("TWinRuntime.SetupWindowHook");
+  KOVA_TRACK();
   if (FOriginalWindowProc) return;
   const auto window = static_cast<HWND>(TheaterWindow());
   if (!window) return;
@@ -180,7 +180,7 @@ void TWinRuntime::SetupWindowHook() {
 }
 
 void TWinRuntime::UnhookWindow() {
-  KOVA_TRACK_CHECKED("TWinRuntime.UnhookWindow");
+  KOVA_TRACK();
   if (!FHookedWindow || !FOriginalWindowProc) return;
   SetWindowLongPtrW(static_cast<HWND>(FHookedWindow), GWLP_WNDPROC, FOriginalWindowProc);
   FHookedWindow = nullptr;
@@ -188,7 +188,7 @@ void TWinRuntime::UnhookWindow() {
 }
 
 intptr_t TWinRuntime::TrayWndProc(void* AWindow, uint32_t AMessage, uintptr_t wParam, intptr_t lParam) {
-  KOVA_TRACK_CHECKED("TWinRuntime.TrayWndProc");
+  KOVA_TRACK();
   const auto window = static_cast<HWND>(AWindow);
   switch (AMessage) {
     case WM_CLOSE:
@@ -224,7 +224,7 @@ intptr_t TWinRuntime::TrayWndProc(void* AWindow, uint32_t AMessage, uintptr_t wP
 }
 
 void TWinRuntime::HandleWindowClosing() {
-  KOVA_TRACK_CHECKED("TWinRuntime.HandleWindowClosing");
+  KOVA_TRACK();
   TTheater* theater = GetTheater();
   if (!theater) return;
   if (ShowInStatusArea()) {
@@ -236,14 +236,14 @@ void TWinRuntime::HandleWindowClosing() {
 }
 
 std::string TWinRuntime::InstanceMutexName(const std::string& AAppName) {
-  KOVA_TRACK_CHECKED("TWinRuntime.InstanceMutexName");
+  KOVA_TRACK();
   std::string name = AAppName;
   std::replace(name.begin(), name.end(), ' ', '_');
   return "Global\\KovaApp_" + name;
 }
 
 bool TWinRuntime::CheckForExistingInstance() {
-  KOVA_TRACK_CHECKED("TWinRuntime.CheckForExistingInstance");
+  KOVA_TRACK();
   // This instance can be asked to come to the front from now on.
   SetupWindowHook();
   // The mutex is this process's already: it is the one instance.
@@ -259,7 +259,7 @@ bool TWinRuntime::CheckForExistingInstance() {
 }
 
 void TWinRuntime::ActivateOtherInstance() {
-  KOVA_TRACK_CHECKED("TWinRuntime.ActivateOtherInstance");
+  KOVA_TRACK();
   TEnumInfo info;
   info.AppName = ToWide(AppName);
   EnumWindows(EnumWindowsCallback, reinterpret_cast<LPARAM>(&info));

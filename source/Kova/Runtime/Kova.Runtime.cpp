@@ -40,7 +40,7 @@ void LogRuntimeText(const std::string& AText) { DevLogger->Log(AText, LogRuntime
 
 // Marks where start-up stands on the performance counter's clock.
 void LogTimeAndThread() {
-  KOVA_TRACK_CHECKED("LogTimeAndThread");
+  KOVA_TRACK();
   LogRuntimeText(Format("Time: %lld ms | %s", static_cast<long long>(TInstrumentingHelper::GetCurrentTimestamp()),
                         TInstrumentingHelper::GetThreadInfo()));
 }
@@ -82,16 +82,16 @@ void RunShutdownStep(const char* AFailureFormat, TStep&& AStep) {
 }  // namespace
 
 const char* RuntimePhaseName(TRuntimePhase APhase) {
-  KOVA_TRACK_CHECKED("RuntimePhaseName");
+  KOVA_TRACK();
   static const char* const names[] = {"Created",       "Configured", "Initializing", "StartingUp",   "WindowReady",
                                       "ServicesReady", "UICreating", "Running",      "ShuttingDown", "Terminated"};
   return APhase <= rpTerminated ? names[APhase] : "Unknown";
 }
 
-TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK_CHECKED("TKovaRuntime.Create"); }
+TKovaRuntime::TKovaRuntime() : TKovaComponent(nullptr, TOwnerlessKey()) { KOVA_TRACK(); }
 
 void TKovaRuntime::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.AfterConstruction");
+  KOVA_TRACK();
   TKovaComponent::AfterConstruction();
   // The steps that need the most-derived runtime (its virtual hooks).
   try {
@@ -106,31 +106,31 @@ void TKovaRuntime::AfterConstruction() {
 }
 
 void TKovaRuntime::InitializeNotificationService() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeNotificationService");
+  KOVA_TRACK();
   FNotificationService = CreateNotificationServiceInstance();
   FNotifications = New<TNotifications>(FNotificationService);
   if (!Notifications) Notifications = FNotifications;
 }
 
 TKovaNotificationService* TKovaRuntime::CreateNotificationServiceInstance() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.CreateNotificationServiceInstance");
+  KOVA_TRACK();
   return New<TKovaNotificationService>(this);
 }
 
-void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK_CHECKED("TKovaRuntime.InitializeHotkeyManager"); }
+void TKovaRuntime::InitializeHotkeyManager() { KOVA_TRACK(); }
 
 void TKovaRuntime::EnsureNotStarted() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.EnsureNotStarted");
+  KOVA_TRACK();
   if (gRuntime.load()) throw Exception("Runtime already started. Only one runtime instance is allowed.");
 }
 
 void TKovaRuntime::SetInstance(TKovaRuntime* runtime) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetInstance");
+  KOVA_TRACK();
   gRuntime.store(runtime);
 }
 
 void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetPhase");
+  KOVA_TRACK();
   if (APhase != rpShuttingDown && APhase != rpTerminated && APhase <= FPhase)
     throw Exception(Format("Invalid phase transition: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
   LogRuntimeText(Format("Runtime phase: %s -> %s", RuntimePhaseName(FPhase), RuntimePhaseName(APhase)));
@@ -140,7 +140,7 @@ void TKovaRuntime::SetPhase(TRuntimePhase APhase) {
 // ---- Run and the start-up sequence ----
 
 void TKovaRuntime::Run() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.Run");
+  KOVA_TRACK();
   try {
     LogTimeAndThread();
     SetPhase(rpConfigured);
@@ -165,7 +165,7 @@ void TKovaRuntime::Run() {
 }
 
 void TKovaRuntime::InitializeFMX() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeFMX");
+  KOVA_TRACK();
   SetPhase(rpInitializing);
   TKovaExceptionHandler::InstallGlobalHandler();
   TKovaExceptionHandler::RegisterDiagnosticHandler(&ZoritExceptionDiagnostics);
@@ -176,10 +176,10 @@ void TKovaRuntime::InitializeFMX() {
   FInitialized = true;
 }
 
-void TKovaRuntime::ConfigurePlatformSettings() { KOVA_TRACK_CHECKED("TKovaRuntime.ConfigurePlatformSettings"); }
+void TKovaRuntime::ConfigurePlatformSettings() { KOVA_TRACK(); }
 
 void TKovaRuntime::RunInternal() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.RunInternal");
+  KOVA_TRACK();
   SetPhase(rpStartingUp);
   RunGuarded("EXCEPTION creating startup timer: ", [this] {
     FStartupTimer = New<TKovaTimer>(this);
@@ -190,7 +190,7 @@ void TKovaRuntime::RunInternal() {
 }
 
 void TKovaRuntime::StartupTimerHandler() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.StartupTimerHandler");
+  KOVA_TRACK();
   try {
     LogTimeAndThread();
     // First, so that a slow start-up is not entered again by a second tick.
@@ -206,7 +206,7 @@ void TKovaRuntime::StartupTimerHandler() {
 }
 
 void TKovaRuntime::DisableStartupTimer() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.DisableStartupTimer");
+  KOVA_TRACK();
   if (!FStartupTimer) {
     LogRuntimeText("StartupTimerHandler: Timer was already nil");
     return;
@@ -215,7 +215,7 @@ void TKovaRuntime::DisableStartupTimer() {
 }
 
 void TKovaRuntime::ExecuteStartup() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ExecuteStartup");
+  KOVA_TRACK();
   RunGuarded("EXCEPTION in ExecuteStartup: ", [this] {
     Zorit::TZorit::SetUniqueCrashReports(true);
     RunGuarded("EXCEPTION initializing Zorit crash report: ", [this] {
@@ -242,7 +242,7 @@ void TKovaRuntime::ExecuteStartup() {
 }
 
 void TKovaRuntime::InitializeApplication() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.InitializeApplication");
+  KOVA_TRACK();
   LogRuntimeText(Format("=== %s APPLICATION STARTING : %d ===", UpperCase(AppName), AppVersion));
   if (AppName.empty()) return;
   const std::string device = GetDeviceInfo();
@@ -250,7 +250,7 @@ void TKovaRuntime::InitializeApplication() {
 }
 
 void TKovaRuntime::CreateTheater() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.CreateTheater");
+  KOVA_TRACK();
   if (!GetAutoCreateWindow()) {
     if (TTheater* theater = CreateTheaterInstance()) {
       FTheaters.push_back(theater);
@@ -261,22 +261,22 @@ void TKovaRuntime::CreateTheater() {
 }
 
 TTheater* TKovaRuntime::CreateTheaterInstance() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.CreateTheaterInstance");
+  KOVA_TRACK();
   return nullptr;
 }
 
 bool TKovaRuntime::GetAutoCreateWindow() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetAutoCreateWindow");
+  KOVA_TRACK();
   return false;
 }
 
 void TKovaRuntime::ConnectToTheater() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ConnectToTheater");
+  KOVA_TRACK();
   ExecuteTheaterReady();
 }
 
 void TKovaRuntime::ExecuteTheaterReady() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ExecuteTheaterReady");
+  KOVA_TRACK();
   if (FShouldTerminate) {
     LogRuntimeText("Skipping UI creation - application is terminating due to singleton mode");
     return;
@@ -305,29 +305,29 @@ void TKovaRuntime::ExecuteTheaterReady() {
 }
 
 void TKovaRuntime::PrepareServices() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.PrepareServices");
+  KOVA_TRACK();
   LogRuntimeText("PrepareServices");
 }
 
 void TKovaRuntime::RegisterScreens() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterScreens");
+  KOVA_TRACK();
   LogRuntimeText("RegisterScreens");
 }
 
 void TKovaRuntime::RegisterRoutes() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterRoutes");
+  KOVA_TRACK();
   LogRuntimeText("RegisterRoutes");
 }
 
-void TKovaRuntime::ConfigurePlatformUI() { KOVA_TRACK_CHECKED("TKovaRuntime.ConfigurePlatformUI"); }
+void TKovaRuntime::ConfigurePlatformUI() { KOVA_TRACK(); }
 
 void TKovaRuntime::PrepareUI() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.PrepareUI");
+  KOVA_TRACK();
   LogRuntimeText("PrepareUI");
 }
 
 bool TKovaRuntime::HandleApplicationEvent(TApplicationEvent AEvent) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleApplicationEvent");
+  KOVA_TRACK();
   switch (AEvent) {
     case aeWillTerminate:
       LogRuntimeText("Application event: will terminate");
@@ -349,93 +349,93 @@ bool TKovaRuntime::HandleApplicationEvent(TApplicationEvent AEvent) {
 // ---- Queries ----
 
 TTheater* TKovaRuntime::GetTheater() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetTheater");
+  KOVA_TRACK();
   return FTheaters.empty() ? nullptr : FTheaters.front();
 }
 
 TKovaNavigationManager* TKovaRuntime::GetNavigation() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetNavigation");
+  KOVA_TRACK();
   if (!FNavigation) FNavigation = New<TKovaNavigationManager>(this);
   return FNavigation;
 }
 
 bool TKovaRuntime::GetHasDestinations() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetHasDestinations");
+  KOVA_TRACK();
   return GetNavigation()->DestinationCount() > 0;
 }
 
 TKovaFeedback* TKovaRuntime::GetFeedback() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetFeedback");
+  KOVA_TRACK();
   if (!FFeedback) FFeedback = CreateFeedback();
   return FFeedback;
 }
 
 TKovaFeedback* TKovaRuntime::CreateFeedback() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.CreateFeedback");
+  KOVA_TRACK();
   return New<TKovaFeedback>();
 }
 
 std::string TKovaRuntime::GetDeviceName() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetDeviceName");
+  KOVA_TRACK();
   return "Windows PC";
 }
 
 std::string TKovaRuntime::GetDeviceInfo() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetDeviceInfo");
+  KOVA_TRACK();
   return GetDeviceName();
 }
 
 bool TKovaRuntime::GetIsWindows() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsWindows");
+  KOVA_TRACK();
   return false;
 }
 
 bool TKovaRuntime::GetIsAppKit() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsAppKit");
+  KOVA_TRACK();
   return false;
 }
 
 bool TKovaRuntime::GetIsIOS() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsIOS");
+  KOVA_TRACK();
   return false;
 }
 
 bool TKovaRuntime::GetIsIPadOS() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsIPadOS");
+  KOVA_TRACK();
   return false;
 }
 
 bool TKovaRuntime::GetIsAndroid() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsAndroid");
+  KOVA_TRACK();
   return false;
 }
 
 bool TKovaRuntime::GetIsMac() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsMac");
+  KOVA_TRACK();
   return GetIsAppKit();
 }
 
 bool TKovaRuntime::GetIsUIKit() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetIsUIKit");
+  KOVA_TRACK();
   return GetIsIOS() || GetIsIPadOS();
 }
 
 // ---- Settings ----
 
 void TKovaRuntime::SetTabBar(bool AValue) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetTabBar");
+  KOVA_TRACK();
   if (AValue && FSplitView) throw Exception("TabBar and SplitView cannot both be enabled");
   FTabBar = AValue;
 }
 
 void TKovaRuntime::SetSplitView(bool AValue) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetSplitView");
+  KOVA_TRACK();
   if (AValue && FTabBar) throw Exception("TabBar and SplitView cannot both be enabled");
   FSplitView = AValue;
 }
 
 void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetImmersiveMode");
+  KOVA_TRACK();
   if (AEnabled == FImmersiveMode) return;
   FImmersiveMode = AEnabled;
   LogRuntimeText(Format("TKovaRuntime.SetImmersiveMode: %s (animated=%s)", BoolToStr(AEnabled),
@@ -443,21 +443,21 @@ void TKovaRuntime::SetImmersiveMode(bool AEnabled, bool AAnimated) {
 }
 
 void TKovaRuntime::SetRunInBackground(bool AValue) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetRunInBackground");
+  KOVA_TRACK();
   if (AValue == FRunInBackground) return;
   FRunInBackground = AValue;
   if (FInitialized) ApplyBackgroundSettings();
 }
 
 void TKovaRuntime::SetShowInStatusArea(bool AValue) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetShowInStatusArea");
+  KOVA_TRACK();
   if (AValue == FShowInStatusArea) return;
   FShowInStatusArea = AValue;
   if (FInitialized) ApplyBackgroundSettings();
 }
 
 void TKovaRuntime::ApplyBackgroundSettings() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ApplyBackgroundSettings");
+  KOVA_TRACK();
   LogRuntimeText(Format("ApplyBackgroundSettings: RunInBackground=%s, ShowInStatusArea=%s",
                         BoolToStr(FRunInBackground), BoolToStr(FShowInStatusArea)));
 }
@@ -465,13 +465,13 @@ void TKovaRuntime::ApplyBackgroundSettings() {
 // ---- Quitting ----
 
 TQuitBehavior TKovaRuntime::GetEffectiveQuitBehavior() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetEffectiveQuitBehavior");
+  KOVA_TRACK();
   if (QuitBehavior != qbDefault) return QuitBehavior;
   return FRunInBackground && FShowInStatusArea ? qbHideToTray : qbQuit;
 }
 
 void TKovaRuntime::RequestQuit() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.RequestQuit");
+  KOVA_TRACK();
   switch (GetEffectiveQuitBehavior()) {
     case qbHideToTray:
       if (FRunInBackground)
@@ -495,7 +495,7 @@ void TKovaRuntime::RequestQuit() {
 }
 
 void TKovaRuntime::Terminate() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.Terminate");
+  KOVA_TRACK();
   FShouldTerminate = true;
   if (!TGlobalShutdownManager::IsShuttingDown()) TGlobalShutdownManager::InitiateShutdown();
   DevLogger->FlushPendingLogs();
@@ -503,12 +503,12 @@ void TKovaRuntime::Terminate() {
 }
 
 void TKovaRuntime::HideMainWindow() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HideMainWindow");
+  KOVA_TRACK();
   if (TTheater* theater = GetTheater()) theater->Hide();
 }
 
 void TKovaRuntime::HandleActivationRequest() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleActivationRequest");
+  KOVA_TRACK();
   TTheater* theater = GetTheater();
   if (!theater) return;
   if (!theater->Visible()) theater->SetVisible(true);
@@ -516,13 +516,13 @@ void TKovaRuntime::HandleActivationRequest() {
 }
 
 bool TKovaRuntime::HidesOnClose() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HidesOnClose");
+  KOVA_TRACK();
   // Once terminating, the window closes for good.
   return FRunInBackground && FShowInStatusArea && !FShouldTerminate;
 }
 
 bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleCtrlAccelerator");
+  KOVA_TRACK();
   (void)AVirtualKey;
   return false;
 }
@@ -530,19 +530,19 @@ bool TKovaRuntime::HandleCtrlAccelerator(uint16_t AVirtualKey) {
 // ---- Stages ----
 
 void TKovaRuntime::RegisterStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.RegisterStage");
+  KOVA_TRACK();
   if (!AStage || std::find(FStages.begin(), FStages.end(), AStage) != FStages.end()) return;
   FStages.push_back(AStage);
 }
 
 void TKovaRuntime::UnregisterStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.UnregisterStage");
+  KOVA_TRACK();
   if (!AStage) return;
   FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());
 }
 
 void TKovaRuntime::NotifyZoomChanged() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.NotifyZoomChanged");
+  KOVA_TRACK();
   // By index: a stage may register or unregister others while it follows the zoom.
   for (size_t i = 0; i < FStages.size(); ++i)
     FStages[i]->ZoomFactorChanged();
@@ -551,13 +551,13 @@ void TKovaRuntime::NotifyZoomChanged() {
 // ---- Desktop services: hotkeys, router, notification area, single instance ----
 
 TKovaRouter* TKovaRuntime::GetRouter() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.GetRouter");
+  KOVA_TRACK();
   if (!FRouter) FRouter.reset(New<TKovaRouter>());
   return FRouter.get();
 }
 
 void TKovaRuntime::ShutdownHotkeyManager() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ShutdownHotkeyManager");
+  KOVA_TRACK();
   const std::unique_ptr<TKovaHotkeyManager, TFreeDeleter> manager = std::move(FHotkeyManager);
   if (!manager) return;
   try {
@@ -569,73 +569,73 @@ void TKovaRuntime::ShutdownHotkeyManager() {
 }
 
 void TKovaRuntime::HandleTrayRestoreRequested() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayRestoreRequested");
+  KOVA_TRACK();
   TTheater* theater = GetTheater();
   if (!theater) return;
   theater->Show();
   theater->Activate();
 }
 
-void TKovaRuntime::HandleTrayPauseAllRequested() { KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayPauseAllRequested"); }
+void TKovaRuntime::HandleTrayPauseAllRequested() { KOVA_TRACK(); }
 
-void TKovaRuntime::HandleTrayResumeAllRequested() { KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayResumeAllRequested"); }
+void TKovaRuntime::HandleTrayResumeAllRequested() { KOVA_TRACK(); }
 
 void TKovaRuntime::HandleTrayOpenLogFolderRequested() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayOpenLogFolderRequested");
+  KOVA_TRACK();
 }
 
 void TKovaRuntime::HandleTrayExitRequested() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.HandleTrayExitRequested");
+  KOVA_TRACK();
   Terminate();
 }
 
 void TKovaRuntime::SetStatusAreaTooltip(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.SetStatusAreaTooltip");
+  KOVA_TRACK();
   (void)AText;
 }
 
 void TKovaRuntime::UpdateStatusAreaTooltip(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaRuntime.UpdateStatusAreaTooltip");
+  KOVA_TRACK();
   SetStatusAreaTooltip(AText);
 }
 
 bool TKovaRuntime::CheckForExistingInstance() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.CheckForExistingInstance");
+  KOVA_TRACK();
   return false;
 }
 
 void TKovaRuntime::ActivateOtherInstance() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.ActivateOtherInstance");
+  KOVA_TRACK();
   LogRuntimeText("ActivateOtherInstance: not supported on this platform");
 }
 
 void TKovaRuntime::Shutdown() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.Shutdown");
+  KOVA_TRACK();
   if (FStartupTimer)
     RunGuarded("Exception cleaning up startup timer during shutdown: ", [this] { FStartupTimer->Enabled(false); });
   DevLogger->FlushPendingLogs();
 }
 
-void TKovaRuntime::UpdatePlatformChrome() { KOVA_TRACK_CHECKED("TKovaRuntime.UpdatePlatformChrome"); }
+void TKovaRuntime::UpdatePlatformChrome() { KOVA_TRACK(); }
 
 void TKovaRuntime::NotifyWindowVisibilityChanged() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.NotifyWindowVisibilityChanged");
+  KOVA_TRACK();
   LogRuntimeText("NotifyWindowVisibilityChanged");
 }
 
 // ---- Shutdown ----
 
-void TKovaRuntime::ShutdownApplication() { KOVA_TRACK_CHECKED("TKovaRuntime.ShutdownApplication"); }
+void TKovaRuntime::ShutdownApplication() { KOVA_TRACK(); }
 
 void TKovaRuntime::WriteProfilerReport() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.WriteProfilerReport");
+  KOVA_TRACK();
   LogRuntimeText(Format("Runtime destructor: Writing profiler report (hasData=%s, enabled=%s)",
                         BoolToStr(Zorit::TZorit::HasTimingData()), BoolToStr(Zorit::TZorit::IsTimingEnabled())));
   Zorit::TZorit::WriteProfilerReport();
 }
 
 void TKovaRuntime::FreeNotificationService() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.FreeNotificationService");
+  KOVA_TRACK();
   if (Notifications == FNotifications) Notifications = nullptr;
   FreeObject(std::exchange(FNotifications, nullptr));
   // Stops the service's pool and waits for it.
@@ -643,7 +643,7 @@ void TKovaRuntime::FreeNotificationService() {
 }
 
 void TKovaRuntime::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaRuntime.BeforeDestruction");
+  KOVA_TRACK();
   FPhase = rpShuttingDown;
   LogRuntimeText(Format("=== %s APPLICATION SHUTTING DOWN ===", AppName.empty() ? "UNKNOWN" : UpperCase(AppName)));
   // Waits for the work marked to finish first (an answer being recorded).
@@ -676,24 +676,24 @@ void TKovaRuntime::BeforeDestruction() {
 // ---- The singleton and the unit ----
 
 TKovaRuntime& Runtime() {
-  KOVA_TRACK_CHECKED("Runtime");
+  KOVA_TRACK();
   TKovaRuntime* runtime = gRuntime.load();
   if (!runtime) throw Exception("Runtime not started. Call TXxxRuntime.Start first.");
   return *runtime;
 }
 
 bool RuntimeStarted() {
-  KOVA_TRACK_CHECKED("RuntimeStarted");
+  KOVA_TRACK();
   return gRuntime.load() != nullptr;
 }
 
 std::string RuntimeAppName() {
-  KOVA_TRACK_CHECKED("RuntimeAppName");
+  KOVA_TRACK();
   return Runtime().AppName;
 }
 
 void InitializeRuntimeUnit() {
-  KOVA_TRACK_CHECKED("InitializeRuntimeUnit");
+  KOVA_TRACK();
   AppNameFunction = &RuntimeAppName;
   StorageOwnerFunction = []() -> TKovaObject& { return Runtime(); };
   ViewApplicationFunction = []() -> IViewApplication& { return Runtime(); };
@@ -705,7 +705,7 @@ void InitializeRuntimeUnit() {
 }
 
 void FinalizeRuntimeUnit() {
-  KOVA_TRACK_CHECKED("FinalizeRuntimeUnit");
+  KOVA_TRACK();
   if (TKovaRuntime* runtime = gRuntime.exchange(nullptr)) runtime->Free();
   AppNameFunction = nullptr;
   StorageOwnerFunction = nullptr;
@@ -718,7 +718,7 @@ void FinalizeRuntimeUnit() {
 }
 
 void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception& AException) {
-  KOVA_TRACK_CHECKED("ZoritExceptionDiagnostics");
+  KOVA_TRACK();
   const std::pair<const char*, std::string> sections[] = {{"Zorit Stack Trace:", Zorit::TZorit::GetStackTrace()},
                                                           {"Zorit Breadcrumbs:", Zorit::TZorit::GetBreadcrumbs()},
                                                           {"Zorit Context Tags:", Zorit::TZorit::GetContextTags()}};
@@ -731,13 +731,13 @@ void ZoritExceptionDiagnostics(const std::string& AContext, const std::exception
 }
 
 void ZoritThreadCleanup() {
-  KOVA_TRACK_CHECKED("ZoritThreadCleanup");
+  KOVA_TRACK();
   if (const Zorit::TTrackFlushProc flush = Zorit::TrackFlushCallback.load()) flush();
   Zorit::TZorit::ClearContext();
 }
 
 void ZoritLeakWatchLogCallback(const std::string& AText) {
-  KOVA_TRACK_CHECKED("ZoritLeakWatchLogCallback");
+  KOVA_TRACK();
   DevLogger->Log(AText, LogLeakWatch);
 }
 

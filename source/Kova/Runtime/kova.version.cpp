@@ -8,7 +8,7 @@
 namespace Kova {
 
 TKovaVersion TKovaVersion::ReadFromBinary() {
-  KOVA_TRACK_CHECKED("TKovaVersion.ReadFromBinary");
+  KOVA_TRACK();
   using namespace PlatformVersion;
   TProgramVersion read;
   switch (ReadProgramVersion(read)) {
@@ -29,7 +29,7 @@ TKovaVersion TKovaVersion::ReadFromBinary() {
 }
 
 std::string TKovaVersion::AsString() const {
-  KOVA_TRACK_CHECKED("TKovaVersion.AsString");
+  KOVA_TRACK();
   return Format("%d.%d.%d", FMajor, FMinor, FBuild);
 }
 

@@ -10,27 +10,27 @@
 namespace Kova {
 
 TKovaLayout* TKovaDevScreen::NewLayout(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewLayout");
+  KOVA_TRACK();
   return New<TKovaLayout>(AOwner);
 }
 
 TKovaButton* TKovaDevScreen::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewButton");
+  KOVA_TRACK();
   return New<TKovaButton>(AOwner);
 }
 
 TKovaCanvas* TKovaDevScreen::NewCanvas(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewCanvas");
+  KOVA_TRACK();
   return New<TKovaModelCanvas>(AOwner);
 }
 
 TKovaPageControl* TKovaDevScreen::NewPageControl(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewPageControl");
+  KOVA_TRACK();
   return New<TKovaPageControl>(AOwner);
 }
 
 TKovaMemo* TKovaDevScreen::NewMemo(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewMemo");
+  KOVA_TRACK();
   return New<TKovaModelMemo>(AOwner);
 }
 

@@ -10,27 +10,27 @@
 namespace Kova {
 
 TKovaLayout* TKovaDevScreen::NewLayout(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewLayout");
+  KOVA_TRACK();
   return New<TWinLayout>(AOwner);
 }
 
 TKovaButton* TKovaDevScreen::NewButton(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewButton");
+  KOVA_TRACK();
   return New<TWinButton>(AOwner);
 }
 
 TKovaCanvas* TKovaDevScreen::NewCanvas(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewCanvas");
+  KOVA_TRACK();
   return New<TWinCanvas>(AOwner);
 }
 
 TKovaPageControl* TKovaDevScreen::NewPageControl(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewPageControl");
+  KOVA_TRACK();
   return New<TWinPageControl>(AOwner);
 }
 
 TKovaMemo* TKovaDevScreen::NewMemo(TKovaObject* AOwner) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.NewMemo");
+  KOVA_TRACK();
   return New<TWinMemo>(AOwner);
 }
 

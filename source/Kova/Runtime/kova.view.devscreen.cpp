@@ -67,7 +67,7 @@ std::string OrNone(const std::string& AText) { return AText.empty() ? "(none)" :
 }  // namespace
 
 void TKovaDevScreen::BuildUI() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.BuildUI");
+  KOVA_TRACK();
   TKovaDevScreenBase::BuildUI();
   SetTitle("Developer");
   FButtonPanel = NewLayout(this);
@@ -99,7 +99,7 @@ void TKovaDevScreen::BuildUI() {
 }
 
 TKovaMemo* TKovaDevScreen::CreateTabMemo(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.CreateTabMemo");
+  KOVA_TRACK();
   TKovaLayout* bar = NewLayout(this);
   bar->SetParent(APage);
   bar->SetAlign(alTop);
@@ -123,13 +123,13 @@ TKovaMemo* TKovaDevScreen::CreateTabMemo(TKovaPage* APage) {
 }
 
 void TKovaDevScreen::OnScreenDidAppear() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.OnScreenDidAppear");
+  KOVA_TRACK();
   TKovaDevScreenBase::OnScreenDidAppear();
   PopulateTabs();
 }
 
 void TKovaDevScreen::AppendSection(std::string& AText, const std::string& ATitle, const std::string& AContent) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.AppendSection");
+  KOVA_TRACK();
   if (AContent.empty()) return;
   if (!AText.empty()) AText += LineBreak;
   std::vector<std::string> pieces;
@@ -149,7 +149,7 @@ void TKovaDevScreen::AppendSection(std::string& AText, const std::string& ATitle
 }
 
 void TKovaDevScreen::PopulateTabs() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.PopulateTabs");
+  KOVA_TRACK();
   FMemos[0]->SetText(AssembleDeviceText());
   FMemos[1]->SetText(AssembleAppText());
   FMemos[2]->SetText(GetStoragePathsText());
@@ -168,7 +168,7 @@ void TKovaDevScreen::PopulateTabs() {
 }
 
 std::string TKovaDevScreen::AssembleDeviceText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.AssembleDeviceText");
+  KOVA_TRACK();
   std::string text;
   AppendSection(text, "Device & OS", GetDeviceInfoText());
   AppendSection(text, "Device UUID", GetDeviceIdText());
@@ -176,7 +176,7 @@ std::string TKovaDevScreen::AssembleDeviceText() {
 }
 
 std::string TKovaDevScreen::AssembleAppText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.AssembleAppText");
+  KOVA_TRACK();
   std::string text;
   AppendSection(text, "ERRORS", GetExceptionsText());
   AppendSection(text, "Application", GetAppInfoText());
@@ -188,7 +188,7 @@ std::string TKovaDevScreen::AssembleAppText() {
 }
 
 void TKovaDevScreen::UpdateCrashIndicator(bool AHasCrash) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.UpdateCrashIndicator");
+  KOVA_TRACK();
   FCrashIndicator->ClearInstructions();
   FCrashIndicator->SetVisible(AHasCrash);
   FCrashIndicator->Margins().SetLeading(AHasCrash ? 6 : 0);
@@ -196,31 +196,31 @@ void TKovaDevScreen::UpdateCrashIndicator(bool AHasCrash) {
 }
 
 std::string TKovaDevScreen::AllText() const {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.AllText");
+  KOVA_TRACK();
   std::vector<std::string> texts;
   for (TKovaMemo* memo : FMemos) texts.push_back(memo->GetText());
   return JoinText(texts, "\r\n\r\n");
 }
 
 void TKovaDevScreen::CopyClick() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.CopyClick");
+  KOVA_TRACK();
   TKovaViewClipboard::CopyToClipboard(AllText());
 }
 
 void TKovaDevScreen::TabCopyClick(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.TabCopyClick");
+  KOVA_TRACK();
   auto* button = dynamic_cast<TKovaComponent*>(Sender);
   if (auto* memo = button ? reinterpret_cast<TKovaMemo*>(button->Tag) : nullptr)
     TKovaViewClipboard::CopyToClipboard(memo->GetText());
 }
 
 void TKovaDevScreen::CrashIndicatorClick() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.CrashIndicatorClick");
+  KOVA_TRACK();
   FPageControl->SetActivePageIndex(CrashTab);
 }
 
 std::string TKovaDevScreen::GetDeviceInfoText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetDeviceInfoText");
+  KOVA_TRACK();
   std::string window = "Window: ? x ? KovaPoints";
   if (TTheater* theater = Runtime().GetTheater())
     window = Format("Window: %.0f x %.0f KovaPoints", theater->ClientWidth(), theater->ClientHeight());
@@ -230,7 +230,7 @@ std::string TKovaDevScreen::GetDeviceInfoText() {
 }
 
 std::string TKovaDevScreen::GetAppInfoText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetAppInfoText");
+  KOVA_TRACK();
   TKovaRuntime& runtime = Runtime();
   const bool instrumented = !Zorit::TZorit::GetCrashReportPath().empty();
   return Lines({"App: " + runtime.AppName, "Version: " + runtime.Version().AsString(),
@@ -239,7 +239,7 @@ std::string TKovaDevScreen::GetAppInfoText() {
 }
 
 std::string TKovaDevScreen::GetStoragePathsText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetStoragePathsText");
+  KOVA_TRACK();
   TKovaFileSystem* files = Storage().GetFileSystem();
   std::string text;
   AppendSection(text, "Storage Paths",
@@ -250,27 +250,27 @@ std::string TKovaDevScreen::GetStoragePathsText() {
 }
 
 std::string TKovaDevScreen::GetDeviceIdText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetDeviceIdText");
+  KOVA_TRACK();
   return TStorageHelpers::DeviceId();
 }
 
 std::string TKovaDevScreen::GetAppStaticInfoText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetAppStaticInfoText");
+  KOVA_TRACK();
   return {};
 }
 
 std::string TKovaDevScreen::GetAppDynamicInfoText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetAppDynamicInfoText");
+  KOVA_TRACK();
   return {};
 }
 
 std::string TKovaDevScreen::GetAppDiagnosticsText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetAppDiagnosticsText");
+  KOVA_TRACK();
   return {};
 }
 
 std::string TKovaDevScreen::GetLoggingText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetLoggingText");
+  KOVA_TRACK();
   std::string scope = "Scope: Not enabled";
   if (DevLogger->IsRemoteConnected())
     scope = Format("Scope: Connected (%s:%d)", DevLogger->RemoteServerIP(), DevLogger->RemoteServerPort());
@@ -281,7 +281,7 @@ std::string TKovaDevScreen::GetLoggingText() {
 }
 
 std::string TKovaDevScreen::GetMemoryText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetMemoryText");
+  KOVA_TRACK();
   const int64_t bytes = Zorit::TZorit::GetProcessMemory();
   const std::string process = "Process: " + (bytes > 0 ? FormatBytes(bytes) : std::string("?"));
   std::string status = "Stable";
@@ -300,29 +300,29 @@ std::string TKovaDevScreen::GetMemoryText() {
 }
 
 std::string TKovaDevScreen::GetCrashText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetCrashText");
+  KOVA_TRACK();
   std::string text;
   AppendSection(text, "Crash Report", Zorit::TZorit::ReadPendingCrashReport());
   return text;
 }
 
 std::string TKovaDevScreen::GetExclusiveSpeedText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetExclusiveSpeedText");
+  KOVA_TRACK();
   return SpeedText("Top 20 by Exclusive Time", 20, SortByExclusive);
 }
 
 std::string TKovaDevScreen::GetInclusiveSpeedText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetInclusiveSpeedText");
+  KOVA_TRACK();
   return SpeedText("Top 100 by Inclusive Time", 100, SortByInclusive);
 }
 
 std::string TKovaDevScreen::GetExceptionsText() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetExceptionsText");
+  KOVA_TRACK();
   return GetStartupErrors();
 }
 
 std::string TKovaDevScreen::GetStartupErrors() {
-  KOVA_TRACK_CHECKED("TKovaDevScreen.GetStartupErrors");
+  KOVA_TRACK();
   return {};
 }
 

@@ -9,7 +9,7 @@
 namespace Kova {
 
 void TControlDebugger::GetAbsolutePosition(const TKovaControl* AControl, KovaPoints& X, KovaPoints& Y) {
-  KOVA_TRACK_CHECKED("TControlDebugger.GetAbsolutePosition");
+  KOVA_TRACK();
   X = 0;
   Y = 0;
   for (const TKovaControl* control = AControl; control; control = control->Parent()) {
@@ -19,7 +19,7 @@ void TControlDebugger::GetAbsolutePosition(const TKovaControl* AControl, KovaPoi
 }
 
 void TControlDebugger::LogControlPosition(TKovaControl* AControl, const std::string& APrefix) {
-  KOVA_TRACK_CHECKED("TControlDebugger.LogControlPosition");
+  KOVA_TRACK();
   if (!AControl) return;
   KovaPoints x = 0;
   KovaPoints y = 0;
@@ -32,13 +32,13 @@ void TControlDebugger::LogControlPosition(TKovaControl* AControl, const std::str
 }
 
 void TControlDebugger::LogControlTree(TKovaControl* AControl, int AIndentLevel) {
-  KOVA_TRACK_CHECKED("TControlDebugger.LogControlTree");
+  KOVA_TRACK();
   VisitTree(AControl, AIndentLevel, &TControlDebugger::LogControlPosition);
 }
 
 void TControlDebugger::VisitTree(TKovaControl* AControl, int AIndentLevel,
                                  const std::function<void(TKovaControl*, const std::string&)>& AVisit) {
-  KOVA_TRACK_CHECKED("TControlDebugger.VisitTree");
+  KOVA_TRACK();
   if (!AControl) return;
   AVisit(AControl, std::string(static_cast<size_t>(2 * AIndentLevel), ' '));
   for (int i = 0; i < AControl->GetChildCount(); ++i) VisitTree(AControl->GetChild(i), AIndentLevel + 1, AVisit);

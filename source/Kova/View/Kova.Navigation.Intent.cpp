@@ -5,7 +5,7 @@
 namespace Kova {
 
 TKovaStateBundle& TKovaIntent::Extras() {
-  KOVA_TRACK_CHECKED("TKovaIntent.Extras");
+  KOVA_TRACK();
   if (!FExtras) FExtras = std::make_unique<TKovaStateBundle>();
   return *FExtras;
 }

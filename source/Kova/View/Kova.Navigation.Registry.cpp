@@ -7,26 +7,26 @@ namespace Kova {
 
 namespace {
 std::unique_ptr<TKovaScreenRegistry>& RegistryInstance() {
-  KOVA_TRACK_CHECKED("RegistryInstance");
+  KOVA_TRACK();
   static std::unique_ptr<TKovaScreenRegistry> instance;
   return instance;
 }
 }  // namespace
 
 TKovaScreenRegistry& TKovaScreenRegistry::Instance() {
-  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Instance");
+  KOVA_TRACK();
   std::unique_ptr<TKovaScreenRegistry>& instance = RegistryInstance();
   if (!instance) instance = std::make_unique<TKovaScreenRegistry>();
   return *instance;
 }
 
 void TKovaScreenRegistry::Cleanup() {
-  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Cleanup");
+  KOVA_TRACK();
   RegistryInstance().reset();
 }
 
 void TKovaScreenRegistry::Register(const std::string& AId, const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK_CHECKED("TKovaScreenRegistry.Register");
+  KOVA_TRACK();
   if (AId.empty()) throw Exception("Screen ID cannot be empty");
   if (!AScreenClass) throw Exception("Screen class cannot be nil");
   if (auto found = FClassesById.find(AId); found != FClassesById.end()) {
@@ -40,23 +40,23 @@ void TKovaScreenRegistry::Register(const std::string& AId, const TKovaScreenClas
 }
 
 std::string TKovaScreenRegistry::GetIdForClass(const TKovaScreenClass& AScreenClass) const {
-  KOVA_TRACK_CHECKED("TKovaScreenRegistry.GetIdForClass");
+  KOVA_TRACK();
   return GetIdForType(AScreenClass.Type);
 }
 
 std::string TKovaScreenRegistry::GetIdForType(std::type_index AType) const {
-  KOVA_TRACK_CHECKED("TKovaScreenRegistry.GetIdForType");
+  KOVA_TRACK();
   auto found = FIdsByClass.find(AType);
   return found == FIdsByClass.end() ? std::string() : found->second;
 }
 
 void RegisterScreen(const std::string& AId, const TKovaScreenClass& AScreenClass) {
-  KOVA_TRACK_CHECKED("RegisterScreen");
+  KOVA_TRACK();
   TKovaScreenRegistry::Instance().Register(AId, AScreenClass);
 }
 
 void CleanupRegistry() {
-  KOVA_TRACK_CHECKED("CleanupRegistry");
+  KOVA_TRACK();
   TKovaScreenRegistry::Cleanup();
 }
 

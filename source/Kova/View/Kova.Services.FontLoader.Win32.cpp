@@ -20,12 +20,12 @@ std::unique_ptr<std::map<std::string, bool>>& Attempts() {
 }  // namespace
 
 void TFontLoader::EnsureInitialized() {
-  KOVA_TRACK_CHECKED("TFontLoader.EnsureInitialized");
+  KOVA_TRACK();
   if (!Attempts()) Attempts() = std::make_unique<std::map<std::string, bool>>();
 }
 
 bool TFontLoader::LoadFont(const std::string& ARelativePath) {
-  KOVA_TRACK_CHECKED("TFontLoader.LoadFont");
+  KOVA_TRACK();
   EnsureInitialized();
   auto& attempts = *Attempts();
   if (const auto it = attempts.find(ARelativePath); it != attempts.end()) return it->second;
@@ -37,7 +37,7 @@ bool TFontLoader::LoadFont(const std::string& ARelativePath) {
 }
 
 std::string TFontLoader::DeployedPath(const std::string& ARelativePath) {
-  KOVA_TRACK_CHECKED("TFontLoader.DeployedPath");
+  KOVA_TRACK();
   try {
     return Storage().GetDeployedAssets()->GetItem(ARelativePath)->GetPath();
   } catch (...) {
@@ -46,7 +46,7 @@ std::string TFontLoader::DeployedPath(const std::string& ARelativePath) {
 }
 
 void TFontLoader::UnloadAll() {
-  KOVA_TRACK_CHECKED("TFontLoader.UnloadAll");
+  KOVA_TRACK();
   Attempts().reset();
 }
 

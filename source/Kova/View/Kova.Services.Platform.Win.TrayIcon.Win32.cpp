@@ -19,7 +19,7 @@ void LogTrayText(const char* AText) { DevLogger->Log(AText, LogPlatform); }
 
 // The program's icon, else the owner window class's, else the system's application icon.
 HICON IconFor(HWND AOwner) {
-  KOVA_TRACK_CHECKED("IconFor");
+  KOVA_TRACK();
   if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON")) return icon;
   if (auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(AOwner, GCLP_HICON))) return icon;
   return LoadIconW(nullptr, IDI_APPLICATION);
@@ -28,7 +28,7 @@ HICON IconFor(HWND AOwner) {
 }  // namespace
 
 void TWinTrayIcon::CreateMenu() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.CreateMenu");
+  KOVA_TRACK();
   if (FMenu) return;
   FMenu = CreatePopupMenu();
   const struct {
@@ -46,14 +46,14 @@ void TWinTrayIcon::CreateMenu() {
 }
 
 void TWinTrayIcon::DestroyMenu() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.DestroyMenu");
+  KOVA_TRACK();
   if (!FMenu) return;
   ::DestroyMenu(FMenu);
   FMenu = nullptr;
 }
 
 void TWinTrayIcon::CreateIcon() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.CreateIcon");
+  KOVA_TRACK();
   if (FCreated) return;
   if (!FOwnerWindow) {
     LogTrayText("[TrayIcon] Cannot create icon - no owner window set");
@@ -73,7 +73,7 @@ void TWinTrayIcon::CreateIcon() {
 }
 
 void TWinTrayIcon::DestroyIcon() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.DestroyIcon");
+  KOVA_TRACK();
   if (!FCreated) return;
   if (FVisible) Shell_NotifyIconW(NIM_DELETE, &FNotifyIconData);
   FVisible = false;
@@ -81,7 +81,7 @@ void TWinTrayIcon::DestroyIcon() {
 }
 
 void TWinTrayIcon::SetTip(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.SetTip");
+  KOVA_TRACK();
   const std::wstring text = ToWide(AText);
   const size_t room = std::size(FNotifyIconData.szTip) - 1;
   size_t length = std::min(text.size(), room);
@@ -92,7 +92,7 @@ void TWinTrayIcon::SetTip(const std::string& AText) {
 }
 
 void TWinTrayIcon::Show() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.Show");
+  KOVA_TRACK();
   if (!FOwnerWindow) {
     LogTrayText("[TrayIcon] Cannot show - no owner window set");
     return;
@@ -105,21 +105,21 @@ void TWinTrayIcon::Show() {
 }
 
 void TWinTrayIcon::Hide() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.Hide");
+  KOVA_TRACK();
   if (!FCreated || !FVisible) return;
   Shell_NotifyIconW(NIM_DELETE, &FNotifyIconData);
   FVisible = false;
 }
 
 void TWinTrayIcon::UpdateTooltip(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.UpdateTooltip");
+  KOVA_TRACK();
   if (!FCreated) return;
   SetTip(AText);
   if (FVisible) Shell_NotifyIconW(NIM_MODIFY, &FNotifyIconData);
 }
 
 void TWinTrayIcon::HandleMessage(uint32_t AMouseMessage) {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.HandleMessage");
+  KOVA_TRACK();
   switch (AMouseMessage) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -138,7 +138,7 @@ void TWinTrayIcon::HandleMessage(uint32_t AMouseMessage) {
 }
 
 bool TWinTrayIcon::HandleCommand(uint16_t ACommandId) {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.HandleCommand");
+  KOVA_TRACK();
   const TNotifyEvent* events[] = {&OnRestoreClick, &OnPauseAllClick, &OnResumeAllClick, &OnOpenLogFolderClick,
                                   &OnExitClick};
   if (ACommandId < RestoreCommand || ACommandId > QuitCommand) return false;
@@ -148,7 +148,7 @@ bool TWinTrayIcon::HandleCommand(uint16_t ACommandId) {
 }
 
 void TWinTrayIcon::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinTrayIcon.BeforeDestruction");
+  KOVA_TRACK();
   Hide();
   DestroyIcon();
   DestroyMenu();

@@ -6,17 +6,17 @@
 namespace Kova {
 
 void TKovaTrayIcon::Show() {
-  KOVA_TRACK_CHECKED("TKovaTrayIcon.Show");
+  KOVA_TRACK();
   DevLogger->Log("[TrayIcon] Show called on base class - no action taken", LogPlatform);
 }
 
 void TKovaTrayIcon::Hide() {
-  KOVA_TRACK_CHECKED("TKovaTrayIcon.Hide");
+  KOVA_TRACK();
   DevLogger->Log("[TrayIcon] Hide called on base class - no action taken", LogPlatform);
 }
 
 void TKovaTrayIcon::UpdateTooltip(const std::string&) {
-  KOVA_TRACK_CHECKED("TKovaTrayIcon.UpdateTooltip");
+  KOVA_TRACK();
   DevLogger->Log("[TrayIcon] UpdateTooltip called on base class - no action taken", LogPlatform);
 }
 

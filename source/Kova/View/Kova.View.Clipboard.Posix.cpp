@@ -5,7 +5,7 @@
 namespace Kova {
 
 bool TKovaViewClipboard::CopyToClipboard(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaViewClipboard.CopyToClipboard");
+  KOVA_TRACK();
   // There is no system clipboard here.
   (void)AText;
   return false;

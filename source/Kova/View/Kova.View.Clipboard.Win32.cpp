@@ -96,7 +96,7 @@ private:
 }  // namespace
 
 bool TKovaViewClipboard::CopyToClipboard(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaViewClipboard.CopyToClipboard");
+  KOVA_TRACK();
   // The text is ready before the clipboard is opened and emptied, and the old
   // content is kept until the text is set, so a failure on the way leaves the
   // old content.

@@ -7,7 +7,7 @@ namespace Kova {
 
 namespace {
 TModalResult ModalResultOf(TConfirmResult AAnswer) {
-  KOVA_TRACK_CHECKED("ModalResultOf");
+  KOVA_TRACK();
   switch (AAnswer) {
     case crYes:
       return mrYes;
@@ -21,7 +21,7 @@ TModalResult ModalResultOf(TConfirmResult AAnswer) {
 }  // namespace
 
 void TKovaDialogs::ShowQuitDialog(const std::string& AAppName, const TQuitDialogResultProc& AResultProc) {
-  KOVA_TRACK_CHECKED("TKovaDialogs.ShowQuitDialog");
+  KOVA_TRACK();
   const std::string text =
       "Quit " + AAppName + "?\r\n\r\nYes: Exit\r\nNo: Hide to task area\r\nCancel: Keep running";
   const TConfirmResult answer = TApplication::Instance().ShowConfirmation(text, crCancel);

@@ -23,35 +23,35 @@ bool StoreIfChanged(T& AField, const T& AValue) {
 }
 }  // namespace
 
-TKovaFont::TKovaFont() { KOVA_TRACK_CHECKED("TKovaFont.Create"); }
+TKovaFont::TKovaFont() { KOVA_TRACK(); }
 
 void TKovaFont::SetName(const std::string& value) {
-  KOVA_TRACK_CHECKED("TKovaFont.SetName");
+  KOVA_TRACK();
   if (StoreIfChanged(FName, value)) DoChanged();
 }
 
 void TKovaFont::SetSize(KovaPoints value) {
-  KOVA_TRACK_CHECKED("TKovaFont.SetSize");
+  KOVA_TRACK();
   if (StoreIfChanged(FSize, value)) DoChanged();
 }
 
 void TKovaFont::SetStyle(TFontStyleSet value) {
-  KOVA_TRACK_CHECKED("TKovaFont.SetStyle");
+  KOVA_TRACK();
   if (StoreIfChanged(FStyle, value)) DoChanged();
 }
 
 void TKovaFont::SetColor(TAlphaColor value) {
-  KOVA_TRACK_CHECKED("TKovaFont.SetColor");
+  KOVA_TRACK();
   if (StoreIfChanged(FColor, value)) DoChanged();
 }
 
 void TKovaFont::SetWeight(TFontWeight value) {
-  KOVA_TRACK_CHECKED("TKovaFont.SetWeight");
+  KOVA_TRACK();
   if (StoreIfChanged(FWeight, value)) DoChanged();
 }
 
 void TKovaFont::Assign(const TKovaFont* Source) {
-  KOVA_TRACK_CHECKED("TKovaFont.Assign");
+  KOVA_TRACK();
   if (!Source) return;
   FName = Source->FName;
   FSize = Source->FSize;
@@ -60,23 +60,23 @@ void TKovaFont::Assign(const TKovaFont* Source) {
   FWeight = Source->FWeight;
 }
 
-void TKovaFont::SetToSystemDefault() { KOVA_TRACK_CHECKED("TKovaFont.SetToSystemDefault"); }
+void TKovaFont::SetToSystemDefault() { KOVA_TRACK(); }
 
 void TKovaFont::DoChanged() {
-  KOVA_TRACK_CHECKED("TKovaFont.DoChanged");
+  KOVA_TRACK();
   InvalidateCache();
   if (FOnChanged) FOnChanged(this);
 }
 
 void TKovaFont::InvalidateCache() {
-  KOVA_TRACK_CHECKED("TKovaFont.InvalidateCache");
+  KOVA_TRACK();
   FStringCache.clear();
   FCharWidths.clear();
   FCharWidthCacheBaseSize = 0;
 }
 
 KovaPoints TKovaFont::MeasureChar(char16_t AChar) {
-  KOVA_TRACK_CHECKED("TKovaFont.MeasureChar");
+  KOVA_TRACK();
   // FitFontSize moves the size without a change notice.
   if (FCharWidthCacheBaseSize != FSize) {
     FCharWidths.clear();
@@ -90,13 +90,13 @@ KovaPoints TKovaFont::MeasureChar(char16_t AChar) {
 }
 
 std::string TKovaFont::GetCacheKey() const {
-  KOVA_TRACK_CHECKED("TKovaFont.GetCacheKey");
+  KOVA_TRACK();
   const int style = (FStyle.Contains(fsBold) ? 1 : 0) + (FStyle.Contains(fsItalic) ? 2 : 0);
   return FName + Format("|%.1f|%d|%d", FSize, style, static_cast<int>(FWeight));
 }
 
 TKovaTextMetrics TKovaFont::MeasureText(const std::string& AText, KovaPoints AMaxWidth) {
-  KOVA_TRACK_CHECKED("TKovaFont.MeasureText");
+  KOVA_TRACK();
   if (AText.empty()) return TKovaTextMetrics{0, FSize * LineHeightFactor, 1};
   // Joined rather than formatted, so a text holding a NUL keeps its whole key.
   const std::string key = GetCacheKey() + '\x01' + AText + '\x01' + Format("%.0f", AMaxWidth);
@@ -108,7 +108,7 @@ TKovaTextMetrics TKovaFont::MeasureText(const std::string& AText, KovaPoints AMa
 }
 
 bool TKovaFont::GetStringFromCache(const std::string& AKey, TKovaTextMetrics& AMetrics) {
-  KOVA_TRACK_CHECKED("TKovaFont.GetStringFromCache");
+  KOVA_TRACK();
   const auto found =
       std::find_if(FStringCache.begin(), FStringCache.end(), [&](const auto& entry) { return entry.first == AKey; });
   if (found == FStringCache.end()) return false;
@@ -118,14 +118,14 @@ bool TKovaFont::GetStringFromCache(const std::string& AKey, TKovaTextMetrics& AM
 }
 
 void TKovaFont::AddStringToCache(const std::string& AKey, const TKovaTextMetrics& AMetrics) {
-  KOVA_TRACK_CHECKED("TKovaFont.AddStringToCache");
+  KOVA_TRACK();
   while (static_cast<int>(FStringCache.size()) >= FStringCacheMaxSize) FStringCache.erase(FStringCache.begin());
   FStringCache.emplace_back(AKey, AMetrics);
 }
 
 KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth, KovaPoints AMaxHeight,
                                   KovaPoints AMinSize, KovaPoints AMaxSize, TFontFit AFit) {
-  KOVA_TRACK_CHECKED("TKovaFont.FitFontSize");
+  KOVA_TRACK();
   // From a size of 0 the doubling below would never grow, and a maximum that
   // is not a number would never stop it in a box everything fits into.
   if (!(AMinSize > 0) || !std::isfinite(AMinSize)) AMinSize = 1;
@@ -186,7 +186,7 @@ KovaPoints TKovaFont::FitFontSize(const std::string& AText, KovaPoints AMaxWidth
 }
 
 TKovaTextMetrics TKovaFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
-  KOVA_TRACK_CHECKED("TKovaFont.DoMeasureText");
+  KOVA_TRACK();
   TKovaTextMetrics metrics{0, FSize * LineHeightFactor, 1};
   if (AText.empty()) return metrics;
   metrics.Width = static_cast<double>(Utf8ToUtf16(AText).size()) * FSize * CharWidthFactor;
@@ -199,7 +199,7 @@ TKovaTextMetrics TKovaFont::DoMeasureText(const std::string& AText, KovaPoints A
 }
 
 KovaPoints TKovaFont::DoMeasureChar(char16_t AChar) {
-  KOVA_TRACK_CHECKED("TKovaFont.DoMeasureChar");
+  KOVA_TRACK();
   switch (AChar) {
     case u' ': case u'!': case u'\'': case u',': case u'.': case u'1': case u':': case u';': case u'i': case u'l':
       return 0.3 * FSize;

@@ -4,44 +4,44 @@
 
 namespace Kova {
 
-void TKovaModelCanvas::DoClear() { KOVA_TRACK_CHECKED("TKovaModelCanvas.DoClear"); }
+void TKovaModelCanvas::DoClear() { KOVA_TRACK(); }
 
 void TKovaModelCanvas::DoDrawLine(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawLine");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawRect(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawRect");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawCircle(KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawCircle");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawEllipse(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor, KovaPoints) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawEllipse");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawFilledRect(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawFilledRect");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawFilledCircle(KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawFilledCircle");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawFilledEllipse(KovaPoints, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawFilledEllipse");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawText(const std::string&, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawText");
+  KOVA_TRACK();
 }
 
 void TKovaModelCanvas::DoDrawIcon(const std::string&, KovaPoints, KovaPoints, KovaPoints, TAlphaColor) {
-  KOVA_TRACK_CHECKED("TKovaModelCanvas.DoDrawIcon");
+  KOVA_TRACK();
 }
 
-void TKovaModelCanvas::DoPaint() { KOVA_TRACK_CHECKED("TKovaModelCanvas.DoPaint"); }
+void TKovaModelCanvas::DoPaint() { KOVA_TRACK(); }
 
 }  // namespace Kova

@@ -5,21 +5,21 @@
 namespace Kova {
 
 KovaPoints TKovaMonitor::Width() const {
-  KOVA_TRACK_CHECKED("TKovaMonitor.Width");
+  KOVA_TRACK();
   KovaPoints width = 0, height = 0;
   GetSize(width, height);
   return width;
 }
 
 KovaPoints TKovaMonitor::Height() const {
-  KOVA_TRACK_CHECKED("TKovaMonitor.Height");
+  KOVA_TRACK();
   KovaPoints width = 0, height = 0;
   GetSize(width, height);
   return height;
 }
 
 void TPixelMonitor::GetSize(KovaPoints& AWidth, KovaPoints& AHeight) const {
-  KOVA_TRACK_CHECKED("TPixelMonitor.GetSize");
+  KOVA_TRACK();
   int width = 0, height = 0;
   ReadScreenPixels(width, height);
   AWidth = PointsHelper().PixelsToPoints(width);

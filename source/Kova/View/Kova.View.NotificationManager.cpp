@@ -12,33 +12,33 @@ namespace Kova {
 TNotifications* Notifications = nullptr;
 
 TNotifications::TNotifications(TKovaNotificationService* AService) : FService(AService) {
-  KOVA_TRACK_CHECKED("TNotifications.Create");
+  KOVA_TRACK();
   DevLogger->Log("TNotifications: Created", LogNotifications);
 }
 
 void TNotifications::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TNotifications.BeforeDestruction");
+  KOVA_TRACK();
   DevLogger->Log("TNotifications: Destroying", LogNotifications);
   TCoreObject::BeforeDestruction();
 }
 
 TNotificationBuilder::TNotificationBuilder(TKovaNotificationService* AService)
     : FService(AService), FIsStatus(false) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AService, "TNotificationBuilder.Create: Service is nil");
   FNotification = New<TKovaNotification>();
 }
 
 TNotificationBuilder::TNotificationBuilder(TKovaNotificationService* AService, const std::string& AStatusKey)
     : FService(AService), FIsStatus(true) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AService, "TNotificationBuilder.Create: Service is nil");
   FStatusNotification = FService->StatusNotification(AStatusKey);
   FNotification = FStatusNotification;
 }
 
 void TNotificationBuilder::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.BeforeDestruction");
+  KOVA_TRACK();
   // A status notification handed to the service belongs to the service.
   if (!FIsStatus || (FStatusNotification && FStatusNotification != FNotification)) FreeObject(FNotification);
   FNotification = nullptr;
@@ -46,49 +46,49 @@ void TNotificationBuilder::BeforeDestruction() {
 }
 
 TKovaNotification& TNotificationBuilder::Current() {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Current");
+  KOVA_TRACK();
   if (!FNotification) throw Exception("TNotificationBuilder: the notification was sent already");
   return *FNotification;
 }
 
 TNotificationBuilder& TNotificationBuilder::Title(const std::string& AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Title");
+  KOVA_TRACK();
   Current().Title = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Message(const std::string& AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Message");
+  KOVA_TRACK();
   Current().Message = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Category(const std::string& AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Category");
+  KOVA_TRACK();
   Current().Category = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Priority(TNotificationPriority AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Priority");
+  KOVA_TRACK();
   Current().Priority = AValue;
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Data(std::any AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Data");
+  KOVA_TRACK();
   Current().Data = std::move(AValue);
   return *this;
 }
 
 TNotificationBuilder& TNotificationBuilder::Persistent(bool AValue) {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Persistent");
+  KOVA_TRACK();
   Current().Persistent = AValue;
   return *this;
 }
 
 void TNotificationBuilder::Send() {
-  KOVA_TRACK_CHECKED("TNotificationBuilder.Send");
+  KOVA_TRACK();
   if (FIsStatus) return;
   TKovaNotification& notification = Current();
   FNotification = nullptr;

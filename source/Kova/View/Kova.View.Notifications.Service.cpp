@@ -23,7 +23,7 @@ constexpr uint32_t HandlerPollMs = 20;
 void DeliverToSubscribers(const std::shared_ptr<TThreadedServiceState>& AState,
                           const std::vector<TSubscription>& ASubscriptions,
                           const TKovaNotificationService::TNotificationRef& ANotification) {
-  KOVA_TRACK_CHECKED("DeliverToSubscribers");
+  KOVA_TRACK();
   for (const TSubscription& subscription : ASubscriptions) {
     if (AState->ShouldStop()) return;
     try {
@@ -49,12 +49,12 @@ void DeliverToSubscribers(const std::shared_ptr<TThreadedServiceState>& AState,
 }  // namespace
 
 TKovaNotificationService::TKovaNotificationService(TKovaObject* AOwner) : TCoreThreadedService(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.Create");
+  KOVA_TRACK();
   LogNotificationText("TKovaNotificationService: Created");
 }
 
 uint64_t TKovaNotificationService::Subscribe(TNotificationFilter AFilter, TNotificationEvent AHandler) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.Subscribe");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   const uint64_t handle = FNextHandle++;
   FSubscriptions[handle] = TSubscription{std::move(AFilter), std::move(AHandler)};
@@ -62,13 +62,13 @@ uint64_t TKovaNotificationService::Subscribe(TNotificationFilter AFilter, TNotif
 }
 
 void TKovaNotificationService::Unsubscribe(uint64_t AHandle) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.Unsubscribe");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   FSubscriptions.erase(AHandle);
 }
 
 void TKovaNotificationService::Notify(TKovaNotification* ANotification) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.Notify");
+  KOVA_TRACK();
   const TNotificationRef notification(ANotification, TFreeDeleter());
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -79,7 +79,7 @@ void TKovaNotificationService::Notify(TKovaNotification* ANotification) {
 }
 
 void TKovaNotificationService::DoNotify(const TNotificationRef& ANotification) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.DoNotify");
+  KOVA_TRACK();
   std::vector<TSubscription> snapshot;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -91,7 +91,7 @@ void TKovaNotificationService::DoNotify(const TNotificationRef& ANotification) {
 }
 
 TKovaStatusNotification* TKovaNotificationService::StatusNotification(const std::string& AStatusKey) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.StatusNotification");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   TOwnedPtr<TKovaStatusNotification>& kept = FStatusNotifications[AStatusKey];
   if (!kept) {
@@ -102,50 +102,50 @@ TKovaStatusNotification* TKovaNotificationService::StatusNotification(const std:
 }
 
 int32_t TKovaNotificationService::MaxHistoryCount() const {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.MaxHistoryCount");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   return FMaxHistoryCount;
 }
 
 void TKovaNotificationService::MaxHistoryCount(int32_t AValue) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.MaxHistoryCount");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   FMaxHistoryCount = AValue;
   TrimHistory();
 }
 
 size_t TKovaNotificationService::HistoryCount() const {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.HistoryCount");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   return FNotificationHistory.size();
 }
 
 void TKovaNotificationService::TrimHistory() {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.TrimHistory");
+  KOVA_TRACK();
   const size_t limit = static_cast<size_t>(std::max(FMaxHistoryCount, 0));
   while (FNotificationHistory.size() > limit) FNotificationHistory.pop_front();
 }
 
 void TKovaNotificationService::DoUpdateAppBadge(int32_t ACount) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.DoUpdateAppBadge");
+  KOVA_TRACK();
   (void)ACount;
   throw ENotImplemented("TKovaNotificationService.DoUpdateAppBadge: no badge on this platform");
 }
 
 void TKovaNotificationService::DoShowSystemNotification(TKovaNotification* ANotification) {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.DoShowSystemNotification");
+  KOVA_TRACK();
   (void)ANotification;
   throw ENotImplemented("TKovaNotificationService.DoShowSystemNotification: no system notifications on this platform");
 }
 
 void TKovaNotificationService::DoShutdown() {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.DoShutdown");
+  KOVA_TRACK();
   LogNotificationText("TKovaNotificationService: Shutting down");
   TCoreThreadedService::DoShutdown();
 }
 
 void TKovaNotificationService::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaNotificationService.BeforeDestruction");
+  KOVA_TRACK();
   LogNotificationText("TKovaNotificationService: Destroying");
   {
     std::lock_guard<std::mutex> lock(FLock);

@@ -8,13 +8,13 @@
 namespace Kova {
 
 void TKovaNotification::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TKovaNotification.AfterConstruction");
+  KOVA_TRACK();
   TCoreObject::AfterConstruction();
   Initialize();
 }
 
 void TKovaNotification::Initialize() {
-  KOVA_TRACK_CHECKED("TKovaNotification.Initialize");
+  KOVA_TRACK();
   FId = GenerateId();
   Title.clear();
   Message.clear();
@@ -25,7 +25,7 @@ void TKovaNotification::Initialize() {
 }
 
 std::string TKovaNotification::GenerateId() {
-  KOVA_TRACK_CHECKED("TKovaNotification.GenerateId");
+  KOVA_TRACK();
   // One generator per thread: notifications may be made on any thread.
   thread_local std::mt19937 generator{std::random_device{}()};
   const TDateTimeParts now = DecodeDateTime(Now());

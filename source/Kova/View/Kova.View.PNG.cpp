@@ -26,7 +26,7 @@ void AppendChunk(TBytes& AOut, const char (&AType)[5], const TBytes& AData) {
 }  // namespace
 
 TBytes EncodePNG(const uint8_t* APixels, int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("EncodePNG");
+  KOVA_TRACK();
   if (AWidth < 1 || AHeight < 1) throw Exception(Format("EncodePNG: no image of %d x %d pixels", AWidth, AHeight));
   const auto width = static_cast<size_t>(AWidth);
   TBytes rows;

@@ -25,7 +25,7 @@ int RoundToPixels(double AValue) {
 }  // namespace
 
 void TZoomHelper::SetZoomFactor(double AValue) {
-  KOVA_TRACK_CHECKED("TZoomHelper.SetZoomFactor");
+  KOVA_TRACK();
   // An infinite zoom would turn every length into an infinite pixel count.
   ZoomFactor = (AValue > 0 && std::isfinite(AValue)) ? AValue : 1.0;
   try {
@@ -36,59 +36,59 @@ void TZoomHelper::SetZoomFactor(double AValue) {
 }
 
 double TZoomHelper::ApplyZoom(double AValue) {
-  KOVA_TRACK_CHECKED("TZoomHelper.ApplyZoom");
+  KOVA_TRACK();
   return AValue * ZoomFactor;
 }
 
 double TZoomHelper::RemoveZoom(double AValue) {
-  KOVA_TRACK_CHECKED("TZoomHelper.RemoveZoom");
+  KOVA_TRACK();
   return AValue / ZoomFactor;
 }
 
 int TPointsHelper::PointsToPixels(KovaPoints AValue) const {
-  KOVA_TRACK_CHECKED("TPointsHelper.PointsToPixels");
+  KOVA_TRACK();
   return RoundToPixels((AValue * GetScaleFactor()) * ZoomFactor);
 }
 
 KovaPoints TPointsHelper::PixelsToPoints(double AValue) const {
-  KOVA_TRACK_CHECKED("TPointsHelper.PixelsToPoints");
+  KOVA_TRACK();
   return (AValue / ZoomFactor) / GetScaleFactor();
 }
 
 KovaPoints TPointsHelper::PixelsToPointsRaw(double AValue) const {
-  KOVA_TRACK_CHECKED("TPointsHelper.PixelsToPointsRaw");
+  KOVA_TRACK();
   return AValue / GetScaleFactor();
 }
 
 void TPointsHelper::UpdateScaleFactor() const {
-  KOVA_TRACK_CHECKED("TPointsHelper.UpdateScaleFactor");
+  KOVA_TRACK();
   ScaleFactor = 1.0;
   BitmapScale = 1.0f;
 }
 
 int TPointsHelper::PointsToPixelsForBitmap(KovaPoints AValue) const {
-  KOVA_TRACK_CHECKED("TPointsHelper.PointsToPixelsForBitmap");
+  KOVA_TRACK();
   return RoundToPixels(static_cast<double>(PointsToPixels(AValue)) * static_cast<double>(GetBitmapScale()));
 }
 
 double TPointsHelper::GetScaleFactor() {
-  KOVA_TRACK_CHECKED("TPointsHelper.GetScaleFactor");
+  KOVA_TRACK();
   return ScaleFactor == 0 ? 1.0 : ScaleFactor;
 }
 
 float TPointsHelper::GetBitmapScale() {
-  KOVA_TRACK_CHECKED("TPointsHelper.GetBitmapScale");
+  KOVA_TRACK();
   return BitmapScale == 0 ? 1.0f : BitmapScale;
 }
 
 const TPointsHelper& PointsHelper() {
-  KOVA_TRACK_CHECKED("PointsHelper");
+  KOVA_TRACK();
   static const TPointsHelper helper;
   return helper;
 }
 
 double ScaleFactorForDPI(int ADpi) {
-  KOVA_TRACK_CHECKED("ScaleFactorForDPI");
+  KOVA_TRACK();
   // In integers, so the fourth decimal is rounded exactly: q = DPI x 62.5.
   constexpr int64_t divisor = 1600000;
   const int64_t dividend = static_cast<int64_t>(ADpi) * 100000000;
@@ -100,13 +100,13 @@ double ScaleFactorForDPI(int ADpi) {
 }
 
 void TMonitorPointsHelper::UpdateScaleFactor() const {
-  KOVA_TRACK_CHECKED("TMonitorPointsHelper.UpdateScaleFactor");
+  KOVA_TRACK();
   TPointsHelper::UpdateScaleFactor();
   ScaleFactor = ScaleFactorForDPI(GetDPI());
 }
 
 int TMonitorPointsHelper::GetDPI() const {
-  KOVA_TRACK_CHECKED("TMonitorPointsHelper.GetDPI");
+  KOVA_TRACK();
   int dpi = 0;
   return ReadMonitorDPI(dpi) ? dpi : DefaultDPI;
 }
@@ -114,46 +114,46 @@ int TMonitorPointsHelper::GetDPI() const {
 TCoordinatesHelper::TCoordinatesHelper(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight,
                                        KovaPoints AContainerHeight)
     : FContainerHeight(AContainerHeight), FLeading(ALeading), FTop(ATop), FWidth(AWidth), FHeight(AHeight) {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.Create");
+  KOVA_TRACK();
 }
 
 void TCoordinatesHelper::SetLeading(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.SetLeading");
+  KOVA_TRACK();
   FLeading = AValue;
 }
 
 void TCoordinatesHelper::SetTop(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.SetTop");
+  KOVA_TRACK();
   FTop = AValue;
 }
 
 void TCoordinatesHelper::SetWidth(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.SetWidth");
+  KOVA_TRACK();
   FWidth = AValue;
 }
 
 void TCoordinatesHelper::SetHeight(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.SetHeight");
+  KOVA_TRACK();
   FHeight = AValue;
 }
 
 int TCoordinatesHelper::GetLeadingInPixels() const {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.GetLeadingInPixels");
+  KOVA_TRACK();
   return PointsHelper().PointsToPixels(FLeading);
 }
 
 int TCoordinatesHelper::GetTopInPixels() const {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.GetTopInPixels");
+  KOVA_TRACK();
   return PointsHelper().PointsToPixels(FTop);
 }
 
 int TCoordinatesHelper::GetWidthInPixels() const {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.GetWidthInPixels");
+  KOVA_TRACK();
   return PointsHelper().PointsToPixels(FWidth);
 }
 
 int TCoordinatesHelper::GetHeightInPixels() const {
-  KOVA_TRACK_CHECKED("TCoordinatesHelper.GetHeightInPixels");
+  KOVA_TRACK();
   return PointsHelper().PointsToPixels(FHeight);
 }
 

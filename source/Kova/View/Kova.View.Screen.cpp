@@ -8,41 +8,41 @@
 namespace Kova {
 
 TKovaScreen* TKovaScreenClass::Create(TKovaObject* AOwner) const {
-  KOVA_TRACK_CHECKED("TKovaScreenClass.Create");
+  KOVA_TRACK();
   if (!Make) throw Exception("TKovaScreenClass.Create: screen class is empty");
   return Make(AOwner);
 }
 
 TKovaScreen::TKovaScreen(TKovaObject* AOwner) : TKovaLayout(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaScreen.Create");
+  KOVA_TRACK();
   // ClassType is the class being made, not this base.
   FScreenId = TKovaScreenRegistry::Instance().GetIdForType(ClassType());
   if (FScreenId.empty()) FScreenId = ClassName();
 }
 
 void TKovaScreen::SetTitle(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaScreen.SetTitle");
+  KOVA_TRACK();
   if (Value != FTitle) FTitle = Value;
 }
 
 TKovaNavigationOptions& TKovaScreen::NavigationOptions() {
-  KOVA_TRACK_CHECKED("TKovaScreen.NavigationOptions");
+  KOVA_TRACK();
   if (!FNavigationOptions) FNavigationOptions = std::make_unique<TKovaNavigationOptions>();
   return *FNavigationOptions;
 }
 
 TTheater* TKovaScreen::Theater() const {
-  KOVA_TRACK_CHECKED("TKovaScreen.Theater");
+  KOVA_TRACK();
   return FStage ? FStage->Theater() : nullptr;
 }
 
 void TKovaScreen::SetStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TKovaScreen.SetStage");
+  KOVA_TRACK();
   FStage = AStage;
 }
 
 void TKovaScreen::EnsureBuilt() {
-  KOVA_TRACK_CHECKED("TKovaScreen.EnsureBuilt");
+  KOVA_TRACK();
   if (FIsBuilt) return;
   DisableAlign();
   TScopeGuard enableOnFailure([this] { EnableAlign(); });
@@ -54,35 +54,35 @@ void TKovaScreen::EnsureBuilt() {
 }
 
 void TKovaScreen::DoScreenWillAppear() {
-  KOVA_TRACK_CHECKED("TKovaScreen.DoScreenWillAppear");
+  KOVA_TRACK();
   EnsureBuilt();
   OnScreenWillAppear();
 }
 
 void TKovaScreen::DoScreenDidAppear() {
-  KOVA_TRACK_CHECKED("TKovaScreen.DoScreenDidAppear");
+  KOVA_TRACK();
   OnScreenDidAppear();
 }
 
 void TKovaScreen::DoScreenWillDisappear() {
-  KOVA_TRACK_CHECKED("TKovaScreen.DoScreenWillDisappear");
+  KOVA_TRACK();
   OnScreenWillDisappear();
   // The wish ends with the screen's display; nobody is told.
   FWantsImmersiveMode = false;
 }
 
 void TKovaScreen::DoScreenDidDisappear() {
-  KOVA_TRACK_CHECKED("TKovaScreen.DoScreenDidDisappear");
+  KOVA_TRACK();
   OnScreenDidDisappear();
 }
 
 void TKovaScreen::DoApplyNavigationParams(const TKovaStateBundle& ABundle) {
-  KOVA_TRACK_CHECKED("TKovaScreen.DoApplyNavigationParams");
+  KOVA_TRACK();
   ApplyNavigationParams(ABundle);
 }
 
 void TKovaScreen::SetImmersiveMode(bool AEnabled, bool AAnimated) {
-  KOVA_TRACK_CHECKED("TKovaScreen.SetImmersiveMode");
+  KOVA_TRACK();
   if (AEnabled == FWantsImmersiveMode) return;
   FWantsImmersiveMode = AEnabled;
   // Raises while no runtime is started, like every call that needs one.
@@ -90,100 +90,100 @@ void TKovaScreen::SetImmersiveMode(bool AEnabled, bool AAnimated) {
   OnImmersiveModeChanged(AEnabled);
 }
 
-void TKovaScreen::BuildUI() { KOVA_TRACK_CHECKED("TKovaScreen.BuildUI"); }
+void TKovaScreen::BuildUI() { KOVA_TRACK(); }
 
-void TKovaScreen::OnScreenWillAppear() { KOVA_TRACK_CHECKED("TKovaScreen.OnScreenWillAppear"); }
+void TKovaScreen::OnScreenWillAppear() { KOVA_TRACK(); }
 
-void TKovaScreen::OnScreenDidAppear() { KOVA_TRACK_CHECKED("TKovaScreen.OnScreenDidAppear"); }
+void TKovaScreen::OnScreenDidAppear() { KOVA_TRACK(); }
 
-void TKovaScreen::OnScreenWillDisappear() { KOVA_TRACK_CHECKED("TKovaScreen.OnScreenWillDisappear"); }
+void TKovaScreen::OnScreenWillDisappear() { KOVA_TRACK(); }
 
-void TKovaScreen::OnScreenDidDisappear() { KOVA_TRACK_CHECKED("TKovaScreen.OnScreenDidDisappear"); }
+void TKovaScreen::OnScreenDidDisappear() { KOVA_TRACK(); }
 
 void TKovaScreen::GetNavigationParams(TKovaStateBundle& ABundle) {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetNavigationParams");
+  KOVA_TRACK();
   (void)ABundle;
 }
 
 void TKovaScreen::ApplyNavigationParams(const TKovaStateBundle& ABundle) {
-  KOVA_TRACK_CHECKED("TKovaScreen.ApplyNavigationParams");
+  KOVA_TRACK();
   (void)ABundle;
 }
 
 bool TKovaScreen::OnBackRequested() {
-  KOVA_TRACK_CHECKED("TKovaScreen.OnBackRequested");
+  KOVA_TRACK();
   return true;
 }
 
-void TKovaScreen::SaveScreenState() { KOVA_TRACK_CHECKED("TKovaScreen.SaveScreenState"); }
+void TKovaScreen::SaveScreenState() { KOVA_TRACK(); }
 
-void TKovaScreen::RestoreScreenState() { KOVA_TRACK_CHECKED("TKovaScreen.RestoreScreenState"); }
+void TKovaScreen::RestoreScreenState() { KOVA_TRACK(); }
 
 bool TKovaScreen::ValidateRestoredState() {
-  KOVA_TRACK_CHECKED("TKovaScreen.ValidateRestoredState");
+  KOVA_TRACK();
   return true;
 }
 
 TKovaScreenClass TKovaScreen::GetRestorationFallback() {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetRestorationFallback");
+  KOVA_TRACK();
   return {};
 }
 
 std::string TKovaScreen::GetValidationFailedMessage() {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetValidationFailedMessage");
+  KOVA_TRACK();
   return "The requested content is no longer available.";
 }
 
 TKovaStateRestorationPolicy TKovaScreen::GetRestorationPolicy() {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetRestorationPolicy");
+  KOVA_TRACK();
   return srpShowHome;
 }
 
 int TKovaScreen::GetStateVersion() {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetStateVersion");
+  KOVA_TRACK();
   return 1;
 }
 
 bool TKovaScreen::MigrateState() {
-  KOVA_TRACK_CHECKED("TKovaScreen.MigrateState");
+  KOVA_TRACK();
   return true;
 }
 
 void TKovaScreen::OnNewIntent(TKovaIntent& AIntent) {
-  KOVA_TRACK_CHECKED("TKovaScreen.OnNewIntent");
+  KOVA_TRACK();
   (void)AIntent;
 }
 
 void TKovaScreen::OnFileOpen(const TKovaContentHandle& AContent) {
-  KOVA_TRACK_CHECKED("TKovaScreen.OnFileOpen");
+  KOVA_TRACK();
   (void)AContent;
 }
 
 void TKovaScreen::OnNavigationResult(const TKovaStateBundle& AResult) {
-  KOVA_TRACK_CHECKED("TKovaScreen.OnNavigationResult");
+  KOVA_TRACK();
   (void)AResult;
 }
 
-void TKovaScreen::OnThemeChanged() { KOVA_TRACK_CHECKED("TKovaScreen.OnThemeChanged"); }
+void TKovaScreen::OnThemeChanged() { KOVA_TRACK(); }
 
-void TKovaScreen::OnLocaleChanged() { KOVA_TRACK_CHECKED("TKovaScreen.OnLocaleChanged"); }
+void TKovaScreen::OnLocaleChanged() { KOVA_TRACK(); }
 
 void TKovaScreen::OnImmersiveModeChanged(bool AEnabled) {
-  KOVA_TRACK_CHECKED("TKovaScreen.OnImmersiveModeChanged");
+  KOVA_TRACK();
   (void)AEnabled;
 }
 
 uint64_t TKovaScreen::GetNativeHandle() {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetNativeHandle");
+  KOVA_TRACK();
   return 0;
 }
 
-void TKovaScreen::CreateWnd() { KOVA_TRACK_CHECKED("TKovaScreen.CreateWnd"); }
+void TKovaScreen::CreateWnd() { KOVA_TRACK(); }
 
-void TKovaScreen::DestroyWnd() { KOVA_TRACK_CHECKED("TKovaScreen.DestroyWnd"); }
+void TKovaScreen::DestroyWnd() { KOVA_TRACK(); }
 
 TKovaControl* TKovaScreen::GetNativeParentControl() const {
-  KOVA_TRACK_CHECKED("TKovaScreen.GetNativeParentControl");
+  KOVA_TRACK();
   return nullptr;
 }
 

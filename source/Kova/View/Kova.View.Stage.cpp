@@ -13,120 +13,120 @@ std::atomic<TViewApplicationFunction> ViewApplicationFunction{nullptr};
 std::atomic<TViewApplicationStartedFunction> ViewApplicationStartedFunction{nullptr};
 
 IViewApplication* StartedViewApplication() {
-  KOVA_TRACK_CHECKED("StartedViewApplication");
+  KOVA_TRACK();
   const TViewApplicationStartedFunction started = ViewApplicationStartedFunction.load();
   const TViewApplicationFunction application = ViewApplicationFunction.load();
   return started && application && started() ? &application() : nullptr;
 }
 
 IViewApplication* CurrentViewApplication() {
-  KOVA_TRACK_CHECKED("CurrentViewApplication");
+  KOVA_TRACK();
   const TViewApplicationFunction application = ViewApplicationFunction.load();
   return application ? &application() : nullptr;
 }
 
 TStageSettings::TStageSettings(TKovaStage* AOwner) : TOwnerNotifiedSettings(AOwner), FOwner(AOwner) {
-  KOVA_TRACK_CHECKED("TStageSettings.Create");
+  KOVA_TRACK();
 }
 
 void TVisibleBarSettings::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TVisibleBarSettings.SetVisible");
+  KOVA_TRACK();
   Change(FVisible, Value);
 }
 
 void TSystemStripSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TSystemStripSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->SystemStripSettingsChanged();
 }
 
 void TNavigationBarSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TNavigationBarSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->NavigationBarSettingsChanged();
 }
 
 void TTabBarSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TTabBarSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->TabBarSettingsChanged();
 }
 
 void TImmersiveSettings::SetActive(bool Value) {
-  KOVA_TRACK_CHECKED("TImmersiveSettings.SetActive");
+  KOVA_TRACK();
   Change(FActive, Value);
 }
 
 void TImmersiveSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TImmersiveSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->ImmersiveSettingsChanged();
   if (OnChanged) OnChanged(this);
 }
 
 void TUIKitStageSettings::SetHomeIndicatorAutoHide(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetHomeIndicatorAutoHide");
+  KOVA_TRACK();
   Change(FHomeIndicatorAutoHide, Value);
 }
 
 void TUIKitStageSettings::SetPrefersLargeTitles(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetPrefersLargeTitles");
+  KOVA_TRACK();
   Change(FPrefersLargeTitles, Value);
 }
 
 void TUIKitStageSettings::SetNavigationBarTranslucent(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetNavigationBarTranslucent");
+  KOVA_TRACK();
   Change(FNavigationBarTranslucent, Value);
 }
 
 void TUIKitStageSettings::SetTabBarTranslucent(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetTabBarTranslucent");
+  KOVA_TRACK();
   Change(FTabBarTranslucent, Value);
 }
 
 void TUIKitStageSettings::SetHidesBarsOnTap(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetHidesBarsOnTap");
+  KOVA_TRACK();
   Change(FHidesBarsOnTap, Value);
 }
 
 void TUIKitStageSettings::SetHidesBarsOnSwipe(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.SetHidesBarsOnSwipe");
+  KOVA_TRACK();
   Change(FHidesBarsOnSwipe, Value);
 }
 
 void TUIKitStageSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TUIKitStageSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->UIKitStageSettingsChanged();
 }
 
 void TAndroidStageSettings::SetGestureBarHidden(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.SetGestureBarHidden");
+  KOVA_TRACK();
   Change(FGestureBarHidden, Value);
 }
 
 void TAndroidStageSettings::SetGestureBarTranslucent(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.SetGestureBarTranslucent");
+  KOVA_TRACK();
   Change(FGestureBarTranslucent, Value);
 }
 
 void TAndroidStageSettings::SetGestureBarContrastEnforced(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.SetGestureBarContrastEnforced");
+  KOVA_TRACK();
   Change(FGestureBarContrastEnforced, Value);
 }
 
 void TAndroidStageSettings::SetImmersiveSticky(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.SetImmersiveSticky");
+  KOVA_TRACK();
   Change(FImmersiveSticky, Value);
 }
 
 void TAndroidStageSettings::SetFitsSystemWindows(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.SetFitsSystemWindows");
+  KOVA_TRACK();
   Change(FFitsSystemWindows, Value);
 }
 
 void TAndroidStageSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TAndroidStageSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->AndroidStageSettingsChanged();
 }
 
 TKovaStage::TKovaStage(TKovaObject* AOwner) : TKovaView(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaStage.Create");
+  KOVA_TRACK();
   FSystemStrip = New<TSystemStripSettings>(this);
   FNavigationBar = New<TNavigationBarSettings>(this);
   FTabBar = New<TTabBarSettings>(this);
@@ -138,12 +138,12 @@ TKovaStage::TKovaStage(TKovaObject* AOwner) : TKovaView(AOwner) {
 
 TKovaStage::TKovaStage(TKovaObject* AOwner, KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight)
     : TKovaStage(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaStage.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(X, Y, AWidth, AHeight);
 }
 
 void TKovaStage::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TKovaStage.AfterConstruction");
+  KOVA_TRACK();
   TKovaView::AfterConstruction();
   // Here rather than in the constructor: a stage that fails to build is freed
   // through BeforeDestruction, which takes it off the list again.
@@ -151,7 +151,7 @@ void TKovaStage::AfterConstruction() {
 }
 
 void TKovaStage::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaStage.BeforeDestruction");
+  KOVA_TRACK();
   if (FTheater) FTheater->ForgetStage(this);
   if (IViewApplication* application = StartedViewApplication()) application->UnregisterStage(this);
   OnSizeChanged = nullptr;
@@ -166,38 +166,38 @@ void TKovaStage::BeforeDestruction() {
 }
 
 void TKovaStage::Notification(TKovaComponent* AComponent, TOperation operation) {
-  KOVA_TRACK_CHECKED("TKovaStage.Notification");
+  KOVA_TRACK();
   TKovaView::Notification(AComponent, operation);
   if (operation == opRemove && AComponent == FContentView) FContentView = nullptr;
 }
 
 void TKovaStage::DoClick() {
-  KOVA_TRACK_CHECKED("TKovaStage.DoClick");
+  KOVA_TRACK();
   if (OnClick) OnClick(this);
 }
 
 void TKovaStage::SetPosition(TWindowPosition Value) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetPosition");
+  KOVA_TRACK();
   FPosition = Value;
 }
 
 void TKovaStage::SetBorderStyle(TWindowBorderStyle Value) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetBorderStyle");
+  KOVA_TRACK();
   FBorderStyle = Value;
 }
 
 void TKovaStage::SetWindowState(TWindowState Value) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetWindowState");
+  KOVA_TRACK();
   FWindowState = Value;
 }
 
 void TKovaStage::SetTheater(TTheater* ATheater) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetTheater");
+  KOVA_TRACK();
   FTheater = ATheater;
 }
 
 void TKovaStage::SetContentView(TKovaView* Value) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetContentView");
+  KOVA_TRACK();
   if (Value == FContentView) return;
   // Stage and view each hear of the other's end: the stage forgets a freed
   // view, and a freed stage leaves the view's list.
@@ -216,7 +216,7 @@ void TKovaStage::SetContentView(TKovaView* Value) {
 }
 
 TKovaRect TKovaStage::CalculateAvailableRect() const {
-  KOVA_TRACK_CHECKED("TKovaStage.CalculateAvailableRect");
+  KOVA_TRACK();
   TKovaRect rect{0, 0, Width(), Height()};
   const KovaPoints top = GetAppChromeHeight(TKovaEdge::Top);
   const KovaPoints bottom = GetAppChromeHeight(TKovaEdge::Bottom);
@@ -227,20 +227,20 @@ TKovaRect TKovaStage::CalculateAvailableRect() const {
 }
 
 void TKovaStage::PositionContentView() {
-  KOVA_TRACK_CHECKED("TKovaStage.PositionContentView");
+  KOVA_TRACK();
   if (!FContentView) return;
   const TKovaRect rect = CalculateAvailableRect();
   FContentView->SetBounds(rect.Leading, rect.Top, rect.Width, rect.Height);
 }
 
 void TKovaStage::DoSizeChanged(KovaPoints NewWidth, KovaPoints NewHeight) {
-  KOVA_TRACK_CHECKED("TKovaStage.DoSizeChanged");
+  KOVA_TRACK();
   UpdateLayoutForSizeChange(NewWidth, NewHeight);
   if (OnSizeChanged) OnSizeChanged(this, NewWidth, NewHeight);
 }
 
 void TKovaStage::UpdateLayoutForSizeChange(KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaStage.UpdateLayoutForSizeChange");
+  KOVA_TRACK();
   if (AWidth == Width() && AHeight == Height()) return;
   InternalUpdateSize(AWidth, AHeight);
   // Aligned content views follow through the realignment.
@@ -248,18 +248,18 @@ void TKovaStage::UpdateLayoutForSizeChange(KovaPoints AWidth, KovaPoints AHeight
 }
 
 void TKovaStage::DoMoved(KovaPoints NewLeading, KovaPoints NewTop) {
-  KOVA_TRACK_CHECKED("TKovaStage.DoMoved");
+  KOVA_TRACK();
   InternalUpdatePosition(NewLeading, NewTop);
   if (OnMoved) OnMoved(this, NewLeading, NewTop);
 }
 
 void TKovaStage::DoOrientationChanged(TScreenOrientation NewOrientation) {
-  KOVA_TRACK_CHECKED("TKovaStage.DoOrientationChanged");
+  KOVA_TRACK();
   if (OnOrientationChanged) OnOrientationChanged(this, NewOrientation);
 }
 
 void TKovaStage::DoKeyboardStateChanged(bool AKeyboardVisible, KovaPoints AKeyboardHeight) {
-  KOVA_TRACK_CHECKED("TKovaStage.DoKeyboardStateChanged");
+  KOVA_TRACK();
   FKeyboardVisible = AKeyboardVisible;
   FKeyboardHeight = AKeyboardHeight;
   UpdateLayoutForKeyboard(AKeyboardVisible, AKeyboardHeight);
@@ -267,7 +267,7 @@ void TKovaStage::DoKeyboardStateChanged(bool AKeyboardVisible, KovaPoints AKeybo
 }
 
 void TKovaStage::UpdateLayoutForKeyboard(bool AVisible, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaStage.UpdateLayoutForKeyboard");
+  KOVA_TRACK();
   // The stored keyboard state decides; the arguments are for overrides.
   (void)AVisible;
   (void)AHeight;
@@ -276,7 +276,7 @@ void TKovaStage::UpdateLayoutForKeyboard(bool AVisible, KovaPoints AHeight) {
 }
 
 void TKovaStage::RefreshContentArea() {
-  KOVA_TRACK_CHECKED("TKovaStage.RefreshContentArea");
+  KOVA_TRACK();
   if (!FContentView) return;
   KovaPoints bottom = GetAppChromeHeight(TKovaEdge::Bottom);
   if (FKeyboardVisible && FKeyboardHeight > 0) bottom += FKeyboardHeight;
@@ -290,19 +290,19 @@ void TKovaStage::RefreshContentArea() {
 }
 
 void TKovaStage::SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaStage.SetAppChromeHeight");
+  KOVA_TRACK();
   FContentChrome[AId] = TAppChromeEntry{AEdge, AHeight};
   RefreshContentArea();
 }
 
 void TKovaStage::ClearAppChrome(const std::string& AId) {
-  KOVA_TRACK_CHECKED("TKovaStage.ClearAppChrome");
+  KOVA_TRACK();
   if (FContentChrome.erase(AId) == 0) return;
   RefreshContentArea();
 }
 
 KovaPoints TKovaStage::GetAppChromeHeight(TKovaEdge AEdge) const {
-  KOVA_TRACK_CHECKED("TKovaStage.GetAppChromeHeight");
+  KOVA_TRACK();
   // Entries at one edge overlap: the tallest decides.
   KovaPoints height = 0;
   for (const auto& [id, entry] : FContentChrome)
@@ -311,18 +311,18 @@ KovaPoints TKovaStage::GetAppChromeHeight(TKovaEdge AEdge) const {
 }
 
 void TKovaStage::RegisterControl(const std::string& ID, TKovaControl* Control) {
-  KOVA_TRACK_CHECKED("TKovaStage.RegisterControl");
+  KOVA_TRACK();
   if (ID.empty() || !Control) return;
   FControlRegistry.insert_or_assign(ID, Control);
 }
 
 void TKovaStage::UnregisterControl(const std::string& ID) {
-  KOVA_TRACK_CHECKED("TKovaStage.UnregisterControl");
+  KOVA_TRACK();
   FControlRegistry.erase(ID);
 }
 
 void TKovaStage::UnregisterBranch(TKovaControl* ABranch) {
-  KOVA_TRACK_CHECKED("TKovaStage.UnregisterBranch");
+  KOVA_TRACK();
   if (FControlRegistry.empty()) return;
   // Another control may hold the ID by now; its entry stays.
   const auto entry = FControlRegistry.find(ABranch->ID());
@@ -330,15 +330,15 @@ void TKovaStage::UnregisterBranch(TKovaControl* ABranch) {
   for (int i = 0; i < ABranch->GetChildCount(); ++i) UnregisterBranch(ABranch->GetChild(i));
 }
 
-void TKovaStage::Activate() { KOVA_TRACK_CHECKED("TKovaStage.Activate"); }
+void TKovaStage::Activate() { KOVA_TRACK(); }
 
 void TKovaStage::Maximize() {
-  KOVA_TRACK_CHECKED("TKovaStage.Maximize");
+  KOVA_TRACK();
   SetWindowState(wsMaximized);
 }
 
 void TKovaStage::ProcessWindowClose() {
-  KOVA_TRACK_CHECKED("TKovaStage.ProcessWindowClose");
+  KOVA_TRACK();
   IViewApplication* application = CurrentViewApplication();
   if (!application) return;
   const std::vector<TTheater*>& theaters = application->Theaters();
@@ -347,20 +347,20 @@ void TKovaStage::ProcessWindowClose() {
     TGlobalShutdownManager::InitiateShutdown();
 }
 
-void TKovaStage::SystemStripSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.SystemStripSettingsChanged"); }
+void TKovaStage::SystemStripSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaStage::NavigationBarSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.NavigationBarSettingsChanged"); }
+void TKovaStage::NavigationBarSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaStage::TabBarSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.TabBarSettingsChanged"); }
+void TKovaStage::TabBarSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaStage::ImmersiveSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.ImmersiveSettingsChanged"); }
+void TKovaStage::ImmersiveSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaStage::UIKitStageSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.UIKitStageSettingsChanged"); }
+void TKovaStage::UIKitStageSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaStage::AndroidStageSettingsChanged() { KOVA_TRACK_CHECKED("TKovaStage.AndroidStageSettingsChanged"); }
+void TKovaStage::AndroidStageSettingsChanged() { KOVA_TRACK(); }
 
 bool TKovaStage::IsTopLevelWindow() const {
-  KOVA_TRACK_CHECKED("TKovaStage.IsTopLevelWindow");
+  KOVA_TRACK();
   return true;
 }
 

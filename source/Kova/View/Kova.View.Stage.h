@@ -54,7 +54,7 @@ protected:
   // Stores a value that differs and then calls OwnerNotified.
   template <class T>
   void Change(T& AField, T AValue) {
-    KOVA_TRACK_CHECKED("TOwnerNotifiedSettings.Change");
+    KOVA_TRACK();
     if (AField == AValue) return;
     AField = AValue;
     OwnerNotified();

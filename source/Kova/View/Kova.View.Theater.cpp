@@ -8,62 +8,62 @@
 namespace Kova {
 
 TTheaterSettings::TTheaterSettings(TTheater* AOwner) : TOwnerNotifiedSettings(AOwner), FOwner(AOwner) {
-  KOVA_TRACK_CHECKED("TTheaterSettings.Create");
+  KOVA_TRACK();
 }
 
 void TAppKitTheaterSettings::SetTitleBarTransparent(bool Value) {
-  KOVA_TRACK_CHECKED("TAppKitTheaterSettings.SetTitleBarTransparent");
+  KOVA_TRACK();
   Change(FTitleBarTransparent, Value);
 }
 
 void TAppKitTheaterSettings::SetTitleBarHidden(bool Value) {
-  KOVA_TRACK_CHECKED("TAppKitTheaterSettings.SetTitleBarHidden");
+  KOVA_TRACK();
   Change(FTitleBarHidden, Value);
 }
 
 void TAppKitTheaterSettings::SetFullSizeContentView(bool Value) {
-  KOVA_TRACK_CHECKED("TAppKitTheaterSettings.SetFullSizeContentView");
+  KOVA_TRACK();
   Change(FFullSizeContentView, Value);
 }
 
 void TAppKitTheaterSettings::SetTrafficLightsHidden(bool Value) {
-  KOVA_TRACK_CHECKED("TAppKitTheaterSettings.SetTrafficLightsHidden");
+  KOVA_TRACK();
   Change(FTrafficLightsHidden, Value);
 }
 
 void TAppKitTheaterSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TAppKitTheaterSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->AppKitTheaterSettingsChanged();
 }
 
 void TWinTheaterSettings::SetDarkTitleBar(bool Value) {
-  KOVA_TRACK_CHECKED("TWinTheaterSettings.SetDarkTitleBar");
+  KOVA_TRACK();
   Change(FDarkTitleBar, Value);
 }
 
 void TWinTheaterSettings::SetMicaBackdrop(bool Value) {
-  KOVA_TRACK_CHECKED("TWinTheaterSettings.SetMicaBackdrop");
+  KOVA_TRACK();
   Change(FMicaBackdrop, Value);
 }
 
 void TWinTheaterSettings::SetExtendFrameIntoClient(bool Value) {
-  KOVA_TRACK_CHECKED("TWinTheaterSettings.SetExtendFrameIntoClient");
+  KOVA_TRACK();
   Change(FExtendFrameIntoClient, Value);
 }
 
 void TWinTheaterSettings::OwnerNotified() {
-  KOVA_TRACK_CHECKED("TWinTheaterSettings.OwnerNotified");
+  KOVA_TRACK();
   if (FOwner) FOwner->WinTheaterSettingsChanged();
 }
 
 TTheater::TTheater(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TTheater.Create");
+  KOVA_TRACK();
   FAppKit = New<TAppKitTheaterSettings>(this);
   FWindows = New<TWinTheaterSettings>(this);
 }
 
 void TTheater::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TTheater.BeforeDestruction");
+  KOVA_TRACK();
   // The lists go first; the stages and views go with the owner tree. A stage
   // that outlives the theater has no theater to tell when it goes.
   for (TKovaStage* stage : FStages) stage->SetTheater(nullptr);
@@ -73,27 +73,27 @@ void TTheater::BeforeDestruction() {
   TKovaObject::BeforeDestruction();
 }
 
-void TTheater::AppKitTheaterSettingsChanged() { KOVA_TRACK_CHECKED("TTheater.AppKitTheaterSettingsChanged"); }
+void TTheater::AppKitTheaterSettingsChanged() { KOVA_TRACK(); }
 
-void TTheater::WinTheaterSettingsChanged() { KOVA_TRACK_CHECKED("TTheater.WinTheaterSettingsChanged"); }
+void TTheater::WinTheaterSettingsChanged() { KOVA_TRACK(); }
 
 TKovaMonitor* TTheater::GetMonitor() const {
-  KOVA_TRACK_CHECKED("TTheater.GetMonitor");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->Monitor() : nullptr;
 }
 
 void TTheater::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetCaption");
+  KOVA_TRACK();
   FCaption = Value;
 }
 
 void TTheater::SetWindowState(TWindowState Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetWindowState");
+  KOVA_TRACK();
   FWindowState = Value;
 }
 
 void TTheater::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetVisible");
+  KOVA_TRACK();
   FVisible = Value;
   if (!Value) {
     // A stage saved already keeps its entry: hidden again, it would read as
@@ -119,22 +119,22 @@ void TTheater::SetVisible(bool Value) {
 }
 
 void TTheater::SetActiveStage(TKovaStage* Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetActiveStage");
+  KOVA_TRACK();
   FActiveStage = Value;
 }
 
 TKovaStage* TTheater::CreateStageInstance() {
-  KOVA_TRACK_CHECKED("TTheater.CreateStageInstance");
+  KOVA_TRACK();
   throw ENotImplemented("TTheater.CreateStageInstance: override in platform Theater");
 }
 
 TKovaView* TTheater::CreateContentViewInstance() {
-  KOVA_TRACK_CHECKED("TTheater.CreateContentViewInstance");
+  KOVA_TRACK();
   throw ENotImplemented("TTheater.CreateContentViewInstance: override in platform Theater");
 }
 
 std::string TTheater::FreeName(const std::string& AFirstName, const char* ANumberedFormat, int AFirst) const {
-  KOVA_TRACK_CHECKED("TTheater.FreeName");
+  KOVA_TRACK();
   // A released stage's view stays with the theater, and stages other than the
   // last may have gone, so the count alone may name something that exists.
   for (int n = AFirst;; ++n) {
@@ -144,7 +144,7 @@ std::string TTheater::FreeName(const std::string& AFirstName, const char* ANumbe
 }
 
 TKovaStage* TTheater::CreateStage() {
-  KOVA_TRACK_CHECKED("TTheater.CreateStage");
+  KOVA_TRACK();
   // Until the stage is listed and active, a failure frees what was made:
   // the view first, then the stage.
   TOwnedPtr<TKovaStage> stage(CreateStageInstance());
@@ -172,182 +172,182 @@ TKovaStage* TTheater::CreateStage() {
 }
 
 void TTheater::ReleaseStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TTheater.ReleaseStage");
+  KOVA_TRACK();
   // The stage leaves the lists as it goes (ForgetStage).
   if (AStage) AStage->Free();
 }
 
 void TTheater::ForgetStage(TKovaStage* AStage) {
-  KOVA_TRACK_CHECKED("TTheater.ForgetStage");
+  KOVA_TRACK();
   FStageVisibilityBeforeHide.erase(AStage);
   if (AStage == FActiveStage) FActiveStage = nullptr;
   FStages.erase(std::remove(FStages.begin(), FStages.end(), AStage), FStages.end());
 }
 
-void TTheater::Activate() { KOVA_TRACK_CHECKED("TTheater.Activate"); }
+void TTheater::Activate() { KOVA_TRACK(); }
 
-void TTheater::Deactivate() { KOVA_TRACK_CHECKED("TTheater.Deactivate"); }
+void TTheater::Deactivate() { KOVA_TRACK(); }
 
 void TTheater::Show() {
-  KOVA_TRACK_CHECKED("TTheater.Show");
+  KOVA_TRACK();
   SetVisible(true);
   if (FActivateOnShow) Activate();
 }
 
 void TTheater::Hide() {
-  KOVA_TRACK_CHECKED("TTheater.Hide");
+  KOVA_TRACK();
   SetVisible(false);
 }
 
 void TTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TTheater.SetBounds");
+  KOVA_TRACK();
   (void)ALeading, (void)ATop, (void)AWidth, (void)AHeight;
   throw ENotImplemented("TTheater.SetBounds: not implemented in base class");
 }
 
 void TTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
-  KOVA_TRACK_CHECKED("TTheater.SetPosition");
+  KOVA_TRACK();
   (void)ALeading, (void)ATop;
   throw ENotImplemented("TTheater.SetPosition: not implemented in base class");
 }
 
 void TTheater::Maximize() {
-  KOVA_TRACK_CHECKED("TTheater.Maximize");
+  KOVA_TRACK();
   throw ENotImplemented("TTheater.Maximize: not implemented in base class");
 }
 
 void* TTheater::GetNativeWindowHandle() const {
-  KOVA_TRACK_CHECKED("TTheater.GetNativeWindowHandle");
+  KOVA_TRACK();
   return nullptr;
 }
 
 TGlassSize TTheater::GetGlassSize() const {
-  KOVA_TRACK_CHECKED("TTheater.GetGlassSize");
+  KOVA_TRACK();
   return {static_cast<int>(RoundHalfEven(ClientWidth())), static_cast<int>(RoundHalfEven(ClientHeight()))};
 }
 
 bool TTheater::TakeScreenshot(const std::string& AIdentifier, const std::string& ADescription) {
-  KOVA_TRACK_CHECKED("TTheater.TakeScreenshot");
+  KOVA_TRACK();
   (void)AIdentifier, (void)ADescription;
   throw ENotImplemented("TTheater.TakeScreenshot: not implemented in base class");
 }
 
 KovaPoints TTheater::ClientWidth() const {
-  KOVA_TRACK_CHECKED("TTheater.ClientWidth");
+  KOVA_TRACK();
   return 0;
 }
 
 KovaPoints TTheater::ClientHeight() const {
-  KOVA_TRACK_CHECKED("TTheater.ClientHeight");
+  KOVA_TRACK();
   return 0;
 }
 
 void TTheater::SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TTheater.SetAppChromeHeight");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->SetAppChromeHeight(AId, AEdge, AHeight);
 }
 
 void TTheater::ClearAppChrome(const std::string& AId) {
-  KOVA_TRACK_CHECKED("TTheater.ClearAppChrome");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->ClearAppChrome(AId);
 }
 
 KovaPoints TTheater::GetAppChromeHeight(TKovaEdge AEdge) const {
-  KOVA_TRACK_CHECKED("TTheater.GetAppChromeHeight");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->GetAppChromeHeight(AEdge) : 0;
 }
 
 void TTheater::SaveState(TCoreObject* AStateManager) {
-  KOVA_TRACK_CHECKED("TTheater.SaveState");
+  KOVA_TRACK();
   if (!AStateManager) throw Exception("TTheater.SaveState: state manager is not assigned");
 }
 
 bool TTheater::RestoreState(TCoreObject* AStateManager) {
-  KOVA_TRACK_CHECKED("TTheater.RestoreState");
+  KOVA_TRACK();
   if (!AStateManager) throw Exception("TTheater.RestoreState: state manager is not assigned");
   return true;
 }
 
 TKovaView* TTheater::GetContentView() const {
-  KOVA_TRACK_CHECKED("TTheater.GetContentView");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->ContentView() : nullptr;
 }
 
 void TTheater::SetContentView(TKovaView* Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetContentView");
+  KOVA_TRACK();
   if (!FActiveStage) throw Exception("TTheater.SetContentView: stage is not assigned");
   FActiveStage->SetContentView(Value);
 }
 
 void TTheater::SetKeyPreview(bool Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetKeyPreview");
+  KOVA_TRACK();
   FKeyPreview = Value;
   for (TKovaStage* stage : FStages) stage->KeyPreview(Value);
 }
 
 void TTheater::SetColor(TAlphaColor Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetColor");
+  KOVA_TRACK();
   FColor = Value;
   for (TKovaStage* stage : FStages) stage->SetColor(Value);
 }
 
 KovaPoints TTheater::GetWidth() const {
-  KOVA_TRACK_CHECKED("TTheater.GetWidth");
+  KOVA_TRACK();
   return 0;
 }
 
 KovaPoints TTheater::GetHeight() const {
-  KOVA_TRACK_CHECKED("TTheater.GetHeight");
+  KOVA_TRACK();
   return 0;
 }
 
 TKeyEvent TTheater::GetOnKeyDown() const {
-  KOVA_TRACK_CHECKED("TTheater.GetOnKeyDown");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->OnKeyDown : nullptr;
 }
 
 TKeyEvent TTheater::GetOnKeyUp() const {
-  KOVA_TRACK_CHECKED("TTheater.GetOnKeyUp");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->OnKeyUp : nullptr;
 }
 
 TKeyPressEvent TTheater::GetOnKeyPress() const {
-  KOVA_TRACK_CHECKED("TTheater.GetOnKeyPress");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->OnKeyPress : nullptr;
 }
 
 TWindowSizeChangeEvent TTheater::GetOnSizeChanged() const {
-  KOVA_TRACK_CHECKED("TTheater.GetOnSizeChanged");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->OnSizeChanged : nullptr;
 }
 
 TContentAreaChangeEvent TTheater::GetOnContentAreaChanged() const {
-  KOVA_TRACK_CHECKED("TTheater.GetOnContentAreaChanged");
+  KOVA_TRACK();
   return FActiveStage ? FActiveStage->OnContentAreaChanged : nullptr;
 }
 
 void TTheater::SetOnKeyDown(const TKeyEvent& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetOnKeyDown");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->OnKeyDown = Value;
 }
 
 void TTheater::SetOnKeyUp(const TKeyEvent& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetOnKeyUp");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->OnKeyUp = Value;
 }
 
 void TTheater::SetOnKeyPress(const TKeyPressEvent& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetOnKeyPress");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->OnKeyPress = Value;
 }
 
 void TTheater::SetOnSizeChanged(const TWindowSizeChangeEvent& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetOnSizeChanged");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->OnSizeChanged = Value;
 }
 
 void TTheater::SetOnContentAreaChanged(const TContentAreaChangeEvent& Value) {
-  KOVA_TRACK_CHECKED("TTheater.SetOnContentAreaChanged");
+  KOVA_TRACK();
   if (FActiveStage) FActiveStage->OnContentAreaChanged = Value;
 }
 

@@ -4,12 +4,12 @@
 
 namespace Kova {
 
-TKovaView::TKovaView(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK_CHECKED("TKovaView.Create"); }
+TKovaView::TKovaView(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK(); }
 
 TKovaView::TKovaView(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                      KovaPoints AHeight)
     : TKovaView(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaView.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 

@@ -11,13 +11,13 @@ char16_t UpperLetter(char16_t AKey) { return AKey >= u'a' && AKey <= u'z' ? AKey
 }  // namespace
 
 bool TWinAcceleratorKeySupport::ProcessAcceleratorKey(TKovaControl* AParent, char16_t AKey) {
-  KOVA_TRACK_CHECKED("TWinAcceleratorKeySupport.ProcessAcceleratorKey");
+  KOVA_TRACK();
   TKovaControl* control = FindControlWithAccelerator(AParent, AKey);
   return control && TriggerControlAction(control);
 }
 
 TKovaControl* TWinAcceleratorKeySupport::FindControlWithAccelerator(TKovaControl* AParent, char16_t ATargetKey) {
-  KOVA_TRACK_CHECKED("TWinAcceleratorKeySupport.FindControlWithAccelerator");
+  KOVA_TRACK();
   if (!AParent) return nullptr;
   if (const auto* button = dynamic_cast<const TKovaButton*>(AParent)) {
     const char16_t key = TWinControlHelper::ExtractAcceleratorKey(button->GetCaption());
@@ -29,7 +29,7 @@ TKovaControl* TWinAcceleratorKeySupport::FindControlWithAccelerator(TKovaControl
 }
 
 bool TWinAcceleratorKeySupport::TriggerControlAction(TKovaControl* AControl) {
-  KOVA_TRACK_CHECKED("TWinAcceleratorKeySupport.TriggerControlAction");
+  KOVA_TRACK();
   auto* button = dynamic_cast<TKovaButton*>(AControl);
   if (!button) return false;
   button->DoClick();

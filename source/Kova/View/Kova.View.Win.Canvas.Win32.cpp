@@ -64,15 +64,15 @@ TGdipPtr<Gdiplus::GpFont> MakeFont(Gdiplus::GpFontFamily* AFamily, KovaPoints AS
 }
 }  // namespace
 
-TWinCanvas::TWinCanvas(TKovaObject* AOwner) : TKovaCanvas(AOwner) { KOVA_TRACK_CHECKED("TWinCanvas.Create"); }
+TWinCanvas::TWinCanvas(TKovaObject* AOwner) : TKovaCanvas(AOwner) { KOVA_TRACK(); }
 
 TWinCanvas::TWinCanvas(TKovaObject* AOwner, KovaPoints AX, KovaPoints AY, KovaPoints AWidth, KovaPoints AHeight)
     : TKovaCanvas(AOwner, AX, AY, AWidth, AHeight) {
-  KOVA_TRACK_CHECKED("TWinCanvas.Create");
+  KOVA_TRACK();
 }
 
 void TWinCanvas::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinCanvas.BeforeDestruction");
+  KOVA_TRACK();
   ReleaseGraphics();
   if (FBackBuffer) GdipDisposeImage(FBackBuffer);
   FBackBuffer = nullptr;
@@ -81,7 +81,7 @@ void TWinCanvas::BeforeDestruction() {
 }
 
 void TWinCanvas::RegisterWindowClass() {
-  KOVA_TRACK_CHECKED("TWinCanvas.RegisterWindowClass");
+  KOVA_TRACK();
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW windowClass{};
   if (GetClassInfoW(instance, kClassName, &windowClass)) return;
@@ -94,12 +94,12 @@ void TWinCanvas::RegisterWindowClass() {
 }
 
 bool TWinCanvas::IsHandleAllocated() const {
-  KOVA_TRACK_CHECKED("TWinCanvas.IsHandleAllocated");
+  KOVA_TRACK();
   return FHandle != nullptr;
 }
 
 void TWinCanvas::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinCanvas.SetVisible");
+  KOVA_TRACK();
   if (Value == Visible()) return;
   TKovaCanvas::SetVisible(Value);
   // Shown under a hidden parent (a screen still being built), the window
@@ -109,19 +109,19 @@ void TWinCanvas::SetVisible(bool Value) {
 }
 
 void TWinCanvas::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TWinCanvas.SetParent");
+  KOVA_TRACK();
   TKovaCanvas::SetParent(Value);
   if (Value && !FHandle) CreateWnd();
 }
 
 void TWinCanvas::CreateNativeControl() {
-  KOVA_TRACK_CHECKED("TWinCanvas.CreateNativeControl");
+  KOVA_TRACK();
   // Before any paint can come.
   EnsureGdiPlusStarted();
 }
 
 void TWinCanvas::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinCanvas.UpdateBounds");
+  KOVA_TRACK();
   TKovaCanvas::UpdateBounds();
   // Every bounds change moves the window, so a childless canvas follows its
   // parent's resizes too.
@@ -129,21 +129,21 @@ void TWinCanvas::UpdateBounds() {
 }
 
 void TWinCanvas::DoPosition() {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoPosition");
+  KOVA_TRACK();
   // The window moved with every bounds update already.
   if (!FHandle) return;
   TKovaCanvas::DoPosition();
 }
 
 void TWinCanvas::InvalidatePaint() {
-  KOVA_TRACK_CHECKED("TWinCanvas.InvalidatePaint");
+  KOVA_TRACK();
   if (!FHandle) return;
   ::InvalidateRect(FHandle, nullptr, FALSE);
   UpdateWindow(FHandle);
 }
 
 void TWinCanvas::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinCanvas.CreateWnd");
+  KOVA_TRACK();
   if (FCreating || FHandle) return;
   RegisterWindowClass();
   FHandle = TWinControlHelper::CreateContainerWindow(this, FCreating, kClassName,
@@ -152,23 +152,23 @@ void TWinCanvas::CreateWnd() {
 }
 
 void TWinCanvas::DestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinCanvas.DestroyWnd");
+  KOVA_TRACK();
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
 }
 
 bool TWinCanvas::CanDraw() {
-  KOVA_TRACK_CHECKED("TWinCanvas.CanDraw");
+  KOVA_TRACK();
   return FGraphics != nullptr;
 }
 
 LRESULT CALLBACK TWinCanvas::WindowProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinCanvas.WindowProc");
+  KOVA_TRACK();
   return TWinControlHelper::CallGuarded(WindowBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinCanvas::WindowBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinCanvas.WindowBody");
+  KOVA_TRACK();
   auto* canvas = dynamic_cast<TWinCanvas*>(TWinControlHelper::ControlFromHandle(AHandle));
   if (!canvas) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
   TWinMessage message{AMsg, wParam, lParam, 0};
@@ -177,7 +177,7 @@ LRESULT TWinCanvas::WindowBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
 }
 
 void TWinCanvas::WndProc(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCanvas.WndProc");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_PAINT:
       WMPaint(Message);
@@ -197,7 +197,7 @@ void TWinCanvas::WndProc(TWinMessage& Message) {
 }
 
 void TWinCanvas::WMPaint(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCanvas.WMPaint");
+  KOVA_TRACK();
   Message.Result = 0;
   if (IsInUpdate()) {
     // No further WM_PAINT is queued; the canvas does not paint during an update.
@@ -236,7 +236,7 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
 }
 
 void TWinCanvas::EnsureBackBuffer(int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("TWinCanvas.EnsureBackBuffer");
+  KOVA_TRACK();
   AWidth = std::max(1, AWidth);
   AHeight = std::max(1, AHeight);
   if (FBackBuffer && FBackBufferWidth == AWidth && FBackBufferHeight == AHeight) return;
@@ -249,13 +249,13 @@ void TWinCanvas::EnsureBackBuffer(int AWidth, int AHeight) {
 }
 
 void TWinCanvas::ReleaseGraphics() {
-  KOVA_TRACK_CHECKED("TWinCanvas.ReleaseGraphics");
+  KOVA_TRACK();
   if (FGraphics) GdipDeleteGraphics(FGraphics);
   FGraphics = nullptr;
 }
 
 void TWinCanvas::DoClear() {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoClear");
+  KOVA_TRACK();
   if (!FGraphics || Transparent()) return;
   const auto brush = MakeBrush(Color() != 0 ? Color() : kOpaqueWhite);
   const TCoordinatesHelper& bounds = CoordinatesHelper();
@@ -265,21 +265,21 @@ void TWinCanvas::DoClear() {
 
 void TWinCanvas::DoDrawLine(KovaPoints X1, KovaPoints Y1, KovaPoints X2, KovaPoints Y2, TAlphaColor AStrokeColor,
                             KovaPoints AStrokeWidth) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawLine");
+  KOVA_TRACK();
   if (!FGraphics) return;
   GdipDrawLine(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X1), Px(Y1), Px(X2), Px(Y2));
 }
 
 void TWinCanvas::DoDrawRect(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
                             TAlphaColor AStrokeColor, KovaPoints AStrokeWidth) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawRect");
+  KOVA_TRACK();
   if (!FGraphics) return;
   GdipDrawRectangle(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
 }
 
 void TWinCanvas::DoDrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius, TAlphaColor AStrokeColor,
                               KovaPoints AStrokeWidth) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawCircle");
+  KOVA_TRACK();
   if (!FGraphics) return;
   const Gdiplus::REAL r = Px(ARadius);
   GdipDrawEllipse(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(ACenterX) - r, Px(ACenterY) - r, 2 * r,
@@ -288,21 +288,21 @@ void TWinCanvas::DoDrawCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoin
 
 void TWinCanvas::DoDrawEllipse(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
                                TAlphaColor AStrokeColor, KovaPoints AStrokeWidth) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawEllipse");
+  KOVA_TRACK();
   if (!FGraphics) return;
   GdipDrawEllipse(FGraphics, MakePen(AStrokeColor, AStrokeWidth).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
 }
 
 void TWinCanvas::DoDrawFilledRect(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
                                   TAlphaColor AFillColor) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawFilledRect");
+  KOVA_TRACK();
   if (!FGraphics) return;
   GdipFillRectangle(FGraphics, MakeBrush(AFillColor).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
 }
 
 void TWinCanvas::DoDrawFilledCircle(KovaPoints ACenterX, KovaPoints ACenterY, KovaPoints ARadius,
                                     TAlphaColor AFillColor) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawFilledCircle");
+  KOVA_TRACK();
   if (!FGraphics) return;
   const Gdiplus::REAL r = Px(ARadius);
   GdipFillEllipse(FGraphics, MakeBrush(AFillColor).get(), Px(ACenterX) - r, Px(ACenterY) - r, 2 * r, 2 * r);
@@ -310,14 +310,14 @@ void TWinCanvas::DoDrawFilledCircle(KovaPoints ACenterX, KovaPoints ACenterY, Ko
 
 void TWinCanvas::DoDrawFilledEllipse(KovaPoints X, KovaPoints Y, KovaPoints AWidth, KovaPoints AHeight,
                                      TAlphaColor AFillColor) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawFilledEllipse");
+  KOVA_TRACK();
   if (!FGraphics) return;
   GdipFillEllipse(FGraphics, MakeBrush(AFillColor).get(), Px(X), Px(Y), Px(AWidth), Px(AHeight));
 }
 
 void TWinCanvas::DoDrawText(const std::string& AText, KovaPoints X, KovaPoints Y, KovaPoints AFontSize,
                             TAlphaColor AFontColor) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawText");
+  KOVA_TRACK();
   if (!FGraphics || AText.empty()) return;
   const std::wstring text = ToWide(AText);
   const auto font = MakeFont(TextFamily(), AFontSize);
@@ -328,7 +328,7 @@ void TWinCanvas::DoDrawText(const std::string& AText, KovaPoints X, KovaPoints Y
 
 void TWinCanvas::DoDrawIcon(const std::string& AIconName, KovaPoints ACenterX, KovaPoints ACenterY,
                             KovaPoints AIconSize, TAlphaColor AIconColor) {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoDrawIcon");
+  KOVA_TRACK();
   if (!FGraphics) return;
   const int codepoint = TWinIcon::GetMaterialCodepoint(AIconName);
   if (codepoint == 0) return;
@@ -344,7 +344,7 @@ void TWinCanvas::DoDrawIcon(const std::string& AIconName, KovaPoints ACenterX, K
 }
 
 void TWinCanvas::DoPaint() {
-  KOVA_TRACK_CHECKED("TWinCanvas.DoPaint");
+  KOVA_TRACK();
   if (FHandle && FGraphics) DoClear();
 }
 

@@ -5,7 +5,7 @@
 namespace Kova {
 
 TWinContentView::TWinContentView(TKovaObject* AOwner) : TWinView(AOwner) {
-  KOVA_TRACK_CHECKED("TWinContentView.Create");
+  KOVA_TRACK();
   // No parent yet, so this only records the align kind.
   SetAlign(alClient);
 }

@@ -107,24 +107,24 @@ LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TWinCreating::TWinCreating(bool& ACreating) : FCreating(ACreating) {
-  KOVA_TRACK_CHECKED("TWinCreating.Create");
+  KOVA_TRACK();
   FCreating = true;
 }
 
 TWinCreating::~TWinCreating() {
-  KOVA_TRACK_CHECKED("TWinCreating.Destroy");
+  KOVA_TRACK();
   FCreating = false;
 }
 
 void TWinSubclasses::Subclass(HWND AHandle, WNDPROC AProcedure) {
-  KOVA_TRACK_CHECKED("TWinSubclasses.Subclass");
+  KOVA_TRACK();
   const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(AHandle, GWLP_WNDPROC));
   if (!FPrevious.try_emplace(AHandle, previous).second) throw Exception("TWinSubclasses.Subclass: window is already subclassed");
   SetWindowLongPtrW(AHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AProcedure));
 }
 
 LRESULT TWinSubclasses::CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinSubclasses.CallPrevious");
+  KOVA_TRACK();
   const auto it = FPrevious.find(AHandle);
   if (it == FPrevious.end()) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
   const WNDPROC previous = it->second;
@@ -133,55 +133,55 @@ LRESULT TWinSubclasses::CallPrevious(HWND AHandle, UINT AMsg, WPARAM wParam, LPA
 }
 
 WNDPROC TWinSubclasses::Previous(HWND AHandle) const {
-  KOVA_TRACK_CHECKED("TWinSubclasses.Previous");
+  KOVA_TRACK();
   const auto it = FPrevious.find(AHandle);
   return it == FPrevious.end() ? DefWindowProcW : it->second;
 }
 
 bool TWinSubclasses::Holds(HWND AHandle) const {
-  KOVA_TRACK_CHECKED("TWinSubclasses.Holds");
+  KOVA_TRACK();
   return FPrevious.count(AHandle) != 0;
 }
 
 HWND TWinNativeWindow::GetNativeHandle() const {
-  KOVA_TRACK_CHECKED("TWinNativeWindow.GetNativeHandle");
+  KOVA_TRACK();
   return FHandle;
 }
 
-void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK_CHECKED("TWinNativeWindow.Dispatch"); }
+void TWinNativeWindow::Dispatch(TWinMessage& Message) { KOVA_TRACK(); }
 
 TWinBackground::~TWinBackground() {
-  KOVA_TRACK_CHECKED("TWinBackground.Destroy");
+  KOVA_TRACK();
   Delete();
 }
 
 void TWinBackground::Update(const TKovaControl& AControl, HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinBackground.Update");
+  KOVA_TRACK();
   Delete();
   if (!PaintsOwnBackground(AControl) || !AHandle) return;
   FBrush = CreateSolidBrush(TWinControlHelper::ColorRefOf(AControl.Color()));
 }
 
 void TWinBackground::Delete() {
-  KOVA_TRACK_CHECKED("TWinBackground.Delete");
+  KOVA_TRACK();
   if (FBrush) DeleteObject(FBrush);
   FBrush = nullptr;
 }
 
 bool TWinBackground::Fill(HDC ADC, const RECT& ARect) const {
-  KOVA_TRACK_CHECKED("TWinBackground.Fill");
+  KOVA_TRACK();
   if (!FBrush) return false;
   FillRect(ADC, &ARect, FBrush);
   return true;
 }
 
 HBRUSH TWinBackground::PaintingBrush(const TKovaControl& AControl) const {
-  KOVA_TRACK_CHECKED("TWinBackground.PaintingBrush");
+  KOVA_TRACK();
   return PaintsOwnBackground(AControl) ? FBrush : nullptr;
 }
 
 bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const {
-  KOVA_TRACK_CHECKED("TWinBackground.Erase");
+  KOVA_TRACK();
   if (!PaintsOwnBackground(AControl)) return true;
   RECT client{};
   GetClientRect(AHandle, &client);
@@ -190,7 +190,7 @@ bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) 
 
 void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
                            const std::function<void(HDC)>& APaintMore) const {
-  KOVA_TRACK_CHECKED("TWinBackground.Paint");
+  KOVA_TRACK();
   TWinControlHelper::PaintWindow(AHandle, [&](HDC ADC, const RECT& AArea) {
     if (HBRUSH brush = PaintingBrush(AControl)) FillRect(ADC, &AArea, brush);
     if (APaintMore) APaintMore(ADC);
@@ -198,7 +198,7 @@ void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
 }
 
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.BeginUpdate");
+  KOVA_TRACK();
   if (!AHandle) return;
   const bool visible = HasVisibleStyle(AHandle);
   Suspended().try_emplace(AHandle, TVisibility{visible, visible});
@@ -206,7 +206,7 @@ void TWinControlHelper::BeginUpdate(HWND AHandle) {
 }
 
 void TWinControlHelper::EndUpdate(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.EndUpdate");
+  KOVA_TRACK();
   if (!AHandle) return;
   const bool visible = HasVisibleStyle(AHandle);
   TVisibility visibility{visible, visible};
@@ -225,7 +225,7 @@ void TWinControlHelper::EndUpdate(HWND AHandle) {
 HWND TWinControlHelper::CreateWindowEx(const std::string& AClassName, const std::string& ACaption, DWORD AStyle,
                                        const TCoordinatesHelper& AHelper, IKovaParentable* AParent, TWinFont* AFont,
                                        DWORD AExStyle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.CreateWindowEx");
+  KOVA_TRACK();
   if (!AParent) return nullptr;
   const HWND parentHandle = GetNativeHandleFromInterface(AParent);
   BeginUpdate(parentHandle);
@@ -242,17 +242,17 @@ HWND TWinControlHelper::CreateWindowEx(const std::string& AClassName, const std:
 }
 
 void TWinControlHelper::StoreControl(HWND AHandle, TCoreObject* AControl) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.StoreControl");
+  KOVA_TRACK();
   SetWindowLongPtrW(AHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(AControl));
 }
 
 TCoreObject* TWinControlHelper::ControlFromHandle(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ControlFromHandle");
+  KOVA_TRACK();
   return AHandle ? reinterpret_cast<TCoreObject*>(GetWindowLongPtrW(AHandle, GWLP_USERDATA)) : nullptr;
 }
 
 void TWinControlHelper::Position(HWND AHandle, const TCoordinatesHelper& AHelper) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.Position");
+  KOVA_TRACK();
   if (!AHandle) return;
   SetWindowPos(AHandle, nullptr, AHelper.GetLeadingInPixels(), AHelper.GetTopInPixels(), AHelper.GetWidthInPixels(),
                AHelper.GetHeightInPixels(), SWP_NOACTIVATE | SWP_NOZORDER);
@@ -260,7 +260,7 @@ void TWinControlHelper::Position(HWND AHandle, const TCoordinatesHelper& AHelper
 }
 
 void TWinControlHelper::ApplyVisibility(HWND AHandle, bool AVisible) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ApplyVisibility");
+  KOVA_TRACK();
   if (!AHandle) return;
   // While redrawing is off the visible style stands for that; EndUpdate applies the wish.
   if (const auto it = Suspended().find(AHandle); it != Suspended().end())
@@ -270,7 +270,7 @@ void TWinControlHelper::ApplyVisibility(HWND AHandle, bool AVisible) {
 }
 
 void TWinControlHelper::AttachChild(IKovaParentable* AParent, IKovaChildable* AChild) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.AttachChild");
+  KOVA_TRACK();
   if (!AParent) throw Exception("TWinControlHelper.AttachChild: Exception - Parent cannot be nil");
   if (!AChild) throw Exception("TWinControlHelper.AttachChild: Exception - Child cannot be nil");
   const HWND parentHandle = GetNativeHandleFromInterface(AParent);
@@ -279,7 +279,7 @@ void TWinControlHelper::AttachChild(IKovaParentable* AParent, IKovaChildable* AC
 }
 
 void TWinControlHelper::DetachChild(IKovaChildable* AChild) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.DetachChild");
+  KOVA_TRACK();
   if (!AChild) throw Exception("TWinControlHelper.DetachChild: Exception - Child cannot be nil");
   // A child without a window has nothing to leave; its window is made under
   // its new parent later.
@@ -287,17 +287,17 @@ void TWinControlHelper::DetachChild(IKovaChildable* AChild) {
 }
 
 HWND TWinControlHelper::GetNativeHandleFromInterface(const IKovaParentable* AInterface) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.GetNativeHandleFromInterface");
+  KOVA_TRACK();
   return NativeHandleOf(AInterface);
 }
 
 HWND TWinControlHelper::GetNativeHandleFromInterface(const IKovaChildable* AInterface) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.GetNativeHandleFromInterface");
+  KOVA_TRACK();
   return NativeHandleOf(AInterface);
 }
 
 HWND TWinControlHelper::FindNativeParentHandle(TKovaControl* AControl) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.FindNativeParentHandle");
+  KOVA_TRACK();
   if (!AControl || !AControl->Parent()) return nullptr;
   TKovaControl* candidate = AControl->Parent();
   if (const auto* layout = dynamic_cast<const TKovaLayout*>(candidate)) candidate = layout->GetNativeParentControl();
@@ -305,7 +305,7 @@ HWND TWinControlHelper::FindNativeParentHandle(TKovaControl* AControl) {
 }
 
 std::string TWinControlHelper::GetControlText(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.GetControlText");
+  KOVA_TRACK();
   if (!AHandle) return "";
   const int length = GetWindowTextLengthW(AHandle);
   if (length <= 0) return "";
@@ -315,22 +315,22 @@ std::string TWinControlHelper::GetControlText(HWND AHandle) {
 }
 
 void TWinControlHelper::SetControlText(HWND AHandle, const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.SetControlText");
+  KOVA_TRACK();
   if (AHandle) SetWindowTextW(AHandle, ToWide(AText).c_str());
 }
 
 std::string TWinControlHelper::GetCaption(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.GetCaption");
+  KOVA_TRACK();
   return GetControlText(AHandle);
 }
 
 void TWinControlHelper::SetCaption(HWND AHandle, const std::string& ACaption) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.SetCaption");
+  KOVA_TRACK();
   SetControlText(AHandle, ACaption);
 }
 
 bool TWinControlHelper::DoControlMsg(HWND AControlHandle, TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.DoControlMsg");
+  KOVA_TRACK();
   TCoreObject* control = ControlFromHandle(AControlHandle);
   if (!dynamic_cast<IKovaChildable*>(control)) return false;
   Message.Msg += CN_BASE;
@@ -339,23 +339,23 @@ bool TWinControlHelper::DoControlMsg(HWND AControlHandle, TWinMessage& Message) 
 }
 
 LRESULT TWinControlHelper::HandleParentWMCommand(WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.HandleParentWMCommand");
+  KOVA_TRACK();
   return ReflectToChild(WM_COMMAND, wParam, lParam);
 }
 
 LRESULT TWinControlHelper::HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.HandleParentScroll");
+  KOVA_TRACK();
   return ReflectToChild(AMsg, wParam, lParam);
 }
 
 LRESULT CALLBACK TWinControlHelper::ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ContainerWndProc");
+  KOVA_TRACK();
   return CallGuarded(ContainerBody, AHandle, AMsg, wParam, lParam);
 }
 
 bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam, HBRUSH AFill,
                                                 LRESULT& AResult) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.HandleChildNotification");
+  KOVA_TRACK();
   const auto child = reinterpret_cast<HWND>(lParam);
   switch (AMsg) {
     case WM_COMMAND:
@@ -389,13 +389,13 @@ bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM 
 }
 
 void TWinControlHelper::EnsureCommonControlClasses(DWORD AClasses) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.EnsureCommonControlClasses");
+  KOVA_TRACK();
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), AClasses};
   InitCommonControlsEx(&controls);
 }
 
 void TWinControlHelper::RegisterWindowClass(WNDCLASSEXW AClass) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.RegisterWindowClass");
+  KOVA_TRACK();
   AClass.cbSize = sizeof(AClass);
   AClass.hInstance = GetModuleHandleW(nullptr);
   WNDCLASSEXW existing{};
@@ -406,7 +406,7 @@ void TWinControlHelper::RegisterWindowClass(WNDCLASSEXW AClass) {
 }
 
 LRESULT TWinControlHelper::EraseWithWindowColor(HWND AHandle, HDC ADC) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.EraseWithWindowColor");
+  KOVA_TRACK();
   RECT client{};
   GetClientRect(AHandle, &client);
   FillRect(ADC, &client, GetSysColorBrush(COLOR_WINDOW));
@@ -414,21 +414,21 @@ LRESULT TWinControlHelper::EraseWithWindowColor(HWND AHandle, HDC ADC) {
 }
 
 KovaPoints TWinControlHelper::ClientWidthInPoints(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ClientWidthInPoints");
+  KOVA_TRACK();
   RECT client{};
   if (!AHandle || !GetClientRect(AHandle, &client)) return 0;
   return WinPointsHelper().PixelsToPoints(client.right);
 }
 
 KovaPoints TWinControlHelper::ClientHeightInPoints(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ClientHeightInPoints");
+  KOVA_TRACK();
   RECT client{};
   if (!AHandle || !GetClientRect(AHandle, &client)) return 0;
   return WinPointsHelper().PixelsToPoints(client.bottom);
 }
 
 void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPROC AProcedure) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.RegisterContainerClass");
+  KOVA_TRACK();
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = AProcedure;
@@ -440,7 +440,7 @@ void TWinControlHelper::RegisterContainerClass(const wchar_t* AClassName, WNDPRO
 HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_t* AClassName,
                                             const std::string& ACaption, DWORD AStyle, DWORD AExStyle,
                                             const char* AFailure) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.CreateControlWindow");
+  KOVA_TRACK();
   const HWND parentHandle = FindNativeParentHandle(AControl);
   if (!parentHandle) return nullptr;
   // A hidden control gets a hidden window: the window never shows what the
@@ -456,13 +456,13 @@ HWND TWinControlHelper::CreateControlWindow(TKovaControl* AControl, const wchar_
 
 HWND TWinControlHelper::CreateContainerWindow(TKovaControl* AControl, bool& ACreating, const wchar_t* AClassName,
                                               DWORD AStyle, const char* AFailure) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.CreateContainerWindow");
+  KOVA_TRACK();
   const TWinCreating creating(ACreating);
   return CreateControlWindow(AControl, AClassName, "", AStyle, 0, AFailure);
 }
 
 void TWinControlHelper::TrackMouse(TKovaControl* AControl, bool& AMouseInControl, HWND AHandle, UINT AMsg) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.TrackMouse");
+  KOVA_TRACK();
   if (AMsg == WM_MOUSEMOVE && !AMouseInControl) {
     AMouseInControl = true;
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, AHandle, 0};
@@ -475,7 +475,7 @@ void TWinControlHelper::TrackMouse(TKovaControl* AControl, bool& AMouseInControl
 }
 
 void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldParent) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.FollowParent");
+  KOVA_TRACK();
   if (AControl->Parent() == AOldParent) return;
   if (AControl->Parent()) {
     if (!AControl->IsHandleAllocated()) AControl->CreateWnd();
@@ -485,7 +485,7 @@ void TWinControlHelper::FollowParent(TKovaControl* AControl, TKovaControl* AOldP
 }
 
 void TWinControlHelper::CreateDescendantWindows(TKovaControl* AControl) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.CreateDescendantWindows");
+  KOVA_TRACK();
   for (int i = 0; i < AControl->GetChildCount(); ++i) {
     TKovaControl* child = AControl->GetChild(i);
     // Does nothing for a control that has its window, or whose native parent has none.
@@ -495,17 +495,17 @@ void TWinControlHelper::CreateDescendantWindows(TKovaControl* AControl) {
 }
 
 void TWinControlHelper::AttachChildWindow(IKovaParentable* AParent, TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.AttachChildWindow");
+  KOVA_TRACK();
   if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) AttachChild(AParent, child);
 }
 
 void TWinControlHelper::DetachChildWindow(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.DetachChildWindow");
+  KOVA_TRACK();
   if (auto* child = dynamic_cast<IKovaChildable*>(AChild)) DetachChild(child);
 }
 
 LRESULT TWinControlHelper::CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.CallGuarded");
+  KOVA_TRACK();
   LRESULT result = 0;
   try {
     result = ABody(AHandle, AMsg, wParam, lParam);
@@ -517,7 +517,7 @@ LRESULT TWinControlHelper::CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, W
 }
 
 void TWinControlHelper::ReleaseWindow(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ReleaseWindow");
+  KOVA_TRACK();
   auto* window = dynamic_cast<TWinNativeWindow*>(ControlFromHandle(AHandle));
   if (window && window->FHandle == AHandle) window->FHandle = nullptr;
   StoreControl(AHandle, nullptr);
@@ -526,7 +526,7 @@ void TWinControlHelper::ReleaseWindow(HWND AHandle) {
 }
 
 void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.PaintWindow");
+  KOVA_TRACK();
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(AHandle, &paint);
   struct TEnd {
@@ -538,7 +538,7 @@ void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, 
 }
 
 void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.FillInheritedBackground");
+  KOVA_TRACK();
   TAlphaColor color = 0;
   for (const TKovaControl* ancestor = AControl->Parent(); ancestor && color == 0; ancestor = ancestor->Parent())
     color = ancestor->Color();
@@ -552,7 +552,7 @@ void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HD
 }
 
 TShiftState TWinControlHelper::GetCurrentShiftState() {
-  KOVA_TRACK_CHECKED("TWinControlHelper.GetCurrentShiftState");
+  KOVA_TRACK();
   TShiftState shift;
   if (KeyDown(VK_SHIFT)) shift.Include(ssShift);
   if (KeyDown(VK_MENU)) shift.Include(ssAlt);
@@ -561,12 +561,12 @@ TShiftState TWinControlHelper::GetCurrentShiftState() {
 }
 
 COLORREF TWinControlHelper::ColorRefOf(TAlphaColor AColor) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ColorRefOf");
+  KOVA_TRACK();
   return RGB((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
 }
 
 bool TWinControlHelper::OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.OfferCtrlAccelerator");
+  KOVA_TRACK();
   if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
   IViewApplication* application = CurrentViewApplication();
   return application && application->HandleCtrlAccelerator(AKey);
@@ -574,7 +574,7 @@ bool TWinControlHelper::OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift) {
 
 bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,
                                         TKeyMessageType AMsgType) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.OfferKeyToStage");
+  KOVA_TRACK();
   // A menu shortcut comes before the stage.
   if (AMsgType == kmtKeyDown && OfferCtrlAccelerator(Key, Shift)) {
     Key = 0;
@@ -604,7 +604,7 @@ bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, T
 }
 
 bool TWinControlHelper::PassCtrlTabToTopWindow(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.PassCtrlTabToTopWindow");
+  KOVA_TRACK();
   if (AMsg != WM_KEYDOWN || wParam != VK_TAB || !KeyDown(VK_CONTROL)) return false;
   // Ctrl+Tab switches pages in the top window, not focus in the control.
   if (HWND top = TopWindow(AHandle)) SendMessageW(top, AMsg, wParam, lParam);
@@ -613,7 +613,7 @@ bool TWinControlHelper::PassCtrlTabToTopWindow(HWND AHandle, UINT AMsg, WPARAM w
 
 LRESULT TWinControlHelper::HandleCommonKeyboardMessages(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam,
                                                         WNDPROC ADefWndProc) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.HandleCommonKeyboardMessages");
+  KOVA_TRACK();
   switch (AMsg) {
     case WM_GETDLGCODE:
       return CallWindowProcW(ADefWndProc, AHandle, AMsg, wParam, lParam) & ~static_cast<LRESULT>(DLGC_WANTALLKEYS);

@@ -6,7 +6,7 @@
 namespace Kova {
 
 char16_t TWinControlHelper::ExtractAcceleratorKey(const std::string& ACaption) {
-  KOVA_TRACK_CHECKED("TWinControlHelper.ExtractAcceleratorKey");
+  KOVA_TRACK();
   const std::u16string text = Utf8ToUtf16(ACaption);
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != u'&') continue;

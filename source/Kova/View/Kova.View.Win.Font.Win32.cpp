@@ -45,14 +45,14 @@ private:
 }  // namespace
 
 void TWinFont::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TWinFont.AfterConstruction");
+  KOVA_TRACK();
   TKovaFont::AfterConstruction();
   // The virtual setter of the whole object, so not in the constructor.
   SetToSystemDefault();
 }
 
 void TWinFont::SetToSystemDefault() {
-  KOVA_TRACK_CHECKED("TWinFont.SetToSystemDefault");
+  KOVA_TRACK();
   NONCLIENTMETRICSW metrics{};
   static_assert(sizeof(metrics) == 504, "the metrics of Windows Vista and later");
   metrics.cbSize = sizeof(metrics);
@@ -73,12 +73,12 @@ void TWinFont::SetToSystemDefault() {
 }
 
 uint16_t TWinFont::FontWeightToWin(TFontWeight AWeight) {
-  KOVA_TRACK_CHECKED("TWinFont.FontWeightToWin");
+  KOVA_TRACK();
   return static_cast<uint16_t>((static_cast<int>(AWeight) + 1) * 100);
 }
 
 std::string TWinFont::GetEffectiveFontName() const {
-  KOVA_TRACK_CHECKED("TWinFont.GetEffectiveFontName");
+  KOVA_TRACK();
   if (!SameText(Name(), "Nunito")) return Name();
   switch (Weight()) {
     case fwThin: case fwExtraLight: return "Nunito ExtraLight";
@@ -91,14 +91,14 @@ std::string TWinFont::GetEffectiveFontName() const {
 }
 
 int TWinFont::GetEffectiveWeight() const {
-  KOVA_TRACK_CHECKED("TWinFont.GetEffectiveWeight");
+  KOVA_TRACK();
   const bool boldRegular = Weight() == fwRegular && Style().Contains(fsBold);
   if (SameText(Name(), "Nunito")) return (Weight() == fwBold || boldRegular) ? FW_BOLD : FW_NORMAL;
   return boldRegular ? FW_BOLD : FontWeightToWin(Weight());
 }
 
 LOGFONTW TWinFont::MakeLogFont(bool AWithLines) const {
-  KOVA_TRACK_CHECKED("TWinFont.MakeLogFont");
+  KOVA_TRACK();
   LOGFONTW font{};
   font.lfHeight = -WinPointsHelper().PointsToPixels(Size());
   font.lfWeight = GetEffectiveWeight();
@@ -112,7 +112,7 @@ LOGFONTW TWinFont::MakeLogFont(bool AWithLines) const {
 }
 
 HFONT TWinFont::ApplyToHandle(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinFont.ApplyToHandle");
+  KOVA_TRACK();
   if (!AHandle) return nullptr;
   HFONT font = CreateFontHandle(MakeLogFont(true));
   HFONT previous = static_cast<HFONT>(GetPropW(AHandle, kFontProperty));
@@ -127,13 +127,13 @@ HFONT TWinFont::ApplyToHandle(HWND AHandle) {
 }
 
 void TWinFont::ReleaseFromHandle(HWND AHandle) {
-  KOVA_TRACK_CHECKED("TWinFont.ReleaseFromHandle");
+  KOVA_TRACK();
   if (!AHandle) return;
   DeleteFontHandle(static_cast<HFONT>(RemovePropW(AHandle, kFontProperty)));
 }
 
 TKovaTextMetrics TWinFont::DoMeasureText(const std::string& AText, KovaPoints AMaxWidth) {
-  KOVA_TRACK_CHECKED("TWinFont.DoMeasureText");
+  KOVA_TRACK();
   // An empty text has the estimate's height, and nothing to draw.
   if (AText.empty()) return TKovaFont::DoMeasureText(AText, AMaxWidth);
   TMeasuringContext context(MakeLogFont(false));
@@ -170,7 +170,7 @@ TKovaTextMetrics TWinFont::DoMeasureText(const std::string& AText, KovaPoints AM
 }
 
 KovaPoints TWinFont::DoMeasureChar(char16_t AChar) {
-  KOVA_TRACK_CHECKED("TWinFont.DoMeasureChar");
+  KOVA_TRACK();
   TMeasuringContext context(MakeLogFont(false));
   SIZE size{};
   const wchar_t character = static_cast<wchar_t>(AChar);

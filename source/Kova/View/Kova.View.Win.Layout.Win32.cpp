@@ -18,44 +18,44 @@ int ToPixels(KovaPoints AValue) { return WinPointsHelper().PointsToPixels(AValue
 }  // namespace
 
 bool TWinLayout::IsHandleAllocated() const {
-  KOVA_TRACK_CHECKED("TWinLayout.IsHandleAllocated");
+  KOVA_TRACK();
   return FHandle != nullptr;
 }
 
 void TWinLayout::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinLayout.SetVisible");
+  KOVA_TRACK();
   if (!Value) ClearDrawnText();
   TKovaLayout::SetVisible(Value);
   TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
 void TWinLayout::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TWinLayout.SetParent");
+  KOVA_TRACK();
   TKovaControl* oldParent = Parent();
   TKovaLayout::SetParent(Value);
   TWinControlHelper::FollowParent(this, oldParent);
 }
 
 void TWinLayout::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinLayout.DoAddChild");
+  KOVA_TRACK();
   TWinControlHelper::AttachChildWindow(this, AChild);
   TKovaLayout::DoAddChild(AChild);
 }
 
 void TWinLayout::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinLayout.DoRemoveChild");
+  KOVA_TRACK();
   TWinControlHelper::DetachChildWindow(AChild);
   TKovaLayout::DoRemoveChild(AChild);
 }
 
 void TWinLayout::DoBackgroundColorChanged() {
-  KOVA_TRACK_CHECKED("TWinLayout.DoBackgroundColorChanged");
+  KOVA_TRACK();
   UpdateBackgroundBrush();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinLayout::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinLayout.UpdateBounds");
+  KOVA_TRACK();
   TKovaLayout::UpdateBounds();
   if (!FHandle) return;
   TWinControlHelper::Position(FHandle, CoordinatesHelper());
@@ -64,13 +64,13 @@ void TWinLayout::UpdateBounds() {
 }
 
 void TWinLayout::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TWinLayout.BeginUpdate");
+  KOVA_TRACK();
   TKovaLayout::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinLayout::EndUpdate() {
-  KOVA_TRACK_CHECKED("TWinLayout.EndUpdate");
+  KOVA_TRACK();
   TKovaLayout::EndUpdate();
   if (!FHandle) return;
   TWinControlHelper::EndUpdate(FHandle);
@@ -79,7 +79,7 @@ void TWinLayout::EndUpdate() {
 }
 
 void TWinLayout::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinLayout.CreateWnd");
+  KOVA_TRACK();
   TKovaLayout::CreateWnd();
   if (FHandle) return;
   // An old window may have died with the mouse over it, before its
@@ -96,7 +96,7 @@ void TWinLayout::CreateWnd() {
 }
 
 void TWinLayout::DestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinLayout.DestroyWnd");
+  KOVA_TRACK();
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
   FBackgroundBrush.Delete();
@@ -104,26 +104,26 @@ void TWinLayout::DestroyWnd() {
 }
 
 void TWinLayout::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinLayout.BeforeDestruction");
+  KOVA_TRACK();
   ClearDrawnText();
   DestroyWnd();
   TKovaLayout::BeforeDestruction();
 }
 
 void TWinLayout::SetAlphaBlend(bool Value) {
-  KOVA_TRACK_CHECKED("TWinLayout.SetAlphaBlend");
+  KOVA_TRACK();
   TKovaLayout::SetAlphaBlend(Value);
   ApplyAlphaBlend();
 }
 
 void TWinLayout::SetAlphaBlendValue(uint8_t Value) {
-  KOVA_TRACK_CHECKED("TWinLayout.SetAlphaBlendValue");
+  KOVA_TRACK();
   TKovaLayout::SetAlphaBlendValue(Value);
   if (AlphaBlend()) ApplyAlphaBlend();
 }
 
 void TWinLayout::SetBorderRadius(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TWinLayout.SetBorderRadius");
+  KOVA_TRACK();
   // A NaN on either side counts as a change.
   if (Value == BorderRadius()) return;
   TKovaLayout::SetBorderRadius(Value);
@@ -131,13 +131,13 @@ void TWinLayout::SetBorderRadius(KovaPoints Value) {
 }
 
 TKovaControl* TWinLayout::GetNativeParentControl() const {
-  KOVA_TRACK_CHECKED("TWinLayout.GetNativeParentControl");
+  KOVA_TRACK();
   return const_cast<TWinLayout*>(this);
 }
 
 void TWinLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKovaFont* AFont, TAlignment AAlignment,
                           TTextLayout ALayout) {
-  KOVA_TRACK_CHECKED("TWinLayout.DrawText");
+  KOVA_TRACK();
   if (!FHandle || AText.empty()) return;
   TWinDrawnTextItem item;
   item.Text = AText;
@@ -155,12 +155,12 @@ void TWinLayout::DrawText(const std::string& AText, const TKovaRect& ARect, TKov
 }
 
 void TWinLayout::UpdateBackgroundBrush() {
-  KOVA_TRACK_CHECKED("TWinLayout.UpdateBackgroundBrush");
+  KOVA_TRACK();
   FBackgroundBrush.Update(*this, FHandle);
 }
 
 void TWinLayout::UpdateBorderRadius() {
-  KOVA_TRACK_CHECKED("TWinLayout.UpdateBorderRadius");
+  KOVA_TRACK();
   if (!FHandle) return;
   if (!(BorderRadius() > 0)) {
     SetWindowRgn(FHandle, nullptr, TRUE);
@@ -175,7 +175,7 @@ void TWinLayout::UpdateBorderRadius() {
 }
 
 void TWinLayout::ApplyAlphaBlend() {
-  KOVA_TRACK_CHECKED("TWinLayout.ApplyAlphaBlend");
+  KOVA_TRACK();
   if (!FHandle) return;
   const LONG_PTR exStyle = GetWindowLongPtrW(FHandle, GWL_EXSTYLE);
   if (!AlphaBlend()) {
@@ -194,17 +194,17 @@ void TWinLayout::ApplyAlphaBlend() {
 }
 
 void TWinLayout::ClearDrawnText() {
-  KOVA_TRACK_CHECKED("TWinLayout.ClearDrawnText");
+  KOVA_TRACK();
   FDrawnTextItems.clear();
 }
 
 void TWinLayout::BringToFront() {
-  KOVA_TRACK_CHECKED("TWinLayout.BringToFront");
+  KOVA_TRACK();
   if (FHandle) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void TWinLayout::ApplyChildrenAlphaBlend(const TKovaControl* AParent) {
-  KOVA_TRACK_CHECKED("TWinLayout.ApplyChildrenAlphaBlend");
+  KOVA_TRACK();
   for (int i = 0; i < AParent->GetChildCount(); ++i) {
     auto* layout = dynamic_cast<TWinLayout*>(AParent->GetChild(i));
     if (!layout || !layout->AlphaBlend() || !layout->FHandle || !layout->Visible()) continue;
@@ -215,7 +215,7 @@ void TWinLayout::ApplyChildrenAlphaBlend(const TKovaControl* AParent) {
 }
 
 void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
-  KOVA_TRACK_CHECKED("TWinLayout.PaintTextItem");
+  KOVA_TRACK();
   RECT target{ToPixels(AItem.Rect.Leading), ToPixels(AItem.Rect.Top), ToPixels(AItem.Rect.Leading + AItem.Rect.Width),
               ToPixels(AItem.Rect.Top + AItem.Rect.Height)};
   LOGFONTW logFont{};
@@ -249,17 +249,17 @@ void TWinLayout::PaintTextItem(HDC ADC, const TWinDrawnTextItem& AItem) {
 }
 
 void TWinLayout::RegisterLayoutWindowClass() {
-  KOVA_TRACK_CHECKED("TWinLayout.RegisterLayoutWindowClass");
+  KOVA_TRACK();
   TWinControlHelper::RegisterContainerClass(kLayoutClass, LayoutWndProc);
 }
 
 LRESULT CALLBACK TWinLayout::LayoutWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinLayout.LayoutWndProc");
+  KOVA_TRACK();
   return TWinControlHelper::CallGuarded(LayoutBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinLayout.LayoutBody");
+  KOVA_TRACK();
   auto* layout = dynamic_cast<TWinLayout*>(TWinControlHelper::ControlFromHandle(AHandle));
   LRESULT result = 0;
   if (TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam,
@@ -304,7 +304,7 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
 }
 
 void TWinLayout::TrackMouseLeave() {
-  KOVA_TRACK_CHECKED("TWinLayout.TrackMouseLeave");
+  KOVA_TRACK();
   TRACKMOUSEEVENT track{};
   track.cbSize = sizeof(track);
   track.dwFlags = TME_LEAVE;
@@ -314,7 +314,7 @@ void TWinLayout::TrackMouseLeave() {
 }
 
 void TWinLayout::PaintOnWindow(const std::function<void(HDC)>& APaint) const {
-  KOVA_TRACK_CHECKED("TWinLayout.PaintOnWindow");
+  KOVA_TRACK();
   HDC dc = GetDC(FHandle);
   if (!dc) return;
   struct TRelease {
@@ -326,7 +326,7 @@ void TWinLayout::PaintOnWindow(const std::function<void(HDC)>& APaint) const {
 }
 
 void TWinLayout::PaintTexts(HDC ADC) const {
-  KOVA_TRACK_CHECKED("TWinLayout.PaintTexts");
+  KOVA_TRACK();
   for (const TWinDrawnTextItem& item : FDrawnTextItems) PaintTextItem(ADC, item);
 }
 

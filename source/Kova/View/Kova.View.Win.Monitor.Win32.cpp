@@ -8,12 +8,12 @@
 namespace Kova {
 
 void TWinMonitor::EnableDpiAwareness() {
-  KOVA_TRACK_CHECKED("TWinMonitor.EnableDpiAwareness");
+  KOVA_TRACK();
   SetProcessDpiAwareness(PROCESS_PER_MONITOR_DPI_AWARE);
 }
 
 void TWinMonitor::ReadScreenPixels(int& AWidth, int& AHeight) const {
-  KOVA_TRACK_CHECKED("TWinMonitor.ReadScreenPixels");
+  KOVA_TRACK();
   AWidth = GetSystemMetrics(SM_CXSCREEN);
   AHeight = GetSystemMetrics(SM_CYSCREEN);
 }

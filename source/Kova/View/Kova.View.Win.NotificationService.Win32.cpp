@@ -8,17 +8,17 @@
 namespace Kova {
 
 TWinNotificationService::TWinNotificationService(TKovaObject* AOwner) : TKovaNotificationService(AOwner) {
-  KOVA_TRACK_CHECKED("TWinNotificationService.Create");
+  KOVA_TRACK();
   DevLogger->Log("TWinNotificationService: Created", LogNotifications);
 }
 
 void TWinNotificationService::DoUpdateAppBadge(int32_t ACount) {
-  KOVA_TRACK_CHECKED("TWinNotificationService.DoUpdateAppBadge");
+  KOVA_TRACK();
   DevLogger->Log(Format("TWinNotificationService.DoUpdateAppBadge: %d (not implemented)", ACount), LogNotifications);
 }
 
 void TWinNotificationService::DoShowSystemNotification(TKovaNotification* ANotification) {
-  KOVA_TRACK_CHECKED("TWinNotificationService.DoShowSystemNotification");
+  KOVA_TRACK();
   const std::string line = SystemNotificationLine(*ANotification);
   DevLogger->Log("TWinNotificationService.DoShowSystemNotification: " + line, LogNotifications);
   OutputDebugStringW(ToWide(line).c_str());

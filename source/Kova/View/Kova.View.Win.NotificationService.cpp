@@ -6,7 +6,7 @@
 namespace Kova {
 
 std::string TWinNotificationService::SystemNotificationLine(const TKovaNotification& ANotification) {
-  KOVA_TRACK_CHECKED("TWinNotificationService.SystemNotificationLine");
+  KOVA_TRACK();
   return Format("[%s] %s: %s", ANotification.Category, ANotification.Title, ANotification.Message);
 }
 

@@ -8,7 +8,7 @@
 namespace Kova {
 
 bool TWinPointsHelper::ReadMonitorDPI(int& ADpi) const {
-  KOVA_TRACK_CHECKED("TWinPointsHelper.ReadMonitorDPI");
+  KOVA_TRACK();
   HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   UINT dpiX = 0, dpiY = 0;
   if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) return false;
@@ -17,7 +17,7 @@ bool TWinPointsHelper::ReadMonitorDPI(int& ADpi) const {
 }
 
 const TWinPointsHelper& WinPointsHelper() {
-  KOVA_TRACK_CHECKED("WinPointsHelper");
+  KOVA_TRACK();
   static const TWinPointsHelper helper;
   return helper;
 }

@@ -14,19 +14,19 @@ constexpr wchar_t kStageClass[] = L"KovaStageChild";
 }  // namespace
 
 TWinStage::TWinStage(TKovaObject* AOwner) : TKovaStage(AOwner) {
-  KOVA_TRACK_CHECKED("TWinStage.Create");
+  KOVA_TRACK();
   FMonitor = New<TWinMonitor>(this);
 }
 
 void TWinStage::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinStage.BeforeDestruction");
+  KOVA_TRACK();
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
   TKovaStage::BeforeDestruction();
 }
 
 void TWinStage::AttachToTheater() {
-  KOVA_TRACK_CHECKED("TWinStage.AttachToTheater");
+  KOVA_TRACK();
   const auto parent = static_cast<HWND>(Theater() ? Theater()->GetNativeWindowHandle() : nullptr);
   if (!parent) throw Exception("TWinStage.AttachToTheater: Exception - parent HWND is 0");
   RegisterChildWindowClass();
@@ -43,68 +43,68 @@ void TWinStage::AttachToTheater() {
   Coordinates().SetHeight(TWinControlHelper::ClientHeightInPoints(parent));
 }
 
-void TWinStage::CreateNativeControl() { KOVA_TRACK_CHECKED("TWinStage.CreateNativeControl"); }
+void TWinStage::CreateNativeControl() { KOVA_TRACK(); }
 
 void TWinStage::SetInSizeMove(bool AValue) {
-  KOVA_TRACK_CHECKED("TWinStage.SetInSizeMove");
+  KOVA_TRACK();
   FIsInSizeMove = AValue;
 }
 
 KovaPoints TWinStage::GetClientWidth() const {
-  KOVA_TRACK_CHECKED("TWinStage.GetClientWidth");
+  KOVA_TRACK();
   return TWinControlHelper::ClientWidthInPoints(FHandle);
 }
 
 KovaPoints TWinStage::GetClientHeight() const {
-  KOVA_TRACK_CHECKED("TWinStage.GetClientHeight");
+  KOVA_TRACK();
   return TWinControlHelper::ClientHeightInPoints(FHandle);
 }
 
 void TWinStage::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinStage.SetVisible");
+  KOVA_TRACK();
   TKovaStage::SetVisible(Value);
   TWinControlHelper::ApplyVisibility(FHandle, Value);
 }
 
 void TWinStage::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinStage.DoAddChild");
+  KOVA_TRACK();
   TKovaStage::DoAddChild(AChild);
   TWinControlHelper::AttachChildWindow(this, AChild);
 }
 
 void TWinStage::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinStage.DoRemoveChild");
+  KOVA_TRACK();
   TKovaStage::DoRemoveChild(AChild);
   TWinControlHelper::DetachChildWindow(AChild);
 }
 
 void TWinStage::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TWinStage.BeginUpdate");
+  KOVA_TRACK();
   TKovaStage::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinStage::EndUpdate() {
-  KOVA_TRACK_CHECKED("TWinStage.EndUpdate");
+  KOVA_TRACK();
   TKovaStage::EndUpdate();
   TWinControlHelper::EndUpdate(FHandle);
 }
 
 void TWinStage::Paint() {
-  KOVA_TRACK_CHECKED("TWinStage.Paint");
+  KOVA_TRACK();
   // One full redraw follows the drag.
   if (FIsInSizeMove) return;
   TKovaStage::Paint();
 }
 
 bool TWinStage::TakeScreenshot(const std::string& Identifier, const std::string& Description) {
-  KOVA_TRACK_CHECKED("TWinStage.TakeScreenshot");
+  KOVA_TRACK();
   (void)Identifier, (void)Description;
   throw ENotImplemented("TWinStage.TakeScreenshot: screenshots are taken via Theater");
 }
 
 void TWinStage::RegisterChildWindowClass() {
-  KOVA_TRACK_CHECKED("TWinStage.RegisterChildWindowClass");
+  KOVA_TRACK();
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = ChildWndProc;
@@ -115,12 +115,12 @@ void TWinStage::RegisterChildWindowClass() {
 }
 
 LRESULT CALLBACK TWinStage::ChildWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinStage.ChildWndProc");
+  KOVA_TRACK();
   return TWinControlHelper::CallGuarded(ChildBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinStage::ChildBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinStage.ChildBody");
+  KOVA_TRACK();
   switch (AMsg) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {

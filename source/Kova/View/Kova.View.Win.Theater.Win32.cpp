@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 void TWinTheater::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TWinTheater.AfterConstruction");
+  KOVA_TRACK();
   TTheater::AfterConstruction();
   RegisterWindowClass();
   const std::wstring className = ToWide(GetWindowClassName());
@@ -90,7 +90,7 @@ void TWinTheater::AfterConstruction() {
 }
 
 void TWinTheater::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinTheater.BeforeDestruction");
+  KOVA_TRACK();
   while (!FStages.empty()) ReleaseStage(FStages.back());
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
@@ -98,34 +98,34 @@ void TWinTheater::BeforeDestruction() {
 }
 
 std::string TWinTheater::GetWindowClassName() const {
-  KOVA_TRACK_CHECKED("TWinTheater.GetWindowClassName");
+  KOVA_TRACK();
   return DefaultWindowClassName;
 }
 
 TKovaStage* TWinTheater::CreateStageInstance() {
-  KOVA_TRACK_CHECKED("TWinTheater.CreateStageInstance");
+  KOVA_TRACK();
   return New<TWinStage>(this);
 }
 
 TKovaView* TWinTheater::CreateContentViewInstance() {
-  KOVA_TRACK_CHECKED("TWinTheater.CreateContentViewInstance");
+  KOVA_TRACK();
   return New<TWinContentView>(this);
 }
 
 void TWinTheater::SetActiveStage(TKovaStage* Value) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetActiveStage");
+  KOVA_TRACK();
   TTheater::SetActiveStage(Value);
   ResizeActiveStage();
 }
 
 void TWinTheater::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetCaption");
+  KOVA_TRACK();
   TTheater::SetCaption(Value);
   if (FHandle) SetWindowTextW(FHandle, ToWide(Value).c_str());
 }
 
 void TWinTheater::SetWindowState(TWindowState Value) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetWindowState");
+  KOVA_TRACK();
   TTheater::SetWindowState(Value);
   if (!FHandle) return;
   switch (Value) {
@@ -149,7 +149,7 @@ void TWinTheater::SetWindowState(TWindowState Value) {
 }
 
 void TWinTheater::ApplyBorderlessMaximize() {
-  KOVA_TRACK_CHECKED("TWinTheater.ApplyBorderlessMaximize");
+  KOVA_TRACK();
   GetWindowRect(FHandle, &FNormalBounds);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
@@ -169,7 +169,7 @@ void TWinTheater::ApplyBorderlessMaximize() {
 }
 
 void TWinTheater::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetVisible");
+  KOVA_TRACK();
   if (Value == Visible()) return;
   TTheater::SetVisible(Value);
   if (!FHandle) return;
@@ -186,13 +186,13 @@ void TWinTheater::SetVisible(bool Value) {
 }
 
 void TWinTheater::Activate() {
-  KOVA_TRACK_CHECKED("TWinTheater.Activate");
+  KOVA_TRACK();
   TTheater::Activate();
   if (FHandle) BringForward(FHandle);
 }
 
 void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetBounds");
+  KOVA_TRACK();
   const TWinPointsHelper& points = WinPointsHelper();
   RECT bounds{points.PointsToPixels(ALeading), points.PointsToPixels(ATop), 0, 0};
   bounds.right = bounds.left + std::max(points.PointsToPixels(AWidth), 1);
@@ -205,7 +205,7 @@ void TWinTheater::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWi
 }
 
 RECT TWinTheater::FitIntoWorkArea(const RECT& ABounds) {
-  KOVA_TRACK_CHECKED("TWinTheater.FitIntoWorkArea");
+  KOVA_TRACK();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   if (!GetMonitorInfoW(MonitorFromRect(&ABounds, MONITOR_DEFAULTTONEAREST), &monitor)) return ABounds;
@@ -224,7 +224,7 @@ RECT TWinTheater::FitIntoWorkArea(const RECT& ABounds) {
 }
 
 void TWinTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
-  KOVA_TRACK_CHECKED("TWinTheater.SetPosition");
+  KOVA_TRACK();
   const TWinPointsHelper& points = WinPointsHelper();
   if (FHandle)
     SetWindowPos(FHandle, nullptr, points.PointsToPixels(ALeading), points.PointsToPixels(ATop), 0, 0,
@@ -232,22 +232,22 @@ void TWinTheater::SetPosition(KovaPoints ALeading, KovaPoints ATop) {
 }
 
 void* TWinTheater::GetNativeWindowHandle() const {
-  KOVA_TRACK_CHECKED("TWinTheater.GetNativeWindowHandle");
+  KOVA_TRACK();
   return FHandle;
 }
 
 KovaPoints TWinTheater::ClientWidth() const {
-  KOVA_TRACK_CHECKED("TWinTheater.ClientWidth");
+  KOVA_TRACK();
   return TWinControlHelper::ClientWidthInPoints(FHandle);
 }
 
 KovaPoints TWinTheater::ClientHeight() const {
-  KOVA_TRACK_CHECKED("TWinTheater.ClientHeight");
+  KOVA_TRACK();
   return TWinControlHelper::ClientHeightInPoints(FHandle);
 }
 
 bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::string& ADescription) {
-  KOVA_TRACK_CHECKED("TWinTheater.TakeScreenshot");
+  KOVA_TRACK();
   if (!FHandle) return false;
   RECT client{};
   GetClientRect(FHandle, &client);
@@ -260,19 +260,19 @@ bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::stri
 }
 
 void TWinTheater::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TWinTheater.BeginUpdate");
+  KOVA_TRACK();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 void TWinTheater::EndUpdate() {
-  KOVA_TRACK_CHECKED("TWinTheater.EndUpdate");
+  KOVA_TRACK();
   TWinControlHelper::EndUpdate(FHandle);
   // The frame and the menu bar too: drawing was off while the frame was dragged.
   if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
 }
 
 void TWinTheater::ApplyMinimumSize(MINMAXINFO& AInfo) const {
-  KOVA_TRACK_CHECKED("TWinTheater.ApplyMinimumSize");
+  KOVA_TRACK();
   if (!FHandle || (MinClientWidth <= 0 && MinClientHeight <= 0)) return;
   const TWinPointsHelper& points = WinPointsHelper();
   RECT frame{0, 0, points.PointsToPixels(std::max<KovaPoints>(MinClientWidth, 0)),
@@ -284,7 +284,7 @@ void TWinTheater::ApplyMinimumSize(MINMAXINFO& AInfo) const {
 }
 
 void TWinTheater::ResizeActiveStage() {
-  KOVA_TRACK_CHECKED("TWinTheater.ResizeActiveStage");
+  KOVA_TRACK();
   auto* stage = dynamic_cast<TWinStage*>(ActiveStage());
   if (!stage || !FHandle || !stage->GetNativeHandle()) return;
   RECT client{};
@@ -294,13 +294,13 @@ void TWinTheater::ResizeActiveStage() {
 }
 
 bool TWinTheater::ProcessAcceleratorKey(uint16_t AKey) {
-  KOVA_TRACK_CHECKED("TWinTheater.ProcessAcceleratorKey");
+  KOVA_TRACK();
   if (!ActiveStage()) return false;
   return TWinAcceleratorKeySupport::ProcessAcceleratorKey(ActiveStage(), static_cast<char16_t>(AKey));
 }
 
 bool TWinTheater::ProcessTabNavigation(bool AForward) {
-  KOVA_TRACK_CHECKED("TWinTheater.ProcessTabNavigation");
+  KOVA_TRACK();
   TKovaPageControl* pages = FindPageControlRecursive(ActiveStage());
   if (!pages) return false;
   if (AForward)
@@ -311,7 +311,7 @@ bool TWinTheater::ProcessTabNavigation(bool AForward) {
 }
 
 TKovaPageControl* TWinTheater::FindPageControlRecursive(TKovaControl* AControl) {
-  KOVA_TRACK_CHECKED("TWinTheater.FindPageControlRecursive");
+  KOVA_TRACK();
   if (!AControl) return nullptr;
   if (auto* pages = dynamic_cast<TKovaPageControl*>(AControl)) return pages;
   for (int i = 0; i < AControl->GetChildCount(); ++i)
@@ -320,7 +320,7 @@ TKovaPageControl* TWinTheater::FindPageControlRecursive(TKovaControl* AControl) 
 }
 
 void TWinTheater::RegisterWindowClass() {
-  KOVA_TRACK_CHECKED("TWinTheater.RegisterWindowClass");
+  KOVA_TRACK();
   const std::wstring className = ToWide(GetWindowClassName());
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -333,7 +333,7 @@ void TWinTheater::RegisterWindowClass() {
 }
 
 LRESULT CALLBACK TWinTheater::WndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.WndProc");
+  KOVA_TRACK();
   if (AMsg == WM_NCCREATE) {
     auto* theater = static_cast<TWinTheater*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     TWinControlHelper::StoreControl(AHandle, theater);
@@ -344,14 +344,14 @@ LRESULT CALLBACK TWinTheater::WndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LP
 }
 
 LRESULT TWinTheater::WndBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.WndBody");
+  KOVA_TRACK();
   auto* theater = dynamic_cast<TWinTheater*>(TWinControlHelper::ControlFromHandle(AHandle));
   if (!theater) return DefWindowProcW(AHandle, AMsg, wParam, lParam);
   return theater->HandleMessage(AMsg, wParam, lParam);
 }
 
 LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.HandleMessage");
+  KOVA_TRACK();
   TKovaStage* stage = ActiveStage();
   switch (AMsg) {
     case WM_DESTROY:
@@ -431,7 +431,7 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TWinTheater::HandleKeyDown(WPARAM wParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.HandleKeyDown");
+  KOVA_TRACK();
   const TShiftState shift = TWinControlHelper::GetCurrentShiftState();
   const bool ctrl = shift.Contains(ssCtrl);
   if (wParam != VK_TAB && TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), shift)) return true;
@@ -444,7 +444,7 @@ bool TWinTheater::HandleKeyDown(WPARAM wParam) {
 }
 
 bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.HandleSysKeyDown");
+  KOVA_TRACK();
   if (!TWinControlHelper::GetCurrentShiftState().Contains(ssAlt)) return false;
   if (wParam == VK_F4) {
     // The runtime decides between quitting, hiding and asking; no WM_CLOSE follows.
@@ -459,7 +459,7 @@ bool TWinTheater::HandleSysKeyDown(WPARAM wParam) {
 }
 
 LRESULT TWinTheater::HandleClose(WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinTheater.HandleClose");
+  KOVA_TRACK();
   IViewApplication* application = CurrentViewApplication();
   if (application && application->HidesOnClose()) {
     ShowWindow(FHandle, SW_HIDE);
@@ -474,7 +474,7 @@ LRESULT TWinTheater::HandleClose(WPARAM wParam, LPARAM lParam) {
 }
 
 void TWinTheater::TrackBurst(uint64_t& AStart, int& ACount, const char* AMessageName) {
-  KOVA_TRACK_CHECKED("TWinTheater.TrackBurst");
+  KOVA_TRACK();
   const uint64_t now = GetTickCount64();
   if (AStart == 0 || now - AStart > 1000) {
     AStart = now;

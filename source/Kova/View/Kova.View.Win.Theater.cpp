@@ -11,13 +11,13 @@
 namespace Kova {
 
 std::string ScreenshotFileName(const std::string& AIdentifier) {
-  KOVA_TRACK_CHECKED("ScreenshotFileName");
+  KOVA_TRACK();
   const std::string time = GetCurrentDateTimeMillisZuluFileSafe();
   return AIdentifier.empty() ? Format("screenshot_%s.png", time) : Format("%s_%s.png", AIdentifier, time);
 }
 
 std::string SaveScreenshot(const std::string& AIdentifier, const uint8_t* APixels, int AWidth, int AHeight) {
-  KOVA_TRACK_CHECKED("SaveScreenshot");
+  KOVA_TRACK();
   const TBytes png = EncodePNG(APixels, AWidth, AHeight);
   TSmartFolder* folder = Storage().GetAppDocuments()->GetItem("Screenshots");
   if (!folder->Exists()) folder->CreateFolder();

@@ -29,12 +29,12 @@ TQuilloRuntime& ProductRuntime() {
 }  // namespace
 
 std::string TQuilloDeveloperScreen::GetAppInfoText() {
-  KOVA_TRACK_CHECKED("TQuilloDeveloperScreen.GetAppInfoText");
+  KOVA_TRACK();
   return TKovaDevScreen::GetAppInfoText() + LineBreak + "Debug Panel: " + BoolToStr(DisplayDevPanel);
 }
 
 std::string TQuilloDeveloperScreen::GetStoragePathsText() {
-  KOVA_TRACK_CHECKED("TQuilloDeveloperScreen.GetStoragePathsText");
+  KOVA_TRACK();
   std::string text = TKovaDevScreen::GetStoragePathsText();
   const std::string gap = std::string(LineBreak) + LineBreak;
   if (DeckDatabaseFolder) text += gap + "Deck DB: " + DeckDatabaseFolder->GetFile(ActiveDeckId + ".db")->GetPath();
@@ -46,13 +46,13 @@ std::string TQuilloDeveloperScreen::GetStoragePathsText() {
 }
 
 std::string TQuilloDeveloperScreen::GetAppStaticInfoText() {
-  KOVA_TRACK_CHECKED("TQuilloDeveloperScreen.GetAppStaticInfoText");
+  KOVA_TRACK();
   if (!ProductRuntime().DatabaseLoaded()) return "Database: Not loaded (loads on Play)";
   return JoinText({"Deck DB Mode: Read-only", "User DB Mode: Read-Write (WAL)"}, LineBreak);
 }
 
 std::string TQuilloDeveloperScreen::GetAppDynamicInfoText() {
-  KOVA_TRACK_CHECKED("TQuilloDeveloperScreen.GetAppDynamicInfoText");
+  KOVA_TRACK();
   const TQuilloRuntime& runtime = ProductRuntime();
   const bool loaded = runtime.DatabaseLoaded();
   const auto value = [loaded](const std::string& AValue) { return loaded ? AValue : std::string("(not loaded)"); };
@@ -63,7 +63,7 @@ std::string TQuilloDeveloperScreen::GetAppDynamicInfoText() {
 }
 
 std::string TQuilloDeveloperScreen::GetStartupErrors() {
-  KOVA_TRACK_CHECKED("TQuilloDeveloperScreen.GetStartupErrors");
+  KOVA_TRACK();
   const TQuilloRuntime& runtime = ProductRuntime();
   std::string errors = runtime.StartupErrors();
   if (!runtime.DatabaseError().empty()) {

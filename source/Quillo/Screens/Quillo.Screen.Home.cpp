@@ -10,7 +10,7 @@ using namespace Kova;
 namespace Quillo {
 
 void TQuilloHomeScreen::BuildUI() {
-  KOVA_TRACK_CHECKED("TQuilloHomeScreen.BuildUI");
+  KOVA_TRACK();
   SetTitle(Runtime().AppName);
   SetColor(TQuilloControls::BackgroundColor);
   FSubtitleLabel = TQuilloControls::NewLabel(this);
@@ -28,7 +28,7 @@ void TQuilloHomeScreen::BuildUI() {
 }
 
 void TQuilloHomeScreen::StartClick() {
-  KOVA_TRACK_CHECKED("TQuilloHomeScreen.StartClick");
+  KOVA_TRACK();
   Runtime().GetNavigation()->SelectDestination("play");
 }
 

@@ -22,19 +22,19 @@ constexpr uint16_t AnswerKeys[TFlashcardScreen::AnswerCount] = {0x31, 0x32, 0x33
 }  // namespace
 
 void TQuilloPlayScreen::BuildUI() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.BuildUI");
+  KOVA_TRACK();
   SetTitle("Play");
   FFlashcardScreen = New<TFlashcardScreen>(this, this, DisplayDevPanel);
 }
 
 void TQuilloPlayScreen::OnScreenWillAppear() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.OnScreenWillAppear");
+  KOVA_TRACK();
   TQuilloScreenBase::OnScreenWillAppear();
   if (TKovaStage* stage = Stage()) stage->NavigationBar()->SetVisible(false);
 }
 
 void TQuilloPlayScreen::OnScreenDidAppear() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.OnScreenDidAppear");
+  KOVA_TRACK();
   TQuilloScreenBase::OnScreenDidAppear();
   TQuilloRuntime* runtime = QuilloRuntime();
   // A failed load raises from here once; after that the recorded error
@@ -58,14 +58,14 @@ void TQuilloPlayScreen::OnScreenDidAppear() {
 }
 
 void TQuilloPlayScreen::OnScreenWillDisappear() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.OnScreenWillDisappear");
+  KOVA_TRACK();
   if (IsImmersiveMode()) SetImmersiveMode(false, true);
   TQuilloScreenBase::OnScreenWillDisappear();
   DetachHandlers();
 }
 
 void TQuilloPlayScreen::ShowDatabaseError(const std::string& AMessage) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.ShowDatabaseError");
+  KOVA_TRACK();
   if (FErrorShown) return;
   FErrorShown = true;
   DevLogger->Log("TQuilloPlayScreen.ShowDatabaseError: " + AMessage, LogGeneral);
@@ -74,7 +74,7 @@ void TQuilloPlayScreen::ShowDatabaseError(const std::string& AMessage) {
 }
 
 void TQuilloPlayScreen::AttachHandlers() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.AttachHandlers");
+  KOVA_TRACK();
   if (TTheater* theater = QuilloRuntime()->GetTheater()) {
     theater->SetOnSizeChanged(TOwnSizeHandler{this, &TQuilloPlayScreen::HandleWindowSizeChanged});
     theater->SetOnContentAreaChanged(Notify(&TQuilloPlayScreen::HandleContentAreaChanged));
@@ -88,7 +88,7 @@ void TQuilloPlayScreen::AttachHandlers() {
 }
 
 void TQuilloPlayScreen::DetachHandlers() {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.DetachHandlers");
+  KOVA_TRACK();
   if (TTheater* theater = QuilloRuntime()->GetTheater()) {
     if (IsOwn<TOwnSizeHandler>(theater->GetOnSizeChanged())) theater->SetOnSizeChanged(nullptr);
     if (IsOwn<TOwnNotify>(theater->GetOnContentAreaChanged())) theater->SetOnContentAreaChanged(nullptr);
@@ -101,34 +101,34 @@ void TQuilloPlayScreen::DetachHandlers() {
 }
 
 void TQuilloPlayScreen::HandleWindowSizeChanged(TCoreObject*, KovaPoints, KovaPoints) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleWindowSizeChanged");
+  KOVA_TRACK();
   if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
 }
 
 void TQuilloPlayScreen::HandleContentAreaChanged(TCoreObject*) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleContentAreaChanged");
+  KOVA_TRACK();
   if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
 }
 
 void TQuilloPlayScreen::HandleScreenResize(TCoreObject*) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleScreenResize");
+  KOVA_TRACK();
   if (FFlashcardScreen) FFlashcardScreen->UpdateFlashcardSizes();
 }
 
 void TQuilloPlayScreen::HandleAnswerClick(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleAnswerClick");
+  KOVA_TRACK();
   if (!FController) return;
   FController->HandleButtonClick(Sender);
   if (!IsImmersiveMode()) SetImmersiveMode(true, true);
 }
 
 void TQuilloPlayScreen::HandleBackgroundTap(TCoreObject*) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleBackgroundTap");
+  KOVA_TRACK();
   if (IsImmersiveMode()) SetImmersiveMode(false, true);
 }
 
 void TQuilloPlayScreen::HandleWindowKeyDown(TCoreObject*, uint16_t& AKey, TShiftState AShift) {
-  KOVA_TRACK_CHECKED("TQuilloPlayScreen.HandleWindowKeyDown");
+  KOVA_TRACK();
   TQuilloSRSAdapter* adapter = FController ? QuilloRuntime()->SRSAdapter() : nullptr;
   if (!adapter || !IsQuestionPhase(adapter->GetGamePhase()) || !AShift.IsEmpty()) return;
   for (int index = 1; index <= TFlashcardScreen::AnswerCount; ++index) {

@@ -12,7 +12,7 @@ using namespace Kova;
 namespace Quillo {
 
 void TQuilloStatsScreen::BuildUI() {
-  KOVA_TRACK_CHECKED("TQuilloStatsScreen.BuildUI");
+  KOVA_TRACK();
   SetTitle("Stats");
   SetColor(TQuilloControls::BackgroundColor);
   FTitleLabel = TQuilloControls::NewLabel(this);
@@ -33,7 +33,7 @@ void TQuilloStatsScreen::BuildUI() {
 }
 
 void TQuilloStatsScreen::OnScreenDidAppear() {
-  KOVA_TRACK_CHECKED("TQuilloStatsScreen.OnScreenDidAppear");
+  KOVA_TRACK();
   TQuilloScreenBase::OnScreenDidAppear();
   TQuilloRuntime* runtime = QuilloRuntime();
   // A failed load raises from here; its recorded error keeps later

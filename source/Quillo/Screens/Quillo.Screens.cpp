@@ -13,7 +13,7 @@ using namespace Kova;
 namespace Quillo {
 
 void RegisterScreens() {
-  KOVA_TRACK_CHECKED("RegisterScreens");
+  KOVA_TRACK();
   RegisterScreen(TQuilloHomeScreen::Route, ScreenClassOf<TQuilloHomeScreen>());
   RegisterScreen(TQuilloPlayScreen::Route, ScreenClassOf<TQuilloPlayScreen>());
   RegisterScreen(TQuilloStatsScreen::Route, ScreenClassOf<TQuilloStatsScreen>());
@@ -21,12 +21,12 @@ void RegisterScreens() {
 }
 
 void UnregisterScreens() {
-  KOVA_TRACK_CHECKED("UnregisterScreens");
+  KOVA_TRACK();
   CleanupRegistry();
 }
 
 void FinalizeScreensUnit() {
-  KOVA_TRACK_CHECKED("FinalizeScreensUnit");
+  KOVA_TRACK();
   UnregisterScreens();
   FinalizeGlobals();
 }

@@ -56,38 +56,38 @@ bool InGraceWindow(const TDailyActivityConfig& config) { return DecodeDateTime(N
 }  // namespace
 
 TDailyActivityLog CreateDailyActivityLog() {
-  KOVA_TRACK_CHECKED("CreateDailyActivityLog");
+  KOVA_TRACK();
   return {};
 }
 
 TDailyActivityConfig CreateDefaultConfig() {
-  KOVA_TRACK_CHECKED("CreateDefaultConfig");
+  KOVA_TRACK();
   return {100, 2};
 }
 
 std::string DateToKey(TDateTime ADate) {
-  KOVA_TRACK_CHECKED("DateToKey");
+  KOVA_TRACK();
   const TDateTimeParts p = DecodeDateTime(ADate);
   return Format("%04d-%02d-%02d", p.Year, p.Month, p.Day);
 }
 
 std::string GetTodayDateKey() {
-  KOVA_TRACK_CHECKED("GetTodayDateKey");
+  KOVA_TRACK();
   return DateToKey(Today());
 }
 
 std::string GetYesterdayDateKey() {
-  KOVA_TRACK_CHECKED("GetYesterdayDateKey");
+  KOVA_TRACK();
   return DateToKey(Today() - 1);
 }
 
 std::string GetEffectiveDateKey(const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK_CHECKED("GetEffectiveDateKey");
+  KOVA_TRACK();
   return InGraceWindow(AConfig) ? GetYesterdayDateKey() : GetTodayDateKey();
 }
 
 std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK_CHECKED("GetRecordingDateKey");
+  KOVA_TRACK();
   if (InGraceWindow(AConfig)) {
     std::string yesterday = GetYesterdayDateKey();
     if (!IsDateActive(ALog, yesterday, AConfig.Threshold)) return yesterday;
@@ -96,7 +96,7 @@ std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActiv
 }
 
 TDateTime DateKeyToDate(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("DateKeyToDate");
+  KOVA_TRACK();
   if (AKey.size() != 10) return Today();
   const std::string_view key(AKey);
   TDateTimeParts parts;
@@ -113,67 +113,67 @@ TDateTime DateKeyToDate(const std::string& AKey) {
 }
 
 std::string GetPreviousDateKey(const std::string& AKey) {
-  KOVA_TRACK_CHECKED("GetPreviousDateKey");
+  KOVA_TRACK();
   return DateToKey(DateKeyToDate(AKey) - 1);
 }
 
 int32_t FindEntryIndex(const std::vector<TDailyActivityEntry>& AEntries, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("FindEntryIndex");
+  KOVA_TRACK();
   for (size_t i = 0; i < AEntries.size(); ++i)
     if (AEntries[i].DateKey == AKey) return static_cast<int32_t>(i);
   return -1;
 }
 
 TDailyActivityLog RecordActivity(const TDailyActivityLog& ALog, const std::string& AKey, int32_t AItems) {
-  KOVA_TRACK_CHECKED("RecordActivity");
+  KOVA_TRACK();
   if (AItems <= 0) return ALog;
   return AddToEntry(ALog, AKey, AItems, &TDailyActivityEntry::ItemsCompleted);
 }
 
 int32_t GetActivityCount(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("GetActivityCount");
+  KOVA_TRACK();
   return EntryValue(ALog, AKey, &TDailyActivityEntry::ItemsCompleted);
 }
 
 int32_t GetTodayProgress(const TDailyActivityLog& ALog) {
-  KOVA_TRACK_CHECKED("GetTodayProgress");
+  KOVA_TRACK();
   return GetActivityCount(ALog, GetTodayDateKey());
 }
 
 bool IsDateActive(const TDailyActivityLog& ALog, const std::string& AKey, int32_t AThreshold) {
-  KOVA_TRACK_CHECKED("IsDateActive");
+  KOVA_TRACK();
   return GetActivityCount(ALog, AKey) >= AThreshold;
 }
 
 TDailyActivityLog RecordSeconds(const TDailyActivityLog& ALog, const std::string& AKey, int32_t ASeconds) {
-  KOVA_TRACK_CHECKED("RecordSeconds");
+  KOVA_TRACK();
   if (ASeconds <= 0) return ALog;
   return AddToEntry(ALog, AKey, ASeconds, &TDailyActivityEntry::SecondsSpent);
 }
 
 int32_t GetSecondsSpent(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("GetSecondsSpent");
+  KOVA_TRACK();
   return EntryValue(ALog, AKey, &TDailyActivityEntry::SecondsSpent);
 }
 
 TDailyActivityLog RecordPoints(const TDailyActivityLog& ALog, const std::string& AKey, int32_t APoints) {
-  KOVA_TRACK_CHECKED("RecordPoints");
+  KOVA_TRACK();
   if (APoints == 0) return ALog;
   return AddToEntry(ALog, AKey, APoints, &TDailyActivityEntry::PointsEarned);
 }
 
 int32_t GetPointsEarned(const TDailyActivityLog& ALog, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("GetPointsEarned");
+  KOVA_TRACK();
   return EntryValue(ALog, AKey, &TDailyActivityEntry::PointsEarned);
 }
 
 int32_t GetTodayPoints(const TDailyActivityLog& ALog) {
-  KOVA_TRACK_CHECKED("GetTodayPoints");
+  KOVA_TRACK();
   return GetPointsEarned(ALog, GetTodayDateKey());
 }
 
 int32_t CalculateCurrentStreak(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
-  KOVA_TRACK_CHECKED("CalculateCurrentStreak");
+  KOVA_TRACK();
   std::string key;
   if (IsDateActive(ALog, GetTodayDateKey(), AConfig.Threshold))
     key = GetYesterdayDateKey();
@@ -190,7 +190,7 @@ int32_t CalculateCurrentStreak(const TDailyActivityLog& ALog, const TDailyActivi
 }
 
 int32_t CalculateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold) {
-  KOVA_TRACK_CHECKED("CalculateLongestStreak");
+  KOVA_TRACK();
   std::vector<std::string> keys;
   for (const TDailyActivityEntry& entry : ALog.Entries)
     if (entry.ItemsCompleted >= AThreshold) keys.push_back(entry.DateKey);
@@ -210,7 +210,7 @@ int32_t CalculateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold
 }
 
 TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t AThreshold) {
-  KOVA_TRACK_CHECKED("UpdateLongestStreak");
+  KOVA_TRACK();
   TDailyActivityLog result = ALog;
   result.LongestStreak = std::max(result.LongestStreak, CalculateLongestStreak(ALog, AThreshold));
   return result;
@@ -218,7 +218,7 @@ TDailyActivityLog UpdateLongestStreak(const TDailyActivityLog& ALog, int32_t ATh
 
 TDailyActivityLog MergeActivityLog(const TDailyActivityLog& AStored, const TDailyActivityLog& ABase,
                                    const TDailyActivityLog& AChanged) {
-  KOVA_TRACK_CHECKED("MergeActivityLog");
+  KOVA_TRACK();
   if (AStored == ABase) return AChanged;
   TDailyActivityLog result = AStored;
   for (const TDailyActivityEntry& entry : AChanged.Entries)

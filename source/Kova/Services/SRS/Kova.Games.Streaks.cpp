@@ -20,12 +20,12 @@ bool RunTimedOut(TDateTime lastCorrectTime) {
 }  // namespace
 
 TStreakTracker CreateStreakTracker() {
-  KOVA_TRACK_CHECKED("CreateStreakTracker");
+  KOVA_TRACK();
   return {};
 }
 
 TStreakTracker UpdateStreak(const TStreakTracker& ATracker, bool ACorrect) {
-  KOVA_TRACK_CHECKED("UpdateStreak");
+  KOVA_TRACK();
   TStreakTracker result = ATracker;
   result.LastCorrect = ACorrect;
   result.TotalAttempts += 1;
@@ -42,7 +42,7 @@ TStreakTracker UpdateStreak(const TStreakTracker& ATracker, bool ACorrect) {
 }
 
 double GetStreakPitch(int32_t ACurrentRun, TDateTime ALastCorrectTime, double AStep, double AMaxPitch) {
-  KOVA_TRACK_CHECKED("GetStreakPitch");
+  KOVA_TRACK();
   if (RunTimedOut(ALastCorrectTime)) return kBasePitch;
   return std::min(ACurrentRun * AStep + kBasePitch, AMaxPitch);
 }

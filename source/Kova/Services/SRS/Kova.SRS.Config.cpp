@@ -28,12 +28,12 @@ void Replace(TSRSConfig& config, T& field, const T& value) {
 // Range checks are written so that a not-a-number fails every one of them.
 
 TSRSConfig::TSRSConfig(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TSRSConfig.Create");
+  KOVA_TRACK();
   LoadDefaults();
 }
 
 void TSRSConfig::LoadDefaults() {
-  KOVA_TRACK_CHECKED("TSRSConfig.LoadDefaults");
+  KOVA_TRACK();
   FValues.StageIntervals = TIntegerArray{0, 1, 2, 3, 4, 7, 10, 15, 21, 32, 64, 128, 256, 512, 1024};
   FValues.KeepGoingRetentionTarget = 0.9;
   FValues.ResponseTimeModifierFast = 1.3;
@@ -77,7 +77,7 @@ void TSRSConfig::LoadDefaults() {
 }
 
 void TSRSConfig::CopyFrom(const TSRSConfig& ASource) {
-  KOVA_TRACK_CHECKED("TSRSConfig.CopyFrom");
+  KOVA_TRACK();
   SetStageIntervals(ASource.StageIntervals());
   SetKeepGoingRetentionTarget(ASource.KeepGoingRetentionTarget());
   SetResponseTimeModifierFast(ASource.ResponseTimeModifierFast());
@@ -120,12 +120,12 @@ void TSRSConfig::CopyFrom(const TSRSConfig& ASource) {
 }
 
 TSRSConfigSnapshot TSRSConfig::ToSnapshot() const {
-  KOVA_TRACK_CHECKED("TSRSConfig.ToSnapshot");
+  KOVA_TRACK();
   return FValues;
 }
 
 void TSRSConfig::DoChanged() {
-  KOVA_TRACK_CHECKED("TSRSConfig.DoChanged");
+  KOVA_TRACK();
   // A copy: the handler may replace itself.
   const TNotifyEvent handler = FOnChanged;
   if (handler) handler(this);
@@ -133,91 +133,91 @@ void TSRSConfig::DoChanged() {
 
 
 void TSRSConfig::SetStageIntervals(const TIntegerArray& Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetStageIntervals");
+  KOVA_TRACK();
   KOVA_ASSERT(!Value.empty(), "StageIntervals cannot be empty");
   Replace(*this, FValues.StageIntervals, Value);
 }
 
 void TSRSConfig::SetKeepGoingRetentionTarget(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetKeepGoingRetentionTarget");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "KeepGoingRetentionTarget must be 0..1");
   Change(*this, FValues.KeepGoingRetentionTarget, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierFast(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierFast");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierFast must be > 0");
   Change(*this, FValues.ResponseTimeModifierFast, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierSlow(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierSlow");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "ResponseTimeModifierSlow must be > 0");
   Change(*this, FValues.ResponseTimeModifierSlow, Value);
 }
 
 void TSRSConfig::SetResponseTimeModifierStartsAtStage(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeModifierStartsAtStage");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "ResponseTimeModifierStartsAtStage must be >= 0");
   Change(*this, FValues.ResponseTimeModifierStartsAtStage, Value);
 }
 
 void TSRSConfig::SetResponseTimeFastBelowBaseline(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeFastBelowBaseline");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0 && Value < 1, "ResponseTimeFastBelowBaseline must be between 0 and 1");
   Change(*this, FValues.ResponseTimeFastBelowBaseline, Value);
 }
 
 void TSRSConfig::SetResponseTimeSlowAboveBaseline(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetResponseTimeSlowAboveBaseline");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 1, "ResponseTimeSlowAboveBaseline must be > 1");
   Change(*this, FValues.ResponseTimeSlowAboveBaseline, Value);
 }
 
 void TSRSConfig::SetRTMinThresholdMs(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetRTMinThresholdMs");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "RTMinThresholdMs must be >= 0");
   Change(*this, FValues.RTMinThresholdMs, Value);
 }
 
 void TSRSConfig::SetRTOutlierThresholdMs(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetRTOutlierThresholdMs");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "RTOutlierThresholdMs must be >= 0");
   Change(*this, FValues.RTOutlierThresholdMs, Value);
 }
 
 void TSRSConfig::SetBaselineWarmupCards(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetBaselineWarmupCards");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "BaselineWarmupCards must be >= 0");
   Change(*this, FValues.BaselineWarmupCards, Value);
 }
 
 void TSRSConfig::SetLapseResetToStage(const TIntegerArray& Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLapseResetToStage");
+  KOVA_TRACK();
   KOVA_ASSERT(!Value.empty(), "LapseResetToStage cannot be empty");
   Replace(*this, FValues.LapseResetToStage, Value);
 }
 
 void TSRSConfig::SetLeechLapseThreshold(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLeechLapseThreshold");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "LeechLapseThreshold must be > 0");
   Change(*this, FValues.LeechLapseThreshold, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPerDay(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsMaxPerDay");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "NewCardsMaxPerDay must be >= 0");
   Change(*this, FValues.NewCardsMaxPerDay, Value);
 }
 
 void TSRSConfig::SetNewCardsMaxPercent(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsMaxPercent");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsMaxPercent must be 0..1");
   Change(*this, FValues.NewCardsMaxPercent, Value);
 }
 
 void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsThrottleMode");
+  KOVA_TRACK();
   KOVA_ASSERT(IsThrottleModeValid(Value), "NewCardsThrottleMode must be count, percentage, or both");
   if (SameText(FValues.NewCardsThrottleMode, Value)) return;
   FValues.NewCardsThrottleMode = Value;
@@ -225,145 +225,145 @@ void TSRSConfig::SetNewCardsThrottleMode(const std::string& Value) {
 }
 
 void TSRSConfig::SetNewCardsRetentionThreshold(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetNewCardsRetentionThreshold");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "NewCardsRetentionThreshold must be 0..1");
   Change(*this, FValues.NewCardsRetentionThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementBandSize(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementBandSize");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "PlacementBandSize must be > 0");
   Change(*this, FValues.PlacementBandSize, Value);
 }
 
 void TSRSConfig::SetPlacementSamplePerBand(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementSamplePerBand");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "PlacementSamplePerBand must be > 0");
   Change(*this, FValues.PlacementSamplePerBand, Value);
 }
 
 void TSRSConfig::SetPlacementAccuracyThreshold(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementAccuracyThreshold");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "PlacementAccuracyThreshold must be 0..1");
   Change(*this, FValues.PlacementAccuracyThreshold, Value);
 }
 
 void TSRSConfig::SetPlacementFailBandsToConfirm(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementFailBandsToConfirm");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "PlacementFailBandsToConfirm must be >= 0");
   Change(*this, FValues.PlacementFailBandsToConfirm, Value);
 }
 
 void TSRSConfig::SetLowerBandSamplePercent(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSamplePercent");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "LowerBandSamplePercent must be 0..1");
   Change(*this, FValues.LowerBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetHigherBandSamplePercent(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetHigherBandSamplePercent");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0 && Value <= 1, "HigherBandSamplePercent must be 0..1");
   Change(*this, FValues.HigherBandSamplePercent, Value);
 }
 
 void TSRSConfig::SetLowerBandStageSkipEnabled(bool Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandStageSkipEnabled");
+  KOVA_TRACK();
   Change(*this, FValues.LowerBandStageSkipEnabled, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageEarly(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSkipToStageEarly");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageEarly must be >= 0");
   Change(*this, FValues.LowerBandSkipToStageEarly, Value);
 }
 
 void TSRSConfig::SetLowerBandSkipToStageMid(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetLowerBandSkipToStageMid");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "LowerBandSkipToStageMid must be >= 0");
   Change(*this, FValues.LowerBandSkipToStageMid, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMinMisses(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetDopamineTriggerMinMisses");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "DopamineTriggerMinMisses must be > 0");
   Change(*this, FValues.DopamineTriggerMinMisses, Value);
 }
 
 void TSRSConfig::SetDopamineTriggerMaxMisses(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetDopamineTriggerMaxMisses");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "DopamineTriggerMaxMisses must be > 0");
   Change(*this, FValues.DopamineTriggerMaxMisses, Value);
 }
 
 void TSRSConfig::SetSessionTimeoutMinutes(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetSessionTimeoutMinutes");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "SessionTimeoutMinutes must be > 0");
   Change(*this, FValues.SessionTimeoutMinutes, Value);
 }
 
 void TSRSConfig::SetInterleaveCategories(bool Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetInterleaveCategories");
+  KOVA_TRACK();
   Change(*this, FValues.InterleaveCategories, Value);
 }
 
 void TSRSConfig::SetMaxConsecutiveSameCategory(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetMaxConsecutiveSameCategory");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "MaxConsecutiveSameCategory must be >= 0");
   Change(*this, FValues.MaxConsecutiveSameCategory, Value);
 }
 
 void TSRSConfig::SetIncludeTags(const TStringArray& Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetIncludeTags");
+  KOVA_TRACK();
   Replace(*this, FValues.IncludeTags, Value);
 }
 
 void TSRSConfig::SetExcludeTags(const TStringArray& Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetExcludeTags");
+  KOVA_TRACK();
   Replace(*this, FValues.ExcludeTags, Value);
 }
 
 void TSRSConfig::SetTooEasySkipToStage(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetTooEasySkipToStage");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "TooEasySkipToStage must be >= 0");
   Change(*this, FValues.TooEasySkipToStage, Value);
 }
 
 void TSRSConfig::SetImportantIntervalMultiplier(double Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetImportantIntervalMultiplier");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "ImportantIntervalMultiplier must be > 0");
   Change(*this, FValues.ImportantIntervalMultiplier, Value);
 }
 
 void TSRSConfig::SetTypedAccentIsLapse(bool Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedAccentIsLapse");
+  KOVA_TRACK();
   Change(*this, FValues.TypedAccentIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoIsLapse(bool Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedTypoIsLapse");
+  KOVA_TRACK();
   Change(*this, FValues.TypedTypoIsLapse, Value);
 }
 
 void TSRSConfig::SetTypedTypoMaxDistance(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetTypedTypoMaxDistance");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "TypedTypoMaxDistance must be >= 0");
   Change(*this, FValues.TypedTypoMaxDistance, Value);
 }
 
 void TSRSConfig::SetPlacementDefaultBaselineMs(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementDefaultBaselineMs");
+  KOVA_TRACK();
   KOVA_ASSERT(Value > 0, "PlacementDefaultBaselineMs must be > 0");
   Change(*this, FValues.PlacementDefaultBaselineMs, Value);
 }
 
 void TSRSConfig::SetPlacementBaselineMinSamples(int32_t Value) {
-  KOVA_TRACK_CHECKED("TSRSConfig.SetPlacementBaselineMinSamples");
+  KOVA_TRACK();
   KOVA_ASSERT(Value >= 0, "PlacementBaselineMinSamples must be >= 0");
   Change(*this, FValues.PlacementBaselineMinSamples, Value);
 }
 
 bool IsThrottleModeValid(std::string_view AValue) {
-  KOVA_TRACK_CHECKED("IsThrottleModeValid");
+  KOVA_TRACK();
   return SameText(AValue, "count") || SameText(AValue, "percentage") || SameText(AValue, "both");
 }
 

@@ -63,7 +63,7 @@ TSRSRateMetric RetentionRate(const TEvents& Events, int32_t Days) {
 
 TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Snapshot,
                                                    const TSRSKeepGoingFactors& Factors) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.GetKeepGoingScore");
+  KOVA_TRACK();
   const TSRSKeepGoingFactors& f = Factors;
   int32_t score = f.DueRemaining != 0 ? 10 : 1;
   if (f.ConsecutiveMisses >= 2) score -= std::min(f.ConsecutiveMisses, 4);
@@ -91,18 +91,18 @@ TSRSKeepGoingResult TSRSMetrics::GetKeepGoingScore(const TSRSConfigSnapshot& Sna
 }
 
 TSRSRateMetric TSRSMetrics::CalculateRetentionRate(const TSRSAnswerEvents& Events, int32_t Days) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateRetentionRate");
+  KOVA_TRACK();
   return RetentionRate(Events, Days);
 }
 
 TSRSRateMetric TSRSMetrics::CalculateRetentionRate(const TSRSEventOutlineRefs& Events, int32_t Days) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateRetentionRate");
+  KOVA_TRACK();
   return RetentionRate(Events, Days);
 }
 
 std::vector<int32_t> TSRSMetrics::CalculateStageDistribution(const TSRSConfigSnapshot& Snapshot,
                                                              const std::vector<TSRSCardCandidate>& Cards) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateStageDistribution");
+  KOVA_TRACK();
   const int32_t highest = Snapshot.MaxStage();
   std::vector<int32_t> counts(static_cast<size_t>(highest) + 1, 0);
   for (const TSRSCardCandidate& card : Cards) {
@@ -114,7 +114,7 @@ std::vector<int32_t> TSRSMetrics::CalculateStageDistribution(const TSRSConfigSna
 
 std::vector<double> TSRSMetrics::CalculateStageVelocity(const TSRSConfigSnapshot& Snapshot,
                                                         const TSRSAnswerEvents& Events) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateStageVelocity");
+  KOVA_TRACK();
   const int32_t highest = Snapshot.MaxStage();
   std::vector<double> sums(static_cast<size_t>(highest) + 1, 0.0);
   std::vector<double> counts(sums.size(), 0.0);
@@ -136,7 +136,7 @@ std::vector<double> TSRSMetrics::CalculateStageVelocity(const TSRSConfigSnapshot
 
 std::vector<double> TSRSMetrics::CalculateLapseRateByStage(const TSRSConfigSnapshot& Snapshot,
                                                            const TSRSAnswerEvents& Events) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateLapseRateByStage");
+  KOVA_TRACK();
   const int32_t highest = Snapshot.MaxStage();
   std::vector<double> totals(static_cast<size_t>(highest) + 1, 0.0);
   std::vector<double> lapses(totals.size(), 0.0);
@@ -150,7 +150,7 @@ std::vector<double> TSRSMetrics::CalculateLapseRateByStage(const TSRSConfigSnaps
 }
 
 TSRSRateMetric TSRSMetrics::CalculateLeechRate(const std::vector<TSRSCardCandidate>& Cards) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateLeechRate");
+  KOVA_TRACK();
   int32_t eligible = 0;
   int32_t leeches = 0;
   for (const TSRSCardCandidate& card : Cards) {
@@ -162,7 +162,7 @@ TSRSRateMetric TSRSMetrics::CalculateLeechRate(const std::vector<TSRSCardCandida
 }
 
 TSRSRateMetric TSRSMetrics::CalculateWilsonCI(int32_t Successes, int32_t Trials) {
-  KOVA_TRACK_CHECKED("TSRSMetrics.CalculateWilsonCI");
+  KOVA_TRACK();
   TSRSRateMetric result;
   result.SampleSize = Trials;
   if (Trials <= 0) return result;

@@ -6,20 +6,20 @@
 namespace Kova {
 
 bool TSRSPlacement::EvaluateBand(const TSRSConfigSnapshot& Snapshot, int32_t CorrectCount, int32_t TotalCount) {
-  KOVA_TRACK_CHECKED("TSRSPlacement.EvaluateBand");
+  KOVA_TRACK();
   if (TotalCount <= 0) return false;
   return static_cast<double>(CorrectCount) / TotalCount >= Snapshot.PlacementAccuracyThreshold;
 }
 
 int32_t TSRSPlacement::GetDifficultyTier(int32_t Stage) {
-  KOVA_TRACK_CHECKED("TSRSPlacement.GetDifficultyTier");
+  KOVA_TRACK();
   if (Stage <= 4) return 1;
   if (Stage <= 8) return 2;
   return 3;
 }
 
 TSRSNextCardResult TSRSPlacement::GetNextPlacementCard(const TSRSEngineInput& Input) {
-  KOVA_TRACK_CHECKED("TSRSPlacement.GetNextPlacementCard");
+  KOVA_TRACK();
   TSRSNextCardResult result;
   if (Input.CandidateCards.empty()) {
     result.Status = ncsDeckEmpty;

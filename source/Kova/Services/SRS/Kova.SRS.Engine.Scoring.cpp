@@ -29,7 +29,7 @@ int32_t EntryOrZero(const TIntegerArray& values, int64_t index) {
 }  // namespace
 
 std::string TSRSScoring::ClassifyRT(const TSRSConfigSnapshot& Snapshot, int32_t ResponseTimeMs, int32_t BaselineMs) {
-  KOVA_TRACK_CHECKED("TSRSScoring.ClassifyRT");
+  KOVA_TRACK();
   if (BaselineMs <= 0 || ResponseTimeMs <= 0 || ResponseTimeMs < Snapshot.RTMinThresholdMs ||
       ResponseTimeMs > Snapshot.RTOutlierThresholdMs)
     return kNormal;
@@ -41,7 +41,7 @@ std::string TSRSScoring::ClassifyRT(const TSRSConfigSnapshot& Snapshot, int32_t 
 
 int32_t TSRSScoring::ApplyRTModifier(const TSRSConfigSnapshot& Snapshot, int32_t IntervalDays,
                                      const std::string& Classification, int32_t NewStage) {
-  KOVA_TRACK_CHECKED("TSRSScoring.ApplyRTModifier");
+  KOVA_TRACK();
   if (IntervalDays <= 0 || NewStage < Snapshot.ResponseTimeModifierStartsAtStage) return IntervalDays;
   int32_t result = IntervalDays;
   if (SameText(Classification, kFast))
@@ -53,7 +53,7 @@ int32_t TSRSScoring::ApplyRTModifier(const TSRSConfigSnapshot& Snapshot, int32_t
 
 int32_t TSRSScoring::ApplyImportantModifier(const TSRSConfigSnapshot& Snapshot, int32_t IntervalDays,
                                             bool IsImportant) {
-  KOVA_TRACK_CHECKED("TSRSScoring.ApplyImportantModifier");
+  KOVA_TRACK();
   if (!IsImportant || IntervalDays <= 0) return IntervalDays;
   return std::max(RoundDays(IntervalDays * Snapshot.ImportantIntervalMultiplier), 1);
 }
@@ -61,7 +61,7 @@ int32_t TSRSScoring::ApplyImportantModifier(const TSRSConfigSnapshot& Snapshot, 
 TSRSAnswerResult TSRSScoring::ProcessAnswer(const TSRSConfigSnapshot& Snapshot, const TSRSCardCandidate& Card,
                                             bool Correct, int32_t ResponseTimeMs, int32_t BaselineMs,
                                             TSRSQueryType QueryType) {
-  KOVA_TRACK_CHECKED("TSRSScoring.ProcessAnswer");
+  KOVA_TRACK();
   TSRSAnswerResult result;
   result.StageBefore = Card.Stage;
   result.TotalExposuresBefore = Card.TotalExposures;
@@ -96,7 +96,7 @@ TSRSAnswerResult TSRSScoring::ProcessAnswer(const TSRSConfigSnapshot& Snapshot, 
 
 TSRSAnswerResult TSRSScoring::ProcessTooEasyFlag(const TSRSConfigSnapshot& Snapshot, const TSRSCardCandidate& Card,
                                                  TDate Today) {
-  KOVA_TRACK_CHECKED("TSRSScoring.ProcessTooEasyFlag");
+  KOVA_TRACK();
   TSRSAnswerResult result;
   result.StageBefore = Card.Stage;
   result.TotalExposuresBefore = Card.TotalExposures;

@@ -23,14 +23,14 @@ void Shuffle(std::vector<T>& items, int64_t& seed) {
 }  // namespace
 
 int64_t TSRSSelection::NextSeed(int64_t& Seed) {
-  KOVA_TRACK_CHECKED("TSRSSelection.NextSeed");
+  KOVA_TRACK();
   // Unsigned, so the wrap-around is defined; the conversion back keeps all 64 bits.
   Seed = static_cast<int64_t>(static_cast<uint64_t>(Seed) * kMultiplier + kIncrement);
   return Seed;
 }
 
 int32_t TSRSSelection::PickIndex(int64_t& Seed, int32_t Count) {
-  KOVA_TRACK_CHECKED("TSRSSelection.PickIndex");
+  KOVA_TRACK();
   if (Count <= 0) return 0;
   int64_t v = NextSeed(Seed);
   // Negated with wrap-around: the most negative value stays negative.
@@ -41,12 +41,12 @@ int32_t TSRSSelection::PickIndex(int64_t& Seed, int32_t Count) {
 }
 
 void TSRSSelection::ShuffleDistractors(std::vector<TSRSDistractorCandidate>& Items, int64_t& Seed) {
-  KOVA_TRACK_CHECKED("TSRSSelection.ShuffleDistractors");
+  KOVA_TRACK();
   Shuffle(Items, Seed);
 }
 
 void TSRSSelection::ShuffleStrings(TStringArray& Items, int64_t& Seed) {
-  KOVA_TRACK_CHECKED("TSRSSelection.ShuffleStrings");
+  KOVA_TRACK();
   Shuffle(Items, Seed);
 }
 

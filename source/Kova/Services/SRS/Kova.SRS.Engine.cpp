@@ -77,13 +77,13 @@ void ApplyOverride(const TSRSConfigSnapshot& config, const TSRSOverrideEvent& ev
 
 }  // namespace
 
-TSRSEngine::TSRSEngine(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK_CHECKED("TSRSEngine.Create"); }
+TSRSEngine::TSRSEngine(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
 
 TSRSCardQuery TSRSEngine::GetCardQuery(TSRSQueryType AQueryType, const TSRSConfigSnapshot& AConfig,
                                        const TSRSUserState& AUserState, const TSRSDeckState& ADeckState,
                                        const TSRSSessionState& /*ASessionState*/, const std::string& AUserId,
                                        const std::string& ADeckId, TDate ADate, int32_t ABandSize) {
-  KOVA_TRACK_CHECKED("TSRSEngine.GetCardQuery");
+  KOVA_TRACK();
   TSRSCardQuery q;
   q.UserId = AUserId;
   q.DeckId = ADeckId;
@@ -134,7 +134,7 @@ TSRSCardQuery TSRSEngine::GetCardQuery(TSRSQueryType AQueryType, const TSRSConfi
 TSRSDistractorQuery TSRSEngine::GetDistractorQuery(const TSRSCardCandidate& ATargetCard,
                                                    const TSRSConfigSnapshot& /*AConfig*/, const std::string& AUserId,
                                                    const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSEngine.GetDistractorQuery");
+  KOVA_TRACK();
   TSRSDistractorQuery q;
   q.UserId = AUserId;
   q.DeckId = ADeckId;
@@ -147,7 +147,7 @@ TSRSDistractorQuery TSRSEngine::GetDistractorQuery(const TSRSCardCandidate& ATar
 }
 
 TSRSCardCandidate TSRSEngine::SelectCard(const TSRSEngineInput& AInput) {
-  KOVA_TRACK_CHECKED("TSRSEngine.SelectCard");
+  KOVA_TRACK();
   const TSRSConfigSnapshot& config = AInput.Config;
   const TSRSSessionState& session = AInput.SessionState;
   // Only a run that is too long is filtered; otherwise the input's list is
@@ -163,7 +163,7 @@ TSRSCardCandidate TSRSEngine::SelectCard(const TSRSEngineInput& AInput) {
 
 TStringArray TSRSEngine::SelectDistractors(const TSRSEngineInput& AInput, const TSRSCardCandidate& /*ATargetCard*/,
                                            int32_t ACount) {
-  KOVA_TRACK_CHECKED("TSRSEngine.SelectDistractors");
+  KOVA_TRACK();
   std::vector<TSRSDistractorCandidate> list = AInput.DistractorCandidates;
   int64_t seed = AInput.DistractorSeed;
   TSRSSelection::ShuffleDistractors(list, seed);
@@ -174,7 +174,7 @@ TStringArray TSRSEngine::SelectDistractors(const TSRSEngineInput& AInput, const 
 }
 
 TSRSNextCardResult TSRSEngine::GetNextCard(const TSRSEngineInput& AInput) {
-  KOVA_TRACK_CHECKED("TSRSEngine.GetNextCard");
+  KOVA_TRACK();
   TSRSNextCardResult result;
   if (AInput.CandidateCards.empty()) {
     result.Status = ncsNoCardsDue;
@@ -199,62 +199,62 @@ TSRSNextCardResult TSRSEngine::GetNextCard(const TSRSEngineInput& AInput) {
 TSRSAnswerResult TSRSEngine::ProcessAnswer(const TSRSConfigSnapshot& AConfig, const TSRSCardCandidate& ACardState,
                                            bool ACorrect, int32_t AResponseTimeMs, int32_t ABaselineMs,
                                            TSRSQueryType AQueryType) {
-  KOVA_TRACK_CHECKED("TSRSEngine.ProcessAnswer");
+  KOVA_TRACK();
   return TSRSScoring::ProcessAnswer(AConfig, ACardState, ACorrect, AResponseTimeMs, ABaselineMs, AQueryType);
 }
 
 TSRSAnswerResult TSRSEngine::ProcessTooEasyFlag(const TSRSConfigSnapshot& AConfig,
                                                 const TSRSCardCandidate& ACardState, TDate AToday) {
-  KOVA_TRACK_CHECKED("TSRSEngine.ProcessTooEasyFlag");
+  KOVA_TRACK();
   return TSRSScoring::ProcessTooEasyFlag(AConfig, ACardState, AToday);
 }
 
 TSRSKeepGoingResult TSRSEngine::GetKeepGoingScore(const TSRSConfigSnapshot& AConfig,
                                                   const TSRSKeepGoingFactors& AFactors) {
-  KOVA_TRACK_CHECKED("TSRSEngine.GetKeepGoingScore");
+  KOVA_TRACK();
   return TSRSMetrics::GetKeepGoingScore(AConfig, AFactors);
 }
 
 TSRSRateMetric TSRSEngine::CalculateRetentionRate(const TSRSAnswerEvents& AEvents, int32_t ADays) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateRetentionRate");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateRetentionRate(AEvents, ADays);
 }
 
 TSRSRateMetric TSRSEngine::CalculateRetentionRate(const TSRSEventOutlineRefs& AEvents, int32_t ADays) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateRetentionRate");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateRetentionRate(AEvents, ADays);
 }
 
 std::vector<int32_t> TSRSEngine::CalculateStageDistribution(const TSRSConfigSnapshot& AConfig,
                                                             const std::vector<TSRSCardCandidate>& ACardStates) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateStageDistribution");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateStageDistribution(AConfig, ACardStates);
 }
 
 std::vector<double> TSRSEngine::CalculateStageVelocity(const TSRSConfigSnapshot& AConfig,
                                                        const TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateStageVelocity");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateStageVelocity(AConfig, AEvents);
 }
 
 std::vector<double> TSRSEngine::CalculateLapseRateByStage(const TSRSConfigSnapshot& AConfig,
                                                           const TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateLapseRateByStage");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateLapseRateByStage(AConfig, AEvents);
 }
 
 TSRSRateMetric TSRSEngine::CalculateLeechRate(const std::vector<TSRSCardCandidate>& ACardStates) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateLeechRate");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateLeechRate(ACardStates);
 }
 
 TSRSRateMetric TSRSEngine::CalculateWilsonCI(int32_t ASuccesses, int32_t ATrials) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateWilsonCI");
+  KOVA_TRACK();
   return TSRSMetrics::CalculateWilsonCI(ASuccesses, ATrials);
 }
 
 TSRSCardState TSRSEngine::DeriveCardState(const TSRSConfigSnapshot& AConfig, const TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK_CHECKED("TSRSEngine.DeriveCardState");
+  KOVA_TRACK();
   TSRSCardState state;
   for (const TSRSAnswerEvent* event : AEvents)
     if (event->IsFirstShowingToday) ApplyAnswer(AConfig, *event, state);
@@ -264,7 +264,7 @@ TSRSCardState TSRSEngine::DeriveCardState(const TSRSConfigSnapshot& AConfig, con
 std::vector<TSRSCardState> TSRSEngine::ReplayAllEvents(const TSRSConfigSnapshot& AConfig,
                                                        const TSRSAnswerEvents& AEvents,
                                                        const TSRSOverrideEvents& AOverrides) {
-  KOVA_TRACK_CHECKED("TSRSEngine.ReplayAllEvents");
+  KOVA_TRACK();
   std::vector<TSRSReplayEvent> stream;
   stream.reserve(AEvents.size() + AOverrides.size());
   for (const TSRSAnswerEvent* event : AEvents) stream.push_back({false, event->TimestampUTC, event->EventId, event});
@@ -293,7 +293,7 @@ std::vector<TSRSCardState> TSRSEngine::ReplayAllEvents(const TSRSConfigSnapshot&
 }
 
 int32_t TSRSEngine::CalculateRollingMedianRT(const std::vector<int32_t>& ARecentRTs) {
-  KOVA_TRACK_CHECKED("TSRSEngine.CalculateRollingMedianRT");
+  KOVA_TRACK();
   if (ARecentRTs.empty()) return 0;
   // Only the middle needs its place, not the whole order: every answer asks.
   std::vector<int32_t> values = ARecentRTs;
@@ -306,17 +306,17 @@ int32_t TSRSEngine::CalculateRollingMedianRT(const std::vector<int32_t>& ARecent
 }
 
 bool TSRSEngine::EvaluateBand(const TSRSConfigSnapshot& AConfig, int32_t ACorrectCount, int32_t ATotalCount) {
-  KOVA_TRACK_CHECKED("TSRSEngine.EvaluateBand");
+  KOVA_TRACK();
   return TSRSPlacement::EvaluateBand(AConfig, ACorrectCount, ATotalCount);
 }
 
 TSRSNextCardResult TSRSEngine::GetNextPlacementCard(const TSRSEngineInput& AInput) {
-  KOVA_TRACK_CHECKED("TSRSEngine.GetNextPlacementCard");
+  KOVA_TRACK();
   return TSRSPlacement::GetNextPlacementCard(AInput);
 }
 
 TSRSCardCandidate TSRSEngine::SelectFromCandidates(const std::vector<TSRSCardCandidate>& ACandidates, int64_t ASeed) {
-  KOVA_TRACK_CHECKED("TSRSEngine.SelectFromCandidates");
+  KOVA_TRACK();
   if (ACandidates.empty()) return {};
   TDate earliest = ACandidates.front().DueDate;
   for (const TSRSCardCandidate& card : ACandidates) earliest = std::min(earliest, card.DueDate);
@@ -330,7 +330,7 @@ TSRSCardCandidate TSRSEngine::SelectFromCandidates(const std::vector<TSRSCardCan
 }
 
 TDate TSRSEngine::DetermineNextDueDate(const std::vector<TSRSCardCandidate>& ACards) {
-  KOVA_TRACK_CHECKED("TSRSEngine.DetermineNextDueDate");
+  KOVA_TRACK();
   TDate next = 0;
   for (const TSRSCardCandidate& card : ACards)
     if (next == 0 || next > card.DueDate) next = card.DueDate;

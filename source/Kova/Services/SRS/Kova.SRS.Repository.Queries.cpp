@@ -7,13 +7,13 @@ namespace Kova {
 
 TSRSRepositoryQueries::TSRSRepositoryQueries(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FAdapter(AAdapter) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AAdapter, "TSRSRepositoryQueries.Create: Adapter is nil");
 }
 
 TSRSCardCandidates TSRSRepositoryQueries::QueryCards(const std::string& AUserId, const std::string& ADeckId,
                                                      const TSRSCardQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.QueryCards");
+  KOVA_TRACK();
   TSRSStorageFilter filter;
   filter.MaxDueDate = AQuery.MaxDueDate;
   filter.MinStage = AQuery.MinStage;
@@ -33,7 +33,7 @@ TSRSCardCandidates TSRSRepositoryQueries::QueryCards(const std::string& AUserId,
 TSRSDistractorCandidates TSRSRepositoryQueries::QueryDistractors(const std::string& AUserId,
                                                                  const std::string& ADeckId,
                                                                  const TSRSDistractorQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.QueryDistractors");
+  KOVA_TRACK();
   TSRSDistractorFilter filter;
   filter.TargetCardId = AQuery.TargetCardId;
   filter.DistractorPool = AQuery.DistractorPool;
@@ -48,7 +48,7 @@ TSRSDistractorCandidates TSRSRepositoryQueries::QueryDistractors(const std::stri
 }
 
 TStringArray TSRSRepositoryQueries::GetLeeches(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.GetLeeches");
+  KOVA_TRACK();
   TSRSStorageFilter filter;
   filter.OnlyLeeches = true;
   TStringArray ids;
@@ -59,17 +59,17 @@ TStringArray TSRSRepositoryQueries::GetLeeches(const std::string& AUserId, const
 
 int32_t TSRSRepositoryQueries::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId,
                                                 int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.GetMasteredCount");
+  KOVA_TRACK();
   return FAdapter->CountCardsByMinStage(AUserId, ADeckId, AMinStage);
 }
 
 int32_t TSRSRepositoryQueries::GetCardsDueToday(const std::string& AUserId, const std::string&, TDate AToday) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.GetCardsDueToday");
+  KOVA_TRACK();
   return FAdapter->CountCardsDue(AUserId, AToday, 1);
 }
 
 TStringArray TSRSRepositoryQueries::GetCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryQueries.GetCardIdsByConceptId");
+  KOVA_TRACK();
   return FAdapter->ReadCardIdsByConceptId(ADeckId, AConceptId);
 }
 

@@ -8,61 +8,61 @@ namespace Kova {
 
 TSRSRepositoryState::TSRSRepositoryState(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FAdapter(AAdapter) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AAdapter, "TSRSRepositoryState.Create: Adapter is nil");
 }
 
 TSRSCardState TSRSRepositoryState::GetCardState(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetCardState");
+  KOVA_TRACK();
   return FAdapter->ReadCardState(AUserId, ACardId);
 }
 
 void TSRSRepositoryState::UpdateCardState(const std::string& AUserId, const std::string& ACardId,
                                           const TSRSCardState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateCardState");
+  KOVA_TRACK();
   FAdapter->WriteCardState(AUserId, ACardId, AState);
 }
 
 TSRSUserState TSRSRepositoryState::GetUserState(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetUserState");
+  KOVA_TRACK();
   return FAdapter->ReadUserState(AUserId);
 }
 
 void TSRSRepositoryState::UpdateUserState(const std::string& AUserId, const TSRSUserState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateUserState");
+  KOVA_TRACK();
   FAdapter->WriteUserState(AUserId, AState);
 }
 
 TSRSDeckState TSRSRepositoryState::GetDeckState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetDeckState");
+  KOVA_TRACK();
   return FAdapter->ReadDeckState(AUserId, ADeckId);
 }
 
 void TSRSRepositoryState::UpdateDeckState(const std::string& AUserId, const std::string& ADeckId,
                                           const TSRSDeckState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateDeckState");
+  KOVA_TRACK();
   FAdapter->WriteDeckState(AUserId, ADeckId, AState);
 }
 
 TSRSSessionState TSRSRepositoryState::GetSessionState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetSessionState");
+  KOVA_TRACK();
   return FAdapter->ReadSessionState(AUserId, ADeckId);
 }
 
 void TSRSRepositoryState::UpdateSessionState(const std::string& AUserId, const std::string& ADeckId,
                                              const TSRSSessionState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateSessionState");
+  KOVA_TRACK();
   FAdapter->WriteSessionState(AUserId, ADeckId, AState);
 }
 
 TSRSConfusionEntries TSRSRepositoryState::GetCardConfusions(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.GetCardConfusions");
+  KOVA_TRACK();
   return FAdapter->ReadCardConfusions(AUserId, ACardId);
 }
 
 void TSRSRepositoryState::UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                                                const std::string& AConfusedWithId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UpdateConfusionEntry");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "UpdateConfusionEntry: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "UpdateConfusionEntry: CardId is empty");
   KOVA_ASSERT(!AConfusedWithId.empty(), "UpdateConfusionEntry: ConfusedWithId is empty");
@@ -76,22 +76,22 @@ void TSRSRepositoryState::UpdateConfusionEntry(const std::string& AUserId, const
 }
 
 void TSRSRepositoryState::FlagCardImportant(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.FlagCardImportant");
+  KOVA_TRACK();
   FAdapter->WriteCardFlag(AUserId, ACardId, cfImportant);
 }
 
 void TSRSRepositoryState::FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.FlagCardTooEasy");
+  KOVA_TRACK();
   FAdapter->WriteCardFlag(AUserId, ACardId, cfTooEasy);
 }
 
 void TSRSRepositoryState::IgnoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.IgnoreCard");
+  KOVA_TRACK();
   FAdapter->WriteCardFlag(AUserId, ACardId, cfIgnored);
 }
 
 void TSRSRepositoryState::UnignoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepositoryState.UnignoreCard");
+  KOVA_TRACK();
   FAdapter->RemoveCardFlag(AUserId, ACardId, cfIgnored);
 }
 

@@ -38,7 +38,7 @@ private:
 
 TSRSRepository::TSRSRepository(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSStorageAdapter* AAdapter)
     : TKovaObject(AOwner), FEngine(AEngine), FAdapter(AAdapter) {
-  KOVA_TRACK_CHECKED("TSRSRepository.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AEngine, "TSRSRepository.Create: Engine is nil");
   KOVA_ASSERT(AAdapter, "TSRSRepository.Create: Adapter is nil");
   FEvents = New<TSRSRepositoryEvents>(this, AAdapter);
@@ -48,100 +48,100 @@ TSRSRepository::TSRSRepository(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSSto
 }
 
 void TSRSRepository::SetConfigSnapshot(const TSRSConfigSnapshot& AConfig) {
-  KOVA_TRACK_CHECKED("TSRSRepository.SetConfigSnapshot");
+  KOVA_TRACK();
   FConfigSnapshot = AConfig;
 }
 
 TSRSCardCandidates TSRSRepository::QueryCards(const TSRSCardQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRepository.QueryCards");
+  KOVA_TRACK();
   return FQueries->QueryCards(AQuery.UserId, AQuery.DeckId, AQuery);
 }
 
 std::vector<TSRSDistractorCandidate> TSRSRepository::QueryDistractors(const TSRSDistractorQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRepository.QueryDistractors");
+  KOVA_TRACK();
   return FQueries->QueryDistractors(AQuery.UserId, AQuery.DeckId, AQuery);
 }
 
 void TSRSRepository::AppendEvent(const TSRSAnswerEvent* AEvent) {
-  KOVA_TRACK_CHECKED("TSRSRepository.AppendEvent");
+  KOVA_TRACK();
   FEvents->AppendEvent(AEvent);
 }
 
 TSRSAnswerEvents TSRSRepository::GetEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetEvents");
+  KOVA_TRACK();
   return FEvents->GetEvents(AUserId, AFromDate, AToDate);
 }
 
 TSRSEventOutlineSpan TSRSRepository::GetEventOutlines(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetEventOutlines");
+  KOVA_TRACK();
   return FEvents->GetEventOutlines(AUserId, AFromDate, AToDate);
 }
 
 TSRSAnswerEvents TSRSRepository::GetEventsByCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetEventsByCard");
+  KOVA_TRACK();
   return FEvents->GetEventsByCard(AUserId, ACardId);
 }
 
 void TSRSRepository::AppendOverrideEvent(const TSRSOverrideEvent* AEvent) {
-  KOVA_TRACK_CHECKED("TSRSRepository.AppendOverrideEvent");
+  KOVA_TRACK();
   FEvents->AppendOverrideEvent(AEvent);
 }
 
 TSRSOverrideEvents TSRSRepository::GetAllOverrideEvents(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetAllOverrideEvents");
+  KOVA_TRACK();
   return FEvents->GetAllOverrideEvents(AUserId);
 }
 
 TSRSCardState TSRSRepository::GetCardState(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardState");
+  KOVA_TRACK();
   return FState->GetCardState(AUserId, ACardId);
 }
 
 TSRSCardStates TSRSRepository::GetCardStates(const std::string& AUserId, const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardStates");
+  KOVA_TRACK();
   return FAdapter->ReadCardStates(AUserId, ACardIds);
 }
 
 void TSRSRepository::UpdateCardState(const std::string& AUserId, const std::string& ACardId,
                                      const TSRSCardState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateCardState");
+  KOVA_TRACK();
   FState->UpdateCardState(AUserId, ACardId, AState);
 }
 
 TSRSUserState TSRSRepository::GetUserState(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetUserState");
+  KOVA_TRACK();
   return FState->GetUserState(AUserId);
 }
 
 void TSRSRepository::UpdateUserState(const std::string& AUserId, const TSRSUserState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateUserState");
+  KOVA_TRACK();
   FState->UpdateUserState(AUserId, AState);
 }
 
 TSRSDeckState TSRSRepository::GetDeckState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetDeckState");
+  KOVA_TRACK();
   return FState->GetDeckState(AUserId, ADeckId);
 }
 
 void TSRSRepository::UpdateDeckState(const std::string& AUserId, const std::string& ADeckId,
                                      const TSRSDeckState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateDeckState");
+  KOVA_TRACK();
   FState->UpdateDeckState(AUserId, ADeckId, AState);
 }
 
 TSRSSessionState TSRSRepository::GetSessionState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetSessionState");
+  KOVA_TRACK();
   return FState->GetSessionState(AUserId, ADeckId);
 }
 
 void TSRSRepository::UpdateSessionState(const std::string& AUserId, const std::string& ADeckId,
                                         const TSRSSessionState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateSessionState");
+  KOVA_TRACK();
   FState->UpdateSessionState(AUserId, ADeckId, AState);
 }
 
 void TSRSRepository::RecalculateAllState(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.RecalculateAllState");
+  KOVA_TRACK();
   TSRSAnswerEvents events = FEvents->GetAllEvents(AUserId);
   TSRSOverrideEvents overrides;
   TEventsGuard freeEvents(events, overrides);
@@ -173,7 +173,7 @@ void TSRSRepository::RecalculateAllState(const std::string& AUserId) {
 }
 
 void TSRSRepository::UpdateDeckBaselineFromEvents(const std::string& AUserId, const TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateDeckBaselineFromEvents");
+  KOVA_TRACK();
   std::map<std::string, std::vector<int32_t>> timesByDeck;
   for (const TSRSAnswerEvent* event : AEvents) {
     if (event->DeckId.empty()) continue;
@@ -190,48 +190,48 @@ void TSRSRepository::UpdateDeckBaselineFromEvents(const std::string& AUserId, co
 }
 
 TSRSConfusionEntries TSRSRepository::GetCardConfusions(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardConfusions");
+  KOVA_TRACK();
   return FState->GetCardConfusions(AUserId, ACardId);
 }
 
 void TSRSRepository::UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                                           const std::string& AConfusedWithId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UpdateConfusionEntry");
+  KOVA_TRACK();
   FState->UpdateConfusionEntry(AUserId, ACardId, AConfusedWithId);
 }
 
 void TSRSRepository::FlagCardImportant(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.FlagCardImportant");
+  KOVA_TRACK();
   FState->FlagCardImportant(AUserId, ACardId);
 }
 
 void TSRSRepository::FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.FlagCardTooEasy");
+  KOVA_TRACK();
   FState->FlagCardTooEasy(AUserId, ACardId);
 }
 
 void TSRSRepository::IgnoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.IgnoreCard");
+  KOVA_TRACK();
   FState->IgnoreCard(AUserId, ACardId);
 }
 
 void TSRSRepository::UnignoreCard(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.UnignoreCard");
+  KOVA_TRACK();
   FState->UnignoreCard(AUserId, ACardId);
 }
 
 TStringArray TSRSRepository::GetLeeches(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetLeeches");
+  KOVA_TRACK();
   return FQueries->GetLeeches(AUserId, ADeckId);
 }
 
 int32_t TSRSRepository::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetMasteredCount");
+  KOVA_TRACK();
   return FQueries->GetMasteredCount(AUserId, ADeckId, AMinStage);
 }
 
 TSRSBandProgress TSRSRepository::GetBandProgress(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetBandProgress");
+  KOVA_TRACK();
   const TSRSDeck* deck = LoadDeck(ADeckId);
   if (!deck) throw ESRSConfigError("Deck not found: " + ADeckId);
   const TSRSDeckState state = FState->GetDeckState(AUserId, ADeckId);
@@ -247,22 +247,22 @@ TSRSBandProgress TSRSRepository::GetBandProgress(const std::string& AUserId, con
 }
 
 TStringArray TSRSRepository::GetCardIdsByConceptId(const std::string& ADeckId, const std::string& AConceptId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardIdsByConceptId");
+  KOVA_TRACK();
   return FQueries->GetCardIdsByConceptId(ADeckId, AConceptId);
 }
 
 TSRSCardSkillTypes TSRSRepository::GetCardSkillTypes(const std::string& ADeckId, const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardSkillTypes");
+  KOVA_TRACK();
   return FAdapter->ReadCardSkillTypes(ADeckId, ACardIds);
 }
 
 int32_t TSRSRepository::GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId, TDate AToday) {
-  KOVA_TRACK_CHECKED("TSRSRepository.GetCardsDueToday");
+  KOVA_TRACK();
   return FQueries->GetCardsDueToday(AUserId, ADeckId, AToday);
 }
 
 TSRSDeck* TSRSRepository::LoadDeck(const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.LoadDeck");
+  KOVA_TRACK();
   const auto cached = FDeckCache.find(ADeckId);
   if (cached != FDeckCache.end()) return cached->second;
   const TOwnedPtr<TSRSDeck> read(FAdapter->ReadDeck(ADeckId));
@@ -279,13 +279,13 @@ TSRSDeck* TSRSRepository::LoadDeck(const std::string& ADeckId) {
 }
 
 TSRSCard* TSRSRepository::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRepository.ReadCard");
+  KOVA_TRACK();
   const TOwnedPtr<TSRSCard> read(FAdapter->ReadCard(ADeckId, ACardId));
   return read ? TSRSCard::Clone(this, *read) : nullptr;
 }
 
 void TSRSRepository::WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability) {
-  KOVA_TRACK_CHECKED("TSRSRepository.WriteAtomically");
+  KOVA_TRACK();
   FAdapter->WriteAtomically(AWrites, ADurability);
 }
 

@@ -38,7 +38,7 @@ void AddAt(std::vector<T>& AValues, TSRSQueryType AType, T AAmount) {
 TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std::string& ACardId,
                                            const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
                                            TSRSInputMode AInputMode, const std::string& AUserInput) {
-  KOVA_TRACK_CHECKED("TSRSService.RecordAnswer");
+  KOVA_TRACK();
   try {
     KOVA_ASSERT(!AUserId.empty(), "RecordAnswer: UserId is empty");
     KOVA_ASSERT(!ACardId.empty(), "RecordAnswer: CardId is empty");
@@ -94,7 +94,7 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
 
 TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, bool ACorrect, bool AScored,
                                           int32_t AResponseTimeMs, int32_t ABaselineMs) const {
-  KOVA_TRACK_CHECKED("TSRSService.ScoreAnswer");
+  KOVA_TRACK();
   if (AScored) return FEngine->ProcessAnswer(FConfigSnapshot, ACard, ACorrect, AResponseTimeMs, ABaselineMs,
                                              FPendingQueryType);
   TSRSAnswerResult result;
@@ -109,7 +109,7 @@ TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, bool A
 }
 
 int32_t TSRSService::GetBaselineMs(const TSRSDeckState& ADeckState) const {
-  KOVA_TRACK_CHECKED("TSRSService.GetBaselineMs");
+  KOVA_TRACK();
   const int32_t fallback = FConfigSnapshot.PlacementDefaultBaselineMs;
   int32_t baseline = fallback;
   if (FSessionRTHistory.size() >= static_cast<size_t>(std::max(0, FConfigSnapshot.PlacementBaselineMinSamples)) &&
@@ -123,7 +123,7 @@ TOwnedPtr<TSRSAnswerEvent> TSRSService::BuildAnswerEvent(const std::string& AUse
                                                          bool ACorrect, bool AFirstToday, bool AEncouragement,
                                                          const TSRSCardCandidate& ACard, TDate AToday,
                                                          TSRSInputMode AInputMode, const std::string& AUserInput) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildAnswerEvent");
+  KOVA_TRACK();
   TOwnedPtr<TSRSAnswerEvent> event(New<TSRSAnswerEvent>(this));
   event->EventId = NewCompactUuidv7();
   event->UserId = AUserId;
@@ -157,7 +157,7 @@ TOwnedPtr<TSRSAnswerEvent> TSRSService::BuildAnswerEvent(const std::string& AUse
 }
 
 std::string TSRSService::GetTimeOfDayLocal(TDateTime ALocalTime) {
-  KOVA_TRACK_CHECKED("TSRSService.GetTimeOfDayLocal");
+  KOVA_TRACK();
   const int hour = DecodeDateTime(ALocalTime).Hour;
   if (hour < 12) return "morning";
   if (hour < 17) return "afternoon";
@@ -168,7 +168,7 @@ std::string TSRSService::GetTimeOfDayLocal(TDateTime ALocalTime) {
 void TSRSService::UpdateCardStateAfterAnswer(const std::string& AUserId, const std::string& ACardId,
                                              const TSRSAnswerResult& AResult, bool ACorrect, bool AScored,
                                              const std::string& AChosenAnswerId, TDate AToday) {
-  KOVA_TRACK_CHECKED("TSRSService.UpdateCardStateAfterAnswer");
+  KOVA_TRACK();
   TSRSCardState state = FRepository->GetCardState(AUserId, ACardId);
   state.CardId = ACardId;
   state.LastShownDate = AToday;
@@ -188,7 +188,7 @@ void TSRSService::UpdateCardStateAfterAnswer(const std::string& AUserId, const s
 
 void TSRSService::AdvancePlacementIfNeeded(const std::string& AUserId, const std::string& ADeckId,
                                            TSRSDeckState& AState, bool ACorrect, bool AScored) {
-  KOVA_TRACK_CHECKED("TSRSService.AdvancePlacementIfNeeded");
+  KOVA_TRACK();
   if (!AScored || AState.PlacementStatus == psComplete) return;
   const TSRSDeck* deck = FRepository->LoadDeck(ADeckId);
   KOVA_ASSERT(deck != nullptr, "RecordAnswer: Deck not found");
@@ -210,7 +210,7 @@ void TSRSService::AdvancePlacementIfNeeded(const std::string& AUserId, const std
 
 void TSRSService::UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, int32_t AResponseTimeMs,
                                         bool AFirstToday, bool AEncouragement, bool AFirstExposure) const {
-  KOVA_TRACK_CHECKED("TSRSService.UpdateSessionCounters");
+  KOVA_TRACK();
   TSRSSessionState& session = AUpdate.Session;
   session.CardsDone += 1;
   if (ACorrect)
@@ -257,7 +257,7 @@ void TSRSService::UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, i
 
 void TSRSService::UpdateDeckBaseline(const std::deque<int32_t>& ARTHistory, int32_t AResponseTimeMs,
                                      TSRSDeckState& AState) const {
-  KOVA_TRACK_CHECKED("TSRSService.UpdateDeckBaseline");
+  KOVA_TRACK();
   const size_t warmup = static_cast<size_t>(std::max(0, FConfigSnapshot.BaselineWarmupCards));
   if (AResponseTimeMs <= 0 || ARTHistory.size() <= warmup) return;
   const int32_t ceiling = AState.RTCeilingMs > 0 ? AState.RTCeilingMs : kDefaultResponseCeilingMs;
@@ -277,22 +277,22 @@ void TSRSService::UpdateDeckBaseline(const std::deque<int32_t>& ARTHistory, int3
 }
 
 int32_t TSRSService::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSService.GetMasteredCount");
+  KOVA_TRACK();
   return FRepository->GetMasteredCount(AUserId, ADeckId, AMinStage);
 }
 
 TSRSBandProgress TSRSService::GetBandProgress(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSService.GetBandProgress");
+  KOVA_TRACK();
   return FRepository->GetBandProgress(AUserId, ADeckId);
 }
 
 int32_t TSRSService::GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSService.GetCardsDueToday");
+  KOVA_TRACK();
   return FRepository->GetCardsDueToday(AUserId, ADeckId, Today());
 }
 
 TSRSCardInfo TSRSService::GetCardDefinition(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSService.GetCardDefinition");
+  KOVA_TRACK();
   KOVA_ASSERT(!ADeckId.empty(), "GetCardDefinition: DeckId is empty");
   KOVA_ASSERT(!ACardId.empty(), "GetCardDefinition: CardId is empty");
   const TOwnedPtr<TSRSCard> card(FRepository->ReadCard(ADeckId, ACardId));

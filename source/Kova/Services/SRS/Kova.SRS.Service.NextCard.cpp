@@ -33,7 +33,7 @@ int32_t ServedOfType(const TSRSSessionState& ASession, TSRSQueryType AType) {
 
 TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const std::string& ADeckId,
                                             TSRSInputMode AInputMode) {
-  KOVA_TRACK_CHECKED("TSRSService.GetNextCard");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "GetNextCard: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "GetNextCard: DeckId is empty");
   if (AInputMode != imMC) throw ENotImplemented("Only MC input mode is supported in V1");
@@ -71,7 +71,7 @@ TSRSNextCardResult TSRSService::GetNextCard(const std::string& AUserId, const st
 
 bool TSRSService::ChooseCard(const std::string& AUserId, const std::string& ADeckId, TRequest& ARequest,
                              TSRSCardCandidate& ACard, TSRSNextCardResult& AResult) {
-  KOVA_TRACK_CHECKED("TSRSService.ChooseCard");
+  KOVA_TRACK();
   ARequest.UserId = AUserId;
   ARequest.DeckId = ADeckId;
   ARequest.Today = Today();
@@ -103,7 +103,7 @@ bool TSRSService::ChooseCard(const std::string& AUserId, const std::string& ADec
 
 void TSRSService::DescribeServedCard(const TRequest& ARequest, const TSRSCardCandidate& ACard, TSRSQueryType AType,
                                      bool ADopamine, TSRSNextCardResult& AResult) {
-  KOVA_TRACK_CHECKED("TSRSService.DescribeServedCard");
+  KOVA_TRACK();
   AResult.CardType = AType;
   AResult.IsDopamineCard = ADopamine;
   AResult.IsFirstShowingToday = IsFirstShowingOn(ACard, ARequest.Today);
@@ -112,7 +112,7 @@ void TSRSService::DescribeServedCard(const TRequest& ARequest, const TSRSCardCan
 }
 
 bool TSRSService::TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard, TSRSNextCardResult& AResult) {
-  KOVA_TRACK_CHECKED("TSRSService.TryPlacementCard");
+  KOVA_TRACK();
   TSRSDeckState& state = ARequest.DeckState;
   if (state.PlacementStatus == psComplete) return false;
   if (state.PlacementStatus == psNotStarted) state.PlacementStatus = psInProgress;
@@ -141,7 +141,7 @@ bool TSRSService::TryPlacementCard(TRequest& ARequest, TSRSCardCandidate& ACard,
 }
 
 TSRSCardQuery TSRSService::BuildPlacementQuery(const TRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildPlacementQuery");
+  KOVA_TRACK();
   TSRSCardQuery query = CardQuery(ARequest, qtNew);
   const int32_t band = ARequest.DeckState.CurrentBand;
   if (ARequest.BandSize > 0 && band > 0) {
@@ -153,7 +153,7 @@ TSRSCardQuery TSRSService::BuildPlacementQuery(const TRequest& ARequest) {
 }
 
 void TSRSService::CloseExhaustedBand(TRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TSRSService.CloseExhaustedBand");
+  KOVA_TRACK();
   // Without cards there is nothing to place; the request reports the empty deck.
   const TSRSDeck* deck = ARequest.Deck;
   if (deck == nullptr || deck->TotalCards <= 0) return;
@@ -172,7 +172,7 @@ void TSRSService::CloseExhaustedBand(TRequest& ARequest) {
 }
 
 void TSRSService::JudgeBand(TSRSDeckState& AState, bool APassed, int32_t ATotalBands) const {
-  KOVA_TRACK_CHECKED("TSRSService.JudgeBand");
+  KOVA_TRACK();
   if (APassed) {
     AddKnownBand(AState, AState.CurrentBand);
     AState.FailedBandsInRow = 0;
@@ -197,14 +197,14 @@ void TSRSService::JudgeBand(TSRSDeckState& AState, bool APassed, int32_t ATotalB
 }
 
 void TSRSService::AddKnownBand(TSRSDeckState& AState, int32_t ABand) {
-  KOVA_TRACK_CHECKED("TSRSService.AddKnownBand");
+  KOVA_TRACK();
   if (ABand <= 0) return;
   if (std::find(AState.KnownBands.begin(), AState.KnownBands.end(), ABand) == AState.KnownBands.end())
     AState.KnownBands.push_back(ABand);
 }
 
 bool TSRSService::TryDopamineCard(const TRequest& ARequest, TSRSCardCandidate& ACard) {
-  KOVA_TRACK_CHECKED("TSRSService.TryDopamineCard");
+  KOVA_TRACK();
   if (FSessionState.ConsecutiveMisses < FSessionState.DopamineThreshold ||
       FConfigSnapshot.DopamineTriggerMaxMisses <= 0)
     return false;
@@ -213,7 +213,7 @@ bool TSRSService::TryDopamineCard(const TRequest& ARequest, TSRSCardCandidate& A
 }
 
 TSRSCardCandidate TSRSService::SelectDopamineCard(const TRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TSRSService.SelectDopamineCard");
+  KOVA_TRACK();
   if (!FSessionRecentlyCorrect.empty()) {
     const TSRSCardCandidates recent(FSessionRecentlyCorrect.begin(), FSessionRecentlyCorrect.end());
     TSRSCardCandidate card = FEngine->SelectCard(CreateEngineInput(ARequest, recent, qtDopamine));
@@ -238,7 +238,7 @@ TSRSCardCandidate TSRSService::SelectDopamineCard(const TRequest& ARequest) {
 }
 
 TSRSQueryType TSRSService::SelectQueryType(const TSRSConfigSnapshot& AConfig, const TSRSSessionState& ASession) {
-  KOVA_TRACK_CHECKED("TSRSService.SelectQueryType");
+  KOVA_TRACK();
   const int32_t n = ASession.CardsDone + 1;
   const int32_t newDeficit = RoundedTarget(n, AConfig.NewCardsMaxPercent) - ServedOfType(ASession, qtNew);
   const int32_t lowerDeficit =
@@ -253,7 +253,7 @@ TSRSQueryType TSRSService::SelectQueryType(const TSRSConfigSnapshot& AConfig, co
 
 bool TSRSService::SelectCardWithFallbacks(const TRequest& ARequest, TSRSCardCandidate& ACard,
                                           TSRSQueryType& AQueryType) {
-  KOVA_TRACK_CHECKED("TSRSService.SelectCardWithFallbacks");
+  KOVA_TRACK();
   const TSRSQueryType first = SelectQueryType(FConfigSnapshot, FSessionState);
   AQueryType = first;
   ACard = SelectCardFromQuery(ARequest, AQueryType, CardQuery(ARequest, AQueryType));
@@ -276,14 +276,14 @@ bool TSRSService::SelectCardWithFallbacks(const TRequest& ARequest, TSRSCardCand
 }
 
 TSRSCardQuery TSRSService::CardQuery(const TRequest& ARequest, TSRSQueryType AQueryType) {
-  KOVA_TRACK_CHECKED("TSRSService.CardQuery");
+  KOVA_TRACK();
   return FEngine->GetCardQuery(AQueryType, FConfigSnapshot, ARequest.UserState, ARequest.DeckState, FSessionState,
                                ARequest.UserId, ARequest.DeckId, ARequest.Today, ARequest.BandSize);
 }
 
 TSRSCardCandidate TSRSService::SelectCardFromQuery(const TRequest& ARequest, TSRSQueryType AQueryType,
                                                    const TSRSCardQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSService.SelectCardFromQuery");
+  KOVA_TRACK();
   if (AQuery.MaxResults == 0) return TSRSCardCandidate{};
   // Keyed by the query type alone: a later query of the type, whatever its
   // bounds, takes from the first list read in the session.
@@ -296,7 +296,7 @@ TSRSCardCandidate TSRSService::SelectCardFromQuery(const TRequest& ARequest, TSR
 
 TSRSEngineInput TSRSService::CreateEngineInput(const TRequest& ARequest, const TSRSCardCandidates& ACandidates,
                                                TSRSQueryType AQueryType) const {
-  KOVA_TRACK_CHECKED("TSRSService.CreateEngineInput");
+  KOVA_TRACK();
   TSRSEngineInput input;
   input.Config = FConfigSnapshot;
   input.UserState = ARequest.UserState;
@@ -310,7 +310,7 @@ TSRSEngineInput TSRSService::CreateEngineInput(const TRequest& ARequest, const T
 }
 
 void TSRSService::ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t ATargetStage, int32_t AAttempt) {
-  KOVA_TRACK_CHECKED("TSRSService.ApplyDistractorStrategy");
+  KOVA_TRACK();
   // The better the card is known, the closer its wrong options: confused
   // cards first, then confusable ones, then its own pool, then any card.
   int32_t poolAttempts = 0;
@@ -333,7 +333,7 @@ void TSRSService::ApplyDistractorStrategy(TSRSDistractorQuery& AQuery, int32_t A
 
 TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSCardCandidate& ATarget,
                                            int32_t ACount) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildDistractors");
+  KOVA_TRACK();
   TSRSDistractorQuery base = FEngine->GetDistractorQuery(ATarget, FConfigSnapshot, ARequest.UserId, ARequest.DeckId);
   const int32_t frontier = ARequest.DeckState.FrontierBand;
   if (frontier > 0 && ARequest.BandSize > 0) {
@@ -362,7 +362,7 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
 }
 
 TSRSNextCardResult TSRSService::BuildNoCardResult(const TRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildNoCardResult");
+  KOVA_TRACK();
   TSRSNextCardResult result;
   const TSRSDeck* deck = ARequest.Deck;
   if (deck == nullptr || deck->TotalCards <= 0) {
@@ -378,7 +378,7 @@ TSRSNextCardResult TSRSService::BuildNoCardResult(const TRequest& ARequest) {
 }
 
 TDate TSRSService::QueryNextDueDate(const TRequest& ARequest) {
-  KOVA_TRACK_CHECKED("TSRSService.QueryNextDueDate");
+  KOVA_TRACK();
   TSRSCardQuery query;
   query.UserId = ARequest.UserId;
   query.DeckId = ARequest.DeckId;

@@ -52,7 +52,7 @@ public:
   // What the repository's GetEventOutlines gives for the learner and days,
   // held by the history.
   TSRSEventOutlineRefs Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
-    KOVA_TRACK_CHECKED("TSRSService.TEventHistory.Between");
+    KOVA_TRACK();
     if (AUserId != FUserId || AFrom < FFrom || ATo > FTo) {
       FOthers.push_back(FRepository->GetEventOutlines(AUserId, AFrom, ATo));
       return OutlinesOfDays(FOthers.back(), AFrom, ATo);
@@ -76,7 +76,7 @@ private:
 
 TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepository* ARepository)
     : TKovaObject(AOwner), FEngine(AEngine), FRepository(ARepository) {
-  KOVA_TRACK_CHECKED("TSRSService.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AEngine != nullptr, "TSRSService.Create: Engine is nil");
   KOVA_ASSERT(ARepository != nullptr, "TSRSService.Create: Repository is nil");
   FConfig = New<TSRSConfig>(this);
@@ -86,48 +86,48 @@ TSRSService::TSRSService(TKovaObject* AOwner, ISRSEngine* AEngine, ISRSRepositor
 }
 
 void TSRSService::SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS) {
-  KOVA_TRACK_CHECKED("TSRSService.SetDeviceInfo");
+  KOVA_TRACK();
   FDeviceType = ADeviceType;
   FDeviceOS = ADeviceOS;
 }
 
 void TSRSService::SetConfig(const TSRSConfig* AConfig) {
-  KOVA_TRACK_CHECKED("TSRSService.SetConfig");
+  KOVA_TRACK();
   KOVA_ASSERT(AConfig != nullptr, "SetConfig: Config is nil");
   FConfig->CopyFrom(*AConfig);
   ApplyConfigSnapshot(FConfig->ToSnapshot());
 }
 
 void TSRSService::ConfigChanged() {
-  KOVA_TRACK_CHECKED("TSRSService.ConfigChanged");
+  KOVA_TRACK();
   ApplyConfigSnapshot(FConfig->ToSnapshot());
 }
 
 void TSRSService::ApplyConfigSnapshot(const TSRSConfigSnapshot& ASnapshot) {
-  KOVA_TRACK_CHECKED("TSRSService.ApplyConfigSnapshot");
+  KOVA_TRACK();
   FConfigSnapshot = ASnapshot;
   FRepository->SetConfigSnapshot(FConfigSnapshot);
 }
 
 void TSRSService::EnsureSessionArrays(TSRSSessionState& AState) {
-  KOVA_TRACK_CHECKED("TSRSService.EnsureSessionArrays");
+  KOVA_TRACK();
   EnsureTypeArray(AState.CorrectByCardType);
   EnsureTypeArray(AState.TotalByCardType);
   EnsureTypeArray(AState.RTSumByCardType);
 }
 
 bool TSRSService::HasActiveSession() const {
-  KOVA_TRACK_CHECKED("TSRSService.HasActiveSession");
+  KOVA_TRACK();
   return !FSessionState.SessionId.empty() && FSessionState.EndTimestamp == 0;
 }
 
 void TSRSService::EnsureActiveSession() const {
-  KOVA_TRACK_CHECKED("TSRSService.EnsureActiveSession");
+  KOVA_TRACK();
   if (!HasActiveSession()) throw ESRSNoActiveSession("No active SRS session");
 }
 
 bool TSRSService::IsSessionTimedOut() const {
-  KOVA_TRACK_CHECKED("TSRSService.IsSessionTimedOut");
+  KOVA_TRACK();
   const int32_t timeout = FConfigSnapshot.SessionTimeoutMinutes;
   if (!HasActiveSession() || timeout <= 0 || FSessionState.LastActivityTimestamp == 0) return false;
   const int64_t idleMinutes = std::llabs(MillisBetween(FSessionState.LastActivityTimestamp, NowUTC())) / 60000;
@@ -135,7 +135,7 @@ bool TSRSService::IsSessionTimedOut() const {
 }
 
 void TSRSService::StartSession(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSService.StartSession");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "StartSession: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "StartSession: DeckId is empty");
   // One read of the learner's recent events serves the sessions ended here and
@@ -180,7 +180,7 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
 
 void TSRSService::EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
                              TDateTime AEndTime, TEventHistory& AHistory) {
-  KOVA_TRACK_CHECKED("TSRSService.EndSession");
+  KOVA_TRACK();
   ASession.EndTimestamp = AEndTime;
   FRepository->UpdateSessionState(AUserId, ADeckId, ASession);
 
@@ -207,14 +207,14 @@ void TSRSService::EndSession(const std::string& AUserId, const std::string& ADec
 }
 
 int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const {
-  KOVA_TRACK_CHECKED("TSRSService.PickDopamineThreshold");
+  KOVA_TRACK();
   return PickRandomInRange(static_cast<uint64_t>(HashToSeed(ASessionId)), FConfigSnapshot.DopamineTriggerMinMisses,
                            FConfigSnapshot.DopamineTriggerMaxMisses);
 }
 
 void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                           TEventHistory& AHistory) {
-  KOVA_TRACK_CHECKED("TSRSService.SeedRecentResponseTimes");
+  KOVA_TRACK();
   FSessionRTHistory.clear();
   const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
   const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
@@ -234,7 +234,7 @@ void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std:
 }
 
 int64_t TSRSService::HashToSeed(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TSRSService.HashToSeed");
+  KOVA_TRACK();
   const TSHA256Digest digest = SHA256Digest(AText);
   uint64_t value = 0;
   for (int i = 0; i < 8; ++i) value = (value << 8) | digest[static_cast<size_t>(i)];
@@ -243,13 +243,13 @@ int64_t TSRSService::HashToSeed(const std::string& AText) {
 
 int64_t TSRSService::BuildSeed(const std::string& APurpose, const std::string& AUserId, const std::string& ASessionId,
                                const std::string& AContext, int32_t ARequestIndex) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildSeed");
+  KOVA_TRACK();
   return HashToSeed(APurpose + "|" + AUserId + "|" + ASessionId + "|" + AContext + "|" +
                     std::to_string(ARequestIndex));
 }
 
 int32_t TSRSService::PickRandomInRange(uint64_t ASeed, int32_t AMin, int32_t AMax) {
-  KOVA_TRACK_CHECKED("TSRSService.PickRandomInRange");
+  KOVA_TRACK();
   if (AMax < AMin) return AMin;
   const uint64_t range = static_cast<uint64_t>(int64_t{AMax} - AMin) + 1;
   if (range == 1) return AMin;
@@ -257,14 +257,14 @@ int32_t TSRSService::PickRandomInRange(uint64_t ASeed, int32_t AMin, int32_t AMa
 }
 
 TDateTime TSRSService::AdvanceActivity(TDateTime APrevious) {
-  KOVA_TRACK_CHECKED("TSRSService.AdvanceActivity");
+  KOVA_TRACK();
   const TDateTime now = NowUTC();
   if (now > APrevious) return now;
   return UnixMillisToDateTime(DateTimeToUnixMillis(APrevious) + 1);
 }
 
 void TSRSService::ClearPendingCard() {
-  KOVA_TRACK_CHECKED("TSRSService.ClearPendingCard");
+  KOVA_TRACK();
   FPendingCard = TSRSCardCandidate{};
   FPendingResult = TSRSNextCardResult{};
   FPendingUserId.clear();
@@ -277,7 +277,7 @@ void TSRSService::ClearPendingCard() {
 void TSRSService::StorePendingCard(const TRequest& ARequest, const TSRSCardCandidate& ACard,
                                    const TSRSNextCardResult& AResult, TSRSInputMode AInputMode,
                                    const TSRSSessionState& AStored) {
-  KOVA_TRACK_CHECKED("TSRSService.StorePendingCard");
+  KOVA_TRACK();
   // Only after AStored is committed: a refused write leaves the request
   // index, and so the seeds of a repeated request, as they were.
   SetSessionState(AStored);
@@ -292,20 +292,20 @@ void TSRSService::StorePendingCard(const TRequest& ARequest, const TSRSCardCandi
 }
 
 void TSRSService::RemoveCardFromCaches(const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSService.RemoveCardFromCaches");
+  KOVA_TRACK();
   for (auto& [type, candidates] : FCandidateCache)
     std::erase_if(candidates, [&](const TSRSCardCandidate& c) { return c.CardId == ACardId; });
 }
 
 void TSRSService::SetSessionState(const TSRSSessionState& AState) {
-  KOVA_TRACK_CHECKED("TSRSService.SetSessionState");
+  KOVA_TRACK();
   FSessionState = AState;
   const std::lock_guard<std::mutex> lock(FPublishedLock);
   FPublishedSession = AState;
 }
 
 TSRSSessionStats TSRSService::GetSessionStats() const {
-  KOVA_TRACK_CHECKED("TSRSService.GetSessionStats");
+  KOVA_TRACK();
   TSRSSessionState session;
   {
     const std::lock_guard<std::mutex> lock(FPublishedLock);
@@ -315,7 +315,7 @@ TSRSSessionStats TSRSService::GetSessionStats() const {
 }
 
 TSRSSessionStats TSRSService::BuildSessionStats(const TSRSSessionState& ASession, TDateTime ANowUTC) {
-  KOVA_TRACK_CHECKED("TSRSService.BuildSessionStats");
+  KOVA_TRACK();
   TSRSSessionStats stats;
   stats.SessionId = ASession.SessionId;
   if (ASession.StartedAt != 0) {

@@ -10,7 +10,7 @@
 namespace Kova {
 
 void TSRSCandidatePolicy::TListed::Add(TSRSCardCandidate ACandidate, bool AHasState) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.TListed.Add");
+  KOVA_TRACK();
   if (ACandidate.CardId.empty() || !Ids.insert(ACandidate.CardId).second) return;
   if (AHasState) States[ACandidate.CardId] = ACandidate;
   Cards.push_back(std::move(ACandidate));
@@ -18,7 +18,7 @@ void TSRSCandidatePolicy::TListed::Add(TSRSCardCandidate ACandidate, bool AHasSt
 }
 
 TSRSCandidatePolicy::TPools TSRSCandidatePolicy::Pools(const TSRSStorageFilter& AFilter, bool ADeckAttached) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.Pools");
+  KOVA_TRACK();
   TPools pools;
   pools.NewCardsAllowed = AFilter.MinStage <= 0 && !AFilter.OnlyLeeches;
   pools.StatePool = ADeckAttached && AFilter.MinStage >= 0;
@@ -29,7 +29,7 @@ TSRSCandidatePolicy::TPools TSRSCandidatePolicy::Pools(const TSRSStorageFilter& 
 
 TStringArray TSRSCandidatePolicy::OutsidePrerequisites(
     const std::map<std::string, std::vector<TSRSBlockedUntil>>& APrerequisites, const std::set<std::string>& AListed) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.OutsidePrerequisites");
+  KOVA_TRACK();
   TStringArray outside;
   for (const auto& [cardId, prerequisites] : APrerequisites)
     for (const TSRSBlockedUntil& prerequisite : prerequisites)
@@ -39,7 +39,7 @@ TStringArray TSRSCandidatePolicy::OutsidePrerequisites(
 
 bool TSRSCandidatePolicy::PrerequisitesMet(const std::vector<TSRSBlockedUntil>& APrerequisites,
                                            const TSRSCardStates& AStates) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.PrerequisitesMet");
+  KOVA_TRACK();
   for (const TSRSBlockedUntil& prerequisite : APrerequisites) {
     const auto state = AStates.find(prerequisite.CardId);
     if (state == AStates.end() || state->second.Stage < prerequisite.MinStage) return false;
@@ -49,7 +49,7 @@ bool TSRSCandidatePolicy::PrerequisitesMet(const std::vector<TSRSBlockedUntil>& 
 
 bool TSRSCandidatePolicy::Choose(TListed& AListed, const TSRSStorageFilter& AFilter, const TPools& APools,
                                  const TFacts& AFacts, TSRSCardCandidates& AResult) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.Choose");
+  KOVA_TRACK();
   AResult.clear();
   // A pool read only to its head is enough when at least as many of its
   // cards pass as the cut keeps: any card after the head would come later.
@@ -80,7 +80,7 @@ bool TSRSCandidatePolicy::Choose(TListed& AListed, const TSRSStorageFilter& AFil
 }
 
 void TSRSCandidatePolicy::SortAndCut(TSRSCardCandidates& ACandidates, size_t ACut) {
-  KOVA_TRACK_CHECKED("TSRSCandidatePolicy.SortAndCut");
+  KOVA_TRACK();
   // Sorts places, not candidates, which are large: each kept one moves once.
   std::vector<size_t> order(ACandidates.size());
   std::iota(order.begin(), order.end(), size_t{0});

@@ -33,7 +33,7 @@ std::optional<double> RankOf(const TRelationalValue& AValue) {
 }  // namespace
 
 const std::vector<std::string>& TSRSDeckCardRow::Columns() {
-  KOVA_TRACK_CHECKED("TSRSDeckCardRow.Columns");
+  KOVA_TRACK();
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> names = TSRSStorageRows::CandidateDeckColumns();
     names.push_back("deck_uuid");
@@ -43,7 +43,7 @@ const std::vector<std::string>& TSRSDeckCardRow::Columns() {
 }
 
 TSRSDeckCardRow TSRSDeckCardRow::Read(const TRelationalValueList& AValues) {
-  KOVA_TRACK_CHECKED("TSRSDeckCardRow.Read");
+  KOVA_TRACK();
   TSRSDeckCardRow row;
   row.Card = TSRSStorageRows::BuildDeckCandidate(AValues);
   row.DeckId = TextOf(AValues.at(kDeckColumn));

@@ -26,7 +26,7 @@ public:
 
   // The value of each card of ACardIds.
   std::map<std::string, T> Get(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
-    KOVA_TRACK_CHECKED("TDeckCardValues.Get");
+    KOVA_TRACK();
     std::map<std::string, T> values;
     Visit(ACardIds, AReadMissing, [&](const std::string& ACardId, const T& AValue) { values[ACardId] = AValue; });
     return values;
@@ -35,7 +35,7 @@ public:
   // The value of each card of ACardIds whose value is not empty: most cards
   // have none, and a place for each would cost more than the lookups.
   std::map<std::string, T> GetNonEmpty(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
-    KOVA_TRACK_CHECKED("TDeckCardValues.GetNonEmpty");
+    KOVA_TRACK();
     std::map<std::string, T> values;
     Visit(ACardIds, AReadMissing, [&](const std::string& ACardId, const T& AValue) {
       if (!AValue.empty()) values.try_emplace(ACardId, AValue);
@@ -48,7 +48,7 @@ public:
   template <class TCardIds>
   void Visit(const TCardIds& ACardIds, const TReader& AReadMissing,
              const std::function<void(const std::string&, const T&)>& AVisit) {
-    KOVA_TRACK_CHECKED("TDeckCardValues.Visit");
+    KOVA_TRACK();
     std::set<std::string> missing;
     for (const std::string& cardId : ACardIds)
       if (!FKept.contains(cardId)) missing.insert(cardId);

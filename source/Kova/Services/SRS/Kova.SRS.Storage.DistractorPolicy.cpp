@@ -19,7 +19,7 @@ TSRSDistractorPolicy::TSRSDistractorPolicy(const TSRSDistractorFilter& AFilter, 
       FExcluded(AFilter.ExcludeCardIds.begin(), AFilter.ExcludeCardIds.end()),
       FDeckExcluded(ADeckExclusions.begin(), ADeckExclusions.end()),
       FConfusions(std::move(AConfusions)) {
-  KOVA_TRACK_CHECKED("TSRSDistractorPolicy.Create");
+  KOVA_TRACK();
   if (!AFilter.TargetCardId.empty()) FExcluded.insert(AFilter.TargetCardId);
   for (const std::string& id : AConfusableIds) FConfusable.insert(UpperCase(id));
   if (AFilter.PreferConfusable) FPreferred = FConfusable;
@@ -29,12 +29,12 @@ TSRSDistractorPolicy::TSRSDistractorPolicy(const TSRSDistractorFilter& AFilter, 
 }
 
 bool TSRSDistractorPolicy::Admits(const std::string& ACardId) const {
-  KOVA_TRACK_CHECKED("TSRSDistractorPolicy.Admits");
+  KOVA_TRACK();
   return !ACardId.empty() && !FExcluded.contains(ACardId) && !FDeckExcluded.contains(ACardId);
 }
 
 int32_t TSRSDistractorPolicy::HeadRows(bool ANarrowedLater) const {
-  KOVA_TRACK_CHECKED("TSRSDistractorPolicy.HeadRows");
+  KOVA_TRACK();
   const int64_t rows = int64_t{FMaxResults} +
                        static_cast<int64_t>(FExcluded.size() + FDeckExcluded.size() + FPreferred.size());
   return !ANarrowedLater && FMaxResults > 0 && rows <= INT32_MAX ? static_cast<int32_t>(rows) : 0;
@@ -42,14 +42,14 @@ int32_t TSRSDistractorPolicy::HeadRows(bool ANarrowedLater) const {
 
 TSRSDistractorPolicy::TNextRead TSRSDistractorPolicy::AfterHead(int32_t AHeadRows, size_t ARowsRead,
                                                                 size_t APoolSize) const {
-  KOVA_TRACK_CHECKED("TSRSDistractorPolicy.AfterHead");
+  KOVA_TRACK();
   if (AHeadRows <= 0 || ARowsRead != static_cast<size_t>(AHeadRows)) return dnrNone;
   if (APoolSize < static_cast<size_t>(FMaxResults) + FPreferred.size()) return dnrWholePool;
   return FPreferred.empty() ? dnrNone : dnrPreferred;
 }
 
 TSRSDistractorCandidates TSRSDistractorPolicy::Rank(const std::set<std::string>& APool) const {
-  KOVA_TRACK_CHECKED("TSRSDistractorPolicy.Rank");
+  KOVA_TRACK();
   // Each id folded once: capitals compared by their bytes order as CompareText does.
   struct TKeyed {
     std::string Key;

@@ -259,22 +259,22 @@ const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& A
 }  // namespace
 
 std::string TSRSEventLines::BuildAnswerEventLine(const TSRSAnswerEvent& AEvent) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.BuildAnswerEventLine");
+  KOVA_TRACK();
   return BuildLine(AnswerShape(), AnswerValues(AEvent));
 }
 
 std::string TSRSEventLines::BuildOverrideEventLine(const TSRSOverrideEvent& AEvent) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.BuildOverrideEventLine");
+  KOVA_TRACK();
   return BuildLine(OverrideShape(), OverrideValues(AEvent));
 }
 
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.AnswerEventRecord");
+  KOVA_TRACK();
   return RecordFromLine(ALine, "IngestAnswerEventLine", AnswerShape());
 }
 
 TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.AnswerEventRecord");
+  KOVA_TRACK();
   // Parsing the line back costs more than the insert it feeds.
   if (std::optional<TRelationalRecord> record = RecordFromValues(AnswerShape(), AnswerValues(AEvent)))
     return std::move(*record);
@@ -282,12 +282,12 @@ TRelationalRecord TSRSEventLines::AnswerEventRecord(const TSRSAnswerEvent& AEven
 }
 
 TRelationalRecord TSRSEventLines::OverrideEventRecord(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.OverrideEventRecord");
+  KOVA_TRACK();
   return RecordFromLine(ALine, "IngestOverrideEventLine", OverrideShape());
 }
 
 TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.BuildAnswerEvent");
+  KOVA_TRACK();
   // Freed again when a column is missing.
   TOwnedPtr<TSRSAnswerEvent> e(New<TSRSAnswerEvent>(AOwner));
   e->EventId = Rows::GetStringValue(ARow, "uuid");
@@ -324,7 +324,7 @@ TSRSAnswerEvent* TSRSEventLines::BuildAnswerEvent(TKovaObject* AOwner, const TRe
 }
 
 TSRSOverrideEvent* TSRSEventLines::BuildOverrideEvent(TKovaObject* AOwner, const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.BuildOverrideEvent");
+  KOVA_TRACK();
   // Freed again when a column is missing.
   TOwnedPtr<TSRSOverrideEvent> e(New<TSRSOverrideEvent>(AOwner));
   e->EventId = Rows::GetStringValue(ARow, "uuid");
@@ -339,19 +339,19 @@ TSRSOverrideEvent* TSRSEventLines::BuildOverrideEvent(TKovaObject* AOwner, const
 }
 
 std::string TSRSEventLines::JsonGetString(const nlohmann::json* AObject, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.JsonGetString");
+  KOVA_TRACK();
   const nlohmann::json* value = Member(AObject, AKey);
   return value ? Rows::JsonValueText(*value) : std::string();
 }
 
 int32_t TSRSEventLines::JsonGetInteger(const nlohmann::json* AObject, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.JsonGetInteger");
+  KOVA_TRACK();
   const nlohmann::json* value = Member(AObject, AKey);
   return value ? Rows::JsonValueInteger(*value) : 0;
 }
 
 double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.JsonGetDouble");
+  KOVA_TRACK();
   const nlohmann::json* value = Member(AObject, AKey);
   if (!value) return 0;
   if (value->is_number()) return value->get<double>();
@@ -369,7 +369,7 @@ double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::s
 }
 
 bool TSRSEventLines::JsonGetBoolean(const nlohmann::json* AObject, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.JsonGetBoolean");
+  KOVA_TRACK();
   const nlohmann::json* value = Member(AObject, AKey);
   if (!value) return false;
   if (value->is_boolean()) return value->get<bool>();
@@ -379,7 +379,7 @@ bool TSRSEventLines::JsonGetBoolean(const nlohmann::json* AObject, const std::st
 }
 
 TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.JsonGetStrings");
+  KOVA_TRACK();
   const nlohmann::json* value = Member(AObject, AKey);
   TStringArray values;
   if (value && value->is_array())
@@ -389,7 +389,7 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
 }
 
 std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.EventIdOfLine");
+  KOVA_TRACK();
   // Ids hold no quotation mark and no escape, so the first one closes it.
   static const std::string opening = "{\"event_id\":\"";
   // A line cut short (a power cut, a full disk) is not the event's line.
@@ -399,7 +399,7 @@ std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
 }
 
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
-  KOVA_TRACK_CHECKED("TSRSEventLines.FormatDayNumber");
+  KOVA_TRACK();
   std::string text;
   AppendDayNumber(text, AValue);
   return text;

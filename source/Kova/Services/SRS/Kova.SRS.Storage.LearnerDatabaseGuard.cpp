@@ -63,7 +63,7 @@ bool HasLeftovers(const std::string& ADatabase) {
 }  // namespace
 
 void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
-  KOVA_TRACK_CHECKED("TSRSLearnerDatabaseGuard.Check");
+  KOVA_TRACK();
   int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return;
   if (HasLeftovers(ADatabase)) {

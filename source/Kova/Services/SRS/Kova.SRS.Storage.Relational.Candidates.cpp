@@ -75,7 +75,7 @@ bool PassesDeckFilters(const TSRSDeckCardRow& ARow, const std::string& ADeckId, 
 }  // namespace
 
 void TSRSRelationalStorageAdapter::ApplyStateFilters(IRelationalQuery& AQuery, const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ApplyStateFilters");
+  KOVA_TRACK();
   if (AFilter.MinStage > 0) AQuery.Where("card_state.stage", rwoGreaterOrEqual, AFilter.MinStage);
   if (AFilter.MaxStage != -1) AQuery.Where("card_state.stage", rwoLessOrEqual, AFilter.MaxStage);
   // A state without a due or shown date (0 or NULL) always passes.
@@ -92,7 +92,7 @@ void TSRSRelationalStorageAdapter::ApplyStateFilters(IRelationalQuery& AQuery, c
 
 void TSRSRelationalStorageAdapter::ApplyDeckFilters(IRelationalTable& AGateway, IRelationalQuery& AQuery,
                                                     const TSRSStorageFilter& AFilter, const std::string& ATagTable) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ApplyDeckFilters");
+  KOVA_TRACK();
   if (AFilter.RankMin != 0) AQuery.Where("cards.rank", rwoGreaterOrEqual, AFilter.RankMin);
   if (AFilter.RankMax != 0) AQuery.Where("cards.rank", rwoLessOrEqual, AFilter.RankMax);
   if (!AFilter.ExcludeCategories.empty())
@@ -112,7 +112,7 @@ void TSRSRelationalStorageAdapter::ApplyDeckFilters(IRelationalTable& AGateway, 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbReviewQuery(const std::string& AUserId,
                                                                           const std::string& ADeckId,
                                                                           const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.BuildCrossDbReviewQuery");
+  KOVA_TRACK();
   IRelationalTable& gateway = UserTable(CardStateTable);
   TRelationalQueryPtr query = gateway.Query();
   std::vector<std::string> fields = DeckFields();
@@ -131,7 +131,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbReviewQuery(const 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbPlacementQuery(const std::string& AUserId,
                                                                              const std::string& ADeckId,
                                                                              const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.BuildCrossDbPlacementQuery");
+  KOVA_TRACK();
   IRelationalTable& gateway = UserTable(CardStateTable);
   TRelationalQueryPtr withState = gateway.Query();
   withState->Select({"1"})
@@ -149,7 +149,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildCrossDbPlacementQuery(con
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildDeckOnlyQuery(const std::string& ADeckId,
                                                                      const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.BuildDeckOnlyQuery");
+  KOVA_TRACK();
   IRelationalTable& gateway = DeckTable("cards");
   TRelationalQueryPtr query = gateway.Query();
   query->Select(DeckFields()).From("cards", "cards").Where("cards.deck_uuid", rwoEquals, ADeckId);
@@ -158,7 +158,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::BuildDeckOnlyQuery(const std::
 }
 
 IRelationalQuery& TSRSRelationalStorageAdapter::InCardIdOrder(IRelationalQuery& AQuery, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.InCardIdOrder");
+  KOVA_TRACK();
   // upper() folds ASCII letters only, as CompareText does.
   return AQuery.OrderBy("upper(" + AColumn + ")", rodAscending).OrderBy(AColumn, rodAscending);
 }
@@ -166,7 +166,7 @@ IRelationalQuery& TSRSRelationalStorageAdapter::InCardIdOrder(IRelationalQuery& 
 bool TSRSRelationalStorageAdapter::KeptStatePool(const std::string& AUserId, const std::string& ADeckId,
                                                  const TSRSStorageFilter& AFilter, int32_t AHeadRows,
                                                  TSRSCardCandidates& ARows) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.KeptStatePool");
+  KOVA_TRACK();
   if (HasTagFilter(AFilter)) return false;
   const TKeptCardStates& kept = KeptCardStates(AUserId);
   if (kept.States.size() > kDeckCacheCards) return false;
@@ -201,7 +201,7 @@ bool TSRSRelationalStorageAdapter::KeptStatePool(const std::string& AUserId, con
 bool TSRSRelationalStorageAdapter::KeptNewCardPool(const std::string& AUserId, const std::string& ADeckId,
                                                    const TSRSStorageFilter& AFilter, int32_t AHeadRows,
                                                    TSRSCardCandidates& ARows) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.KeptNewCardPool");
+  KOVA_TRACK();
   if (HasTagFilter(AFilter)) return false;
   const std::vector<TSRSDeckCardRow>* range = DeckRange(ADeckId, AFilter);
   if (!range) return false;
@@ -218,7 +218,7 @@ bool TSRSRelationalStorageAdapter::SelectCandidates(const std::string& AUserId, 
                                                     const TSRSStorageFilter& AFilter,
                                                     const std::set<std::string>& AIgnored, int32_t AHeadRows,
                                                     TSRSCardCandidates& AResult) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.SelectCandidates");
+  KOVA_TRACK();
   AResult.clear();
   const TSRSCandidatePolicy::TPools pools = TSRSCandidatePolicy::Pools(AFilter, FDeckAttached);
   TSRSCandidatePolicy::TListed listed;
@@ -256,7 +256,7 @@ void TSRSRelationalStorageAdapter::ListCandidates(const std::string& AUserId, co
                                                   const TSRSCandidatePolicy::TPools& APools, int32_t AHeadRows,
                                                   TSRSCandidatePolicy::TListed& AListed, bool& AStateHeadFull,
                                                   bool& ANewHeadFull) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ListCandidates");
+  KOVA_TRACK();
   const auto headFull = [&](size_t ARows) { return AHeadRows > 0 && ARows == static_cast<size_t>(AHeadRows); };
   // The pools' rows by place, not by name: they are the most rows a request reads.
   const auto readPool = [&](IRelationalQuery& AQuery, bool AHasState) {
@@ -295,7 +295,7 @@ void TSRSRelationalStorageAdapter::ListCandidates(const std::string& AUserId, co
 }
 
 std::set<std::string> TSRSRelationalStorageAdapter::CardIdSet(IRelationalQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.CardIdSet");
+  KOVA_TRACK();
   std::set<std::string> ids;
   for (const TRelationalRecord& row : AQuery.All()) {
     std::string cardId = Rows::GetStringValue(row, "card_uuid");
@@ -307,7 +307,7 @@ std::set<std::string> TSRSRelationalStorageAdapter::CardIdSet(IRelationalQuery& 
 TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::string& AUserId,
                                                                     const std::string& ADeckId,
                                                                     const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardCandidates");
+  KOVA_TRACK();
   // The learner's flags are few: all of them in one statement, not the listed
   // cards' by an id list as long as the list.
   std::set<std::string> ignored;
@@ -335,7 +335,7 @@ TSRSCardCandidates TSRSRelationalStorageAdapter::ReadCardCandidates(const std::s
 
 std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapter::DeckPrerequisites(
     const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckPrerequisites");
+  KOVA_TRACK();
   return FDeckPrerequisites.GetNonEmpty(ACardIds, [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr query = DeckTable("card_prerequisites").Query();
     query->Select({"card_uuid", "prereq_card_uuid", "min_stage"})
@@ -352,7 +352,7 @@ std::map<std::string, std::vector<TSRSBlockedUntil>> TSRSRelationalStorageAdapte
 }
 
 std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::DeckTags(const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckTags");
+  KOVA_TRACK();
   return FDeckTags.GetNonEmpty(ACardIds, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_tags", "card_uuid", "tag", AMissing);
   });

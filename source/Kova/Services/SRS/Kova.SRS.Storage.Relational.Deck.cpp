@@ -21,7 +21,7 @@ const char* const CardStateTable = "srs_card_state";
 }  // namespace
 
 TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadDeck");
+  KOVA_TRACK();
   TRelationalQueryPtr query = DeckTable("deck_info").Query();
   const TRelationalRecord row = query->Where("deck_uuid", rwoEquals, ADeckId).First();
   if (Rows::RecordIsEmpty(row)) return nullptr;
@@ -36,7 +36,7 @@ TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
 }
 
 TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCard");
+  KOVA_TRACK();
   TRelationalQueryPtr query = DeckTable(CardsTable).Query();
   const TRelationalRecord row =
       query->Where("deck_uuid", rwoEquals, ADeckId).Where("card_uuid", rwoEquals, ACardId).First();
@@ -59,7 +59,7 @@ TSRSCard* TSRSRelationalStorageAdapter::ReadCard(const std::string& ADeckId, con
 
 TSRSCardSkillTypes TSRSRelationalStorageAdapter::ReadCardSkillTypes(const std::string& ADeckId,
                                                                     const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardSkillTypes");
+  KOVA_TRACK();
   TSRSCardSkillTypes skillTypes;
   if (ACardIds.empty()) return skillTypes;
   TRelationalQueryPtr query = DeckTable(CardsTable).Query();
@@ -75,7 +75,7 @@ TSRSCardSkillTypes TSRSRelationalStorageAdapter::ReadCardSkillTypes(const std::s
 
 TStringArray TSRSRelationalStorageAdapter::ReadCardIdsByConceptId(const std::string& ADeckId,
                                                                   const std::string& AConceptId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardIdsByConceptId");
+  KOVA_TRACK();
   TRelationalQueryPtr query = DeckTable(CardsTable).Query();
   query->Where("deck_uuid", rwoEquals, ADeckId).Where("concept_uuid", rwoEquals, AConceptId);
   TStringArray cardIds;
@@ -88,7 +88,7 @@ TStringArray TSRSRelationalStorageAdapter::ReadCardIdsByConceptId(const std::str
 
 int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AUserId, const std::string& ADeckId,
                                                            int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.CountCardsByMinStage");
+  KOVA_TRACK();
   IRelationalTable& states = UserTable(CardStateTable);
   TRelationalQueryPtr query = states.Query();
   query->Where("user_uuid", rwoEquals, AUserId).Where("stage", rwoGreaterOrEqual, AMinStage);
@@ -111,7 +111,7 @@ int32_t TSRSRelationalStorageAdapter::CountCardsByMinStage(const std::string& AU
 
 int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, TDate AMaxDueDate,
                                                     int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.CountCardsDue");
+  KOVA_TRACK();
   // The ignored cards as a sub-query: one statement, and no id list however many there are.
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId)
@@ -122,14 +122,14 @@ int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, 
 }
 
 TStringArray TSRSRelationalStorageAdapter::DeckVariants(const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckVariants");
+  KOVA_TRACK();
   return FDeckVariants.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_variants", "card_uuid", "variant_text", AMissing);
   })[ACardId];
 }
 
 TStringArray TSRSRelationalStorageAdapter::DeckExclusions(const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckExclusions");
+  KOVA_TRACK();
   // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
   return FDeckExclusions.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_exclude_distractor", "excluded_for_card_uuid", "card_uuid", AMissing);
@@ -140,7 +140,7 @@ std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::ReadDeckTexts(
                                                                                const char* AKeyColumn,
                                                                                const char* AValueColumn,
                                                                                const std::set<std::string>& AKeys) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadDeckTexts");
+  KOVA_TRACK();
   TRelationalQueryPtr query = DeckTable(ATable).Query();
   query->Select({AKeyColumn, AValueColumn}).Where(AKeyColumn, rwoIn, TRelationalValueList(AKeys.begin(), AKeys.end()));
   std::map<std::string, TStringArray> read;
@@ -155,7 +155,7 @@ std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::ReadDeckTexts(
 void TSRSRelationalStorageAdapter::VisitDeckCardRows(
     const std::vector<std::string>& ACardIds,
     const std::function<void(const std::string&, const std::vector<TSRSDeckCardRow>&)>& AVisit) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.VisitDeckCardRows");
+  KOVA_TRACK();
   const auto readRows = [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr query = DeckTable(CardsTable).Query();
     query->Select(TSRSDeckCardRow::Columns())
@@ -171,7 +171,7 @@ void TSRSRelationalStorageAdapter::VisitDeckCardRows(
 
 const std::vector<TSRSDeckCardRow>* TSRSRelationalStorageAdapter::DeckRange(const std::string& ADeckId,
                                                                             const TSRSStorageFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckRange");
+  KOVA_TRACK();
   const TDeckPoolKey key{ADeckId, "", AFilter.RankMin, AFilter.RankMax};
   auto kept = FDeckRanges.find(key);
   if (kept == FDeckRanges.end()) {

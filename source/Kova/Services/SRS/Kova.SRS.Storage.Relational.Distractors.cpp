@@ -28,7 +28,7 @@ const char* const CardStateTable = "srs_card_state";
 TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(const std::string& AUserId,
                                                                                 const std::string& ADeckId,
                                                                                 const TSRSDistractorFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadDistractorCandidates");
+  KOVA_TRACK();
   const std::string& targetId = AFilter.TargetCardId;
   const TSRSDistractorPolicy policy(
       AFilter, targetId.empty() ? TStringArray() : DeckExclusions(targetId), ConfusableIds(ADeckId, AFilter),
@@ -61,7 +61,7 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
 
 TStringArray TSRSRelationalStorageAdapter::ConfusableIds(const std::string& ADeckId,
                                                          const TSRSDistractorFilter& AFilter) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ConfusableIds");
+  KOVA_TRACK();
   if (!AFilter.PreferConfusable) return {};
   TOwnedPtr<TSRSCard> target(ReadCard(ADeckId, AFilter.TargetCardId));
   if (!target) return {};
@@ -75,7 +75,7 @@ size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUser
                                                         const TSRSDistractorFilter& AFilter,
                                                         const TSRSDistractorPolicy& APolicy, int32_t ARows,
                                                         bool APreferredOnly, std::set<std::string>& APool) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadDistractorPool");
+  KOVA_TRACK();
   const auto admit = [&](std::string ACardId) {
     if (APolicy.Admits(ACardId)) APool.insert(std::move(ACardId));
   };
@@ -110,7 +110,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::DistractorPoolQuery(const std:
                                                                       const std::string& ADeckId,
                                                                       const TSRSDistractorFilter& AFilter,
                                                                       bool AActiveJoin) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DistractorPoolQuery");
+  KOVA_TRACK();
   TRelationalQueryPtr query;
   std::string prefix;
   if (AActiveJoin) {
@@ -135,7 +135,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::DistractorPoolQuery(const std:
 }
 
 void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.KeepActiveCards");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Select({"card_uuid"})
       .Where("user_uuid", rwoEquals, AUserId)
@@ -148,7 +148,7 @@ void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, s
 
 void TSRSRelationalStorageAdapter::GiveAnswerTexts(const std::string& ATargetCardId,
                                                    TSRSDistractorCandidates& ACandidates) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.GiveAnswerTexts");
+  KOVA_TRACK();
   // Only of the cards that remain and the target.
   TStringArray ids;
   ids.reserve(ACandidates.size() + 1);
@@ -166,7 +166,7 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
                                                    const TSRSDistractorFilter& AFilter, int32_t ARows,
                                                    const std::set<std::string>* APreferred,
                                                    std::vector<std::string>& AIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ActivePoolCards");
+  KOVA_TRACK();
   std::vector<std::string> activeIds;
   for (const auto& [cardId, state] : KeptCardStates(AUserId).States)
     if (state.Stage > 0) activeIds.push_back(cardId);
@@ -191,7 +191,7 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
 std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
                                                                      const TSRSDistractorFilter& AFilter,
                                                                      int32_t ARows) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckPoolHead");
+  KOVA_TRACK();
   const TDeckPoolKey key{ADeckId, AFilter.DistractorPool, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0)};
   if (FDeckPoolHeads.size() >= kDeckCacheEntries && !FDeckPoolHeads.count(key)) FDeckPoolHeads.clear();
   TDeckPoolHead& head = FDeckPoolHeads[key];
@@ -223,7 +223,7 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
 }
 
 std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckAnswerTexts");
+  KOVA_TRACK();
   return FDeckAnswerTexts.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr media = DeckTable("card_media").Query();
     media->Select({"card_uuid", "value"})
@@ -243,7 +243,7 @@ std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts
 void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,
                                                        const std::map<std::string, std::string>& AAnswerTexts,
                                                        TSRSDistractorCandidates& ACandidates) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DropAcceptedAnswers");
+  KOVA_TRACK();
   // The target's answers only: its other tables say nothing about them.
   TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
   const auto text = AAnswerTexts.find(ATargetCardId);

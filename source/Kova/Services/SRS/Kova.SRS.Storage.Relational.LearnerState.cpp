@@ -44,7 +44,7 @@ void WriteAndKeep(TKept& AKept, const TReadAt& ABefore, TState AWritten, const T
 }  // namespace
 
 TSRSUserState TSRSRelationalStorageAdapter::ReadUserState(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadUserState");
+  KOVA_TRACK();
   return KeptOrRead(FUserState, ReadNow(), FUserState.State.UserId == AUserId, [&] {
     const TRelationalRecord row = FindRow(UserStateTable, {{"user_uuid", AUserId}});
     return Rows::RecordIsEmpty(row) ? TSRSUserState() : Rows::BuildUserState(row);
@@ -52,7 +52,7 @@ TSRSUserState TSRSRelationalStorageAdapter::ReadUserState(const std::string& AUs
 }
 
 void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, const TSRSUserState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteUserState");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "WriteUserState: UserId is empty");
   KOVA_ASSERT(!AState.UserId.empty(), "WriteUserState: State.UserId is empty");
   KOVA_ASSERT(SameText(AState.UserId, AUserId), "WriteUserState: UserId mismatch");
@@ -68,7 +68,7 @@ void TSRSRelationalStorageAdapter::WriteUserState(const std::string& AUserId, co
 }
 
 TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadDeckState");
+  KOVA_TRACK();
   const bool sameIds = FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId;
   return KeptOrRead(FDeckState, ReadNow(), sameIds, [&] {
     const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
@@ -82,7 +82,7 @@ TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUs
 
 void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, const std::string& ADeckId,
                                                   const TSRSDeckState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteDeckState");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "WriteDeckState: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "WriteDeckState: DeckId is empty");
   KOVA_ASSERT(!AState.DeckId.empty(), "WriteDeckState: State.DeckId is empty");
@@ -105,7 +105,7 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
 
 TSRSSessionState TSRSRelationalStorageAdapter::ReadSessionState(const std::string& AUserId,
                                                                 const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadSessionState");
+  KOVA_TRACK();
   const bool sameIds = FSessionState.State.UserId == AUserId && FSessionState.State.DeckId == ADeckId;
   return KeptOrRead(FSessionState, ReadNow(), sameIds, [&] {
     const TRelationalRecord row = FindRow(SessionStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
@@ -115,7 +115,7 @@ TSRSSessionState TSRSRelationalStorageAdapter::ReadSessionState(const std::strin
 
 void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId, const std::string& ADeckId,
                                                      const TSRSSessionState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteSessionState");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "WriteSessionState: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "WriteSessionState: DeckId is empty");
   KOVA_ASSERT(!AState.UserId.empty(), "WriteSessionState: State.UserId is empty");
@@ -148,7 +148,7 @@ void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId,
 
 TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std::string& AUserId,
                                                                       const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardConfusions");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(ConfusionTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
   TSRSConfusionEntries entries;
@@ -158,7 +158,7 @@ TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std:
 
 std::map<std::string, int32_t> TSRSRelationalStorageAdapter::LoadCardConfusionMap(const std::string& AUserId,
                                                                                   const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.LoadCardConfusionMap");
+  KOVA_TRACK();
   std::map<std::string, int32_t> counts;
   for (const TSRSConfusionEntry& entry : ReadCardConfusions(AUserId, ACardId))
     if (!entry.ConfusedWithId.empty()) counts[entry.ConfusedWithId] = entry.Count;
@@ -166,7 +166,7 @@ std::map<std::string, int32_t> TSRSRelationalStorageAdapter::LoadCardConfusionMa
 }
 
 void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry& AEntry) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteConfusionEntry");
+  KOVA_TRACK();
   KOVA_ASSERT(!AEntry.UserId.empty(), "WriteConfusionEntry: UserId is empty");
   KOVA_ASSERT(!AEntry.CardId.empty(), "WriteConfusionEntry: CardId is empty");
   KOVA_ASSERT(!AEntry.ConfusedWithId.empty(), "WriteConfusionEntry: ConfusedWithId is empty");
@@ -178,7 +178,7 @@ void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry&
 
 void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, const std::string& ACardId,
                                                  TSRSCardFlag AFlag) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteCardFlag");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "WriteCardFlag: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "WriteCardFlag: CardId is empty");
   // The removed row is found too: the unique key would refuse a second row.
@@ -196,7 +196,7 @@ void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, con
 
 void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, const std::string& ACardId,
                                                   TSRSCardFlag AFlag) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.RemoveCardFlag");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "RemoveCardFlag: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "RemoveCardFlag: CardId is empty");
   const std::string uuid = Rows::RowUuid(FindRow(CardFlagsTable, FlagKey(AUserId, ACardId, AFlag)));
@@ -207,12 +207,12 @@ void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, co
 TSRSRelationalStorageAdapter::TRowKey TSRSRelationalStorageAdapter::FlagKey(const std::string& AUserId,
                                                                             const std::string& ACardId,
                                                                             TSRSCardFlag AFlag) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.FlagKey");
+  KOVA_TRACK();
   return {{"user_uuid", AUserId}, {"card_uuid", ACardId}, {"flag", static_cast<int32_t>(AFlag)}};
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::FlagQuery(const std::string& AUserId, TSRSCardFlag AFlag) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.FlagQuery");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(CardFlagsTable).Query();
   query->Select({"card_uuid"})
       .Where("user_uuid", rwoEquals, AUserId)

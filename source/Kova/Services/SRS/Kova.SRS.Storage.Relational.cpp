@@ -27,7 +27,7 @@ const char* const DeckAlias = "deck";
 TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
                                                            IDataStore* AUserStore, IStorageLineLog* AEventLog)
     : TKovaObject(AOwner), FDeckStore(ADeckStore), FUserStore(AUserStore), FEventLog(AEventLog) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(ADeckStore, "TSRSRelationalStorageAdapter.Create: ADeckStore is nil");
   KOVA_ASSERT(AUserStore, "TSRSRelationalStorageAdapter.Create: AUserStore is nil");
   FDeckSchema = &FDeckStore->GetSchema();
@@ -51,43 +51,43 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
 }
 
 void TSRSRelationalStorageAdapter::DefineDeckSchema() {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DefineDeckSchema");
+  KOVA_TRACK();
   // Declared only: the deck database is read-only and made outside the program.
   TSRSStorageSchema::DefineDeckTables(*FDeckSchema);
 }
 
 void TSRSRelationalStorageAdapter::DefineUserSchema() {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DefineUserSchema");
+  KOVA_TRACK();
   TSRSStorageSchema::DefineUserTables(*FUserSchema);
   FUserSchema->Apply();
 }
 
 IRelationalTable& TSRSRelationalStorageAdapter::DeckTable(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckTable");
+  KOVA_TRACK();
   return FDeckSchema->GetTable(ATableName);
 }
 
 IRelationalTable& TSRSRelationalStorageAdapter::UserTable(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.UserTable");
+  KOVA_TRACK();
   return FUserSchema->GetTable(ATableName);
 }
 
 TDatabaseConnection& TSRSRelationalStorageAdapter::UserConnection() {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.UserConnection");
+  KOVA_TRACK();
   TDatabaseConnection* connection = FUserSchema->GetProvider()->GetConnection();
   if (!connection) throw ERelationalProviderError("Relational provider has no connection");
   return *connection;
 }
 
 TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadNow");
+  KOVA_TRACK();
   TDatabaseConnection& connection = UserConnection();
   return {&connection, connection.ChangeMark()};
 }
 
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites,
                                                    TSRSDurability ADurability) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteAtomically");
+  KOVA_TRACK();
   // Outlines read meanwhile may be of rows undone too.
   TScopeGuard forgetOnFailure([&] {
     FOutlines = TOutlineCache{};
@@ -103,12 +103,12 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
 }
 
 std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName) const {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.DeckRef");
+  KOVA_TRACK();
   return FDeckAttached ? std::string(DeckAlias) + "." + ATableName : ATableName;
 }
 
 void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteEvent");
+  KOVA_TRACK();
   KOVA_ASSERT(AEvent, "WriteEvent: Event is nil");
   KOVA_ASSERT(!AEvent->EventId.empty(), "WriteEvent: EventId is empty");
   KOVA_ASSERT(!AEvent->UserId.empty(), "WriteEvent: UserId is empty");
@@ -123,7 +123,7 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteOverrideEvent");
+  KOVA_TRACK();
   KOVA_ASSERT(AEvent, "WriteOverrideEvent: Event is nil");
   KOVA_ASSERT(!AEvent->EventId.empty(), "WriteOverrideEvent: EventId is empty");
   KOVA_ASSERT(!AEvent->UserId.empty(), "WriteOverrideEvent: UserId is empty");
@@ -136,14 +136,14 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.IngestAnswerEvent");
+  KOVA_TRACK();
   TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
   UserTable(AnswerEventsTable).Insert(record);
   KeepOutline(AEvent, UserConnection().LastInsertRowId());
 }
 
 void TSRSRelationalStorageAdapter::KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.KeepOutline");
+  KOVA_TRACK();
   // Only the row right after the last one read is taken as a refresh would
   // take it; past a gap (another connection's rows), or while a reader holds
   // the outlines, the next refresh reads it.
@@ -161,13 +161,13 @@ void TSRSRelationalStorageAdapter::KeepOutline(const TSRSAnswerEvent& AEvent, in
 }
 
 void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.IngestOverrideEventLine");
+  KOVA_TRACK();
   TRelationalRecord record = TSRSEventLines::OverrideEventRecord(ALine);
   UserTable(OverrideEventsTable).Insert(record);
 }
 
 void TSRSRelationalStorageAdapter::LevelEventLog() {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.LevelEventLog");
+  KOVA_TRACK();
   struct TUnlogged {
     TDateTime Time;
     const char* Table;
@@ -206,13 +206,13 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadEvents");
+  KOVA_TRACK();
   return ReadAnswerEvents(*EventsBetween(AUserId, AFromDate, AToDate));
 }
 
 TSRSEventOutlineSpan TSRSRelationalStorageAdapter::ReadEventOutlines(const std::string& AUserId, TDate AFromDate,
                                                                     TDate AToDate) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadEventOutlines");
+  KOVA_TRACK();
   RefreshOutlines(AUserId, AFromDate);
   const std::span<const TSRSEventOutline> outlines(*FOutlines.Outlines);
   const auto before = [](TDateTime ATime) {
@@ -225,7 +225,7 @@ TSRSEventOutlineSpan TSRSRelationalStorageAdapter::ReadEventOutlines(const std::
 }
 
 void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, TDate AFromDate) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.RefreshOutlines");
+  KOVA_TRACK();
   const TDate from = std::max<TDate>(AFromDate, 0);
   if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from};
   // A span handed out keeps what it was given.
@@ -263,7 +263,7 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,
                                                                 TDate AToDate) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.EventsBetween");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId);
   if (AFromDate > 0) query->Where("timestamp_utc", rwoGreaterOrEqual, AFromDate);
@@ -274,19 +274,19 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::strin
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEventsByCard(const std::string& AUserId,
                                                                const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadEventsByCard");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
   return ReadAnswerEvents(*query);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAllEvents(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadAllEvents");
+  KOVA_TRACK();
   return ReadEvents(AUserId, 0, 0);
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery& AQuery) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadAnswerEvents");
+  KOVA_TRACK();
   TSRSAnswerEvents events;
   TScopeGuard freeOnFailure([&] { FreeAnswerEvents(events); });
   for (const TRelationalRecord& row : AQuery.OrderBy("timestamp_utc", rodAscending).All())
@@ -296,7 +296,7 @@ TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadAnswerEvents(IRelationalQuery
 }
 
 TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadAllOverrideEvents");
+  KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(OverrideEventsTable).Query();
   query->Where("user_uuid", rwoEquals, AUserId).OrderBy("timestamp_utc", rodAscending);
   TSRSOverrideEvents events;
@@ -307,7 +307,7 @@ TSRSOverrideEvents TSRSRelationalStorageAdapter::ReadAllOverrideEvents(const std
 }
 
 TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATable, const TRowKey& AKey) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.FindRow");
+  KOVA_TRACK();
   // Every key has a unique index; the uuid has none.
   TRelationalQueryPtr query = UserTable(ATable).Query();
   for (const auto& [column, value] : AKey) query->Where(column, rwoEquals, value);
@@ -316,7 +316,7 @@ TRelationalRecord TSRSRelationalStorageAdapter::FindRow(const std::string& ATabl
 
 void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRowKey& AKey,
                                             TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteRow");
+  KOVA_TRACK();
   // The update names the key, so it can only reach the row that holds it, and
   // needs no read first; the key columns stay out of the SET, so the key's
   // index stays as it is.
@@ -326,13 +326,13 @@ void TSRSRelationalStorageAdapter::WriteRow(const std::string& ATable, const TRo
 
 void TSRSRelationalStorageAdapter::InsertRow(const std::string& ATable, const TRowKey& AKey,
                                              TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.InsertRow");
+  KOVA_TRACK();
   for (const auto& [column, value] : AKey) Rows::SetField(ARecord, column, value);
   UserTable(ATable).Insert(ARecord);
 }
 
 TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUserId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardState");
+  KOVA_TRACK();
   // Keyed as the row is: only the very same ids find it.
   const TKeptCardStates& kept = KeptCardStates(AUserId);
   const auto found = kept.States.find(ACardId);
@@ -341,7 +341,7 @@ TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUs
 
 TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& AUserId,
                                                             const TStringArray& ACardIds) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.ReadCardStates");
+  KOVA_TRACK();
   TSRSCardStates states;
   if (ACardIds.empty()) return states;
   const TKeptCardStates& kept = KeptCardStates(AUserId);
@@ -354,7 +354,7 @@ TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& A
 
 const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapter::KeptCardStates(
     const std::string& AUserId) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.KeptCardStates");
+  KOVA_TRACK();
   const TReadAt now = ReadNow();
   if (FCardStates.UserId == AUserId && FCardStates.At.Holds(now)) return FCardStates;
   // Kept only once read whole: a failed read leaves nothing that looks current.
@@ -375,7 +375,7 @@ const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapte
 
 void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, const std::string& ACardId,
                                                   const TSRSCardState& AState) {
-  KOVA_TRACK_CHECKED("TSRSRelationalStorageAdapter.WriteCardState");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "WriteCardState: UserId is empty");
   KOVA_ASSERT(!ACardId.empty(), "WriteCardState: CardId is empty");
   KOVA_ASSERT(!AState.CardId.empty(), "WriteCardState: State.CardId is empty");

@@ -162,88 +162,88 @@ void AppendJsonText(std::string& AOut, const std::string& AText, bool AAsciiOnly
 }  // namespace
 
 std::string TSRSStorageRows::GetStringValue(const TRelationalRecord& ARow, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.GetStringValue");
+  KOVA_TRACK();
   return StringOf(ColumnValue(ARow, AColumn));
 }
 
 int32_t TSRSStorageRows::GetIntegerValue(const TRelationalRecord& ARow, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.GetIntegerValue");
+  KOVA_TRACK();
   return IntegerOf(ColumnValue(ARow, AColumn));
 }
 
 int64_t TSRSStorageRows::GetInt64Value(const TRelationalRecord& ARow, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.GetInt64Value");
+  KOVA_TRACK();
   const TRelationalValue& value = ColumnValue(ARow, AColumn);
   return value.IsEmpty() ? 0 : value.AsInt64();
 }
 
 bool TSRSStorageRows::GetBooleanValue(const TRelationalRecord& ARow, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.GetBooleanValue");
+  KOVA_TRACK();
   return BooleanOf(ColumnValue(ARow, AColumn));
 }
 
 double TSRSStorageRows::GetDoubleValue(const TRelationalRecord& ARow, const std::string& AColumn) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.GetDoubleValue");
+  KOVA_TRACK();
   return DoubleOf(ColumnValue(ARow, AColumn));
 }
 
 void TSRSStorageRows::SetField(TRelationalRecord& ARecord, const std::string& AColumn, const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.SetField");
+  KOVA_TRACK();
   ARecord[AColumn] = AValue;
 }
 
 bool TSRSStorageRows::RecordIsEmpty(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.RecordIsEmpty");
+  KOVA_TRACK();
   return ARow.empty();
 }
 
 std::string TSRSStorageRows::RowUuid(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.RowUuid");
+  KOVA_TRACK();
   return RecordIsEmpty(ARow) ? std::string() : GetStringValue(ARow, "uuid");
 }
 
 TStringArray TSRSStorageRows::JsonArrayToStrings(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.JsonArrayToStrings");
+  KOVA_TRACK();
   return JsonArrayTo<std::string>(AText, JsonValueText);
 }
 
 TIntegerArray TSRSStorageRows::JsonArrayToIntegers(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.JsonArrayToIntegers");
+  KOVA_TRACK();
   return JsonArrayTo<int32_t>(AText, JsonValueInteger);
 }
 
 TInt64Array TSRSStorageRows::JsonArrayToInt64s(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.JsonArrayToInt64s");
+  KOVA_TRACK();
   return JsonArrayTo<int64_t>(AText,
                               [](const nlohmann::json& AValue) { return ParseInteger<int64_t>(JsonValueText(AValue)); });
 }
 
 std::string TSRSStorageRows::StringsToJsonArray(const TStringArray& AValues) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.StringsToJsonArray");
+  KOVA_TRACK();
   std::string text;
   AppendJsonStrings(text, AValues, false);
   return text;
 }
 
 std::string TSRSStorageRows::IntegersToJsonArray(const TIntegerArray& AValues) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.IntegersToJsonArray");
+  KOVA_TRACK();
   return NumbersToJsonArray(AValues);
 }
 
 std::string TSRSStorageRows::Int64sToJsonArray(const TInt64Array& AValues) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.Int64sToJsonArray");
+  KOVA_TRACK();
   return NumbersToJsonArray(AValues);
 }
 
 const std::vector<std::string>& TSRSStorageRows::CardStateColumns() {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.CardStateColumns");
+  KOVA_TRACK();
   static const std::vector<std::string> columns(kCardStateColumns.begin(), kCardStateColumns.end());
   return columns;
 }
 
 TSRSCardState TSRSStorageRows::BuildCardState(const std::string& ACardId, const TRelationalValueList& AValues,
                                               size_t AFirst) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildCardState");
+  KOVA_TRACK();
   RequireValues(AValues, AFirst, kCardStateColumns);
   const TRelationalValue* value = &AValues[AFirst];
   TSRSCardState state;
@@ -260,13 +260,13 @@ TSRSCardState TSRSStorageRows::BuildCardState(const std::string& ACardId, const 
 }
 
 const std::vector<std::string>& TSRSStorageRows::CandidateDeckColumns() {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.CandidateDeckColumns");
+  KOVA_TRACK();
   static const std::vector<std::string> columns(kCandidateDeckColumns.begin(), kCandidateDeckColumns.end());
   return columns;
 }
 
 TSRSCardCandidate TSRSStorageRows::BuildDeckCandidate(const TRelationalValueList& AValues) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildDeckCandidate");
+  KOVA_TRACK();
   RequireValues(AValues, 0, kCandidateDeckColumns);
   TSRSCardCandidate candidate;
   candidate.CardId = StringOf(AValues[0]);
@@ -279,7 +279,7 @@ TSRSCardCandidate TSRSStorageRows::BuildDeckCandidate(const TRelationalValueList
 }
 
 TSRSUserState TSRSStorageRows::BuildUserState(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildUserState");
+  KOVA_TRACK();
   TSRSUserState state;
   state.UserId = GetStringValue(ARow, "user_uuid");
   state.RetentionRate30d.Value = GetDoubleValue(ARow, "retention_rate_30d_value");
@@ -291,7 +291,7 @@ TSRSUserState TSRSStorageRows::BuildUserState(const TRelationalRecord& ARow) {
 }
 
 TSRSDeckState TSRSStorageRows::BuildDeckState(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildDeckState");
+  KOVA_TRACK();
   TSRSDeckState state;
   state.UserId = GetStringValue(ARow, "user_uuid");
   state.DeckId = GetStringValue(ARow, "deck_uuid");
@@ -308,7 +308,7 @@ TSRSDeckState TSRSStorageRows::BuildDeckState(const TRelationalRecord& ARow) {
 }
 
 TSRSSessionState TSRSStorageRows::BuildSessionState(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildSessionState");
+  KOVA_TRACK();
   TSRSSessionState state;
   state.UserId = GetStringValue(ARow, "user_uuid");
   state.DeckId = GetStringValue(ARow, "deck_uuid");
@@ -333,7 +333,7 @@ TSRSSessionState TSRSStorageRows::BuildSessionState(const TRelationalRecord& ARo
 }
 
 TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildConfusionEntry");
+  KOVA_TRACK();
   TSRSConfusionEntry entry;
   entry.UserId = GetStringValue(ARow, "user_uuid");
   entry.CardId = GetStringValue(ARow, "card_uuid");
@@ -343,13 +343,13 @@ TSRSConfusionEntry TSRSStorageRows::BuildConfusionEntry(const TRelationalRecord&
 }
 
 const std::vector<std::string>& TSRSStorageRows::EventOutlineColumns() {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.EventOutlineColumns");
+  KOVA_TRACK();
   static const std::vector<std::string> columns(kOutlineColumns.begin(), kOutlineColumns.end());
   return columns;
 }
 
 TSRSEventOutline TSRSStorageRows::BuildEventOutline(const TRelationalValueList& AValues) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildEventOutline");
+  KOVA_TRACK();
   RequireValues(AValues, 0, kOutlineColumns);
   TSRSEventOutline outline;
   outline.UserId = StringOf(AValues[0]);
@@ -365,7 +365,7 @@ TSRSEventOutline TSRSStorageRows::BuildEventOutline(const TRelationalValueList& 
 }
 
 TSRSCard* TSRSStorageRows::BuildCardFromRecord(TKovaObject* AOwner, const TRelationalRecord& ARow) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.BuildCardFromRecord");
+  KOVA_TRACK();
   // Freed again when a column is missing.
   TOwnedPtr<TSRSCard> card(New<TSRSCard>(AOwner));
   card->Id = GetStringValue(ARow, "card_uuid");
@@ -383,7 +383,7 @@ TSRSCard* TSRSStorageRows::BuildCardFromRecord(TKovaObject* AOwner, const TRelat
 }
 
 void TSRSStorageRows::ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyMediaToCard");
+  KOVA_TRACK();
   for (const TRelationalRecord& row : ARows) {
     const std::string role = GetStringValue(row, "role");
     const std::string mediaType = LowerCase(GetStringValue(row, "media_type"));
@@ -411,17 +411,17 @@ void TSRSStorageRows::ApplyMediaToCard(TSRSCard& ACard, const std::vector<TRelat
 }
 
 void TSRSStorageRows::ApplyVariantsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyVariantsToCard");
+  KOVA_TRACK();
   AppendColumnTexts(ACard.AcceptableVariants, ARows, "variant_text");
 }
 
 void TSRSStorageRows::ApplyTagsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyTagsToCard");
+  KOVA_TRACK();
   AppendColumnTexts(ACard.Tags, ARows, "tag");
 }
 
 void TSRSStorageRows::ApplyPrereqsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyPrereqsToCard");
+  KOVA_TRACK();
   for (const TRelationalRecord& row : ARows) {
     const std::string prereqId = GetStringValue(row, "prereq_card_uuid");
     if (!prereqId.empty()) ACard.BlockedUntil.push_back({prereqId, GetIntegerValue(row, "min_stage")});
@@ -429,7 +429,7 @@ void TSRSStorageRows::ApplyPrereqsToCard(TSRSCard& ACard, const std::vector<TRel
 }
 
 void TSRSStorageRows::ApplyRelationsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyRelationsToCard");
+  KOVA_TRACK();
   for (const TRelationalRecord& row : ARows) {
     const std::string relationType = LowerCase(GetStringValue(row, "relation_type"));
     const std::string relatedId = GetStringValue(row, "related_card_uuid");
@@ -444,17 +444,17 @@ void TSRSStorageRows::ApplyRelationsToCard(TSRSCard& ACard, const std::vector<TR
 }
 
 void TSRSStorageRows::ApplyExclusionsToCard(TSRSCard& ACard, const std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.ApplyExclusionsToCard");
+  KOVA_TRACK();
   AppendColumnTexts(ACard.ExcludeAsDistractorFor, ARows, "excluded_for_card_uuid");
 }
 
 void TSRSStorageRows::AppendJsonString(std::string& AOut, const std::string& AText, bool AAsciiOnly) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.AppendJsonString");
+  KOVA_TRACK();
   AppendJsonText(AOut, AText, AAsciiOnly);
 }
 
 void TSRSStorageRows::AppendJsonStrings(std::string& AOut, const TStringArray& AValues, bool AAsciiOnly) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.AppendJsonStrings");
+  KOVA_TRACK();
   AOut += '[';
   for (size_t i = 0; i < AValues.size(); ++i) {
     if (i > 0) AOut += ',';
@@ -464,14 +464,14 @@ void TSRSStorageRows::AppendJsonStrings(std::string& AOut, const TStringArray& A
 }
 
 std::string TSRSStorageRows::JsonValueText(const nlohmann::json& AValue) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.JsonValueText");
+  KOVA_TRACK();
   if (AValue.is_string()) return AValue.get<std::string>();
   if (AValue.is_null()) return std::string();
   return AValue.dump();
 }
 
 int32_t TSRSStorageRows::JsonValueInteger(const nlohmann::json& AValue) {
-  KOVA_TRACK_CHECKED("TSRSStorageRows.JsonValueInteger");
+  KOVA_TRACK();
   if (AValue.is_number_integer()) return static_cast<int32_t>(AValue.get<int64_t>());
   if (AValue.is_number_float())
     return static_cast<int32_t>(std::clamp(std::trunc(AValue.get<double>()), double{INT32_MIN}, double{INT32_MAX}));

@@ -193,12 +193,12 @@ void DefineTables(ISchemaManager& ASchema, const std::vector<TTableLayout>& ATab
 }  // namespace
 
 void TSRSStorageSchema::DefineDeckTables(ISchemaManager& ASchema) {
-  KOVA_TRACK_CHECKED("TSRSStorageSchema.DefineDeckTables");
+  KOVA_TRACK();
   DefineTables(ASchema, DeckTables());
 }
 
 void TSRSStorageSchema::DefineUserTables(ISchemaManager& ASchema) {
-  KOVA_TRACK_CHECKED("TSRSStorageSchema.DefineUserTables");
+  KOVA_TRACK();
   DefineTables(ASchema, UserTables());
 }
 

@@ -9,7 +9,7 @@
 namespace Kova {
 
 TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
   FRepository = New<TSRSRepository>(this, FEngine, AAdapter);
@@ -17,60 +17,60 @@ TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) 
 }
 
 void TSRSSubsystem::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.BeforeDestruction");
+  KOVA_TRACK();
   FreeObject(FService);
   FService = nullptr;
   TKovaObject::BeforeDestruction();
 }
 
 TSRSNextCardResult TSRSSubsystem::GetNextCard(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetNextCard");
+  KOVA_TRACK();
   return FService->GetNextCard(AUserId, ADeckId);
 }
 
 TSRSAnswerResult TSRSSubsystem::RecordAnswer(const std::string& AUserId, const std::string& ACardId,
                                              const std::string& AChosenAnswerId, int32_t AResponseTimeMs) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.RecordAnswer");
+  KOVA_TRACK();
   return FService->RecordAnswer(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs);
 }
 
 void TSRSSubsystem::StartSession(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.StartSession");
+  KOVA_TRACK();
   FService->StartSession(AUserId, ADeckId);
 }
 
 void TSRSSubsystem::SetDeviceInfo(const std::string& ADeviceType, const std::string& ADeviceOS) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.SetDeviceInfo");
+  KOVA_TRACK();
   FService->SetDeviceInfo(ADeviceType, ADeviceOS);
 }
 
 TSRSSessionStats TSRSSubsystem::GetSessionStats() const {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetSessionStats");
+  KOVA_TRACK();
   return FService->GetSessionStats();
 }
 
 int32_t TSRSSubsystem::GetMasteredCount(const std::string& AUserId, const std::string& ADeckId, int32_t AMinStage) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetMasteredCount");
+  KOVA_TRACK();
   return FService->GetMasteredCount(AUserId, ADeckId, AMinStage);
 }
 
 TSRSBandProgress TSRSSubsystem::GetBandProgress(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetBandProgress");
+  KOVA_TRACK();
   return FService->GetBandProgress(AUserId, ADeckId);
 }
 
 int32_t TSRSSubsystem::GetCardsDueToday(const std::string& AUserId, const std::string& ADeckId) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetCardsDueToday");
+  KOVA_TRACK();
   return FService->GetCardsDueToday(AUserId, ADeckId);
 }
 
 TSRSCardInfo TSRSSubsystem::GetCardDefinition(const std::string& ADeckId, const std::string& ACardId) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.GetCardDefinition");
+  KOVA_TRACK();
   return FService->GetCardDefinition(ADeckId, ACardId);
 }
 
 void TSRSSubsystem::SetConfig(const TSRSConfig* AConfig) {
-  KOVA_TRACK_CHECKED("TSRSSubsystem.SetConfig");
+  KOVA_TRACK();
   FService->SetConfig(AConfig);
 }
 

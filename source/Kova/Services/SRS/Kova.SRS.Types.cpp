@@ -31,14 +31,14 @@ std::string AnswerKey(std::string_view AText) {
 }  // namespace
 
 int32_t TSRSConfigSnapshot::MaxStage() const {
-  KOVA_TRACK_CHECKED("TSRSConfigSnapshot.MaxStage");
+  KOVA_TRACK();
   return StageIntervals.empty() ? 0 : static_cast<int32_t>(StageIntervals.size() - 1);
 }
 
-TSRSCard::TSRSCard(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK_CHECKED("TSRSCard.Create"); }
+TSRSCard::TSRSCard(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
 
 TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
-  KOVA_TRACK_CHECKED("TSRSCard.Clone");
+  KOVA_TRACK();
   TSRSCard* card = New<TSRSCard>(AOwner);
   card->Id = ASource.Id;
   card->ConceptId = ASource.ConceptId;
@@ -64,7 +64,7 @@ TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
 }
 
 bool TSRSCard::Accepts(const std::string& AText) const {
-  KOVA_TRACK_CHECKED("TSRSCard.Accepts");
+  KOVA_TRACK();
   const std::string key = AnswerKey(AText);
   if (key.empty()) return false;
   if (AnswerKey(Answer.Text) == key) return true;
@@ -72,41 +72,41 @@ bool TSRSCard::Accepts(const std::string& AText) const {
                      [&](const std::string& AVariant) { return AnswerKey(AVariant) == key; });
 }
 
-TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK_CHECKED("TSRSDeck.Create"); }
+TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
 
 int32_t TSRSDeck::TotalBands() const {
-  KOVA_TRACK_CHECKED("TSRSDeck.TotalBands");
+  KOVA_TRACK();
   if (BandSize <= 0) return 0;
   return static_cast<int32_t>((int64_t{TotalCards} + BandSize - 1) / BandSize);
 }
 
-TSRSAnswerEvent::TSRSAnswerEvent(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK_CHECKED("TSRSAnswerEvent.Create"); }
+TSRSAnswerEvent::TSRSAnswerEvent(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
 
 TSRSOverrideEvent::TSRSOverrideEvent(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TSRSOverrideEvent.Create");
+  KOVA_TRACK();
 }
 
 std::string SRSQueryTypeToLabel(TSRSQueryType AQueryType) {
-  KOVA_TRACK_CHECKED("SRSQueryTypeToLabel");
+  KOVA_TRACK();
   static const char* const kLabels[kSRSQueryTypeCount] = {"due", "new", "lower", "higher", "dopamine", "placement"};
   return AQueryType < kSRSQueryTypeCount ? kLabels[AQueryType] : "";
 }
 
 // Computed in 64 bits: a 32-bit product of large arguments would overflow.
 int32_t BandToRankMin(int32_t ABand, int32_t ABandSize) {
-  KOVA_TRACK_CHECKED("BandToRankMin");
+  KOVA_TRACK();
   if (ABand <= 0) return 0;
   return static_cast<int32_t>(int64_t{ABandSize} * (ABand - 1) + 1);
 }
 
 int32_t BandToRankMax(int32_t ABand, int32_t ABandSize) {
-  KOVA_TRACK_CHECKED("BandToRankMax");
+  KOVA_TRACK();
   if (ABand <= 0) return 0;
   return static_cast<int32_t>(int64_t{ABand} * ABandSize);
 }
 
 bool IsFirstShowingOn(const TSRSCardState& ACard, TDate ADate) {
-  KOVA_TRACK_CHECKED("IsFirstShowingOn");
+  KOVA_TRACK();
   return ACard.LastShownDate == 0 || ADate > ACard.LastShownDate;
 }
 
@@ -120,17 +120,17 @@ void FreeEvents(std::vector<TEvent*>& AEvents) {
 }  // namespace
 
 void FreeAnswerEvents(TSRSAnswerEvents& AEvents) {
-  KOVA_TRACK_CHECKED("FreeAnswerEvents");
+  KOVA_TRACK();
   FreeEvents(AEvents);
 }
 
 void FreeOverrideEvents(TSRSOverrideEvents& AEvents) {
-  KOVA_TRACK_CHECKED("FreeOverrideEvents");
+  KOVA_TRACK();
   FreeEvents(AEvents);
 }
 
 TSRSEventOutline AnswerEventOutline(const TSRSAnswerEvent& AEvent) {
-  KOVA_TRACK_CHECKED("AnswerEventOutline");
+  KOVA_TRACK();
   return {AEvent.UserId,         AEvent.DeckId,  AEvent.SessionId,           AEvent.TimestampUTC,
           AEvent.ResponseTimeMs, AEvent.Correct, AEvent.IsFirstShowingToday, AEvent.IsDopamineCard,
           AEvent.TotalExposuresBefore};

@@ -31,7 +31,7 @@ int ReadNumber(const std::string& AText, size_t AStart, size_t ALength) {
 }  // namespace
 
 TBackupInfo TBackupInfo::FromFilename(const std::string& AFilename, const std::string&) {
-  KOVA_TRACK_CHECKED("TBackupInfo.FromFilename");
+  KOVA_TRACK();
   TBackupInfo info;
   info.Filename = AFilename;
   const int year = ReadNumber(AFilename, 0, 4);
@@ -53,23 +53,23 @@ TBackupInfo TBackupInfo::FromFilename(const std::string& AFilename, const std::s
 TAutoBackupManager::TAutoBackupManager(TKovaObject* AOwner, IDataStore* AStore, TSmartFolder* ABackupFolder,
                                        const std::string& APrefix)
     : TKovaObject(AOwner), FStore(AStore), FBackupFolder(ABackupFolder), FPrefix(APrefix) {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.Create");
+  KOVA_TRACK();
   FBackupFolder->CreateFolder();
 }
 
 std::string TAutoBackupManager::GetBackupFilename(TDateTime ADate) const {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.GetBackupFilename");
+  KOVA_TRACK();
   const TDateTimeParts parts = DecodeDateTime(ADate);
   return Format("%04d-%02d-%02d-%s.db", parts.Year, parts.Month, parts.Day, FPrefix);
 }
 
 bool TAutoBackupManager::BackupExistsForDate(TDateTime ADate) {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.BackupExistsForDate");
+  KOVA_TRACK();
   return FBackupFolder->GetFile(GetBackupFilename(ADate))->Exists();
 }
 
 bool TAutoBackupManager::RunIfNeeded() {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.RunIfNeeded");
+  KOVA_TRACK();
   bool made = false;
   std::exception_ptr failure;
   try {
@@ -86,7 +86,7 @@ bool TAutoBackupManager::RunIfNeeded() {
 }
 
 std::string TAutoBackupManager::ForceBackup() {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.ForceBackup");
+  KOVA_TRACK();
   auto* backup = dynamic_cast<IBackupSupport*>(FStore);
   if (!backup) throw Exception(Format("AutoBackup: Store does not support IBackupSupport (prefix=%s)", FPrefix));
   const std::string path = FBackupFolder->GetFile(GetBackupFilename(Today()))->GetPath();
@@ -99,12 +99,12 @@ std::string TAutoBackupManager::ForceBackup() {
 }
 
 std::vector<TBackupInfo> TAutoBackupManager::GetBackupList() {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.GetBackupList");
+  KOVA_TRACK();
   return ListBackups(FBackupFolder, FPrefix);
 }
 
 std::vector<TBackupInfo> TAutoBackupManager::ListBackups(TKovaFolder* AFolder, const std::string& APrefix) {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.ListBackups");
+  KOVA_TRACK();
   const std::string suffix = "-" + APrefix + ".db";
   std::vector<TBackupInfo> list;
   for (TKovaFile* file : AFolder->GetFiles(APrefix.empty() ? "*.db" : "*" + suffix)) {
@@ -119,7 +119,7 @@ std::vector<TBackupInfo> TAutoBackupManager::ListBackups(TKovaFolder* AFolder, c
 }
 
 bool TAutoBackupManager::ShouldRetain(const TBackupInfo& AEntry) const {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.ShouldRetain");
+  KOVA_TRACK();
   // Both are whole day numbers, so their distance is a whole number of days.
   const int64_t days = std::llround(std::fabs(Today() - AEntry.BackupDate));
   if (AEntry.IsFirstOfMonth) return days * kMillisPerDay / MillisPerMonth < FMonthlyRetentionMonths;
@@ -127,7 +127,7 @@ bool TAutoBackupManager::ShouldRetain(const TBackupInfo& AEntry) const {
 }
 
 void TAutoBackupManager::CleanupOldBackups() {
-  KOVA_TRACK_CHECKED("TAutoBackupManager.CleanupOldBackups");
+  KOVA_TRACK();
   for (const TBackupInfo& entry : GetBackupList()) {
     if (ShouldRetain(entry)) continue;
     try {

@@ -22,7 +22,7 @@ bool IsNameChar(char AChar) { return std::isalnum(static_cast<unsigned char>(ACh
 }  // namespace
 
 TClientSQL RewriteParameters(const std::string& ASQL, TParameterStyle AStyle) {
-  KOVA_TRACK_CHECKED("RewriteParameters");
+  KOVA_TRACK();
   TClientSQL result;
   const size_t size = ASQL.size();
   size_t i = 0;
@@ -91,14 +91,14 @@ TRelationalValue IntegerValue(int64_t AValue, TRelationalValueKind AKind) {
 }
 
 std::unique_ptr<TClientConnection> TClientConnection::ForDriver(const std::string& ADriverID) {
-  KOVA_TRACK_CHECKED("TClientConnection.ForDriver");
+  KOVA_TRACK();
   if (ADriverID == "PG") return std::make_unique<TPgClientConnection>();
   if (ADriverID == "IB") return std::make_unique<TIbClientConnection>();
   throw EDatabaseError(Format("Unknown database driver: %s", ADriverID), ClientError);
 }
 
 void* LoadClientLibrary(const std::string& AWhat, const std::vector<std::string>& ANames) {
-  KOVA_TRACK_CHECKED("LoadClientLibrary");
+  KOVA_TRACK();
   static std::mutex lock;
   static std::map<std::vector<std::string>, void*> loaded;
   const std::lock_guard<std::mutex> guard(lock);
@@ -111,14 +111,14 @@ void* LoadClientLibrary(const std::string& AWhat, const std::vector<std::string>
 }
 
 void* ClientFunction(void* ALibrary, const std::string& AWhat, const char* AName) {
-  KOVA_TRACK_CHECKED("ClientFunction");
+  KOVA_TRACK();
   void* function = PlatformLibrary::Symbol(ALibrary, AName);
   if (!function) throw EDatabaseError(Format("The %s client library has no function %s", AWhat, AName), ClientError);
   return function;
 }
 
 std::string SettingOf(const TDatabaseParams& AParams, const std::string& AName) {
-  KOVA_TRACK_CHECKED("SettingOf");
+  KOVA_TRACK();
   std::string value;
   for (const auto& [name, setting] : AParams.Settings)
     if (name == AName) value = setting;

@@ -186,13 +186,13 @@ TRelationalDataCollection::TRelationalDataCollection(TKovaObject* AOwner, ISchem
       FSchema(ASchema),
       FTableName(ACollectionName),
       FCollectionType(DetectCollectionType(ACollectionName)) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Create");
+  KOVA_TRACK();
   EnsureTableExists();
   FTable = &FSchema->GetTable(FTableName);
 }
 
 void TRelationalDataCollection::EnsureTableExists() {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.EnsureTableExists");
+  KOVA_TRACK();
   ITableDefinition& definition = FSchema->DefineTable(FTableName);
   // A declaration that has the layout already is left as it is: declared
   // twice, every column would be written twice.
@@ -208,7 +208,7 @@ void TRelationalDataCollection::EnsureTableExists() {
 }
 
 TRelationalRecord TRelationalDataCollection::RecordToRelational(const TKovaDataRecord& ARecord) const {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.RecordToRelational");
+  KOVA_TRACK();
   TRelationalRecord row;
   if (!ARecord.Uuid.empty()) row["uuid"] = ARecord.Uuid;
   if (ARecord.CreatedAtUtc != 0) row["created_at_utc"] = ARecord.CreatedAtUtc;
@@ -231,7 +231,7 @@ TRelationalRecord TRelationalDataCollection::RecordToRelational(const TKovaDataR
 }
 
 TKovaDataRecord TRelationalDataCollection::RelationalToRecord(const TRelationalRecord& ARow) const {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.RelationalToRecord");
+  KOVA_TRACK();
   TKovaDataRecord record = RecordBase(ARow);
   auto readBack = [&](const TPromotedKey& AKey) {
     const TRelationalValue value = ColumnOf(ARow, AKey.Column);
@@ -243,7 +243,7 @@ TKovaDataRecord TRelationalDataCollection::RelationalToRecord(const TRelationalR
 }
 
 TKovaDataRecord TRelationalDataCollection::DataSetToRecord(const TDatabaseQuery& ARow) const {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.DataSetToRecord");
+  KOVA_TRACK();
   TKovaDataRecord record = RecordBase(ARow);
   for (const TPromotedKey& key : LayoutOf(FCollectionType).Keys) {
     const TRelationalValue value = ColumnOf(ARow, key.Column);
@@ -253,34 +253,34 @@ TKovaDataRecord TRelationalDataCollection::DataSetToRecord(const TDatabaseQuery&
 }
 
 IDataQuery& TRelationalDataCollection::Query() {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Query");
+  KOVA_TRACK();
   return *New<TRelationalDataQuery>(this);
 }
 
 IDataQuery& TRelationalDataCollection::Search() {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Search");
+  KOVA_TRACK();
   return Query();
 }
 
 std::string TRelationalDataCollection::Insert(const TKovaDataRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Insert");
+  KOVA_TRACK();
   TRelationalRecord row = RecordToRelational(ARecord);
   return FTable->Insert(row);
 }
 
 bool TRelationalDataCollection::Update(const std::string& AUuid, const TKovaDataRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Update");
+  KOVA_TRACK();
   TRelationalRecord row = RecordToRelational(ARecord);
   return FTable->Update(AUuid, row);
 }
 
 bool TRelationalDataCollection::Delete(const std::string& AUuid) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Delete");
+  KOVA_TRACK();
   return FTable->Delete(AUuid);
 }
 
 TKovaDataRecord TRelationalDataCollection::Get(const std::string& AUuid) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.Get");
+  KOVA_TRACK();
   EnsureTableExists();
   TRelationalProvider* provider = FSchema->GetProvider();
   TDatabaseQuery query(provider->MainConnection(), Format("SELECT * FROM %s WHERE %s = :uuid", provider->QuoteIdentifier(FTableName),
@@ -292,14 +292,14 @@ TKovaDataRecord TRelationalDataCollection::Get(const std::string& AUuid) {
 }
 
 bool TRelationalDataCollection::HasIndex(const std::string& AField) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.HasIndex");
+  KOVA_TRACK();
   for (const std::string& field : FIndexedFields)
     if (field == AField) return true;
   return false;
 }
 
 bool TRelationalDataCollection::CreateIndex(const std::string& AField) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.CreateIndex");
+  KOVA_TRACK();
   std::string column = LowerCase(AField);
   for (const auto& [from, to] : FieldToColumn) column = ReplaceAll(column, from, to);
   const TIndexDef index{FTableName + "_" + column + "_idx", {column}, false};
@@ -321,7 +321,7 @@ bool TRelationalDataCollection::CreateIndex(const std::string& AField) {
 }
 
 bool TRelationalDataCollection::DropIndex(const std::string& AField) {
-  KOVA_TRACK_CHECKED("TRelationalDataCollection.DropIndex");
+  KOVA_TRACK();
   for (auto field = FIndexedFields.begin(); field != FIndexedFields.end(); ++field)
     if (*field == AField) {
       FIndexedFields.erase(field);
@@ -334,11 +334,11 @@ bool TRelationalDataCollection::DropIndex(const std::string& AField) {
 
 TRelationalDataQuery::TRelationalDataQuery(TRelationalDataCollection* ACollection)
     : TDataQuery(ACollection, ACollection), FRelCollection(ACollection) {
-  KOVA_TRACK_CHECKED("TRelationalDataQuery.Create");
+  KOVA_TRACK();
 }
 
 TRelationalQueryPtr TRelationalDataQuery::FilteredQuery() {
-  KOVA_TRACK_CHECKED("TRelationalDataQuery.FilteredQuery");
+  KOVA_TRACK();
   TRelationalQueryPtr query = FRelCollection->Table().Query();
   for (const TWhereCondition& condition : Conditions())
     query->Where(condition.Field, RelationalOperator(condition.Operator), condition.Value);
@@ -347,7 +347,7 @@ TRelationalQueryPtr TRelationalDataQuery::FilteredQuery() {
 }
 
 std::vector<TKovaDataRecord> TRelationalDataQuery::All() {
-  KOVA_TRACK_CHECKED("TRelationalDataQuery.All");
+  KOVA_TRACK();
   TRelationalQueryPtr query = FilteredQuery();
   for (const TOrderByClause& clause : OrderByClauses())
     query->OrderBy(clause.Field, clause.Direction == odDescending ? rodDescending : rodAscending);
@@ -359,7 +359,7 @@ std::vector<TKovaDataRecord> TRelationalDataQuery::All() {
 }
 
 int32_t TRelationalDataQuery::Count() {
-  KOVA_TRACK_CHECKED("TRelationalDataQuery.Count");
+  KOVA_TRACK();
   return FilteredQuery()->Count();
 }
 

@@ -33,7 +33,7 @@ TRelationalProviderClass ProviderClassFor(TDataBackend ABackend) {
 }  // namespace
 
 TCollectionType DetectCollectionType(const std::string& AName) {
-  KOVA_TRACK_CHECKED("DetectCollectionType");
+  KOVA_TRACK();
   const std::string name = LowerCase(AName);
   if (name == "objects") return ctObjects;
   if (name == "events") return ctEvents;
@@ -46,7 +46,7 @@ TCollectionType DetectCollectionType(const std::string& AName) {
 TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBackend ABackend, TSmartFolder* AFolder,
                        const TDataStoreOptions& AOptions)
     : TKovaObject(AOwner), FAppName(AAppName), FBackend(ABackend), FOptions(AOptions) {
-  KOVA_TRACK_CHECKED("TDataStore.Create");
+  KOVA_TRACK();
   FFolder = AFolder ? AFolder : Storage().GetUserData()->GetItem("Data");
   if (!ReadOnly()) FFolder->CreateFolder();
   FDatabasePath = DatabasePath(FFolder, FAppName);
@@ -59,20 +59,20 @@ TDataStore::TDataStore(TKovaObject* AOwner, const std::string& AAppName, TDataBa
 }
 
 std::string TDataStore::DatabasePath(TSmartFolder* AFolder, const std::string& AAppName) {
-  KOVA_TRACK_CHECKED("TDataStore.DatabasePath");
+  KOVA_TRACK();
   // Built from the folder's path: asking the smart folder for a file would create it.
   return AFolder->GetPath() + PlatformFiles::PathDelim + AAppName + ".db";
 }
 
 void TDataStore::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TDataStore.BeforeDestruction");
+  KOVA_TRACK();
   Close();
   FSchema = nullptr;
   TKovaObject::BeforeDestruction();
 }
 
 void TDataStore::CreateSystemTables() {
-  KOVA_TRACK_CHECKED("TDataStore.CreateSystemTables");
+  KOVA_TRACK();
   FSchema->DefineTable(CollectionsTable)
       .SetNoDefaultColumns()
       .Field("name", ftText)
@@ -92,12 +92,12 @@ void TDataStore::CreateSystemTables() {
 }
 
 IDataCollection& TDataStore::NewCollection(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TDataStore.NewCollection");
+  KOVA_TRACK();
   return *New<TRelationalDataCollection>(this, FSchema, AName);
 }
 
 IDataCollection& TDataStore::Collection(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TDataStore.Collection");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   const auto cached = FCollections.find(AName);
   if (cached != FCollections.end()) return *cached->second;
@@ -107,7 +107,7 @@ IDataCollection& TDataStore::Collection(const std::string& AName) {
 }
 
 IDataCollection& TDataStore::CreateCollection(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TDataStore.CreateCollection");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   IDataCollection& collection = Collection(AName);
   IRelationalTable& table = FSchema->GetTable(CollectionsTable);
@@ -123,7 +123,7 @@ IDataCollection& TDataStore::CreateCollection(const std::string& AName) {
 }
 
 bool TDataStore::DropCollection(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TDataStore.DropCollection");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   TRelationalProvider* provider = FSchema->GetProvider();
   FCollections.erase(AName);
@@ -143,13 +143,13 @@ bool TDataStore::DropCollection(const std::string& AName) {
 }
 
 bool TDataStore::CollectionExists(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TDataStore.CollectionExists");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FSchema->GetProvider()->TableExists(AName);
 }
 
 std::vector<std::string> TDataStore::ListCollections() {
-  KOVA_TRACK_CHECKED("TDataStore.ListCollections");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   TRelationalQueryPtr query = FSchema->GetTable(CollectionsTable).Query();
   query->OrderBy("name", rodAscending);
@@ -162,7 +162,7 @@ std::vector<std::string> TDataStore::ListCollections() {
 }
 
 void TDataStore::SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep)()) {
-  KOVA_TRACK_CHECKED("TDataStore.SwitchTransaction");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FInTransaction == AOpen) return;
   (FSchema->GetProvider()->MainConnection().*AStep)();
@@ -170,69 +170,69 @@ void TDataStore::SwitchTransaction(bool AOpen, void (TDatabaseConnection::*AStep
 }
 
 void TDataStore::BeginTransaction() {
-  KOVA_TRACK_CHECKED("TDataStore.BeginTransaction");
+  KOVA_TRACK();
   SwitchTransaction(true, &TDatabaseConnection::StartTransaction);
 }
 
 void TDataStore::CommitTransaction() {
-  KOVA_TRACK_CHECKED("TDataStore.CommitTransaction");
+  KOVA_TRACK();
   SwitchTransaction(false, &TDatabaseConnection::Commit);
 }
 
 void TDataStore::RollbackTransaction() {
-  KOVA_TRACK_CHECKED("TDataStore.RollbackTransaction");
+  KOVA_TRACK();
   SwitchTransaction(false, &TDatabaseConnection::Rollback);
 }
 
 bool TDataStore::InTransaction() {
-  KOVA_TRACK_CHECKED("TDataStore.InTransaction");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return FInTransaction;
 }
 
 void TDataStore::Close() {
-  KOVA_TRACK_CHECKED("TDataStore.Close");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FCollections.clear();
 }
 
 TDataBackend TDataStore::GetBackend() {
-  KOVA_TRACK_CHECKED("TDataStore.GetBackend");
+  KOVA_TRACK();
   return FBackend;
 }
 
 std::string TDataStore::GetDatabasePath() {
-  KOVA_TRACK_CHECKED("TDataStore.GetDatabasePath");
+  KOVA_TRACK();
   return FDatabasePath;
 }
 
 ISchemaManager& TDataStore::GetSchema() {
-  KOVA_TRACK_CHECKED("TDataStore.GetSchema");
+  KOVA_TRACK();
   return *FSchema;
 }
 
 TSQLiteSettings* TDataStore::GetSQLite() {
-  KOVA_TRACK_CHECKED("TDataStore.GetSQLite");
+  KOVA_TRACK();
   return FSchema->SQLite();
 }
 
 TPostgreSQLSettings* TDataStore::GetPostgreSQL() {
-  KOVA_TRACK_CHECKED("TDataStore.GetPostgreSQL");
+  KOVA_TRACK();
   return FSchema->PostgreSQL();
 }
 
 TInterBaseSettings* TDataStore::GetInterBase() {
-  KOVA_TRACK_CHECKED("TDataStore.GetInterBase");
+  KOVA_TRACK();
   return FSchema->InterBase();
 }
 
 void TDataStore::Backup(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TDataStore.Backup");
+  KOVA_TRACK();
   FSchema->GetProvider()->Backup(ADestPath);
 }
 
 void TDataStore::Restore(const std::string& ASourcePath) {
-  KOVA_TRACK_CHECKED("TDataStore.Restore");
+  KOVA_TRACK();
   FSchema->GetProvider()->Restore(ASourcePath);
 }
 
@@ -240,63 +240,63 @@ void TDataStore::Restore(const std::string& ASourcePath) {
 
 TDataQuery::TDataQuery(TKovaObject* AOwner, IDataCollection* ACollection)
     : TKovaObject(AOwner), FCollection(ACollection) {
-  KOVA_TRACK_CHECKED("TDataQuery.Create");
+  KOVA_TRACK();
 }
 
 IDataQuery& TDataQuery::Where(const std::string& AField, TWhereOperator AOperator, const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TDataQuery.Where");
+  KOVA_TRACK();
   FConditions.push_back(TWhereCondition{AField, AOperator, AValue});
   return *this;
 }
 
 IDataQuery& TDataQuery::Where(const std::string& AField, const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TDataQuery.Where");
+  KOVA_TRACK();
   return Where(AField, woEquals, AValue);
 }
 
 IDataQuery& TDataQuery::OrderBy(const std::string& AField, TOrderDirection ADirection) {
-  KOVA_TRACK_CHECKED("TDataQuery.OrderBy");
+  KOVA_TRACK();
   FOrderBy.push_back(TOrderByClause{AField, ADirection});
   return *this;
 }
 
 IDataQuery& TDataQuery::Limit(int32_t ACount) {
-  KOVA_TRACK_CHECKED("TDataQuery.Limit");
+  KOVA_TRACK();
   FLimit = ACount;
   return *this;
 }
 
 IDataQuery& TDataQuery::Offset(int32_t ACount) {
-  KOVA_TRACK_CHECKED("TDataQuery.Offset");
+  KOVA_TRACK();
   FOffset = ACount;
   return *this;
 }
 
 IDataQuery& TDataQuery::IncludeDeleted() {
-  KOVA_TRACK_CHECKED("TDataQuery.IncludeDeleted");
+  KOVA_TRACK();
   FIncludeDeleted = true;
   return *this;
 }
 
 std::vector<TKovaDataRecord> TDataQuery::All() {
-  KOVA_TRACK_CHECKED("TDataQuery.All");
+  KOVA_TRACK();
   return {};
 }
 
 int32_t TDataQuery::Count() {
-  KOVA_TRACK_CHECKED("TDataQuery.Count");
+  KOVA_TRACK();
   return 0;
 }
 
 TKovaDataRecord TDataQuery::First() {
-  KOVA_TRACK_CHECKED("TDataQuery.First");
+  KOVA_TRACK();
   FLimit = 1;
   std::vector<TKovaDataRecord> records = All();
   return records.empty() ? TKovaDataRecord{} : std::move(records.front());
 }
 
 bool TDataQuery::Exists() {
-  KOVA_TRACK_CHECKED("TDataQuery.Exists");
+  KOVA_TRACK();
   return Count() > 0;
 }
 

@@ -164,24 +164,24 @@ std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AP
 }  // namespace
 
 bool EDatabaseError::IsDamagedFile() const {
-  KOVA_TRACK_CHECKED("EDatabaseError.IsDamagedFile");
+  KOVA_TRACK();
   return (ResultCode & 0xff) == SQLITE_NOTADB || (ResultCode & 0xff) == SQLITE_CORRUPT;
 }
 
 std::string EDatabaseError::AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText) {
-  KOVA_TRACK_CHECKED("EDatabaseError.AboutFile");
+  KOVA_TRACK();
   return (ALabel.empty() ? std::string("Database") : ALabel) + " " + APath + ": " + AText;
 }
 
-TDatabaseConnection::TDatabaseConnection() { KOVA_TRACK_CHECKED("TDatabaseConnection.Create"); }
+TDatabaseConnection::TDatabaseConnection() { KOVA_TRACK(); }
 
 TDatabaseConnection::~TDatabaseConnection() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Destroy");
+  KOVA_TRACK();
   Close();
 }
 
 int64_t TDatabaseConnection::ChangeMark() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.ChangeMark");
+  KOVA_TRACK();
   if (FClient) return -1;
   const bool locked = FHoldsWriteLock && !sqlite3_get_autocommit(FHandle);
   if (locked && FLockedMark >= 0) return FLockedMark;
@@ -196,17 +196,17 @@ int64_t TDatabaseConnection::ChangeMark() {
 }
 
 int64_t TDatabaseConnection::LastInsertRowId() const {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.LastInsertRowId");
+  KOVA_TRACK();
   return FHandle && !FClient ? sqlite3_last_insert_rowid(FHandle) : -1;
 }
 
 bool TDatabaseConnection::IsOpen() const {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.IsOpen");
+  KOVA_TRACK();
   return FHandle != nullptr || (FClient && FClient->IsOpen());
 }
 
 void TDatabaseConnection::Open() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Open");
+  KOVA_TRACK();
   if (IsOpen()) return;
   if (!Params.DriverID.empty()) {
     std::unique_ptr<TClientConnection> client = TClientConnection::ForDriver(Params.DriverID);
@@ -268,7 +268,7 @@ void TDatabaseConnection::Open() {
 }
 
 void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RetryWhileBusy");
+  KOVA_TRACK();
   // While another connection makes a new file a database and switches it to
   // the write-ahead log, a connection opening it is refused for a moment, and
   // the busy handler does not wait for that.
@@ -285,7 +285,7 @@ void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
 }
 
 void TDatabaseConnection::Close() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Close");
+  KOVA_TRACK();
   FClient.reset();
   if (!FHandle) return;
   StopCheckpoints();
@@ -300,7 +300,7 @@ void TDatabaseConnection::Close() {
 }
 
 void TDatabaseConnection::Execute(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Execute");
+  KOVA_TRACK();
   if (FClient) {
     FClient->ExecuteDirect(ASQL);
     return;
@@ -316,7 +316,7 @@ void TDatabaseConnection::Execute(const std::string& ASQL) {
 }
 
 void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std::function<void()>& ABody) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RunClientSavepoint");
+  KOVA_TRACK();
   const bool outermost = !FClient->InTransaction();
   if (outermost)
     FClient->StartTransaction();
@@ -341,7 +341,7 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
 }
 
 int TDatabaseConnection::DeferSync(TCommitSync ASync) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.DeferSync");
+  KOVA_TRACK();
   if (ASync != csWithNextSync) return -1;
   // In the rollback journal's mode a commit without its sync could leave a torn file.
   TDatabaseQuery mode(*this, "PRAGMA journal_mode");
@@ -360,7 +360,7 @@ int TDatabaseConnection::DeferSync(TCommitSync ASync) {
 
 void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody,
                                          TCommitSync ASync) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RunInSavepoint");
+  KOVA_TRACK();
   if (FClient) {
     RunClientSavepoint(AName, ABody);
     return;
@@ -405,7 +405,7 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
 }
 
 void TDatabaseConnection::StartTransaction() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.StartTransaction");
+  KOVA_TRACK();
   if (FClient)
     FClient->StartTransaction();
   else
@@ -413,7 +413,7 @@ void TDatabaseConnection::StartTransaction() {
 }
 
 void TDatabaseConnection::Commit() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Commit");
+  KOVA_TRACK();
   if (FClient)
     FClient->Commit();
   else
@@ -421,7 +421,7 @@ void TDatabaseConnection::Commit() {
 }
 
 void TDatabaseConnection::Rollback() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Rollback");
+  KOVA_TRACK();
   if (FClient)
     FClient->Rollback();
   else
@@ -429,7 +429,7 @@ void TDatabaseConnection::Rollback() {
 }
 
 sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL, TKeptStatement*& AKept) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Acquire");
+  KOVA_TRACK();
   AKept = nullptr;
   if (FClient) return nullptr;
   if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
@@ -453,7 +453,7 @@ sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL, TKeptStateme
 }
 
 void TDatabaseConnection::Release(TKeptStatement* AKept, sqlite3_stmt* AStatement, uint64_t AGeneration) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.Release");
+  KOVA_TRACK();
   if (!AStatement) return;
   if (!AKept || !FHandle || AGeneration != FGeneration) {
     sqlite3_finalize(AStatement);
@@ -465,7 +465,7 @@ void TDatabaseConnection::Release(TKeptStatement* AKept, sqlite3_stmt* AStatemen
 }
 
 void TDatabaseConnection::TrimKept() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.TrimKept");
+  KOVA_TRACK();
   for (auto kept = FKept.end(); FKept.size() > kKeptStatements && kept != FKept.begin();) {
     --kept;
     if (kept->InUse) continue;
@@ -476,27 +476,27 @@ void TDatabaseConnection::TrimKept() {
 }
 
 TStatementCounts TDatabaseConnection::StatementCounts() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.StatementCounts");
+  KOVA_TRACK();
   return {GStatements.load(std::memory_order_relaxed), GQueries.load(std::memory_order_relaxed),
           GRowsRead.load(std::memory_order_relaxed), GRowsWritten.load(std::memory_order_relaxed)};
 }
 
 void TDatabaseConnection::RaiseEngineError(int AResult) const {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RaiseEngineError");
+  KOVA_TRACK();
   throw EDatabaseError(ErrorMessage(AResult, FHandle ? sqlite3_system_errno(FHandle) : 0,
                                     FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult)),
                        AResult);
 }
 
 std::string TDatabaseConnection::ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.ErrorMessage");
+  KOVA_TRACK();
   const std::string trouble = FileTrouble(AResult, ASystemError, Params);
   return EDatabaseError::AboutFile(Params.Label, Params.Database,
                                    trouble.empty() ? AEngineText : trouble + " (" + AEngineText + ")");
 }
 
 void TDatabaseConnection::RunOpeningPragmas(bool AFreshFile) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RunOpeningPragmas");
+  KOVA_TRACK();
   const auto run = [this](const std::string& AName, const std::string& AValue) {
     RetryWhileBusy([&] { Execute("PRAGMA " + AName + "=" + AValue); });
   };
@@ -534,13 +534,13 @@ void TDatabaseConnection::RunOpeningPragmas(bool AFreshFile) {
 
 // The engine's progress callback: a result other than 0 interrupts the statement.
 int TDatabaseConnection::CheckDeadline(void* AConnection) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.CheckDeadline");
+  KOVA_TRACK();
   const auto* connection = static_cast<const TDatabaseConnection*>(AConnection);
   return connection->FTiming && std::chrono::steady_clock::now() > connection->FDeadline ? 1 : 0;
 }
 
 void TDatabaseConnection::StartCheckpoints() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.StartCheckpoints");
+  KOVA_TRACK();
   FCheckpointWanted = false;
   FCatchUpOwed = false;
   FCheckpointStop = false;
@@ -563,7 +563,7 @@ void TDatabaseConnection::StartCheckpoints() {
 }
 
 void TDatabaseConnection::AfterLogCommit(int APages) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.AfterLogCommit");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FCheckpointLock);
   FLastCommit = std::chrono::steady_clock::now();
   FCheckpointPages = APages;
@@ -581,7 +581,7 @@ void TDatabaseConnection::AfterLogCommit(int APages) {
 }
 
 void TDatabaseConnection::StopCheckpoints() {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.StopCheckpoints");
+  KOVA_TRACK();
   if (!FCheckpointer.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(FCheckpointLock);
@@ -592,7 +592,7 @@ void TDatabaseConnection::StopCheckpoints() {
 }
 
 bool TDatabaseConnection::AwaitCheckpoint(int& APages) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.AwaitCheckpoint");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FCheckpointLock);
   for (;;) {
     if (FCheckpointStop) return false;
@@ -613,7 +613,7 @@ bool TDatabaseConnection::AwaitCheckpoint(int& APages) {
 }
 
 void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
-  KOVA_TRACK_CHECKED("TDatabaseConnection.RunCheckpoints");
+  KOVA_TRACK();
   // One connection for the thread's life: the engine syncs the folder the
   // first time a connection syncs the log, so one per copy would cost that
   // sync each time. A passive checkpoint never waits for a lock.
@@ -641,7 +641,7 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
 
 TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, const std::string& ASQL)
     : FConnection(AConnection), FStatement(AConnection.Acquire(ASQL, FKept)), FGeneration(AConnection.FGeneration) {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Create");
+  KOVA_TRACK();
   if (!AConnection.FClient) return;
   TClientSQL client = RewriteParameters(ASQL, AConnection.FClient->Style());
   FClient = AConnection.FClient->Prepare(client.SQL);
@@ -650,12 +650,12 @@ TDatabaseQuery::TDatabaseQuery(TDatabaseConnection& AConnection, const std::stri
 }
 
 TDatabaseQuery::~TDatabaseQuery() {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Destroy");
+  KOVA_TRACK();
   FConnection.Release(FKept, FStatement, FGeneration);
 }
 
 void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Bind");
+  KOVA_TRACK();
   if (FClient) {
     bool found = false;
     for (size_t i = 0; i < FClientParameters.size(); ++i)
@@ -679,7 +679,7 @@ void TDatabaseQuery::Bind(const std::string& AName, const TRelationalValue& AVal
 }
 
 void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARecords) {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.BindAll");
+  KOVA_TRACK();
   // The values in turn, numbered from 1.
   const auto inTurn = [ARecords](const auto& ABind) {
     int index = 0;
@@ -706,7 +706,7 @@ void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARe
 }
 
 void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.DeclareKinds");
+  KOVA_TRACK();
   if (FClient) {
     // The client knows its result columns once the statement ran.
     FClientKinds = AKinds;
@@ -730,7 +730,7 @@ void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {
 }
 
 void TDatabaseQuery::Execute() {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Execute");
+  KOVA_TRACK();
   while (Next()) {
   }
   if (FClient) {
@@ -741,7 +741,7 @@ void TDatabaseQuery::Execute() {
 }
 
 bool TDatabaseQuery::Next() {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Next");
+  KOVA_TRACK();
   FHasRow = false;
   if (FClient) {
     if (FDone) return false;
@@ -784,7 +784,7 @@ bool TDatabaseQuery::Next() {
 }
 
 void TDatabaseQuery::StartClient() {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.StartClient");
+  KOVA_TRACK();
   FStarted = true;
   GStatements.fetch_add(1, std::memory_order_relaxed);
   FClient->Run(FClientValues);
@@ -798,26 +798,26 @@ void TDatabaseQuery::StartClient() {
 }
 
 TRelationalValue TDatabaseQuery::ClientValue(int AIndex) const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.ClientValue");
+  KOVA_TRACK();
   const TRelationalValue value = FClient->Value(AIndex);
   return value.Kind() == rvkInt64 ? IntegerValue(value.AsInt64(), KindAt(FKinds, AIndex)) : value;
 }
 
 int TDatabaseQuery::ColumnCount() const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.ColumnCount");
+  KOVA_TRACK();
   if (FClient) return FClient->ColumnCount();
   return FStatement ? sqlite3_column_count(FStatement) : 0;
 }
 
 std::string TDatabaseQuery::ColumnName(int AIndex) const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.ColumnName");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
   if (FClient) return FClient->ColumnName(AIndex);
   return sqlite3_column_name(FStatement, AIndex);
 }
 
 TRelationalValue TDatabaseQuery::Value(int AIndex) const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Value");
+  KOVA_TRACK();
   if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
   if (AIndex < 0 || AIndex >= ColumnCount()) throw EDatabaseError(Format("Column index out of range: %d", AIndex), SQLITE_RANGE);
   if (FClient) return ClientValue(AIndex);
@@ -825,7 +825,7 @@ TRelationalValue TDatabaseQuery::Value(int AIndex) const {
 }
 
 TRelationalRecord TDatabaseQuery::Row() const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Row");
+  KOVA_TRACK();
   // Straight from the statement: a row is read for every result row of every query.
   TRelationalRecord record;
   if (FClient) {
@@ -841,7 +841,7 @@ TRelationalRecord TDatabaseQuery::Row() const {
 }
 
 void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.ReadValues");
+  KOVA_TRACK();
   if (FClient) {
     if (!FHasRow) throw EDatabaseError("The query has no current row", SQLITE_MISUSE);
     AValues.resize(static_cast<size_t>(FClient->ColumnCount()));
@@ -855,7 +855,7 @@ void TDatabaseQuery::ReadValues(TRelationalValueList& AValues) const {
 }
 
 TRelationalValue TDatabaseQuery::Value(const std::string& AColumn) const {
-  KOVA_TRACK_CHECKED("TDatabaseQuery.Value");
+  KOVA_TRACK();
   const int count = ColumnCount();
   for (int i = 0; i < count; ++i)
     if (AColumn == (FClient ? FClient->ColumnName(i) : std::string(sqlite3_column_name(FStatement, i)))) return Value(i);

@@ -15,41 +15,41 @@ std::filesystem::path PathOf(const std::string& APath) {
 }  // namespace
 
 bool TDatabaseFiles::Exists(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.Exists");
+  KOVA_TRACK();
   return std::filesystem::is_regular_file(PathOf(APath));
 }
 
 bool TDatabaseFiles::FolderExists(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.FolderExists");
+  KOVA_TRACK();
   const std::filesystem::path folder = PathOf(APath).parent_path();
   return folder.empty() || std::filesystem::is_directory(folder);
 }
 
 bool TDatabaseFiles::Writable(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.Writable");
+  KOVA_TRACK();
   return std::fstream(PathOf(APath), std::ios::in | std::ios::out | std::ios::binary).is_open();
 }
 
 void TDatabaseFiles::Remove(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.Remove");
+  KOVA_TRACK();
   std::filesystem::remove(PathOf(APath));
 }
 
 std::string TDatabaseFiles::PartialName(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.PartialName");
+  KOVA_TRACK();
   return APath + ".partial";
 }
 
 void TDatabaseFiles::WriteReplacing(const std::string& ATarget,
                                     const std::function<void(const std::string& APartial)>& AWrite) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.WriteReplacing");
+  KOVA_TRACK();
   const std::string partial = PartialName(ATarget);
   Remove(partial);
   PlatformFiles::WriteReplacing(partial, ATarget, AWrite);
 }
 
 void TDatabaseFiles::CopyReplacing(const std::string& ASource, const std::string& ATarget) {
-  KOVA_TRACK_CHECKED("TDatabaseFiles.CopyReplacing");
+  KOVA_TRACK();
   WriteReplacing(ATarget, [&](const std::string& APartial) {
     std::filesystem::copy_file(PathOf(ASource), PathOf(APartial));
   });

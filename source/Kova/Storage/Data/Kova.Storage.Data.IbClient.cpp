@@ -189,7 +189,7 @@ public:
   }
 
   void Run(const TRelationalValueList& AValues) override {
-    KOVA_TRACK_CHECKED("TIbClientStatement.Run");
+    KOVA_TRACK();
     Finish(true);
     FTransaction = FConnection.TransactionHandle();
     if (!FTransaction) FOwnTransaction = FTransaction = FConnection.Begin();
@@ -202,7 +202,7 @@ public:
   }
 
   bool Fetch() override {
-    KOVA_TRACK_CHECKED("TIbClientStatement.Fetch");
+    KOVA_TRACK();
     if (FSingleton) {
       const bool row = !FSingletonRead;
       FSingletonRead = true;
@@ -226,7 +226,7 @@ public:
   std::string ColumnName(int AIndex) const override { return FNames.at(static_cast<size_t>(AIndex)); }
 
   TRelationalValue Value(int AIndex) const override {
-    KOVA_TRACK_CHECKED("TIbClientStatement.Value");
+    KOVA_TRACK();
     const XSqlVar& var = Da(const_cast<std::vector<char>&>(FOutput))->sqlvar[AIndex];
     if ((var.sqltype & 1) && *var.sqlind < 0) return TRelationalValue();
     const char* data = var.sqldata;
@@ -460,7 +460,7 @@ private:
 }  // namespace
 
 TIbClientConnection::~TIbClientConnection() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Destroy");
+  KOVA_TRACK();
   try {
     Close();
   } catch (...) {
@@ -468,7 +468,7 @@ TIbClientConnection::~TIbClientConnection() {
 }
 
 std::string TIbClientConnection::DatabaseText(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.DatabaseText");
+  KOVA_TRACK();
   const std::string database = SettingOf(AParams, "Database");
   const std::string server = SettingOf(AParams, "Server");
   if (SettingOf(AParams, "Protocol") == "Local" || server.empty()) return database;
@@ -477,7 +477,7 @@ std::string TIbClientConnection::DatabaseText(const TDatabaseParams& AParams) {
 }
 
 void TIbClientConnection::Open(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Open");
+  KOVA_TRACK();
   if (FDatabase) return;
   FIb = &Ib(SettingOf(AParams, "VendorLib"));
   FDialect = SettingOf(AParams, "SQLDialect") == "1" ? 1 : 3;
@@ -501,7 +501,7 @@ void TIbClientConnection::Open(const TDatabaseParams& AParams) {
 }
 
 void TIbClientConnection::LimitStatementTime(int AMilliseconds) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.LimitStatementTime");
+  KOVA_TRACK();
   if (!FIb->CancelOperation) return;
   FWatchdog = std::make_unique<TStatementWatchdog>(AMilliseconds, [this] {
     // "Nothing to cancel" when the call has just ended: nothing to do then.
@@ -511,7 +511,7 @@ void TIbClientConnection::LimitStatementTime(int AMilliseconds) {
 }
 
 void TIbClientConnection::RunWatched(intptr_t* AStatus, const std::function<void()>& ACall) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.RunWatched");
+  KOVA_TRACK();
   if (!FWatchdog) {
     ACall();
     return;
@@ -523,7 +523,7 @@ void TIbClientConnection::RunWatched(intptr_t* AStatus, const std::function<void
 }
 
 void TIbClientConnection::Attach(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Attach");
+  KOVA_TRACK();
   std::string block(1, DpbVersion);
   AddEntry(block, DpbUserName, SettingOf(AParams, "User_Name"));
   AddEntry(block, DpbPassword, SettingOf(AParams, "Password"));
@@ -544,7 +544,7 @@ void TIbClientConnection::Attach(const TDatabaseParams& AParams) {
 }
 
 void TIbClientConnection::Create(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Create");
+  KOVA_TRACK();
   const auto literal = [](const std::string& AText) {
     std::string text = "'";
     for (const char c : AText) text += c == '\'' ? std::string("''") : std::string(1, c);
@@ -564,7 +564,7 @@ void TIbClientConnection::Create(const TDatabaseParams& AParams) {
 }
 
 void TIbClientConnection::Close() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Close");
+  KOVA_TRACK();
   if (!FDatabase) return;
   // Before the detach: the watchdog's cancel names the attachment.
   FWatchdog.reset();
@@ -576,7 +576,7 @@ void TIbClientConnection::Close() {
 }
 
 FbHandle TIbClientConnection::Begin() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Begin");
+  KOVA_TRACK();
   if (!FDatabase) throw EDatabaseError("Database connection is not open", ClientError);
   const char block[] = {TpbVersion, FReadOnly ? TpbRead : TpbWrite, TpbReadCommitted, TpbRecordVersion, TpbWait};
   TStatusVector status{};
@@ -587,23 +587,23 @@ FbHandle TIbClientConnection::Begin() {
 }
 
 std::unique_ptr<TClientStatement> TIbClientConnection::Prepare(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Prepare");
+  KOVA_TRACK();
   if (!FDatabase) throw EDatabaseError("Database connection is not open", ClientError);
   return std::make_unique<TIbClientStatement>(*this, *FIb, ASQL);
 }
 
 void TIbClientConnection::ExecuteDirect(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TIbClientConnection.ExecuteDirect");
+  KOVA_TRACK();
   Prepare(ASQL)->Run({});
 }
 
 void TIbClientConnection::StartTransaction() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.StartTransaction");
+  KOVA_TRACK();
   if (!FTransaction) FTransaction = Begin();
 }
 
 void TIbClientConnection::Commit() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Commit");
+  KOVA_TRACK();
   if (!FTransaction) return;
   TStatusVector status{};
   FIb->CommitTransaction(status, &FTransaction);
@@ -612,7 +612,7 @@ void TIbClientConnection::Commit() {
 }
 
 void TIbClientConnection::Rollback() {
-  KOVA_TRACK_CHECKED("TIbClientConnection.Rollback");
+  KOVA_TRACK();
   if (!FTransaction) return;
   TStatusVector status{};
   FIb->RollbackTransaction(status, &FTransaction);

@@ -5,7 +5,7 @@
 namespace Kova {
 
 TDataStoreOptions TDataStoreOptions::Default() {
-  KOVA_TRACK_CHECKED("TDataStoreOptions.Default");
+  KOVA_TRACK();
   return TDataStoreOptions{};
 }
 

@@ -312,7 +312,7 @@ std::map<sqlite3_vfs*, TLayer*>& gLayers = *new std::map<sqlite3_vfs*, TLayer*>;
 }  // namespace
 
 sqlite3_vfs* TLogBatching::Over(sqlite3_vfs* ABase) {
-  KOVA_TRACK_CHECKED("TLogBatching.Over");
+  KOVA_TRACK();
   if (!ABase) throw Exception("TLogBatching.Over: no base file layer");
   std::lock_guard<std::mutex> lock(gLayersLock);
   if (const auto found = gLayers.find(ABase); found != gLayers.end()) return &found->second->Vfs;
@@ -351,7 +351,7 @@ sqlite3_vfs* TLogBatching::Over(sqlite3_vfs* ABase) {
 }
 
 const char* TLogBatching::VfsName() {
-  KOVA_TRACK_CHECKED("TLogBatching.VfsName");
+  KOVA_TRACK();
   static const char* const name = Over(sqlite3_vfs_find(nullptr))->zName;
   return name;
 }

@@ -123,7 +123,7 @@ public:
   }
 
   void Run(const TRelationalValueList& AValues) override {
-    KOVA_TRACK_CHECKED("TPgClientStatement.Run");
+    KOVA_TRACK();
     std::vector<std::string> texts(AValues.size());
     std::vector<const char*> values(AValues.size(), nullptr);
     std::vector<Oid> types(AValues.size(), 0);
@@ -149,7 +149,7 @@ public:
   }
 
   bool Fetch() override {
-    KOVA_TRACK_CHECKED("TPgClientStatement.Fetch");
+    KOVA_TRACK();
     if (!FResult || FRow + 1 >= Pg().NTuples(FResult)) return false;
     ++FRow;
     return true;
@@ -160,7 +160,7 @@ public:
   std::string ColumnName(int AIndex) const override { return Pg().FName(FResult, AIndex); }
 
   TRelationalValue Value(int AIndex) const override {
-    KOVA_TRACK_CHECKED("TPgClientStatement.Value");
+    KOVA_TRACK();
     if (Pg().GetIsNull(FResult, FRow, AIndex)) return TRelationalValue();
     const char* text = Pg().GetValue(FResult, FRow, AIndex);
     const int length = Pg().GetLength(FResult, FRow, AIndex);
@@ -196,12 +196,12 @@ private:
 }  // namespace
 
 TPgClientConnection::~TPgClientConnection() {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Destroy");
+  KOVA_TRACK();
   Close();
 }
 
 std::string TPgClientConnection::QuotedValue(const std::string& AValue) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.QuotedValue");
+  KOVA_TRACK();
   std::string text = "'";
   for (const char c : AValue) {
     if (c == '\'' || c == '\\') text += '\\';
@@ -211,7 +211,7 @@ std::string TPgClientConnection::QuotedValue(const std::string& AValue) {
 }
 
 std::string TPgClientConnection::ConnectionText(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.ConnectionText");
+  KOVA_TRACK();
   static const std::pair<const char*, const char*> Keywords[] = {
       {"Server", "host"},          {"Port", "port"},
       {"Database", "dbname"},      {"User_Name", "user"},
@@ -228,7 +228,7 @@ std::string TPgClientConnection::ConnectionText(const TDatabaseParams& AParams) 
 }
 
 void TPgClientConnection::Open(const TDatabaseParams& AParams) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Open");
+  KOVA_TRACK();
   if (FConnection) return;
   pg_conn* connection = Pg().ConnectDb(ConnectionText(AParams).c_str());
   if (!connection) throw EDatabaseError("PostgreSQL: out of memory while connecting", ClientError);
@@ -244,7 +244,7 @@ void TPgClientConnection::Open(const TDatabaseParams& AParams) {
 }
 
 void TPgClientConnection::LimitStatementTime(int AMilliseconds) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.LimitStatementTime");
+  KOVA_TRACK();
   // The server cancels a statement that runs longer than the session's
   // statement_timeout; one the connection text set that is shorter stays.
   ExecuteDirect(Format("SELECT set_config('statement_timeout', '%d', false) FROM pg_settings "
@@ -253,20 +253,20 @@ void TPgClientConnection::LimitStatementTime(int AMilliseconds) {
 }
 
 void TPgClientConnection::Close() {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Close");
+  KOVA_TRACK();
   if (!FConnection) return;
   Pg().Finish(FConnection);
   FConnection = nullptr;
 }
 
 std::unique_ptr<TClientStatement> TPgClientConnection::Prepare(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Prepare");
+  KOVA_TRACK();
   if (!FConnection) throw EDatabaseError("Database connection is not open", ClientError);
   return std::make_unique<TPgClientStatement>(FConnection, ASQL);
 }
 
 void TPgClientConnection::ExecuteDirect(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TPgClientConnection.ExecuteDirect");
+  KOVA_TRACK();
   if (!FConnection) throw EDatabaseError("Database connection is not open", ClientError);
   pg_result* result = Pg().Exec(FConnection, ASQL.c_str());
   CheckResult(result, FConnection);
@@ -274,22 +274,22 @@ void TPgClientConnection::ExecuteDirect(const std::string& ASQL) {
 }
 
 bool TPgClientConnection::InTransaction() const {
-  KOVA_TRACK_CHECKED("TPgClientConnection.InTransaction");
+  KOVA_TRACK();
   return FConnection && Pg().TransactionStatus(FConnection) != TransactionIdle;
 }
 
 void TPgClientConnection::StartTransaction() {
-  KOVA_TRACK_CHECKED("TPgClientConnection.StartTransaction");
+  KOVA_TRACK();
   ExecuteDirect("BEGIN");
 }
 
 void TPgClientConnection::Commit() {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Commit");
+  KOVA_TRACK();
   ExecuteDirect("COMMIT");
 }
 
 void TPgClientConnection::Rollback() {
-  KOVA_TRACK_CHECKED("TPgClientConnection.Rollback");
+  KOVA_TRACK();
   ExecuteDirect("ROLLBACK");
 }
 

@@ -33,18 +33,18 @@ std::string Unpadded(const TRelationalValue& AValue) {
 // --- TInterBaseQueryBuilder ---
 
 TInterBaseQueryBuilder::TInterBaseQueryBuilder(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TInterBaseQueryBuilder.Create");
+  KOVA_TRACK();
 }
 
 std::string TInterBaseQueryBuilder::BuildJsonExtract(const std::string&, const std::string&) {
-  KOVA_TRACK_CHECKED("TInterBaseQueryBuilder.BuildJsonExtract");
+  KOVA_TRACK();
   throw Exception("JSON extraction is not supported on InterBase");
 }
 
 // --- dialect pieces ---
 
 void TInterBaseRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.AppendLimitOffsetClause");
+  KOVA_TRACK();
   // ROWS counts from 1 and needs a last row: an offset alone is dropped.
   if (ALimit > 0 && AOffset > 0)
     ABuilder += " ROWS " + std::to_string(AOffset + 1) + " TO " + std::to_string(ALimit + AOffset);
@@ -53,24 +53,24 @@ void TInterBaseRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder
 }
 
 std::string TInterBaseRelationalProvider::GetDriverName() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GetDriverName");
+  KOVA_TRACK();
   return "IB";
 }
 
 int32_t TInterBaseRelationalProvider::GetDefaultPort() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GetDefaultPort");
+  KOVA_TRACK();
   return 3050;
 }
 
 IDataQueryBuilder* TInterBaseRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK();
   return New<TInterBaseQueryBuilder>(this);
 }
 
 // --- connections ---
 
 void TInterBaseRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.ConfigureConnection");
+  KOVA_TRACK();
   const TInterBaseSettings& settings = *InterBase();
   std::string database = DatabaseName();
   if (SSLMode() >= sslRequire) {
@@ -112,19 +112,19 @@ void TInterBaseRelationalProvider::ConfigureConnection(TDatabaseConnection& ACon
 }
 
 std::unique_ptr<TDatabaseConnection> TInterBaseRelationalProvider::CreateThreadConnection() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.CreateThreadConnection");
+  KOVA_TRACK();
   return OpenNewConnection();
 }
 
 void TInterBaseRelationalProvider::InterBaseSettingsChanged() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.InterBaseSettingsChanged");
+  KOVA_TRACK();
   Reconnect();
 }
 
 // --- the database ---
 
 void TInterBaseRelationalProvider::DoCreateDatabase() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoCreateDatabase");
+  KOVA_TRACK();
   TDatabaseConnection connection;
   ConfigureConnection(connection);
   connection.Params.Settings.emplace_back("CreateDatabase", "Yes");
@@ -133,30 +133,30 @@ void TInterBaseRelationalProvider::DoCreateDatabase() {
 }
 
 void TInterBaseRelationalProvider::DoDropDatabase() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoDropDatabase");
+  KOVA_TRACK();
   Disconnect();
   if (!DatabaseName().empty() && TDatabaseFiles::Exists(DatabaseName())) TDatabaseFiles::Remove(DatabaseName());
 }
 
 void TInterBaseRelationalProvider::DoBackup(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoBackup");
+  KOVA_TRACK();
   throw ENotImplemented(Format("InterBase backup requires gbak. Use: gbak -b -v -user %s -password %s %s:%s %s",
                                Username(), HiddenPassword, Host(), DatabaseName(), ADestPath));
 }
 
 void TInterBaseRelationalProvider::DoRestore(const std::string& ASourcePath) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoRestore");
+  KOVA_TRACK();
   throw ENotImplemented(Format("InterBase restore requires gbak. Use: gbak -c -v -user %s -password %s %s %s:%s",
                                Username(), HiddenPassword, ASourcePath, Host(), DatabaseName()));
 }
 
 void TInterBaseRelationalProvider::DoVacuum() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoVacuum");
+  KOVA_TRACK();
   // The server sweeps old row versions itself.
 }
 
 void TInterBaseRelationalProvider::DoAnalyze() {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.DoAnalyze");
+  KOVA_TRACK();
   if (!IsConnected()) return;
   // The server recomputes the statistics of one index at a time.
   std::vector<std::string> indexes;
@@ -171,19 +171,19 @@ void TInterBaseRelationalProvider::DoAnalyze() {
 // --- DDL ---
 
 std::string TInterBaseRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateDropTableSQL");
+  KOVA_TRACK();
   // The dialect has no IF EXISTS here.
   return "DROP TABLE " + QuoteIdentifier(ATableName);
 }
 
 std::string TInterBaseRelationalProvider::LayerIdentifier(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.LayerIdentifier");
+  KOVA_TRACK();
   // Unquoted names are read in capitals, and only quoted ones may begin with "_".
   return QuoteIdentifier(AName);
 }
 
 std::string TInterBaseRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.FieldTypeToSQL");
+  KOVA_TRACK();
   switch (AFieldType) {
     case ftInteger: return "INTEGER";
     case ftBigInt: return "NUMERIC(18,0)";
@@ -195,7 +195,7 @@ std::string TInterBaseRelationalProvider::FieldTypeToSQL(TRelationalFieldType AF
 }
 
 std::string TInterBaseRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateCreateTableSQL");
+  KOVA_TRACK();
   return BuildCreateTableSQL(
       ATableDef, "CREATE TABLE",
       [this](const TFieldDef& AColumn) {
@@ -206,7 +206,7 @@ std::string TInterBaseRelationalProvider::GenerateCreateTableSQL(const TTableDef
 }
 
 std::vector<std::string> TInterBaseRelationalProvider::GeneratePostCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GeneratePostCreateTableSQL");
+  KOVA_TRACK();
   bool numbered = !ATableDef.NoDefaultColumns();
   for (const TFieldDef& field : ATableDef.Fields())
     numbered = numbered || (field.Name == "id" && field.FieldType == ftInteger && !field.Nullable);
@@ -223,13 +223,13 @@ std::vector<std::string> TInterBaseRelationalProvider::GeneratePostCreateTableSQ
 
 std::string TInterBaseRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
                                                                  const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateCreateIndexSQL");
+  KOVA_TRACK();
   return BuildCreateIndexSQL(AIndexDef, ATableName, AIndexDef.IsUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX");
 }
 
 std::string TInterBaseRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName,
                                                                const TFieldDef& AFieldDef) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateAddColumnSQL");
+  KOVA_TRACK();
   return "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD " + QuoteIdentifier(AFieldDef.Name) + " " +
          FieldTypeToSQL(AFieldDef.FieldType) + ColumnConstraints(AFieldDef, true, true) +
          (AFieldDef.HasForeignKey ? ReferencesClause(AFieldDef) : "");
@@ -238,7 +238,7 @@ std::string TInterBaseRelationalProvider::GenerateAddColumnSQL(const std::string
 std::string TInterBaseRelationalProvider::GenerateInsertIgnoreSQL(const std::string& ATableName,
                                                                   const std::vector<std::string>& AColumns,
                                                                   const std::vector<std::string>& AValues) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateInsertIgnoreSQL");
+  KOVA_TRACK();
   // Unquoted names would be read in capitals, and the layer's names begin with "_", which only quoted names may.
   // A row with these very values is matched and written again unchanged.
   return GenerateUpsertSQL(ATableName, AColumns, AValues, AColumns);
@@ -248,7 +248,7 @@ std::string TInterBaseRelationalProvider::GenerateUpsertSQL(const std::string& A
                                                             const std::vector<std::string>& AColumns,
                                                             const std::vector<std::string>& AValues,
                                                             const std::vector<std::string>& AKeyColumns) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GenerateUpsertSQL");
+  KOVA_TRACK();
   return "UPDATE OR INSERT INTO " + QuoteIdentifier(ATableName) + " (" + QuotedNames(AColumns) + ") VALUES (" +
          JoinText(AValues, ", ") + ") MATCHING (" + QuotedNames(AKeyColumns) + ")";
 }
@@ -256,7 +256,7 @@ std::string TInterBaseRelationalProvider::GenerateUpsertSQL(const std::string& A
 // --- statements and the catalogue ---
 
 void TInterBaseRelationalProvider::Logged(const std::string& ASQL, const std::function<void()>& AStep) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.Logged");
+  KOVA_TRACK();
   try {
     AStep();
   } catch (const std::exception& e) {
@@ -266,7 +266,7 @@ void TInterBaseRelationalProvider::Logged(const std::string& ASQL, const std::fu
 }
 
 bool TInterBaseRelationalProvider::LoggedHasRow(const std::string& ASQL, const TRelationalRecord& AParams) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.LoggedHasRow");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   bool found = false;
   if (connection) Logged(ASQL, [&] { found = HasRow(*connection, ASQL, AParams); });
@@ -274,26 +274,26 @@ bool TInterBaseRelationalProvider::LoggedHasRow(const std::string& ASQL, const T
 }
 
 void TInterBaseRelationalProvider::ExecuteSQL(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.ExecuteSQL");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   if (connection) Logged(ASQL, [&] { connection->Execute(ASQL); });
 }
 
 bool TInterBaseRelationalProvider::TableExists(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.TableExists");
+  KOVA_TRACK();
   return LoggedHasRow(
       "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME = :name",
       {{"name", ATableName}});
 }
 
 bool TInterBaseRelationalProvider::IndexExists(const std::string& ATableName, const std::string& AIndexName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.IndexExists");
+  KOVA_TRACK();
   return LoggedHasRow("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = :table AND RDB$INDEX_NAME = :name",
                       {{"table", ATableName}, {"name", AIndexName}});
 }
 
 TCurrentTableSchema TInterBaseRelationalProvider::GetTableSchema(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TInterBaseRelationalProvider.GetTableSchema");
+  KOVA_TRACK();
   TCurrentTableSchema schema;
   schema.TableName = ATableName;
   TDatabaseConnection* connection = GetConnection();

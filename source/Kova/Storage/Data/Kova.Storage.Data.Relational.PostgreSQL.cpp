@@ -26,7 +26,7 @@ std::vector<std::string> Split(const std::string& AText, char ASeparator) {
 }  // namespace
 
 void ValidateDatabaseName(const std::string& AName) {
-  KOVA_TRACK_CHECKED("ValidateDatabaseName");
+  KOVA_TRACK();
   if (AName.empty()) throw Exception("Database name cannot be empty");
   for (const char c : AName) {
     const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -35,7 +35,7 @@ void ValidateDatabaseName(const std::string& AName) {
 }
 
 void ParseIndexDefColumns(const std::string& AIndexDef, std::vector<std::string>& AColumns) {
-  KOVA_TRACK_CHECKED("ParseIndexDefColumns");
+  KOVA_TRACK();
   const size_t close = AIndexDef.rfind(')');
   if (close == std::string::npos) return;
   const size_t open = AIndexDef.rfind('(', close);
@@ -50,11 +50,11 @@ void ParseIndexDefColumns(const std::string& AIndexDef, std::vector<std::string>
 // --- TPostgreSQLQueryBuilder ---
 
 TPostgreSQLQueryBuilder::TPostgreSQLQueryBuilder(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TPostgreSQLQueryBuilder.Create");
+  KOVA_TRACK();
 }
 
 std::string TPostgreSQLQueryBuilder::BuildJsonExtract(const std::string& AColumn, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TPostgreSQLQueryBuilder.BuildJsonExtract");
+  KOVA_TRACK();
   // The column holds the JSON as TEXT, which has no JSON operators.
   if (APath.find('.') == std::string::npos) return Format("%s::jsonb->>'%s'", AColumn, APath);
   return Format("%s::jsonb #>> '{%s}'", AColumn, JoinText(Split(APath, '.'), ","));
@@ -63,27 +63,27 @@ std::string TPostgreSQLQueryBuilder::BuildJsonExtract(const std::string& AColumn
 // --- connections ---
 
 std::string TPostgreSQLRelationalProvider::GetDriverName() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GetDriverName");
+  KOVA_TRACK();
   return "PG";
 }
 
 int32_t TPostgreSQLRelationalProvider::GetDefaultPort() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GetDefaultPort");
+  KOVA_TRACK();
   return 5432;
 }
 
 int32_t TPostgreSQLRelationalProvider::EffectivePort() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.EffectivePort");
+  KOVA_TRACK();
   return Port() > 0 ? Port() : GetDefaultPort();
 }
 
 IDataQueryBuilder* TPostgreSQLRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK();
   return New<TPostgreSQLQueryBuilder>(this);
 }
 
 void TPostgreSQLRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.ConfigureConnection");
+  KOVA_TRACK();
   const TPostgreSQLSettings& settings = *PostgreSQL();
   TDatabaseParams params;
   params.DriverID = GetDriverName();
@@ -114,19 +114,19 @@ void TPostgreSQLRelationalProvider::ConfigureConnection(TDatabaseConnection& ACo
 }
 
 std::unique_ptr<TDatabaseConnection> TPostgreSQLRelationalProvider::CreateThreadConnection() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.CreateThreadConnection");
+  KOVA_TRACK();
   return OpenNewConnection();
 }
 
 void TPostgreSQLRelationalProvider::PostgreSQLSettingsChanged() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.PostgreSQLSettingsChanged");
+  KOVA_TRACK();
   Reconnect();
 }
 
 // --- the database on the server ---
 
 std::unique_ptr<TDatabaseConnection> TPostgreSQLRelationalProvider::OpenAdminConnection() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.OpenAdminConnection");
+  KOVA_TRACK();
   auto connection = std::make_unique<TDatabaseConnection>();
   connection->Params.DriverID = GetDriverName();
   connection->Params.Label = Label();
@@ -141,7 +141,7 @@ std::unique_ptr<TDatabaseConnection> TPostgreSQLRelationalProvider::OpenAdminCon
 }
 
 void TPostgreSQLRelationalProvider::DoCreateDatabase() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoCreateDatabase");
+  KOVA_TRACK();
   ValidateDatabaseName(DatabaseName());
   const std::unique_ptr<TDatabaseConnection> admin = OpenAdminConnection();
   if (!HasRow(*admin, "SELECT 1 FROM pg_database WHERE datname = :dbname", {{"dbname", DatabaseName()}}))
@@ -149,7 +149,7 @@ void TPostgreSQLRelationalProvider::DoCreateDatabase() {
 }
 
 void TPostgreSQLRelationalProvider::DoDropDatabase() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoDropDatabase");
+  KOVA_TRACK();
   if (DatabaseName().empty()) return;
   ValidateDatabaseName(DatabaseName());
   Disconnect();
@@ -165,31 +165,31 @@ void TPostgreSQLRelationalProvider::DoDropDatabase() {
 }
 
 void TPostgreSQLRelationalProvider::DoBackup(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoBackup");
+  KOVA_TRACK();
   throw ENotImplemented(Format("PostgreSQL backup requires pg_dump. Use: pg_dump -h %s -p %d -U %s %s > %s", Host(),
                                EffectivePort(), Username(), DatabaseName(), ADestPath));
 }
 
 void TPostgreSQLRelationalProvider::DoRestore(const std::string& ASourcePath) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoRestore");
+  KOVA_TRACK();
   throw ENotImplemented(Format("PostgreSQL restore requires psql. Use: psql -h %s -p %d -U %s %s < %s", Host(),
                                EffectivePort(), Username(), DatabaseName(), ASourcePath));
 }
 
 void TPostgreSQLRelationalProvider::DoVacuum() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoVacuum");
+  KOVA_TRACK();
   if (IsConnected()) MainConnection().Execute("VACUUM");
 }
 
 void TPostgreSQLRelationalProvider::DoAnalyze() {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.DoAnalyze");
+  KOVA_TRACK();
   if (IsConnected()) MainConnection().Execute("ANALYZE");
 }
 
 // --- DDL ---
 
 std::string TPostgreSQLRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.FieldTypeToSQL");
+  KOVA_TRACK();
   switch (AFieldType) {
     case ftInteger: return "INTEGER";
     case ftBigInt: return "BIGINT";
@@ -201,13 +201,13 @@ std::string TPostgreSQLRelationalProvider::FieldTypeToSQL(TRelationalFieldType A
 }
 
 std::string TPostgreSQLRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.ValueToSQL");
+  KOVA_TRACK();
   if (AValue.Kind() == rvkBoolean) return AValue.AsBoolean() ? "TRUE" : "FALSE";
   return TRelationalProvider::ValueToSQL(AValue);
 }
 
 std::string TPostgreSQLRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GenerateCreateTableSQL");
+  KOVA_TRACK();
   const bool serialAllowed = !ATableDef.NoDefaultColumns() || !ATableDef.PrimaryKeyFields().empty();
   const auto isSerial = [&](const TFieldDef& AColumn) {
     return serialAllowed && AColumn.Name == "id" && AColumn.FieldType == ftInteger;
@@ -225,14 +225,14 @@ std::string TPostgreSQLRelationalProvider::GenerateCreateTableSQL(const TTableDe
 
 std::string TPostgreSQLRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
                                                                   const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GenerateCreateIndexSQL");
+  KOVA_TRACK();
   return BuildCreateIndexSQL(AIndexDef, ATableName,
                              AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS" : "CREATE INDEX IF NOT EXISTS");
 }
 
 std::string TPostgreSQLRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName,
                                                                 const TFieldDef& AFieldDef) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GenerateAddColumnSQL");
+  KOVA_TRACK();
   return "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + QuoteIdentifier(AFieldDef.Name) + " " +
          FieldTypeToSQL(AFieldDef.FieldType) + ColumnConstraints(AFieldDef, false, true) +
          (AFieldDef.HasForeignKey ? ReferencesClause(AFieldDef) : "");
@@ -241,7 +241,7 @@ std::string TPostgreSQLRelationalProvider::GenerateAddColumnSQL(const std::strin
 std::string TPostgreSQLRelationalProvider::GenerateInsertIgnoreSQL(const std::string& ATableName,
                                                                    const std::vector<std::string>& AColumns,
                                                                    const std::vector<std::string>& AValues) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GenerateInsertIgnoreSQL");
+  KOVA_TRACK();
   return "INSERT INTO " + ATableName + " (" + JoinText(AColumns, ", ") + ") VALUES (" + JoinText(AValues, ", ") +
          ") ON CONFLICT DO NOTHING";
 }
@@ -250,7 +250,7 @@ std::string TPostgreSQLRelationalProvider::GenerateUpsertSQL(const std::string& 
                                                              const std::vector<std::string>& AColumns,
                                                              const std::vector<std::string>& AValues,
                                                              const std::vector<std::string>& AKeyColumns) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GenerateUpsertSQL");
+  KOVA_TRACK();
   std::vector<std::string> assignments;
   for (const std::string& column : AColumns)
     if (std::find(AKeyColumns.begin(), AKeyColumns.end(), column) == AKeyColumns.end())
@@ -263,13 +263,13 @@ std::string TPostgreSQLRelationalProvider::GenerateUpsertSQL(const std::string& 
 // --- statements and the catalogue ---
 
 void TPostgreSQLRelationalProvider::ExecuteSQL(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.ExecuteSQL");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   if (connection) connection->Execute(ASQL);
 }
 
 bool TPostgreSQLRelationalProvider::TableExists(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.TableExists");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   return connection &&
          HasRow(*connection,
@@ -278,7 +278,7 @@ bool TPostgreSQLRelationalProvider::TableExists(const std::string& ATableName) {
 }
 
 bool TPostgreSQLRelationalProvider::IndexExists(const std::string& ATableName, const std::string& AIndexName) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.IndexExists");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   return connection && HasRow(*connection,
                               "SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND tablename = :table "
@@ -287,7 +287,7 @@ bool TPostgreSQLRelationalProvider::IndexExists(const std::string& ATableName, c
 }
 
 TCurrentTableSchema TPostgreSQLRelationalProvider::GetTableSchema(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TPostgreSQLRelationalProvider.GetTableSchema");
+  KOVA_TRACK();
   TCurrentTableSchema schema;
   schema.TableName = ATableName;
   TDatabaseConnection* connection = GetConnection();

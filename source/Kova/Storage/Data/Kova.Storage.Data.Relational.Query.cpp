@@ -89,7 +89,7 @@ TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* ACo
       FProvider(AProvider),
       FDefaultTable(ADefaultTable),
       FDeclared(ADeclared) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AConnection, "TRelationalQuery.Create: Connection is nil");
   KOVA_ASSERT(AProvider, "TRelationalQuery.Create: Provider is nil");
 }
@@ -97,14 +97,14 @@ TRelationalQuery::TRelationalQuery(TKovaObject* AOwner, TDatabaseConnection* ACo
 // --- building ---
 
 IRelationalQuery& TRelationalQuery::Select(const std::vector<std::string>& AFields) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Select");
+  KOVA_TRACK();
   for (const std::string& field : AFields) KOVA_ASSERT(!field.empty(), "TRelationalQuery.Select: Field is empty");
   FSelectFields = AFields;
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::From(const std::string& ATableName, const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.From");
+  KOVA_TRACK();
   KOVA_ASSERT(!ATableName.empty(), "TRelationalQuery.From: TableName is empty");
   FFromTable = ATableName;
   FFromAlias = AAlias;
@@ -114,7 +114,7 @@ IRelationalQuery& TRelationalQuery::From(const std::string& ATableName, const st
 IRelationalQuery& TRelationalQuery::Join(const std::string& ATableName, const std::string& AAlias,
                                          TRelationalJoinType AJoinType,
                                          const std::vector<TRelationalJoinCondition>& AOn) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Join");
+  KOVA_TRACK();
   KOVA_ASSERT(!ATableName.empty(), "TRelationalQuery.Join: TableName is empty");
   KOVA_ASSERT(!AOn.empty(), "TRelationalQuery.Join: No join conditions");
   FJoins.push_back({ATableName, AAlias, AJoinType, AOn});
@@ -123,54 +123,54 @@ IRelationalQuery& TRelationalQuery::Join(const std::string& ATableName, const st
 
 IRelationalQuery& TRelationalQuery::Where(const std::string& AField, TRelationalWhereOperator AOperator,
                                           const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Where");
+  KOVA_TRACK();
   KOVA_ASSERT(!AField.empty(), "TRelationalQuery.Where: Field is empty");
   return Where(TRelationalWhereCondition::Create(AField, AOperator, AValue));
 }
 
 IRelationalQuery& TRelationalQuery::Where(const TRelationalWhereCondition& ACondition) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Where");
+  KOVA_TRACK();
   KOVA_ASSERT(!ACondition.Field.empty(), "TRelationalQuery.Where: Field is empty");
   FWhereGroups.push_back({false, {ACondition}});
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::WhereAny(const std::vector<TRelationalWhereCondition>& AConditions) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereAny");
+  KOVA_TRACK();
   if (!AConditions.empty()) FWhereGroups.push_back({true, AConditions});
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::OrderBy(const std::string& AField, TRelationalOrderDirection ADirection) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.OrderBy");
+  KOVA_TRACK();
   KOVA_ASSERT(!AField.empty(), "TRelationalQuery.OrderBy: Field is empty");
   FOrderBy.push_back({AField, ADirection});
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::Limit(int32_t ALimit) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Limit");
+  KOVA_TRACK();
   KOVA_ASSERT(ALimit >= 0, "TRelationalQuery.Limit: Limit < 0");
   FLimit = ALimit;
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::Offset(int32_t AOffset) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Offset");
+  KOVA_TRACK();
   KOVA_ASSERT(AOffset >= 0, "TRelationalQuery.Offset: Offset < 0");
   FOffset = AOffset;
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::Distinct() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Distinct");
+  KOVA_TRACK();
   FDistinct = true;
   return *this;
 }
 
 IRelationalQuery& TRelationalQuery::AddSubQueryCondition(const char* AOperation, const std::string& AField,
                                                          IRelationalQuery* ASubQuery, bool ANegated) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.AddSubQueryCondition");
+  KOVA_TRACK();
   KOVA_ASSERT(!AField.empty(), Format("TRelationalQuery.%s: Field is empty", AOperation));
   KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
   auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
@@ -180,7 +180,7 @@ IRelationalQuery& TRelationalQuery::AddSubQueryCondition(const char* AOperation,
 }
 
 TRelationalQuery* TRelationalQuery::CopyFor(TKovaObject* AOwner) const {
-  KOVA_TRACK_CHECKED("TRelationalQuery.CopyFor");
+  KOVA_TRACK();
   auto* copy = New<TRelationalQuery>(AOwner, FConnection, FProvider, FDefaultTable);
   copy->FSelectFields = FSelectFields;
   copy->FFromTable = FFromTable;
@@ -200,18 +200,18 @@ TRelationalQuery* TRelationalQuery::CopyFor(TKovaObject* AOwner) const {
 }
 
 IRelationalQuery& TRelationalQuery::WhereIn(const std::string& AField, IRelationalQuery* ASubQuery) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereIn");
+  KOVA_TRACK();
   return AddSubQueryCondition("WhereIn", AField, ASubQuery, false);
 }
 
 IRelationalQuery& TRelationalQuery::WhereNotIn(const std::string& AField, IRelationalQuery* ASubQuery) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereNotIn");
+  KOVA_TRACK();
   return AddSubQueryCondition("WhereNotIn", AField, ASubQuery, true);
 }
 
 IRelationalQuery& TRelationalQuery::AddExistsCondition(const char* AOperation, IRelationalQuery* ASubQuery,
                                                        bool ANegated) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.AddExistsCondition");
+  KOVA_TRACK();
   KOVA_ASSERT(ASubQuery, Format("TRelationalQuery.%s: SubQuery is nil", AOperation));
   auto* subQuery = dynamic_cast<TRelationalQuery*>(ASubQuery);
   KOVA_ASSERT(subQuery, Format("%s subquery must be a TRelationalQuery", AOperation));
@@ -220,18 +220,18 @@ IRelationalQuery& TRelationalQuery::AddExistsCondition(const char* AOperation, I
 }
 
 IRelationalQuery& TRelationalQuery::WhereExists(IRelationalQuery* ASubQuery) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereExists");
+  KOVA_TRACK();
   return AddExistsCondition("WhereExists", ASubQuery, false);
 }
 
 IRelationalQuery& TRelationalQuery::WhereNotExists(IRelationalQuery* ASubQuery) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereNotExists");
+  KOVA_TRACK();
   return AddExistsCondition("WhereNotExists", ASubQuery, true);
 }
 
 IRelationalQuery& TRelationalQuery::WhereFieldCompare(const std::string& AField, TRelationalWhereOperator AOperator,
                                                       const std::string& AOtherField) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.WhereFieldCompare");
+  KOVA_TRACK();
   KOVA_ASSERT(!AField.empty(), "TRelationalQuery.WhereFieldCompare: Field is empty");
   KOVA_ASSERT(!AOtherField.empty(), "TRelationalQuery.WhereFieldCompare: OtherField is empty");
   KOVA_ASSERT(IsComparison(AOperator), "WhereFieldCompare only supports comparison operators");
@@ -242,7 +242,7 @@ IRelationalQuery& TRelationalQuery::WhereFieldCompare(const std::string& AField,
 // --- names ---
 
 std::string TRelationalQuery::QuoteIdentifierIfNeeded(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.QuoteIdentifierIfNeeded");
+  KOVA_TRACK();
   if (AName.empty() || AName == "*" || AName.find_first_not_of("0123456789") == std::string::npos ||
       FProvider->IsQuotedIdentifier(AName) || AName.find_first_of(" \t\r\n(),") != std::string::npos)
     return AName;
@@ -250,7 +250,7 @@ std::string TRelationalQuery::QuoteIdentifierIfNeeded(const std::string& AName) 
 }
 
 std::string TRelationalQuery::QuoteQualifiedName(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.QuoteQualifiedName");
+  KOVA_TRACK();
   if (FProvider->IsQuotedIdentifier(AName)) return AName;
   std::string quoted;
   size_t start = 0;
@@ -265,12 +265,12 @@ std::string TRelationalQuery::QuoteQualifiedName(const std::string& AName) {
 }
 
 std::string TRelationalQuery::QuoteName(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.QuoteName");
+  KOVA_TRACK();
   return FProvider->IsQuotedIdentifier(AName) ? AName : FProvider->QuoteIdentifier(AName);
 }
 
 bool TRelationalQuery::IsQualifiedField(const std::string& AField) const {
-  KOVA_TRACK_CHECKED("TRelationalQuery.IsQualifiedField");
+  KOVA_TRACK();
   if (AField.find('.') == std::string::npos) return false;
   const std::string prefix = FirstPart(AField);
   const auto matches = [&](const std::string& AName) { return !AName.empty() && SameText(prefix, AName); };
@@ -281,7 +281,7 @@ bool TRelationalQuery::IsQualifiedField(const std::string& AField) const {
 }
 
 std::string TRelationalQuery::BuildFieldExpression(const std::string& AField) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildFieldExpression");
+  KOVA_TRACK();
   const size_t dot = AField.find('.');
   if (dot == std::string::npos || IsQualifiedField(AField) || !SameText(FirstPart(AField), "json_data"))
     return QuoteIdentifierIfNeeded(AField);
@@ -292,14 +292,14 @@ std::string TRelationalQuery::BuildFieldExpression(const std::string& AField) {
 
 std::string TRelationalQuery::BuildFieldComparison(const std::string& ALeftField, TRelationalWhereOperator AOperator,
                                                    const std::string& ARightField) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildFieldComparison");
+  KOVA_TRACK();
   return BuildFieldExpression(ALeftField) + " " + ComparisonText(AOperator) + " " + BuildFieldExpression(ARightField);
 }
 
 // --- the statement ---
 
 std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildSelectFields");
+  KOVA_TRACK();
   if (AMode == rqmCount) return "COUNT(*)";
   if (AMode == rqmExists) return "1";
   if (FSelectFields.empty()) return "*";
@@ -309,14 +309,14 @@ std::string TRelationalQuery::BuildSelectFields(TRelationalQueryMode AMode) {
 }
 
 std::string TRelationalQuery::BuildFromTable() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildFromTable");
+  KOVA_TRACK();
   if (!FFromTable.empty()) return QuoteQualifiedName(FFromTable);
   if (!FDefaultTable.empty()) return QuoteName(FDefaultTable);
   throw Exception("Relational query has no FROM table");
 }
 
 std::string TRelationalQuery::BuildJoinsClause() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildJoinsClause");
+  KOVA_TRACK();
   std::string text;
   for (const TRelationalQueryJoin& join : FJoins) {
     text += join.JoinType == rjtLeft ? " LEFT JOIN " : " INNER JOIN ";
@@ -332,7 +332,7 @@ std::string TRelationalQuery::BuildJoinsClause() {
 
 std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition& ACondition, int32_t& AParamCounter,
                                                 std::vector<TRelationalQueryParam>& AParams) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildConditionSQL");
+  KOVA_TRACK();
   const std::string field = BuildFieldExpression(ACondition.Field);
   const std::span<const TRelationalValue> values = ConditionValues(ACondition);
   switch (ACondition.Operator) {
@@ -352,7 +352,7 @@ std::string TRelationalQuery::BuildConditionSQL(const TRelationalWhereCondition&
 }
 
 std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildWhereClause");
+  KOVA_TRACK();
   std::vector<std::string> segments;
   for (const TRelationalWhereGroup& group : FWhereGroups) {
     std::vector<std::string> conditions;
@@ -374,7 +374,7 @@ std::string TRelationalQuery::BuildWhereClause(int32_t& AParamCounter, std::vect
 }
 
 std::string TRelationalQuery::BuildOrderByClause() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildOrderByClause");
+  KOVA_TRACK();
   if (FOrderBy.empty()) return std::string();
   std::vector<std::string> entries;
   for (const TRelationalOrderBy& entry : FOrderBy)
@@ -384,7 +384,7 @@ std::string TRelationalQuery::BuildOrderByClause() {
 
 std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& AParamCounter,
                                           std::vector<TRelationalQueryParam>& AParams) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildSubSQL");
+  KOVA_TRACK();
   std::string selectList = BuildSelectFields(AMode);
   if (AMode == rqmNormal && FDistinct) selectList = "DISTINCT " + selectList;
   const std::string fromTable = BuildFromTable();
@@ -402,7 +402,7 @@ std::string TRelationalQuery::BuildSubSQL(TRelationalQueryMode AMode, int32_t& A
 }
 
 std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<TRelationalQueryParam>& AParams) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.BuildSQL");
+  KOVA_TRACK();
   int32_t counter = 0;
   AParams.clear();
   // The provider's own class: quoting, limits and JSON differ by back end.
@@ -422,7 +422,7 @@ std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<T
 }
 
 void TRelationalQuery::AppendShape(TRelationalQueryMode AMode, std::string& AKey) const {
-  KOVA_TRACK_CHECKED("TRelationalQuery.AppendShape");
+  KOVA_TRACK();
   AppendNumber(AKey, AMode);
   AppendNumber(AKey, FDistinct);
   AppendPart(AKey, FDefaultTable);
@@ -473,7 +473,7 @@ void TRelationalQuery::AppendShape(TRelationalQueryMode AMode, std::string& AKey
 }
 
 void TRelationalQuery::CollectParams(int32_t& AParamCounter, std::vector<TRelationalQueryParam>& AParams) const {
-  KOVA_TRACK_CHECKED("TRelationalQuery.CollectParams");
+  KOVA_TRACK();
   for (const TRelationalWhereGroup& group : FWhereGroups)
     for (const TRelationalWhereCondition& condition : group.Conditions)
       for (const TRelationalValue& value : ConditionValues(condition)) AddParam(value, AParamCounter, AParams);
@@ -485,7 +485,7 @@ void TRelationalQuery::CollectParams(int32_t& AParamCounter, std::vector<TRelati
 
 void TRelationalQuery::AssignParamValue(TDatabaseQuery& AQuery, const std::string& AName,
                                         const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.AssignParamValue");
+  KOVA_TRACK();
   FProvider->AssignParam(AQuery, AName, AValue);
 }
 

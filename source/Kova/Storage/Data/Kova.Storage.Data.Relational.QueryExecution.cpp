@@ -27,7 +27,7 @@ private:
 }  // namespace
 
 void TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::function<bool(TDatabaseQuery&)>& AOnRow) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.RunStatement");
+  KOVA_TRACK();
   TDatabaseConnection* connection = FProvider ? FProvider->GetConnection() : nullptr;
   if (!connection) return;
   std::vector<TRelationalQueryParam> params;
@@ -39,7 +39,7 @@ void TRelationalQuery::RunStatement(TRelationalQueryMode AMode, const std::funct
 }
 
 void TRelationalQuery::ExecuteAll(std::vector<TRelationalRecord>& ARows) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.ExecuteAll");
+  KOVA_TRACK();
   RunStatement(rqmNormal, [&](TDatabaseQuery& ARow) {
     ARows.push_back(ARow.Row());
     return true;
@@ -47,7 +47,7 @@ void TRelationalQuery::ExecuteAll(std::vector<TRelationalRecord>& ARows) {
 }
 
 int32_t TRelationalQuery::ExecuteCount() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.ExecuteCount");
+  KOVA_TRACK();
   int32_t count = 0;
   RunStatement(rqmCount, [&](TDatabaseQuery& ARow) {
     count = ARow.Value(0).AsInt32();
@@ -57,7 +57,7 @@ int32_t TRelationalQuery::ExecuteCount() {
 }
 
 bool TRelationalQuery::ExecuteExists() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.ExecuteExists");
+  KOVA_TRACK();
   bool found = false;
   RunStatement(rqmExists, [&](TDatabaseQuery&) {
     found = true;
@@ -67,7 +67,7 @@ bool TRelationalQuery::ExecuteExists() {
 }
 
 bool TRelationalQuery::FindLargeInClause(size_t& AGroupIndex, size_t& AConditionIndex) const {
-  KOVA_TRACK_CHECKED("TRelationalQuery.FindLargeInClause");
+  KOVA_TRACK();
   for (size_t group = 0; group < FWhereGroups.size(); ++group) {
     if (FWhereGroups[group].IsOrGroup) continue;
     const std::vector<TRelationalWhereCondition>& conditions = FWhereGroups[group].Conditions;
@@ -85,7 +85,7 @@ bool TRelationalQuery::FindLargeInClause(size_t& AGroupIndex, size_t& ACondition
 }
 
 void TRelationalQuery::ExecuteBatched(const std::function<bool()>& ABatch) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.ExecuteBatched");
+  KOVA_TRACK();
   size_t group = 0, condition = 0;
   if (!FindLargeInClause(group, condition)) {
     ABatch();
@@ -110,7 +110,7 @@ void TRelationalQuery::ExecuteBatched(const std::function<bool()>& ABatch) {
 }
 
 std::vector<TRelationalRecord> TRelationalQuery::All() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.All");
+  KOVA_TRACK();
   std::vector<TRelationalRecord> rows;
   ExecuteBatched([&] {
     ExecuteAll(rows);
@@ -120,7 +120,7 @@ std::vector<TRelationalRecord> TRelationalQuery::All() {
 }
 
 void TRelationalQuery::Each(const std::function<void(const TRelationalValueList&)>& AOnRow) {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Each");
+  KOVA_TRACK();
   TRelationalValueList values;
   ExecuteBatched([&] {
     RunStatement(rqmNormal, [&](TDatabaseQuery& ARow) {
@@ -133,7 +133,7 @@ void TRelationalQuery::Each(const std::function<void(const TRelationalValueList&
 }
 
 TRelationalRecord TRelationalQuery::First() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.First");
+  KOVA_TRACK();
   const bool unlimited = FLimit == 0;
   if (unlimited) FLimit = 1;
   const TRestore restore([&] {
@@ -148,7 +148,7 @@ TRelationalRecord TRelationalQuery::First() {
 }
 
 int32_t TRelationalQuery::Count() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Count");
+  KOVA_TRACK();
   int32_t total = 0;
   ExecuteBatched([&] {
     total += ExecuteCount();
@@ -158,7 +158,7 @@ int32_t TRelationalQuery::Count() {
 }
 
 bool TRelationalQuery::Exists() {
-  KOVA_TRACK_CHECKED("TRelationalQuery.Exists");
+  KOVA_TRACK();
   bool found = false;
   ExecuteBatched([&] {
     found = ExecuteExists();

@@ -42,18 +42,18 @@ void HoldReadLock(TDatabaseConnection& AConnection, const std::string& ASchema) 
 // --- TSQLiteQueryBuilder ---
 
 TSQLiteQueryBuilder::TSQLiteQueryBuilder(TKovaObject* AOwner) : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TSQLiteQueryBuilder.Create");
+  KOVA_TRACK();
 }
 
 std::string TSQLiteQueryBuilder::BuildJsonExtract(const std::string& AColumn, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TSQLiteQueryBuilder.BuildJsonExtract");
+  KOVA_TRACK();
   return Format("json_extract(%s, '$.%s')", AColumn, APath);
 }
 
 // --- dialect pieces ---
 
 void TSQLiteRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AppendLimitOffsetClause");
+  KOVA_TRACK();
   if (ALimit > 0)
     ABuilder += " LIMIT " + std::to_string(ALimit);
   else if (AOffset > 0)
@@ -62,29 +62,29 @@ void TSQLiteRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, i
 }
 
 void TSQLiteRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AssignBooleanParam");
+  KOVA_TRACK();
   AQuery.Bind(AName, TRelationalValue(int32_t(AValue ? 1 : 0)));
 }
 
 std::string TSQLiteRelationalProvider::GetDriverName() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetDriverName");
+  KOVA_TRACK();
   return "SQLite";
 }
 
 int32_t TSQLiteRelationalProvider::GetDefaultPort() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetDefaultPort");
+  KOVA_TRACK();
   return 0;
 }
 
 IDataQueryBuilder* TSQLiteRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK();
   return New<TSQLiteQueryBuilder>(this);
 }
 
 // --- connections ---
 
 void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ConfigureConnection");
+  KOVA_TRACK();
   const TSQLiteSettings& settings = *SQLite();
   TDatabaseParams params;
   params.Database = DatabaseName();
@@ -111,7 +111,7 @@ void TSQLiteRelationalProvider::ConfigureConnection(TDatabaseConnection& AConnec
 }
 
 void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.TuneConnection");
+  KOVA_TRACK();
   const TSQLiteSettings& settings = *SQLite();
   if (!ReadOnly()) {
     AConnection.Execute(Format("PRAGMA journal_mode=%s", settings.WALMode() ? "WAL" : "DELETE"));
@@ -126,19 +126,19 @@ void TSQLiteRelationalProvider::TuneConnection(TDatabaseConnection& AConnection)
 }
 
 void TSQLiteRelationalProvider::PrepareOpened(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.PrepareOpened");
+  KOVA_TRACK();
   if (ReadOnly()) HoldReadLock(AConnection, "main");
   AttachRegistered(AConnection);
 }
 
 void TSQLiteRelationalProvider::AttachRegistered(TDatabaseConnection& AConnection) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AttachRegistered");
+  KOVA_TRACK();
   for (const auto& [alias, path] : SQLite()->GetAttachedDatabases()) AttachFile(AConnection, path, alias);
 }
 
 void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, const std::string& AFilePath,
                                            const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.AttachFile");
+  KOVA_TRACK();
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
   const bool readOnly = SQLite()->IsAttachedReadOnly(AAlias);
   const std::string schema = QuoteIdentifier(AAlias);
@@ -148,7 +148,7 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
 }
 
 void TSQLiteRelationalProvider::ApplySQLitePragmas() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ApplySQLitePragmas");
+  KOVA_TRACK();
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (!connection) return;
@@ -156,33 +156,33 @@ void TSQLiteRelationalProvider::ApplySQLitePragmas() {
 }
 
 void TSQLiteRelationalProvider::DoAfterConnect() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoAfterConnect");
+  KOVA_TRACK();
   // The tuning came with the opening parameters; the attachments go on the
   // connection just opened, whichever thread opened it.
   PrepareOpened(MainConnection());
 }
 
 void TSQLiteRelationalProvider::SQLiteSettingsChanged() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteSettingsChanged");
+  KOVA_TRACK();
   ApplySQLitePragmas();
 }
 
 std::unique_ptr<TDatabaseConnection> TSQLiteRelationalProvider::CreateThreadConnection() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.CreateThreadConnection");
+  KOVA_TRACK();
   std::unique_ptr<TDatabaseConnection> connection = OpenNewConnection();
   PrepareOpened(*connection);
   return connection;
 }
 
 void TSQLiteRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteExecuteAttach");
+  KOVA_TRACK();
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (connection) AttachFile(*connection, AFilePath, AAlias);
 }
 
 void TSQLiteRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.SQLiteDetachDatabase");
+  KOVA_TRACK();
   if (!IsConnected()) return;
   TDatabaseConnection* connection = GetConnection();
   if (connection) connection->Execute("DETACH DATABASE " + QuoteIdentifier(AAlias));
@@ -191,7 +191,7 @@ void TSQLiteRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) 
 // --- the database file ---
 
 void TSQLiteRelationalProvider::DoCreateDatabase() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoCreateDatabase");
+  KOVA_TRACK();
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite");
   if (IsConnected()) return;
   TDatabaseConnection& connection = MainConnection();
@@ -201,14 +201,14 @@ void TSQLiteRelationalProvider::DoCreateDatabase() {
 }
 
 void TSQLiteRelationalProvider::DoDropDatabase() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoDropDatabase");
+  KOVA_TRACK();
   if (DatabaseName().empty()) return;
   Disconnect();
   TDatabaseFiles::Remove(DatabaseName());
 }
 
 void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoBackup");
+  KOVA_TRACK();
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite backup");
   if (IsConnected()) {
     TDatabaseFiles::WriteReplacing(ADestPath, [this](const std::string& APartial) {
@@ -224,7 +224,7 @@ void TSQLiteRelationalProvider::DoBackup(const std::string& ADestPath) {
 }
 
 void TSQLiteRelationalProvider::DoRestore(const std::string& ASourcePath) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoRestore");
+  KOVA_TRACK();
   if (DatabaseName().empty()) throw Exception("DatabaseName is required for SQLite restore");
   if (!TDatabaseFiles::Exists(ASourcePath)) throw Exception(Format("Restore source file not found: %s", ASourcePath));
   const bool wasConnected = IsConnected();
@@ -234,19 +234,19 @@ void TSQLiteRelationalProvider::DoRestore(const std::string& ASourcePath) {
 }
 
 void TSQLiteRelationalProvider::DoVacuum() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoVacuum");
+  KOVA_TRACK();
   if (IsConnected()) MainConnection().Execute("VACUUM");
 }
 
 void TSQLiteRelationalProvider::DoAnalyze() {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.DoAnalyze");
+  KOVA_TRACK();
   if (IsConnected()) MainConnection().Execute("ANALYZE");
 }
 
 // --- DDL ---
 
 std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFieldType) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.FieldTypeToSQL");
+  KOVA_TRACK();
   switch (AFieldType) {
     case ftInteger:
     case ftBigInt:
@@ -258,7 +258,7 @@ std::string TSQLiteRelationalProvider::FieldTypeToSQL(TRelationalFieldType AFiel
 }
 
 std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateCreateTableSQL");
+  KOVA_TRACK();
   const bool defaultColumns = !ATableDef.NoDefaultColumns();
   const auto columnLine = [&](const TFieldDef& AColumn) {
     const std::string head = QuoteIdentifier(AColumn.Name) + " " + FieldTypeToSQL(AColumn.FieldType);
@@ -272,13 +272,13 @@ std::string TSQLiteRelationalProvider::GenerateCreateTableSQL(const TTableDef& A
 
 std::string TSQLiteRelationalProvider::GenerateCreateIndexSQL(const TIndexDef& AIndexDef,
                                                               const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateCreateIndexSQL");
+  KOVA_TRACK();
   return BuildCreateIndexSQL(AIndexDef, ATableName,
                              AIndexDef.IsUnique ? "CREATE UNIQUE INDEX IF NOT EXISTS" : "CREATE INDEX IF NOT EXISTS");
 }
 
 std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& ATableName, const TFieldDef& AFieldDef) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateAddColumnSQL");
+  KOVA_TRACK();
   std::string sql = "ALTER TABLE " + QuoteIdentifier(ATableName) + " ADD COLUMN " + QuoteIdentifier(AFieldDef.Name) +
                     " " + FieldTypeToSQL(AFieldDef.FieldType) + ColumnConstraints(AFieldDef, false, false);
   if (AFieldDef.IsUnique)
@@ -290,7 +290,7 @@ std::string TSQLiteRelationalProvider::GenerateAddColumnSQL(const std::string& A
 std::string TSQLiteRelationalProvider::GenerateInsertIgnoreSQL(const std::string& ATableName,
                                                               const std::vector<std::string>& AColumns,
                                                               const std::vector<std::string>& AValues) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateInsertIgnoreSQL");
+  KOVA_TRACK();
   return "INSERT OR IGNORE INTO " + ATableName + " (" + JoinText(AColumns, ", ") + ") VALUES (" +
          JoinText(AValues, ", ") + ")";
 }
@@ -299,7 +299,7 @@ std::string TSQLiteRelationalProvider::GenerateUpsertSQL(const std::string& ATab
                                                         const std::vector<std::string>& AColumns,
                                                         const std::vector<std::string>& AValues,
                                                         const std::vector<std::string>&) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GenerateUpsertSQL");
+  KOVA_TRACK();
   // The row of the same key goes, whichever unique key it is.
   return "INSERT OR REPLACE INTO " + QuoteIdentifier(ATableName) + " (" + QuotedNames(AColumns) + ") VALUES (" +
          JoinText(AValues, ", ") + ")";
@@ -308,20 +308,20 @@ std::string TSQLiteRelationalProvider::GenerateUpsertSQL(const std::string& ATab
 // --- statements and the catalogue ---
 
 void TSQLiteRelationalProvider::ExecuteSQL(const std::string& ASQL) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.ExecuteSQL");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   if (connection) connection->Execute(ASQL);
 }
 
 bool TSQLiteRelationalProvider::TableExists(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.TableExists");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   return connection && HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='table' AND name=:name",
                               {{"name", ATableName}});
 }
 
 bool TSQLiteRelationalProvider::IndexExists(const std::string& ATableName, const std::string& AIndexName) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.IndexExists");
+  KOVA_TRACK();
   TDatabaseConnection* connection = GetConnection();
   return connection &&
          HasRow(*connection, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=:table AND name=:name",
@@ -329,7 +329,7 @@ bool TSQLiteRelationalProvider::IndexExists(const std::string& ATableName, const
 }
 
 TCurrentTableSchema TSQLiteRelationalProvider::GetTableSchema(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSQLiteRelationalProvider.GetTableSchema");
+  KOVA_TRACK();
   TCurrentTableSchema schema;
   schema.TableName = ATableName;
   TDatabaseConnection* connection = GetConnection();

@@ -51,7 +51,7 @@ TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass APr
                                const std::string& ADatabasePath, bool AReadOnly, const std::string& ALabel,
                                const TProviderSetup& ASetup)
     : TKovaObject(AOwner) {
-  KOVA_TRACK_CHECKED("TSchemaManager.Create");
+  KOVA_TRACK();
   FProvider = AProviderClass(this);
   FProvider->DatabaseName(ADatabasePath);
   FProvider->ReadOnly(AReadOnly);
@@ -62,7 +62,7 @@ TSchemaManager::TSchemaManager(TKovaObject* AOwner, TRelationalProviderClass APr
 }
 
 void TSchemaManager::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TSchemaManager.BeforeDestruction");
+  KOVA_TRACK();
   ClearPreloadedInfo();
   FSyncedTables.clear();
   FTableHandles.clear();
@@ -71,45 +71,45 @@ void TSchemaManager::BeforeDestruction() {
 }
 
 ITableDefinition& TSchemaManager::DefineTable(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.DefineTable");
+  KOVA_TRACK();
   TTableDefinition*& definition = FTables[ATableName];
   if (!definition) definition = New<TTableDefinition>(this, ATableName);
   return *definition;
 }
 
 int32_t TSchemaManager::GetCurrentVersion() {
-  KOVA_TRACK_CHECKED("TSchemaManager.GetCurrentVersion");
+  KOVA_TRACK();
   return FSchemaVersion;
 }
 
 TTableDef* TSchemaManager::GetTableDef(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.GetTableDef");
+  KOVA_TRACK();
   const auto found = FTables.find(ATableName);
   return found == FTables.end() ? nullptr : found->second->GetTableDef();
 }
 
 TRelationalProvider* TSchemaManager::GetProvider() {
-  KOVA_TRACK_CHECKED("TSchemaManager.GetProvider");
+  KOVA_TRACK();
   return FProvider;
 }
 
 TSQLiteSettings* TSchemaManager::SQLite() {
-  KOVA_TRACK_CHECKED("TSchemaManager.SQLite");
+  KOVA_TRACK();
   return FProvider->SQLite();
 }
 
 TPostgreSQLSettings* TSchemaManager::PostgreSQL() {
-  KOVA_TRACK_CHECKED("TSchemaManager.PostgreSQL");
+  KOVA_TRACK();
   return FProvider->PostgreSQL();
 }
 
 TInterBaseSettings* TSchemaManager::InterBase() {
-  KOVA_TRACK_CHECKED("TSchemaManager.InterBase");
+  KOVA_TRACK();
   return FProvider->InterBase();
 }
 
 void TSchemaManager::Apply() {
-  KOVA_TRACK_CHECKED("TSchemaManager.Apply");
+  KOVA_TRACK();
   if (!FConnection) throw Exception("Schema manager has no database connection");
   if (FProvider->ReadOnly()) return;
   std::lock_guard<std::recursive_mutex> lock(FSyncLock);
@@ -159,14 +159,14 @@ void TSchemaManager::Apply() {
 }
 
 void TSchemaManager::EnsureTableSynced(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.EnsureTableSynced");
+  KOVA_TRACK();
   if (FSyncedTables.count(ATableName)) return;
   SyncTable(ATableName);
   FSyncedTables[ATableName] = true;
 }
 
 IRelationalTable& TSchemaManager::GetTable(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.GetTable");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FSyncLock);
   const auto handle = FTableHandles.find(ATableName);
   if (handle != FTableHandles.end()) return *handle->second;
@@ -179,13 +179,13 @@ IRelationalTable& TSchemaManager::GetTable(const std::string& ATableName) {
 }
 
 bool TSchemaManager::TableExistsNow(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.TableExistsNow");
+  KOVA_TRACK();
   if (FCachedTableNames) return FCachedTableNames->count(ATableName) > 0;
   return FProvider->TableExists(ATableName);
 }
 
 void TSchemaManager::SyncTable(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TSchemaManager.SyncTable");
+  KOVA_TRACK();
   const auto definition = FTables.find(ATableName);
   if (definition == FTables.end()) throw Exception(Format("Table \"%s\" is not defined in schema", ATableName));
   TTableDef& tableDef = *definition->second->GetTableDef();
@@ -217,7 +217,7 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
 }
 
 void TSchemaManager::ApplyTableChanges(TTableDef& ATableDef, bool AExists) {
-  KOVA_TRACK_CHECKED("TSchemaManager.ApplyTableChanges");
+  KOVA_TRACK();
   const std::string& name = ATableDef.TableName();
   if (!AExists) {
     const std::string create = FProvider->GenerateCreateTableSQL(ATableDef);
@@ -242,7 +242,7 @@ void TSchemaManager::ApplyTableChanges(TTableDef& ATableDef, bool AExists) {
 }
 
 std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef, const TCurrentTableSchema& ASchema) {
-  KOVA_TRACK_CHECKED("TSchemaManager.ComputeDiff");
+  KOVA_TRACK();
   const std::string& name = ATableDef.TableName();
   std::vector<TSchemaDiff> diffs;
   const std::vector<TFieldDef> declared = ATableDef.FieldsWithDefaults();
@@ -263,7 +263,7 @@ std::vector<TSchemaDiff> TSchemaManager::ComputeDiff(const TTableDef& ATableDef,
 }
 
 void TSchemaManager::ValidateNewColumn(const std::string& ATableName, const TFieldDef& AField) {
-  KOVA_TRACK_CHECKED("TSchemaManager.ValidateNewColumn");
+  KOVA_TRACK();
   if (AField.Nullable || AField.HasDefault) return;
   throw Exception(Format("Cannot add NOT NULL column \"%s\" to table \"%s\" without a default value. Use "
                          ".NotNull.Default(value) or make the column nullable.",
@@ -271,7 +271,7 @@ void TSchemaManager::ValidateNewColumn(const std::string& ATableName, const TFie
 }
 
 void TSchemaManager::PreloadSchemaInfo() {
-  KOVA_TRACK_CHECKED("TSchemaManager.PreloadSchemaInfo");
+  KOVA_TRACK();
   FCachedTableNames = std::make_unique<std::map<std::string, bool>>();
   FCachedFingerprints = std::make_unique<std::map<std::string, TStoredFingerprintInfo>>();
   TDatabaseConnection& connection = FProvider->CallingConnection();
@@ -285,13 +285,13 @@ void TSchemaManager::PreloadSchemaInfo() {
 }
 
 void TSchemaManager::ClearPreloadedInfo() {
-  KOVA_TRACK_CHECKED("TSchemaManager.ClearPreloadedInfo");
+  KOVA_TRACK();
   FCachedTableNames.reset();
   FCachedFingerprints.reset();
 }
 
 void TSchemaManager::EnsureFingerprintTableExists() {
-  KOVA_TRACK_CHECKED("TSchemaManager.EnsureFingerprintTableExists");
+  KOVA_TRACK();
   if (FFingerprintTableCreated || FProvider->ReadOnly()) return;
   if (!TableExistsNow(FingerprintTable)) {
     // In the back end's own DDL; where it has IF NOT EXISTS, another process
@@ -313,7 +313,7 @@ void TSchemaManager::EnsureFingerprintTableExists() {
 }
 
 void TSchemaManager::MigrateFingerprintTableIfNeeded() {
-  KOVA_TRACK_CHECKED("TSchemaManager.MigrateFingerprintTableIfNeeded");
+  KOVA_TRACK();
   // A table that has a column already refuses it, and nothing changes; the
   // savepoint keeps the transaction around it usable after the refusal.
   TDatabaseConnection& connection = FProvider->CallingConnection();
@@ -328,12 +328,12 @@ void TSchemaManager::MigrateFingerprintTableIfNeeded() {
 }
 
 TStoredFingerprintInfo TSchemaManager::ReadFingerprintRow(const TDatabaseQuery& ARow) {
-  KOVA_TRACK_CHECKED("TSchemaManager.ReadFingerprintRow");
+  KOVA_TRACK();
   return {ARow.Value("definition_hash").AsText(), OptionalText(ARow, "app_name"), OptionalText(ARow, "app_version")};
 }
 
 bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TStoredFingerprintInfo& AInfo) {
-  KOVA_TRACK_CHECKED("TSchemaManager.TryGetStoredFingerprint");
+  KOVA_TRACK();
   AInfo = TStoredFingerprintInfo();
   if (FCachedFingerprints) {
     const auto cached = FCachedFingerprints->find(ATableName);
@@ -352,7 +352,7 @@ bool TSchemaManager::TryGetStoredFingerprint(const std::string& ATableName, TSto
 }
 
 void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::string& AHash) {
-  KOVA_TRACK_CHECKED("TSchemaManager.StoreFingerprint");
+  KOVA_TRACK();
   if (FProvider->ReadOnly() || !FFingerprintTableCreated) return;
   TDatabaseConnection& connection = FProvider->CallingConnection();
   try {
@@ -377,7 +377,7 @@ void TSchemaManager::StoreFingerprint(const std::string& ATableName, const std::
 }
 
 void TSchemaManager::EnsureMetaTableExists() {
-  KOVA_TRACK_CHECKED("TSchemaManager.EnsureMetaTableExists");
+  KOVA_TRACK();
   if (FMetaTableCreated || FProvider->ReadOnly()) return;
   if (TableExistsNow(MetaTable)) {
     FMetaTableCreated = true;
@@ -402,7 +402,7 @@ void TSchemaManager::EnsureMetaTableExists() {
 
 void TSchemaManager::LogSchemaChange(TSchemaDiffKind AKind, const std::string& ATableName,
                                      const std::string& AItemName, const std::string& ADetail) {
-  KOVA_TRACK_CHECKED("TSchemaManager.LogSchemaChange");
+  KOVA_TRACK();
   if (FProvider->ReadOnly()) return;
   EnsureMetaTableExists();
   TDatabaseConnection& connection = FProvider->CallingConnection();

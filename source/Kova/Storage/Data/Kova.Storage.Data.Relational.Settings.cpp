@@ -26,47 +26,47 @@ bool HasDriver(TRelationalProvider* AOwner, const char* ADriverName) {
 // --- TSQLiteSettings ---
 
 TSQLiteSettings::TSQLiteSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.Create");
+  KOVA_TRACK();
 }
 
 template <class T>
 void TSQLiteSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.SetValue");
+  KOVA_TRACK();
   if (AcceptSetting(FOwner, IsSQLiteBackend(), AField, AValue)) FOwner->SQLiteSettingsChanged();
 }
 
 void TSQLiteSettings::WALMode(bool value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.WALMode");
+  KOVA_TRACK();
   SetValue(FWALMode, value);
 }
 
 void TSQLiteSettings::BusyTimeout(int32_t value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.BusyTimeout");
+  KOVA_TRACK();
   SetValue(FBusyTimeout, value);
 }
 
 void TSQLiteSettings::Synchronous(TSQLiteSynchronous value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.Synchronous");
+  KOVA_TRACK();
   SetValue(FSynchronous, value);
 }
 
 void TSQLiteSettings::CacheSize(int32_t value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.CacheSize");
+  KOVA_TRACK();
   SetValue(FCacheSize, value);
 }
 
 void TSQLiteSettings::PageSize(int32_t value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.PageSize");
+  KOVA_TRACK();
   SetValue(FPageSize, value);
 }
 
 void TSQLiteSettings::JournalSizeLimit(int32_t value) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.JournalSizeLimit");
+  KOVA_TRACK();
   SetValue(FJournalSizeLimit, value);
 }
 
 void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::string& AAlias, bool AReadOnly) {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.AttachDatabase");
+  KOVA_TRACK();
   if (!IsSQLiteBackend()) throw Exception("AttachDatabase is only supported on SQLite backends");
   if (FAttachedDatabases.count(AAlias)) throw Exception(Format("Database alias \"%s\" is already attached", AAlias));
   FAttachedDatabases.emplace(AAlias, AFilePath);
@@ -84,91 +84,91 @@ void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::st
 }
 
 bool TSQLiteSettings::IsSQLiteBackend() const {
-  KOVA_TRACK_CHECKED("TSQLiteSettings.IsSQLiteBackend");
+  KOVA_TRACK();
   return HasDriver(FOwner, "SQLite");
 }
 
 // --- TPostgreSQLSettings ---
 
 TPostgreSQLSettings::TPostgreSQLSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.Create");
+  KOVA_TRACK();
 }
 
 template <class T>
 void TPostgreSQLSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.SetValue");
+  KOVA_TRACK();
   if (AcceptSetting(FOwner, IsPostgreSQLBackend(), AField, AValue)) FOwner->PostgreSQLSettingsChanged();
 }
 
 void TPostgreSQLSettings::SearchPath(const std::string& value) {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.SearchPath");
+  KOVA_TRACK();
   SetValue(FSearchPath, value);
 }
 
 void TPostgreSQLSettings::StatementTimeout(int32_t value) {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.StatementTimeout");
+  KOVA_TRACK();
   SetValue(FStatementTimeout, value);
 }
 
 void TPostgreSQLSettings::LockTimeout(int32_t value) {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.LockTimeout");
+  KOVA_TRACK();
   SetValue(FLockTimeout, value);
 }
 
 bool TPostgreSQLSettings::IsPostgreSQLBackend() const {
-  KOVA_TRACK_CHECKED("TPostgreSQLSettings.IsPostgreSQLBackend");
+  KOVA_TRACK();
   return HasDriver(FOwner, "PG");
 }
 
 // --- TInterBaseSettings ---
 
 TInterBaseSettings::TInterBaseSettings(TRelationalProvider* AOwner) : TKovaObject(AOwner), FOwner(AOwner) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.Create");
+  KOVA_TRACK();
 }
 
 template <class T>
 void TInterBaseSettings::SetValue(T& AField, const T& AValue) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.SetValue");
+  KOVA_TRACK();
   if (AcceptSetting(FOwner, IsInterBaseBackend(), AField, AValue)) FOwner->InterBaseSettingsChanged();
 }
 
 void TInterBaseSettings::Dialect(TIBDialect value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.Dialect");
+  KOVA_TRACK();
   SetValue(FDialect, value);
 }
 
 void TInterBaseSettings::PageSize(int32_t value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.PageSize");
+  KOVA_TRACK();
   SetValue(FPageSize, value);
 }
 
 void TInterBaseSettings::ForcedWrites(bool value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.ForcedWrites");
+  KOVA_TRACK();
   SetValue(FForcedWrites, value);
 }
 
 void TInterBaseSettings::SweepInterval(int32_t value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.SweepInterval");
+  KOVA_TRACK();
   SetValue(FSweepInterval, value);
 }
 
 void TInterBaseSettings::CachePages(int32_t value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.CachePages");
+  KOVA_TRACK();
   SetValue(FCachePages, value);
 }
 
 void TInterBaseSettings::Protocol(TIBProtocol value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.Protocol");
+  KOVA_TRACK();
   SetValue(FProtocol, value);
 }
 
 void TInterBaseSettings::VendorLib(const std::string& value) {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.VendorLib");
+  KOVA_TRACK();
   SetValue(FVendorLib, value);
 }
 
 bool TInterBaseSettings::IsInterBaseBackend() const {
-  KOVA_TRACK_CHECKED("TInterBaseSettings.IsInterBaseBackend");
+  KOVA_TRACK();
   return HasDriver(FOwner, "IB");
 }
 
@@ -177,26 +177,26 @@ bool TInterBaseSettings::IsInterBaseBackend() const {
 TRelationalJoinCondition TRelationalJoinCondition::Create(const std::string& ALeftField,
                                                           const std::string& ARightField,
                                                           TRelationalWhereOperator AOperator) {
-  KOVA_TRACK_CHECKED("TRelationalJoinCondition.Create");
+  KOVA_TRACK();
   return TRelationalJoinCondition{ALeftField, ARightField, AOperator};
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator,
                                                             const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
+  KOVA_TRACK();
   return TRelationalWhereCondition{AField, AOperator, AValue};
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator, int32_t AValue) {
-  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
+  KOVA_TRACK();
   return Create(AField, AOperator, TRelationalValue(AValue));
 }
 
 TRelationalWhereCondition TRelationalWhereCondition::Create(const std::string& AField,
                                                             TRelationalWhereOperator AOperator, double AValue) {
-  KOVA_TRACK_CHECKED("TRelationalWhereCondition.Create");
+  KOVA_TRACK();
   return Create(AField, AOperator, TRelationalValue(AValue));
 }
 

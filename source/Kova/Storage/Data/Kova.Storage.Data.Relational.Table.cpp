@@ -87,18 +87,18 @@ TRelationalTable::TRelationalTable(TKovaObject* AOwner, TDatabaseConnection* ACo
       FBeforeUpdate(ATableDef ? &ATableDef->GetBeforeUpdateEvent() : nullptr),
       FBeforeDelete(ATableDef ? &ATableDef->GetBeforeDeleteEvent() : nullptr),
       FSoftDelete(FDeclared && FDeclared->SoftDelete()) {
-  KOVA_TRACK_CHECKED("TRelationalTable.Create");
+  KOVA_TRACK();
 }
 
 int64_t TRelationalTable::GetNowUtc() {
-  KOVA_TRACK_CHECKED("TRelationalTable.GetNowUtc");
+  KOVA_TRACK();
   return NowSeconds();
 }
 
 // One pass over the entries beside their shape, no call per column.
 void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOperation,
                                    const TRelationalRecord& ARecord, const TRelationalRecord* AKey) {
-  KOVA_TRACK_CHECKED("TRelationalTable.AssertKinds");
+  KOVA_TRACK();
   auto column = AShape.Columns.begin();
   const auto check = [&](const TRelationalRecord& AEntries) {
     for (const auto& [name, value] : AEntries) {
@@ -117,7 +117,7 @@ void TRelationalTable::AssertKinds(const TWriteShape& AShape, const char* AOpera
 std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShape(const char* AOperation,
                                                                                  const TRelationalRecord& ARecord,
                                                                                  const TRelationalRecord* AKey) {
-  KOVA_TRACK_CHECKED("TRelationalTable.WriteShape");
+  KOVA_TRACK();
   const auto fits = [&](const TWriteShape& AShape) {
     const auto names = [](const TRelationalRecord& AEntries, auto AFirst, auto ALast) {
       return std::equal(AEntries.begin(), AEntries.end(), AFirst, ALast,
@@ -148,7 +148,7 @@ std::shared_ptr<const TRelationalTable::TWriteShape> TRelationalTable::WriteShap
 
 TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const char* AOperation, const TRelationalRecord& ARecord,
                                                                const TRelationalRecord* AKey) {
-  KOVA_TRACK_CHECKED("TRelationalTable.MakeWriteShape");
+  KOVA_TRACK();
   // Through the builder, which first adds the column it still holds.
   const TTableDef& tableDef = *FTableDef->GetTableDef();
   TWriteShape shape;
@@ -192,7 +192,7 @@ TRelationalTable::TWriteShape TRelationalTable::MakeWriteShape(const char* AOper
 }
 
 TRelationalQueryPtr TRelationalTable::Query() {
-  KOVA_TRACK_CHECKED("TRelationalTable.Query");
+  KOVA_TRACK();
   AssertReady(FConnection, FProvider, FTableName, "Query");
   // Made under this table, so it is freed at the latest with it; the caller's
   // holder frees it as soon as the caller is done.
@@ -201,7 +201,7 @@ TRelationalQueryPtr TRelationalTable::Query() {
 }
 
 std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalTable.Insert");
+  KOVA_TRACK();
   AssertReady(FConnection, FProvider, FTableName, "Insert");
   KOVA_ASSERT(!ARecord.empty(), "TRelationalTable.Insert: Record is empty");
   if (*FBeforeInsert) (*FBeforeInsert)(ARecord);
@@ -228,20 +228,20 @@ std::string TRelationalTable::Insert(TRelationalRecord& ARecord) {
 }
 
 bool TRelationalTable::Update(const std::string& AUuid, TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalTable.Update");
+  KOVA_TRACK();
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Update: Uuid is empty");
   return UpdateWhere("Update", {{"uuid", AUuid}}, ARecord);
 }
 
 bool TRelationalTable::UpdateByKey(const TRelationalRecord& AKey, TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalTable.UpdateByKey");
+  KOVA_TRACK();
   KOVA_ASSERT(!AKey.empty(), "TRelationalTable.UpdateByKey: Key is empty");
   return UpdateWhere("UpdateByKey", AKey, ARecord);
 }
 
 bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalRecord& AKey,
                                    TRelationalRecord& ARecord) {
-  KOVA_TRACK_CHECKED("TRelationalTable.UpdateWhere");
+  KOVA_TRACK();
   AssertReady(FConnection, FProvider, FTableName, AOperation);
   KOVA_ASSERT(!ARecord.empty(), Format("TRelationalTable.%s: Record is empty", AOperation));
   if (*FBeforeUpdate) (*FBeforeUpdate)(ARecord);
@@ -254,7 +254,7 @@ bool TRelationalTable::UpdateWhere(const char* AOperation, const TRelationalReco
 }
 
 bool TRelationalTable::Delete(const std::string& AUuid) {
-  KOVA_TRACK_CHECKED("TRelationalTable.Delete");
+  KOVA_TRACK();
   AssertReady(FConnection, FProvider, FTableName, "Delete");
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Delete: Uuid is empty");
   bool hardDelete = !FSoftDelete;
@@ -276,7 +276,7 @@ bool TRelationalTable::Delete(const std::string& AUuid) {
 }
 
 TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
-  KOVA_TRACK_CHECKED("TRelationalTable.Get");
+  KOVA_TRACK();
   AssertReady(FConnection, FProvider, FTableName, "Get");
   KOVA_ASSERT(!AUuid.empty(), "TRelationalTable.Get: Uuid is empty");
   TRelationalRecord record;
@@ -293,7 +293,7 @@ TRelationalRecord TRelationalTable::Get(const std::string& AUuid) {
 }
 
 std::string TRelationalTable::TableName() {
-  KOVA_TRACK_CHECKED("TRelationalTable.TableName");
+  KOVA_TRACK();
   return FTableName;
 }
 

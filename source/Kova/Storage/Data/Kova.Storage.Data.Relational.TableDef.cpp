@@ -38,7 +38,7 @@ TFieldDef DefaultColumn(const char* AName, TRelationalFieldType AType, bool ANul
 // --- TFieldDef, TTableDef ---
 
 TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
-  KOVA_TRACK_CHECKED("FieldValueKind");
+  KOVA_TRACK();
   switch (AFieldType) {
     case ftInteger: return rvkInt32;
     case ftBigInt: return rvkInt64;
@@ -49,16 +49,16 @@ TRelationalValueKind FieldValueKind(TRelationalFieldType AFieldType) {
 }
 
 TFieldDef TFieldDef::Empty() {
-  KOVA_TRACK_CHECKED("TFieldDef.Empty");
+  KOVA_TRACK();
   return TFieldDef();
 }
 
 TTableDef::TTableDef(TKovaObject* AOwner, const std::string& ATableName) : TKovaObject(AOwner), FTableName(ATableName) {
-  KOVA_TRACK_CHECKED("TTableDef.Create");
+  KOVA_TRACK();
 }
 
 const std::vector<TFieldDef>& TTableDef::DefaultColumns() const {
-  KOVA_TRACK_CHECKED("TTableDef.DefaultColumns");
+  KOVA_TRACK();
   // Built once: every statement over a declared table asks for its columns.
   static const std::vector<TFieldDef> kept = {
       DefaultColumn("id", ftInteger, false, TRelationalValue(), false),
@@ -76,14 +76,14 @@ const std::vector<TFieldDef>& TTableDef::DefaultColumns() const {
 }
 
 std::vector<TFieldDef> TTableDef::FieldsWithDefaults() const {
-  KOVA_TRACK_CHECKED("TTableDef.FieldsWithDefaults");
+  KOVA_TRACK();
   std::vector<TFieldDef> fields = DefaultColumns();
   fields.insert(fields.end(), FFields.begin(), FFields.end());
   return fields;
 }
 
 TColumnKinds TTableDef::ValueKinds() const {
-  KOVA_TRACK_CHECKED("TTableDef.ValueKinds");
+  KOVA_TRACK();
   TColumnKinds kinds;
   kinds.reserve(DefaultColumns().size() + FFields.size());
   for (const std::vector<TFieldDef>* fields : {&DefaultColumns(), &FFields})
@@ -92,7 +92,7 @@ TColumnKinds TTableDef::ValueKinds() const {
 }
 
 std::string TTableDef::DefinitionText() const {
-  KOVA_TRACK_CHECKED("TTableDef.DefinitionText");
+  KOVA_TRACK();
   // Names go in as they are: stored fingerprints were taken over this exact text.
   std::string text = FTableName + "|NDC:" + Flag(FNoDefaultColumns) + "|SD:" + Flag(FSoftDelete);
   for (const TFieldDef& field : FFields) {
@@ -109,7 +109,7 @@ std::string TTableDef::DefinitionText() const {
 }
 
 std::string TTableDef::ComputeDefinitionHash() const {
-  KOVA_TRACK_CHECKED("TTableDef.ComputeDefinitionHash");
+  KOVA_TRACK();
   return MD5Hex(DefinitionText());
 }
 
@@ -117,18 +117,18 @@ std::string TTableDef::ComputeDefinitionHash() const {
 
 TTableDefinition::TTableDefinition(TKovaObject* AOwner, const std::string& ATableName)
     : TKovaObject(AOwner), FTableDef(New<TTableDef>(this, ATableName)) {
-  KOVA_TRACK_CHECKED("TTableDefinition.Create");
+  KOVA_TRACK();
 }
 
 void TTableDefinition::FlushCurrentField() {
-  KOVA_TRACK_CHECKED("TTableDefinition.FlushCurrentField");
+  KOVA_TRACK();
   if (!FHasCurrentField) return;
   FTableDef->Fields().push_back(FCurrentField);
   FHasCurrentField = false;
 }
 
 IFieldBuilder& TTableDefinition::Field(const std::string& AName, TRelationalFieldType AFieldType) {
-  KOVA_TRACK_CHECKED("TTableDefinition.Field");
+  KOVA_TRACK();
   FlushCurrentField();
   FCurrentField = TFieldDef::Empty();
   FCurrentField.Name = AName;
@@ -138,101 +138,101 @@ IFieldBuilder& TTableDefinition::Field(const std::string& AName, TRelationalFiel
 }
 
 IFieldBuilder& TTableDefinition::NotNull() {
-  KOVA_TRACK_CHECKED("TTableDefinition.NotNull");
+  KOVA_TRACK();
   FCurrentField.Nullable = false;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::Default(const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TTableDefinition.Default");
+  KOVA_TRACK();
   FCurrentField.DefaultValue = AValue;
   FCurrentField.HasDefault = true;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::Unique() {
-  KOVA_TRACK_CHECKED("TTableDefinition.Unique");
+  KOVA_TRACK();
   FCurrentField.IsUnique = true;
   return *this;
 }
 
 IFieldBuilder& TTableDefinition::References(const std::string& ATableName, const std::string& AColumnName) {
-  KOVA_TRACK_CHECKED("TTableDefinition.References");
+  KOVA_TRACK();
   FCurrentField.ForeignKey = {ATableName, AColumnName};
   FCurrentField.HasForeignKey = true;
   return *this;
 }
 
 ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames) {
-  KOVA_TRACK_CHECKED("TTableDefinition.Index");
+  KOVA_TRACK();
   return Index(AName, AFieldNames, false);
 }
 
 ITableDefinition& TTableDefinition::Index(const std::string& AName, const std::vector<std::string>& AFieldNames,
                                           bool AUnique) {
-  KOVA_TRACK_CHECKED("TTableDefinition.Index");
+  KOVA_TRACK();
   FlushCurrentField();
   FTableDef->Indexes().push_back({AName, AFieldNames, AUnique});
   return *this;
 }
 
 ITableDefinition& TTableDefinition::PrimaryKey(const std::vector<std::string>& AFieldNames) {
-  KOVA_TRACK_CHECKED("TTableDefinition.PrimaryKey");
+  KOVA_TRACK();
   FlushCurrentField();
   FTableDef->PrimaryKeyFields(AFieldNames);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::SetSoftDelete(bool AEnabled) {
-  KOVA_TRACK_CHECKED("TTableDefinition.SetSoftDelete");
+  KOVA_TRACK();
   FlushCurrentField();
   FTableDef->SoftDelete(AEnabled);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::SetNoDefaultColumns() {
-  KOVA_TRACK_CHECKED("TTableDefinition.SetNoDefaultColumns");
+  KOVA_TRACK();
   FlushCurrentField();
   FTableDef->NoDefaultColumns(true);
   return *this;
 }
 
 TTableDef* TTableDefinition::GetTableDef() {
-  KOVA_TRACK_CHECKED("TTableDefinition.GetTableDef");
+  KOVA_TRACK();
   FlushCurrentField();
   return FTableDef;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeInsert(TBeforeInsertEvent AEvent) {
-  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeInsert");
+  KOVA_TRACK();
   FOnBeforeInsert = std::move(AEvent);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeUpdate(TBeforeUpdateEvent AEvent) {
-  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeUpdate");
+  KOVA_TRACK();
   FOnBeforeUpdate = std::move(AEvent);
   return *this;
 }
 
 ITableDefinition& TTableDefinition::OnBeforeDelete(TBeforeDeleteEvent AEvent) {
-  KOVA_TRACK_CHECKED("TTableDefinition.OnBeforeDelete");
+  KOVA_TRACK();
   FOnBeforeDelete = std::move(AEvent);
   return *this;
 }
 
 const TBeforeInsertEvent& TTableDefinition::GetBeforeInsertEvent() {
-  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeInsertEvent");
+  KOVA_TRACK();
   return FOnBeforeInsert;
 }
 
 const TBeforeUpdateEvent& TTableDefinition::GetBeforeUpdateEvent() {
-  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeUpdateEvent");
+  KOVA_TRACK();
   return FOnBeforeUpdate;
 }
 
 const TBeforeDeleteEvent& TTableDefinition::GetBeforeDeleteEvent() {
-  KOVA_TRACK_CHECKED("TTableDefinition.GetBeforeDeleteEvent");
+  KOVA_TRACK();
   return FOnBeforeDelete;
 }
 

@@ -31,7 +31,7 @@ const std::string LineBreak = "\r\n";
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection, bool AOwnsConnection)
     : TKovaObject(AOwner), FAllowThreadConnections(AOwnsConnection), FConnection(nullptr), FOwnsConnection(AOwnsConnection) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
+  KOVA_TRACK();
   FSQLiteSettings = New<TSQLiteSettings>(this);
   FPostgreSQLSettings = New<TPostgreSQLSettings>(this);
   FInterBaseSettings = New<TInterBaseSettings>(this);
@@ -40,12 +40,12 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
 }
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner) : TRelationalProvider(AOwner, nullptr, true) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
+  KOVA_TRACK();
 }
 
 TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnection* AConnection)
     : TRelationalProvider(AOwner, AConnection, false) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Create");
+  KOVA_TRACK();
   if (!AConnection) return;
   const TDatabaseParams& params = AConnection->Params;
   const auto take = [&](const char* AName, std::string& AField) {
@@ -71,14 +71,14 @@ TRelationalProvider::TRelationalProvider(TKovaObject* AOwner, TDatabaseConnectio
 }
 
 void TRelationalProvider::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.AfterConstruction");
+  KOVA_TRACK();
   TKovaObject::AfterConstruction();
   // Here, not in the constructor, so that the back end's own builder is made.
   FQueryBuilder = CreateQueryBuilder();
 }
 
 void TRelationalProvider::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.BeforeDestruction");
+  KOVA_TRACK();
   FShuttingDown = true;
   FQueryBuilder = nullptr;
   {
@@ -99,23 +99,23 @@ void TRelationalProvider::BeforeDestruction() {
 }
 
 std::string TRelationalProvider::FormatSelectClause(const std::string& ASelectList, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.FormatSelectClause");
+  KOVA_TRACK();
   return "SELECT " + ASelectList;
 }
 
 void TRelationalProvider::AppendLimitOffsetClause(std::string& ABuilder, int32_t ALimit, int32_t AOffset) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.AppendLimitOffsetClause");
+  KOVA_TRACK();
   if (ALimit > 0) ABuilder += " LIMIT " + std::to_string(ALimit);
   if (AOffset > 0) ABuilder += " OFFSET " + std::to_string(AOffset);
 }
 
 void TRelationalProvider::AssignBooleanParam(TDatabaseQuery& AQuery, const std::string& AName, bool AValue) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.AssignBooleanParam");
+  KOVA_TRACK();
   AQuery.Bind(AName, TRelationalValue(AValue));
 }
 
 void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string& AName, const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.AssignParam");
+  KOVA_TRACK();
   if (AValue.Kind() == rvkBoolean)
     AssignBooleanParam(AQuery, AName, AValue.AsBoolean());
   else
@@ -123,56 +123,56 @@ void TRelationalProvider::AssignParam(TDatabaseQuery& AQuery, const std::string&
 }
 
 void TRelationalProvider::DoAfterConnect() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.DoAfterConnect");
+  KOVA_TRACK();
 }
 
 void TRelationalProvider::SQLiteSettingsChanged() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteSettingsChanged");
+  KOVA_TRACK();
 }
 
 void TRelationalProvider::SQLiteExecuteAttach(const std::string& AFilePath, const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteExecuteAttach");
+  KOVA_TRACK();
 }
 
 void TRelationalProvider::SQLiteDetachDatabase(const std::string& AAlias) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.SQLiteDetachDatabase");
+  KOVA_TRACK();
 }
 
 void TRelationalProvider::PostgreSQLSettingsChanged() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.PostgreSQLSettingsChanged");
+  KOVA_TRACK();
 }
 
 void TRelationalProvider::InterBaseSettingsChanged() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.InterBaseSettingsChanged");
+  KOVA_TRACK();
 }
 
 IDataQueryBuilder* TRelationalProvider::CreateQueryBuilder() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.CreateQueryBuilder");
+  KOVA_TRACK();
   return nullptr;
 }
 
 std::vector<std::string> TRelationalProvider::GeneratePostCreateTableSQL(const TTableDef& ATableDef) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.GeneratePostCreateTableSQL");
+  KOVA_TRACK();
   return {};
 }
 
 std::string TRelationalProvider::GenerateDropTableSQL(const std::string& ATableName) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.GenerateDropTableSQL");
+  KOVA_TRACK();
   return "DROP TABLE IF EXISTS " + QuoteIdentifier(ATableName);
 }
 
 std::string TRelationalProvider::LayerIdentifier(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.LayerIdentifier");
+  KOVA_TRACK();
   return AName;
 }
 
 std::string TRelationalProvider::QuoteIdentifier(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.QuoteIdentifier");
+  KOVA_TRACK();
   return Enclosed(AName, '"');
 }
 
 bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.IsQuotedIdentifier");
+  KOVA_TRACK();
   // Most names asked about are plain: no quote at either end.
   if (AText.size() < 2 || AText.front() != '"' || AText.back() != '"') return false;
   // The name inside, each doubled quote taken once; quoted again, it must give the text back.
@@ -185,28 +185,28 @@ bool TRelationalProvider::IsQuotedIdentifier(const std::string& AText) {
 }
 
 std::string TRelationalProvider::StringLiteral(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.StringLiteral");
+  KOVA_TRACK();
   return Enclosed(AText, '\'');
 }
 
 TDatabaseConnection& TRelationalProvider::Required(TDatabaseConnection* AConnection) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Required");
+  KOVA_TRACK();
   if (!AConnection) throw ERelationalProviderError("Relational provider has no connection");
   return *AConnection;
 }
 
 TDatabaseConnection& TRelationalProvider::MainConnection() const {
-  KOVA_TRACK_CHECKED("TRelationalProvider.MainConnection");
+  KOVA_TRACK();
   return Required(FConnection);
 }
 
 TDatabaseConnection& TRelationalProvider::CallingConnection() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.CallingConnection");
+  KOVA_TRACK();
   return Required(GetConnection());
 }
 
 void TRelationalProvider::Connect() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Connect");
+  KOVA_TRACK();
   TDatabaseConnection& connection = MainConnection();
   if (connection.IsOpen()) return;
   ConfigureConnection(connection);
@@ -215,7 +215,7 @@ void TRelationalProvider::Connect() {
 }
 
 void TRelationalProvider::Disconnect() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Disconnect");
+  KOVA_TRACK();
   {
     std::lock_guard<std::mutex> lock(FConnectionLock);
     FThreadConnections.clear();
@@ -224,12 +224,12 @@ void TRelationalProvider::Disconnect() {
 }
 
 bool TRelationalProvider::IsConnected() const {
-  KOVA_TRACK_CHECKED("TRelationalProvider.IsConnected");
+  KOVA_TRACK();
   return FConnection && FConnection->IsOpen();
 }
 
 TDatabaseConnection* TRelationalProvider::GetConnection() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.GetConnection");
+  KOVA_TRACK();
   if (FShuttingDown) return nullptr;
   if (!FAllowThreadConnections || IsMainThread()) return FConnection;
   std::lock_guard<std::mutex> lock(FConnectionLock);
@@ -244,25 +244,25 @@ TDatabaseConnection* TRelationalProvider::GetConnection() {
 }
 
 IDataQueryBuilder* TRelationalProvider::GetQueryBuilder() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.GetQueryBuilder");
+  KOVA_TRACK();
   if (!FQueryBuilder) FQueryBuilder = CreateQueryBuilder();
   return FQueryBuilder;
 }
 
 void TRelationalProvider::Backup(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Backup");
+  KOVA_TRACK();
   DoBackup(ADestPath);
 }
 
 void TRelationalProvider::Restore(const std::string& ASourcePath) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Restore");
+  KOVA_TRACK();
   DoRestore(ASourcePath);
 }
 
 // --- DDL shared by the dialects ---
 
 std::string TRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.ValueToSQL");
+  KOVA_TRACK();
   switch (AValue.Kind()) {
     case rvkEmpty: return "NULL";
     case rvkBoolean: return AValue.AsBoolean() ? "1" : "0";
@@ -281,14 +281,14 @@ std::string TRelationalProvider::ValueToSQL(const TRelationalValue& AValue) {
 }
 
 std::string TRelationalProvider::QuotedNames(const std::vector<std::string>& ANames) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.QuotedNames");
+  KOVA_TRACK();
   std::vector<std::string> quoted;
   for (const std::string& name : ANames) quoted.push_back(QuoteIdentifier(name));
   return JoinText(quoted, ", ");
 }
 
 std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool ADefaultFirst, bool AUnique) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.ColumnConstraints");
+  KOVA_TRACK();
   std::string defaultPart;
   if (AField.HasDefault) {
     try {
@@ -302,13 +302,13 @@ std::string TRelationalProvider::ColumnConstraints(const TFieldDef& AField, bool
 }
 
 int TRelationalProvider::CommandTimeoutMilliseconds() const {
-  KOVA_TRACK_CHECKED("TRelationalProvider.CommandTimeoutMilliseconds");
+  KOVA_TRACK();
   if (FCommandTimeout <= 0) return 0;
   return static_cast<int>(std::min<int64_t>(int64_t{FCommandTimeout} * 1000, std::numeric_limits<int>::max()));
 }
 
 std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.ReferencesClause");
+  KOVA_TRACK();
   return " REFERENCES " + QuoteIdentifier(AField.ForeignKey.TableName) + "(" +
          QuoteIdentifier(AField.ForeignKey.ColumnName) + ")";
 }
@@ -316,7 +316,7 @@ std::string TRelationalProvider::ReferencesClause(const TFieldDef& AField) {
 std::string TRelationalProvider::BuildCreateTableSQL(const TTableDef& ATableDef, const std::string& AStatement,
                                                      const std::function<std::string(const TFieldDef&)>& AColumnLine,
                                                      const std::string& AKeyClause) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.BuildCreateTableSQL");
+  KOVA_TRACK();
   const std::vector<TFieldDef> columns = ATableDef.FieldsWithDefaults();
   const std::vector<std::string>& primaryKey = ATableDef.PrimaryKeyFields();
   const bool keyClause = !primaryKey.empty() && !AKeyClause.empty();
@@ -339,26 +339,26 @@ std::string TRelationalProvider::BuildCreateTableSQL(const TTableDef& ATableDef,
 
 std::string TRelationalProvider::BuildCreateIndexSQL(const TIndexDef& AIndexDef, const std::string& ATableName,
                                                      const std::string& AStatement) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.BuildCreateIndexSQL");
+  KOVA_TRACK();
   return AStatement + " " + QuoteIdentifier(AIndexDef.Name) + " ON " + QuoteIdentifier(ATableName) + " (" +
          QuotedNames(AIndexDef.FieldNames) + ")";
 }
 
 bool TRelationalProvider::HasRow(TDatabaseConnection& AConnection, const std::string& ASQL,
                                  const TRelationalRecord& AParams) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.HasRow");
+  KOVA_TRACK();
   TDatabaseQuery query(AConnection, ASQL);
   for (const auto& [name, value] : AParams) query.Bind(name, value);
   return query.Next();
 }
 
 std::string TRelationalProvider::CatalogueText(const TRelationalValue& AValue) {
-  KOVA_TRACK_CHECKED("TRelationalProvider.CatalogueText");
+  KOVA_TRACK();
   return AValue.IsEmpty() ? std::string() : AValue.AsText();
 }
 
 std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.OpenNewConnection");
+  KOVA_TRACK();
   auto connection = std::make_unique<TDatabaseConnection>();
   ConfigureConnection(*connection);
   connection->Open();
@@ -366,7 +366,7 @@ std::unique_ptr<TDatabaseConnection> TRelationalProvider::OpenNewConnection() {
 }
 
 void TRelationalProvider::Reconnect() {
-  KOVA_TRACK_CHECKED("TRelationalProvider.Reconnect");
+  KOVA_TRACK();
   if (!IsConnected()) return;
   Disconnect();
   Connect();

@@ -6,12 +6,12 @@ namespace Kova {
 
 TStatementWatchdog::TStatementWatchdog(int AMilliseconds, std::function<void()> ACancel)
     : FMilliseconds(AMilliseconds), FCancel(std::move(ACancel)) {
-  KOVA_TRACK_CHECKED("TStatementWatchdog.Create");
+  KOVA_TRACK();
   FThread = std::thread(&TStatementWatchdog::Run, this);
 }
 
 TStatementWatchdog::~TStatementWatchdog() {
-  KOVA_TRACK_CHECKED("TStatementWatchdog.Destroy");
+  KOVA_TRACK();
   {
     const std::lock_guard<std::mutex> lock(FLock);
     FStopping = true;
@@ -21,7 +21,7 @@ TStatementWatchdog::~TStatementWatchdog() {
 }
 
 bool TStatementWatchdog::Watch(const std::function<void()>& ACall) {
-  KOVA_TRACK_CHECKED("TStatementWatchdog.Watch");
+  KOVA_TRACK();
   {
     const std::lock_guard<std::mutex> lock(FLock);
     FWatching = true;
@@ -39,7 +39,7 @@ bool TStatementWatchdog::Watch(const std::function<void()>& ACall) {
 }
 
 bool TStatementWatchdog::EndWatch() {
-  KOVA_TRACK_CHECKED("TStatementWatchdog.EndWatch");
+  KOVA_TRACK();
   // Waits for a cancel under way: it holds the lock while it runs.
   const std::lock_guard<std::mutex> lock(FLock);
   FWatching = false;
@@ -47,7 +47,7 @@ bool TStatementWatchdog::EndWatch() {
 }
 
 void TStatementWatchdog::Run() {
-  KOVA_TRACK_CHECKED("TStatementWatchdog.Run");
+  KOVA_TRACK();
   std::unique_lock<std::mutex> lock(FLock);
   while (!FStopping) {
     if (!FWatching || FCancelled) {

@@ -6,7 +6,7 @@
 namespace Kova {
 
 void TRelationalValue::RaiseKindError(TRelationalValueKind AHeld, TRelationalValueKind AAsked) {
-  KOVA_TRACK_CHECKED("TRelationalValue.RaiseKindError");
+  KOVA_TRACK();
   static const char* const KindNames[] = {"empty", "32-bit integer", "64-bit integer", "double",
                                           "Boolean", "text", "list"};
   throw ERelationalValueError(Format("TRelationalValue: %s value read as %s", std::string(KindNames[AHeld]),

@@ -25,7 +25,7 @@ int WindowBits(TCompressionAlgorithm algorithm) { return algorithm == caGZip ? 1
 class TZStream {
 public:
   TZStream(bool compress, int windowBits, int level) : FCompress(compress) {
-    KOVA_TRACK_CHECKED("TZStream.Create");
+    KOVA_TRACK();
     const int code = compress ? deflateInit2(&FStream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY)
                               : inflateInit2(&FStream, windowBits);
     if (code != Z_OK) throw Exception(ErrorText(code));
@@ -41,7 +41,7 @@ public:
   // written or read); raises with zlib's text on a failure, and when the
   // input ends before the stream does.
   TBytes Run(const TBytes& input) {
-    KOVA_TRACK_CHECKED("TZStream.Run");
+    KOVA_TRACK();
     const std::unique_ptr<Bytef[]> buffer(new Bytef[kChunkSize]);
     TBytes output;
     size_t consumed = 0;
@@ -82,7 +82,7 @@ void ResetResult(TCompressionResult& result, const TBytes& data, TCompressionAlg
 // A failure of the streams ends the operation with an empty result; the
 // record keeps the sizes it started with.
 TBytes Failed(TCompressionResult& result, const std::exception& error, const char* operation) {
-  KOVA_TRACK_CHECKED("Failed");
+  KOVA_TRACK();
   result.ErrorMessage = ExceptionMessage(error);
   DevLogger->Log(Format("Compression: Failed to %s - %s", operation, result.ErrorMessage), LogCompression);
   return {};
@@ -91,7 +91,7 @@ TBytes Failed(TCompressionResult& result, const std::exception& error, const cha
 }  // namespace
 
 int TCompressionUtils::GetZLibLevel(TCompressionLevel Level) {
-  KOVA_TRACK_CHECKED("TCompressionUtils.GetZLibLevel");
+  KOVA_TRACK();
   switch (Level) {
     case clNone: return Z_NO_COMPRESSION;
     case clFastest: return Z_BEST_SPEED;
@@ -101,14 +101,14 @@ int TCompressionUtils::GetZLibLevel(TCompressionLevel Level) {
 }
 
 TBytes TCompressionUtils::Compress(const TBytes& Data, TCompressionAlgorithm Algorithm, TCompressionLevel Level) {
-  KOVA_TRACK_CHECKED("TCompressionUtils.Compress");
+  KOVA_TRACK();
   TCompressionResult result;
   return Compress(Data, result, Algorithm, Level);
 }
 
 TBytes TCompressionUtils::Compress(const TBytes& Data, TCompressionResult& CompressionResult,
                                    TCompressionAlgorithm Algorithm, TCompressionLevel Level) {
-  KOVA_TRACK_CHECKED("TCompressionUtils.Compress");
+  KOVA_TRACK();
   ResetResult(CompressionResult, Data, Algorithm);
   if (Data.empty()) return {};
   try {
@@ -132,14 +132,14 @@ TBytes TCompressionUtils::Compress(const TBytes& Data, TCompressionResult& Compr
 }
 
 TBytes TCompressionUtils::Decompress(const TBytes& Data, TCompressionAlgorithm Algorithm) {
-  KOVA_TRACK_CHECKED("TCompressionUtils.Decompress");
+  KOVA_TRACK();
   TCompressionResult result;
   return Decompress(Data, result, Algorithm);
 }
 
 TBytes TCompressionUtils::Decompress(const TBytes& Data, TCompressionResult& CompressionResult,
                                      TCompressionAlgorithm Algorithm) {
-  KOVA_TRACK_CHECKED("TCompressionUtils.Decompress");
+  KOVA_TRACK();
   ResetResult(CompressionResult, Data, Algorithm);
   if (Data.empty()) return {};
   try {

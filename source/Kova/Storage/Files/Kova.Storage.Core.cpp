@@ -56,31 +56,31 @@ std::string AsText(const TBytes& bytes) { return std::string(bytes.begin(), byte
 }  // namespace
 
 std::shared_ptr<IFileOperations> FileOperationsOrStandard(std::shared_ptr<IFileOperations> AFileOps) {
-  KOVA_TRACK_CHECKED("FileOperationsOrStandard");
+  KOVA_TRACK();
   return AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>();
 }
 
 const TEncoding* UTF8NoBOM() {
-  KOVA_TRACK_CHECKED("UTF8NoBOM");
+  KOVA_TRACK();
   static const TUTF8Encoding encoding(false);
   return &encoding;
 }
 
 std::string RemoveTrailingPathDelimiter(const std::string& APath) {
-  KOVA_TRACK_CHECKED("RemoveTrailingPathDelimiter");
+  KOVA_TRACK();
   if (!APath.empty() && IsPathDelimiter(APath.back())) return APath.substr(0, APath.size() - 1);
   return APath;
 }
 
 bool PathContainsControlCharacters(const std::string& APath) {
-  KOVA_TRACK_CHECKED("PathContainsControlCharacters");
+  KOVA_TRACK();
   for (const char c : APath)
     if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
   return false;
 }
 
 std::string EscapePathForLog(const std::string& APath) {
-  KOVA_TRACK_CHECKED("EscapePathForLog");
+  KOVA_TRACK();
   std::string result;
   for (const char c : APath) {
     if (c == '\r')
@@ -97,7 +97,7 @@ std::string EscapePathForLog(const std::string& APath) {
 
 std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APaths, const std::string& AParent,
                                            const std::string& AContextName) {
-  KOVA_TRACK_CHECKED("FilterUnsafePaths");
+  KOVA_TRACK();
   std::vector<std::string> result;
   result.reserve(APaths.size());
   for (const std::string& path : APaths) {
@@ -114,12 +114,12 @@ std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APath
 }
 
 bool TStandardFileOperations::FileExists(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.FileExists");
+  KOVA_TRACK();
   return PlatformFiles::FileExists(Extended(APath));
 }
 
 std::string TStandardFileOperations::ReadTextFile(const std::string& APath, const TEncoding* AEncoding) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadTextFile");
+  KOVA_TRACK();
   const TEncoding& encoding = AEncoding ? *AEncoding : TEncoding::UTF8();
   const std::string content = ReadWholeFile(APath);
   std::string_view bytes = content;
@@ -130,29 +130,29 @@ std::string TStandardFileOperations::ReadTextFile(const std::string& APath, cons
 
 void TStandardFileOperations::WriteTextFile(const std::string& APath, const std::string& AContent,
                                             const TEncoding* AEncoding) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteTextFile");
+  KOVA_TRACK();
   const TEncoding& encoding = AEncoding ? *AEncoding : *UTF8NoBOM();
   WriteWholeFile(APath, encoding.GetPreamble() + encoding.GetBytes(AContent));
 }
 
 TBytes TStandardFileOperations::ReadBinaryFile(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadBinaryFile");
+  KOVA_TRACK();
   const std::string content = ReadWholeFile(APath);
   return TBytes(content.begin(), content.end());
 }
 
 void TStandardFileOperations::WriteBinaryFile(const std::string& APath, const TBytes& AContent) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteBinaryFile");
+  KOVA_TRACK();
   WriteWholeFile(APath, AsText(AContent));
 }
 
 void TStandardFileOperations::DeleteFile(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.DeleteFile");
+  KOVA_TRACK();
   PlatformFiles::DeleteFile(Extended(APath));
 }
 
 void TStandardFileOperations::CopyFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.CopyFile");
+  KOVA_TRACK();
   const std::string source = ExistingEntry(ASource);
   const std::string dest = Extended(ADest);
   PlatformFiles::CreateDirectories(FolderPart(dest));
@@ -160,7 +160,7 @@ void TStandardFileOperations::CopyFile(const std::string& ASource, const std::st
 }
 
 void TStandardFileOperations::MoveFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.MoveFile");
+  KOVA_TRACK();
   const std::string source = ExistingEntry(ASource);
   const std::string dest = Extended(ADest);
   PlatformFiles::CreateDirectories(FolderPart(dest));
@@ -168,52 +168,52 @@ void TStandardFileOperations::MoveFile(const std::string& ASource, const std::st
 }
 
 int64_t TStandardFileOperations::GetFileSize(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileSize");
+  KOVA_TRACK();
   return PlatformFiles::FileSize(Extended(APath));
 }
 
 TDateTime TStandardFileOperations::GetFileModifiedDate(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileModifiedDate");
+  KOVA_TRACK();
   return UtcMillisToLocal(PlatformFiles::LastWriteUtcMillis(ExistingEntry(APath)));
 }
 
 void TStandardFileOperations::SetFileModifiedDate(const std::string& APath, TDateTime ADate) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetFileModifiedDate");
+  KOVA_TRACK();
   PlatformFiles::SetLastWriteUtcMillis(ExistingEntry(APath), LocalToUtcMillis(ADate));
 }
 
 bool TStandardFileOperations::IsReadOnly(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.IsReadOnly");
+  KOVA_TRACK();
   return GetPlatformAttributes(APath).Contains(faReadOnly);
 }
 
 void TStandardFileOperations::SetReadOnly(const std::string& APath, bool AValue) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetReadOnly");
+  KOVA_TRACK();
   ChangeAttribute(APath, faReadOnly, AValue);
 }
 
 bool TStandardFileOperations::IsHidden(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.IsHidden");
+  KOVA_TRACK();
   return GetPlatformAttributes(APath).Contains(faHidden);
 }
 
 void TStandardFileOperations::SetHidden(const std::string& APath, bool AValue) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetHidden");
+  KOVA_TRACK();
   ChangeAttribute(APath, faHidden, AValue);
 }
 
 bool TStandardFileOperations::IsSystem(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.IsSystem");
+  KOVA_TRACK();
   return GetPlatformAttributes(APath).Contains(faSystem);
 }
 
 void TStandardFileOperations::SetSystem(const std::string& APath, bool AValue) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetSystem");
+  KOVA_TRACK();
   ChangeAttribute(APath, faSystem, AValue);
 }
 
 TKovaFileAttributes TStandardFileOperations::GetAttributes(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetAttributes");
+  KOVA_TRACK();
   const TFileAttributes all = GetPlatformAttributes(APath);
   TKovaFileAttributes result;
   for (const TKovaFileAttribute attribute : {kfaReadOnly, kfaHidden, kfaSystem, kfaDirectory, kfaArchive})
@@ -222,12 +222,12 @@ TKovaFileAttributes TStandardFileOperations::GetAttributes(const std::string& AP
 }
 
 void TStandardFileOperations::SetAttributes(const std::string& APath, TKovaFileAttributes AAttributes) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetAttributes");
+  KOVA_TRACK();
   PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
 }
 
 TFileAttributes TStandardFileOperations::GetPlatformAttributes(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetPlatformAttributes");
+  KOVA_TRACK();
   TFileAttributes result;
   const uint32_t bits = PlatformFiles::GetAttributes(ExistingEntry(APath));
   for (unsigned i = 0; i <= faSymLink; ++i)
@@ -236,23 +236,23 @@ TFileAttributes TStandardFileOperations::GetPlatformAttributes(const std::string
 }
 
 void TStandardFileOperations::SetPlatformAttributes(const std::string& APath, TFileAttributes AAttributes) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.SetPlatformAttributes");
+  KOVA_TRACK();
   PlatformFiles::SetAttributes(ExistingEntry(APath), AAttributes.ToBits());
 }
 
 bool TStandardFileOperations::DirectoryExists(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.DirectoryExists");
+  KOVA_TRACK();
   return PlatformFiles::DirectoryExists(Extended(APath));
 }
 
 void TStandardFileOperations::CreateDirectory(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.CreateDirectory");
+  KOVA_TRACK();
   if (APath.empty()) throw EInOutError("Invalid argument: the folder path is empty");
   PlatformFiles::CreateDirectories(Extended(APath));
 }
 
 void TStandardFileOperations::DeleteDirectory(const std::string& APath, bool ARecursive) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.DeleteDirectory");
+  KOVA_TRACK();
   const std::string path = Extended(APath);
   if (!ARecursive) {
     PlatformFiles::RemoveDirectory(path);
@@ -263,17 +263,17 @@ void TStandardFileOperations::DeleteDirectory(const std::string& APath, bool ARe
 }
 
 std::vector<std::string> TStandardFileOperations::GetFiles(const std::string& APath, const std::string& AMask) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFiles");
+  KOVA_TRACK();
   return List(APath, AMask, false, "GetFiles");
 }
 
 std::vector<std::string> TStandardFileOperations::GetDirectories(const std::string& APath, const std::string& AMask) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetDirectories");
+  KOVA_TRACK();
   return List(APath, AMask, true, "GetDirectories");
 }
 
 std::string TStandardFileOperations::GetParentDirectory(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetParentDirectory");
+  KOVA_TRACK();
   const std::string full = ExpandPath(APath);
   std::string parent = FolderPart(full);
   // A drive or file-system root keeps its separator.
@@ -283,7 +283,7 @@ std::string TStandardFileOperations::GetParentDirectory(const std::string& APath
 }
 
 std::string TStandardFileOperations::CombinePath(const std::string& ABase, const std::string& AName) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.CombinePath");
+  KOVA_TRACK();
   if (ABase.size() > 1 && ABase[0] == PathDelim && ABase[1] == PathDelim)
     return ABase.back() == PathDelim ? ABase + AName : ABase + PathDelim + AName;
   if (ABase.empty()) return AName;
@@ -295,47 +295,47 @@ std::string TStandardFileOperations::CombinePath(const std::string& ABase, const
 }
 
 std::string TStandardFileOperations::GetFileName(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileName");
+  KOVA_TRACK();
   return APath.substr(NameStart(APath));
 }
 
 std::string TStandardFileOperations::GetFileExtension(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileExtension");
+  KOVA_TRACK();
   const size_t dot = APath.find_last_of('.');
   if (dot == std::string::npos || dot < NameStart(APath)) return {};
   return APath.substr(dot);
 }
 
 std::string TStandardFileOperations::GetFileNameWithoutExtension(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.GetFileNameWithoutExtension");
+  KOVA_TRACK();
   const std::string name = GetFileName(APath);
   return name.substr(0, name.size() - GetFileExtension(name).size());
 }
 
 std::string TStandardFileOperations::ExpandPath(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ExpandPath");
+  KOVA_TRACK();
   return PlatformFiles::FullPath(APath);
 }
 
 bool TStandardFileOperations::IsAbsolutePath(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.IsAbsolutePath");
+  KOVA_TRACK();
   return IsRootedPath(APath);
 }
 
 void TStandardFileOperations::WriteFlushed(const std::string& APath, std::string_view ABytes) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteFlushed");
+  KOVA_TRACK();
   PlatformFiles::WriteFileFlushed(APath, ABytes);
 }
 
 void TStandardFileOperations::ReplaceWith(const std::string& ASource, const std::string& ATarget) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ReplaceWith");
+  KOVA_TRACK();
   PlatformFiles::ReplaceFile(ASource, ATarget);
 }
 
 // The target is never open for writing: it is either the old file or the new
 // one, also when the process dies half-way.
 void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::string_view ABytes) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.WriteWholeFile");
+  KOVA_TRACK();
   const std::string target = Extended(APath);
   const std::string folder = FolderPart(target);
   if (folder.empty()) throw EInOutError("Invalid argument: '" + APath + "' has no folder");
@@ -347,12 +347,12 @@ void TStandardFileOperations::WriteWholeFile(const std::string& APath, std::stri
 }
 
 std::string TStandardFileOperations::ReadWholeFile(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ReadWholeFile");
+  KOVA_TRACK();
   return PlatformFiles::ReadFile(ExistingEntry(APath));
 }
 
 std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ExistingEntry");
+  KOVA_TRACK();
   std::string path = Extended(APath);
   if (!PlatformFiles::FileExists(path) && !PlatformFiles::DirectoryExists(path))
     throw EFileNotFoundException("Could not find file '" + APath + "'");
@@ -360,7 +360,7 @@ std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
 }
 
 void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAttribute AAttribute, bool AValue) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.ChangeAttribute");
+  KOVA_TRACK();
   TFileAttributes attributes = GetPlatformAttributes(APath);
   if (AValue)
     attributes.Include(AAttribute);
@@ -371,7 +371,7 @@ void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAtt
 
 std::vector<std::string> TStandardFileOperations::List(const std::string& APath, const std::string& AMask,
                                                        bool ADirectories, const char* AContext) {
-  KOVA_TRACK_CHECKED("TStandardFileOperations.List");
+  KOVA_TRACK();
   const std::string folder = RemoveTrailingPathDelimiter(Extended(APath));
   if (!PlatformFiles::DirectoryExists(folder))
     throw EDirectoryNotFoundException("Could not find folder '" + APath + "'");

@@ -30,7 +30,7 @@ std::string MountedFileSystem(const std::string& ARoot) {
 }  // namespace
 
 bool TDiskUtils::GetVolumeInfo(const std::string& ARoot, std::string& ALabel, std::string& AFileSystem) {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetVolumeInfo");
+  KOVA_TRACK();
   struct statvfs info {};
   if (statvfs(ARoot.c_str(), &info) != 0) return false;
   // Mounts carry no label here.
@@ -40,7 +40,7 @@ bool TDiskUtils::GetVolumeInfo(const std::string& ARoot, std::string& ALabel, st
 }
 
 bool TDiskUtils::GetVolumeSpace(const std::string& APath, TVolumeSpace& ASpace) {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetVolumeSpace");
+  KOVA_TRACK();
   struct statvfs info {};
   if (statvfs(APath.c_str(), &info) != 0) return false;
   const int64_t unit = static_cast<int64_t>(info.f_frsize);
@@ -50,7 +50,7 @@ bool TDiskUtils::GetVolumeSpace(const std::string& APath, TVolumeSpace& ASpace) 
 }
 
 std::string TDiskUtils::LocalMountPoint(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TDiskUtils.LocalMountPoint");
+  KOVA_TRACK();
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(APath, error);
   // A missing path lies on the volume of its nearest existing folder.
@@ -69,7 +69,7 @@ std::string TDiskUtils::LocalMountPoint(const std::string& APath) {
 // No drive letters: the root file system is the one disk, fixed and the
 // system's own.
 std::vector<TDiskItem> TDiskUtils::GetWindowsDisks() {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetWindowsDisks");
+  KOVA_TRACK();
   TDiskItem root;
   root.Path.assign(1, '/');
   root.DriveType = dtFixed;

@@ -44,7 +44,7 @@ std::string ConnectionLabel(const std::string& ADrive, const std::string& ALabel
 }  // namespace
 
 bool TDiskUtils::GetVolumeInfo(const std::string& ARoot, std::string& ALabel, std::string& AFileSystem) {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetVolumeInfo");
+  KOVA_TRACK();
   wchar_t label[MAX_PATH + 1] = {};
   wchar_t fileSystem[MAX_PATH + 1] = {};
   // No error box for an empty drive.
@@ -59,7 +59,7 @@ bool TDiskUtils::GetVolumeInfo(const std::string& ARoot, std::string& ALabel, st
 }
 
 bool TDiskUtils::GetVolumeSpace(const std::string& APath, TVolumeSpace& ASpace) {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetVolumeSpace");
+  KOVA_TRACK();
   ULARGE_INTEGER available{}, total{}, free{};
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
   const BOOL ok = GetDiskFreeSpaceExW(ToWide(APath).c_str(), &available, &total, &free);
@@ -71,12 +71,12 @@ bool TDiskUtils::GetVolumeSpace(const std::string& APath, TVolumeSpace& ASpace) 
 }
 
 std::string TDiskUtils::LocalMountPoint(const std::string&) {
-  KOVA_TRACK_CHECKED("TDiskUtils.LocalMountPoint");
+  KOVA_TRACK();
   return "\\";
 }
 
 std::vector<TDiskItem> TDiskUtils::GetWindowsDisks() {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetWindowsDisks");
+  KOVA_TRACK();
   std::vector<TDiskItem> disks;
   const DWORD mask = GetLogicalDrives();
   const std::string systemDrive = SystemDrive();

@@ -7,21 +7,21 @@
 namespace Kova {
 
 std::vector<TDiskItem> TDiskUtils::GetAvailableDisks() {
-  KOVA_TRACK_CHECKED("TDiskUtils.GetAvailableDisks");
+  KOVA_TRACK();
   std::vector<TDiskItem> disks = GetWindowsDisks();
   DevLogger->Log(Format("GetAvailableDisks: %d disks found", static_cast<int>(disks.size())), LogFileStore);
   return disks;
 }
 
 int64_t TDiskUtils::VolumeFigure(const std::string& APath, int64_t TVolumeSpace::*AFigure) {
-  KOVA_TRACK_CHECKED("TDiskUtils.VolumeFigure");
+  KOVA_TRACK();
   TVolumeSpace space;
   return GetVolumeSpace(APath, space) ? space.*AFigure : -1;
 }
 
 std::string TDiskUtils::DisplayName(TDriveType AType, const std::string& ADrive, const std::string& ALabel,
                                     bool AReady) {
-  KOVA_TRACK_CHECKED("TDiskUtils.DisplayName");
+  KOVA_TRACK();
   if (AReady && !ALabel.empty()) return Format("%s (%s)", ALabel, ADrive);
   switch (AType) {
     case dtNetwork: return Format("Network Drive (%s)", ADrive);
@@ -37,12 +37,12 @@ std::string TDiskUtils::DisplayName(TDriveType AType, const std::string& ADrive,
 }
 
 bool TDiskUtils::NeedsNetworkLabel(TDriveType AType, const std::string& ALabel) {
-  KOVA_TRACK_CHECKED("TDiskUtils.NeedsNetworkLabel");
+  KOVA_TRACK();
   return AType == dtNetwork && (ALabel.empty() || ALabel == "Shared Folders");
 }
 
 std::string TDiskUtils::NetworkLabel(const std::string& APath, const std::string& ALabel) {
-  KOVA_TRACK_CHECKED("TDiskUtils.NetworkLabel");
+  KOVA_TRACK();
   if (APath.rfind("\\\\", 0) != 0) return ALabel;
   std::vector<std::string> pieces;
   const std::string rest = APath.substr(2);

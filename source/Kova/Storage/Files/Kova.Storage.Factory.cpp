@@ -50,7 +50,7 @@ Factory Find(const std::map<std::string, Factory>& AFactories, const std::string
 }  // namespace
 
 void TStorageFactory::Initialize() {
-  KOVA_TRACK_CHECKED("TStorageFactory.Initialize");
+  KOVA_TRACK();
   TRegistry& registry = Registry();
   std::lock_guard<std::recursive_mutex> lock(registry.Lock);
   if (registry.Initialized) return;
@@ -66,7 +66,7 @@ void TStorageFactory::Initialize() {
 }
 
 void TStorageFactory::Finalize() {
-  KOVA_TRACK_CHECKED("TStorageFactory.Finalize");
+  KOVA_TRACK();
   TRegistry& registry = Registry();
   std::lock_guard<std::recursive_mutex> lock(registry.Lock);
   registry.Implementations.clear();
@@ -76,31 +76,31 @@ void TStorageFactory::Finalize() {
 }
 
 void TStorageFactory::RegisterImplementation(const std::string& AName, TFileSystemFactory AFactory) {
-  KOVA_TRACK_CHECKED("TStorageFactory.RegisterImplementation");
+  KOVA_TRACK();
   Register(&TRegistry::Implementations, AName, std::move(AFactory));
 }
 
 void TStorageFactory::RegisterPathResolver(const std::string& AName, TPathResolverFactory AFactory) {
-  KOVA_TRACK_CHECKED("TStorageFactory.RegisterPathResolver");
+  KOVA_TRACK();
   Register(&TRegistry::PathResolvers, AName, std::move(AFactory));
 }
 
 TFileSystemFactory TStorageFactory::FindImplementation(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TStorageFactory.FindImplementation");
+  KOVA_TRACK();
   Initialize();
   std::lock_guard<std::recursive_mutex> lock(Registry().Lock);
   return Find(Registry().Implementations, AName);
 }
 
 TPathResolverFactory TStorageFactory::FindPathResolver(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TStorageFactory.FindPathResolver");
+  KOVA_TRACK();
   Initialize();
   std::lock_guard<std::recursive_mutex> lock(Registry().Lock);
   return Find(Registry().PathResolvers, AName);
 }
 
 std::shared_ptr<IPathResolver> TStorageFactory::CreatePlatformPathResolver() {
-  KOVA_TRACK_CHECKED("TStorageFactory.CreatePlatformPathResolver");
+  KOVA_TRACK();
 #ifdef _WIN32
   return std::make_shared<TWindowsPathResolver>();
 #else

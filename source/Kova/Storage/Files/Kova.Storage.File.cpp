@@ -35,41 +35,41 @@ TKovaFile::TKovaFile(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const st
       FFileSystem(AFileSystem),
       FPath(APath),
       FFileOps(FileOperationsOrStandard(std::move(AFileOps))) {
-  KOVA_TRACK_CHECKED("TKovaFile.Create");
+  KOVA_TRACK();
 }
 
 std::string TKovaFile::GetName() {
-  KOVA_TRACK_CHECKED("TKovaFile.GetName");
+  KOVA_TRACK();
   return FFileOps->GetFileName(FPath);
 }
 
 std::string TKovaFile::GetExtension() {
-  KOVA_TRACK_CHECKED("TKovaFile.GetExtension");
+  KOVA_TRACK();
   return FFileOps->GetFileExtension(FPath);
 }
 
 bool TKovaFile::Exists() {
-  KOVA_TRACK_CHECKED("TKovaFile.Exists");
+  KOVA_TRACK();
   return FFileOps->FileExists(FPath);
 }
 
 int64_t TKovaFile::GetSize() {
-  KOVA_TRACK_CHECKED("TKovaFile.GetSize");
+  KOVA_TRACK();
   return Exists() ? FFileOps->GetFileSize(FPath) : 0;
 }
 
 TDateTime TKovaFile::GetModifiedDate() {
-  KOVA_TRACK_CHECKED("TKovaFile.GetModifiedDate");
+  KOVA_TRACK();
   return Exists() ? FFileOps->GetFileModifiedDate(FPath) : 0;
 }
 
 std::string TKovaFile::ReadText() {
-  KOVA_TRACK_CHECKED("TKovaFile.ReadText");
+  KOVA_TRACK();
   return FFileOps->ReadTextFile(FPath);
 }
 
 TKovaFile* TKovaFile::WriteText(const std::string& AContent, int AMaxSizeMB) {
-  KOVA_TRACK_CHECKED("TKovaFile.WriteText");
+  KOVA_TRACK();
   if (AMaxSizeMB <= 0) {
     FFileOps->WriteTextFile(FPath, AContent);
     return this;
@@ -94,51 +94,51 @@ TKovaFile* TKovaFile::WriteText(const std::string& AContent, int AMaxSizeMB) {
 }
 
 TBytes TKovaFile::ReadBytes() {
-  KOVA_TRACK_CHECKED("TKovaFile.ReadBytes");
+  KOVA_TRACK();
   return FFileOps->ReadBinaryFile(FPath);
 }
 
 TKovaFile* TKovaFile::WriteBytes(const TBytes& ABytes) {
-  KOVA_TRACK_CHECKED("TKovaFile.WriteBytes");
+  KOVA_TRACK();
   FFileOps->WriteBinaryFile(FPath, ABytes);
   return this;
 }
 
 TKovaFile* TKovaFile::Delete() {
-  KOVA_TRACK_CHECKED("TKovaFile.Delete");
+  KOVA_TRACK();
   FFileOps->DeleteFile(FPath);
   return this;
 }
 
 TKovaFile* TKovaFile::MoveTo(const std::string& ADestPath) {
-  KOVA_TRACK_CHECKED("TKovaFile.MoveTo");
+  KOVA_TRACK();
   FFileOps->MoveFile(FPath, ADestPath);
   FPath = ADestPath;
   return this;
 }
 
 std::optional<TJSONValue> TKovaFile::ReadJSON() {
-  KOVA_TRACK_CHECKED("TKovaFile.ReadJSON");
+  KOVA_TRACK();
   return TFileEx(this).ReadJSON();
 }
 
 void TKovaFile::WriteJSON(const TJSONValue* AValue) {
-  KOVA_TRACK_CHECKED("TKovaFile.WriteJSON");
+  KOVA_TRACK();
   TFileEx(this).WriteJSON(AValue);
 }
 
 std::unique_ptr<TFileStream> TKovaFile::OpenForAppend() {
-  KOVA_TRACK_CHECKED("TKovaFile.OpenForAppend");
+  KOVA_TRACK();
   return TFileStream::OpenForAppend(FPath);
 }
 
 void TKovaFile::ProcessTextLines(const TTextLineHandler& AHandler, int ABufferSize) {
-  KOVA_TRACK_CHECKED("TKovaFile.ProcessTextLines");
+  KOVA_TRACK();
   TFileEx(this).ProcessTextLines(AHandler, ABufferSize);
 }
 
 std::string JSONValueClassName(const TJSONValue& AValue) {
-  KOVA_TRACK_CHECKED("JSONValueClassName");
+  KOVA_TRACK();
   switch (AValue.type()) {
     case TJSONValue::value_t::object: return "TJSONObject";
     case TJSONValue::value_t::array: return "TJSONArray";
@@ -153,19 +153,19 @@ std::string JSONValueClassName(const TJSONValue& AValue) {
 }
 
 std::optional<TJSONValue> TFileEx::ReadJSON() {
-  KOVA_TRACK_CHECKED("TFileEx.ReadJSON");
+  KOVA_TRACK();
   TJSONValue value = TJSONValue::parse(FFile->ReadText(), nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
 void TFileEx::WriteJSON(const TJSONValue* AValue) {
-  KOVA_TRACK_CHECKED("TFileEx.WriteJSON");
+  KOVA_TRACK();
   FFile->WriteText(AValue ? WithCrLf(AValue->dump(2)) : "null");
 }
 
 std::vector<std::string> TFileEx::ReadLines() {
-  KOVA_TRACK_CHECKED("TFileEx.ReadLines");
+  KOVA_TRACK();
   const std::string text = FFile->ReadText();
   std::vector<std::string> lines;
   if (text.empty()) return lines;
@@ -179,13 +179,13 @@ std::vector<std::string> TFileEx::ReadLines() {
 }
 
 void TFileEx::ProcessTextLines(const TTextLineHandler& AHandler, int32_t ABufferSize) {
-  KOVA_TRACK_CHECKED("TFileEx.ProcessTextLines");
+  KOVA_TRACK();
   const std::vector<std::string> lines = ReadLines();
   for (size_t i = 0; i < lines.size(); ++i) AHandler(lines[i], static_cast<int32_t>(i + 1));
 }
 
 void TStreamUtils::FlushToDisk(TStream* AStream) {
-  KOVA_TRACK_CHECKED("TStreamUtils.FlushToDisk");
+  KOVA_TRACK();
   if (auto* file = dynamic_cast<TFileStream*>(AStream)) file->FlushToDisk();
 }
 
@@ -193,11 +193,11 @@ void TStreamUtils::FlushToDisk(TStream* AStream) {
 
 TFileTransaction::TFileTransaction(TKovaObject* AOwner, std::shared_ptr<IFileOperations> AFileOps)
     : TKovaObject(AOwner), FFileOps(AFileOps ? std::move(AFileOps) : std::make_shared<TStandardFileOperations>()) {
-  KOVA_TRACK_CHECKED("TFileTransaction.Create");
+  KOVA_TRACK();
 }
 
 void TFileTransaction::WriteText(const std::string& APath, const std::string& AContent) {
-  KOVA_TRACK_CHECKED("TFileTransaction.WriteText");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   auto operation = std::make_unique<TOperation>();
   operation->Kind = TOperation::okWriteText;
@@ -207,7 +207,7 @@ void TFileTransaction::WriteText(const std::string& APath, const std::string& AC
 }
 
 void TFileTransaction::Delete(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TFileTransaction.Delete");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   auto operation = std::make_unique<TOperation>();
   operation->Kind = TOperation::okDelete;
@@ -216,13 +216,13 @@ void TFileTransaction::Delete(const std::string& APath) {
 }
 
 int32_t TFileTransaction::Count() {
-  KOVA_TRACK_CHECKED("TFileTransaction.Count");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   return static_cast<int32_t>(FOperations.size());
 }
 
 void TFileTransaction::DropStaged() {
-  KOVA_TRACK_CHECKED("TFileTransaction.DropStaged");
+  KOVA_TRACK();
   for (const auto& operation : FOperations)
     if (!operation->StagedPath.empty() && FFileOps->FileExists(operation->StagedPath)) {
       FFileOps->DeleteFile(operation->StagedPath);
@@ -231,7 +231,7 @@ void TFileTransaction::DropStaged() {
 }
 
 void TFileTransaction::Commit() {
-  KOVA_TRACK_CHECKED("TFileTransaction.Commit");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(FLock);
   const int32_t total = static_cast<int32_t>(FOperations.size());
   // On a failure what was put in place stays; nothing staged is left lying about.

@@ -15,67 +15,67 @@ TKovaFileSystem::TKovaFileSystem(TKovaObject* AOwner, std::shared_ptr<IPathResol
       FPathResolver(std::move(APathResolver)),
       FFileOps(std::make_shared<TStandardFileOperations>()),
       FAppName(AAppName) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.Create");
+  KOVA_TRACK();
 }
 
 void TKovaFileSystem::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.BeforeDestruction");
+  KOVA_TRACK();
   InvalidateCachedFolders();
   TKovaObject::BeforeDestruction();
 }
 
 std::string TKovaFileSystem::ResolvedPath(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.ResolvedPath");
+  KOVA_TRACK();
   return FPathResolver ? FPathResolver->ResolvePath(APathType) : std::string();
 }
 
 std::string TKovaFileSystem::AppSpecificPath(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.AppSpecificPath");
+  KOVA_TRACK();
   return FPathResolver ? BuildAppSpecificPath(FPathResolver->ResolvePath(APathType)) : std::string();
 }
 
 std::string TKovaFileSystem::GetAppDocumentsPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppDocumentsPath");
+  KOVA_TRACK();
   return AppSpecificPath(sptDocuments);
 }
 
 std::string TKovaFileSystem::GetAppSupportPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppSupportPath");
+  KOVA_TRACK();
   return AppSpecificPath(sptSupport);
 }
 
 std::string TKovaFileSystem::GetTempPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetTempPath");
+  KOVA_TRACK();
   return AppSpecificPath(sptTemp);
 }
 
 std::string TKovaFileSystem::GetCachePath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetCachePath");
+  KOVA_TRACK();
   return AppSpecificPath(sptCache);
 }
 
 std::string TKovaFileSystem::GetUserDataPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetUserDataPath");
+  KOVA_TRACK();
   return AppSpecificPath(sptUserData);
 }
 
 std::string TKovaFileSystem::GetAppResourcesPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppResourcesPath");
+  KOVA_TRACK();
   return ResolvedPath(sptResources);
 }
 
 std::string TKovaFileSystem::GetAppBundleRootPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppBundleRootPath");
+  KOVA_TRACK();
   return ResolvedPath(sptAppBundleRoot);
 }
 
 std::string TKovaFileSystem::GetDeployedAssetsPath() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetDeployedAssetsPath");
+  KOVA_TRACK();
   return ResolvedPath(sptDeployedAssets);
 }
 
 std::string TKovaFileSystem::CachedKindPath(TCachedKind AKind) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CachedKindPath");
+  KOVA_TRACK();
   switch (AKind) {
     case ckDocuments: return GetAppDocumentsPath();
     case ckSupport: return GetAppSupportPath();
@@ -89,7 +89,7 @@ std::string TKovaFileSystem::CachedKindPath(TCachedKind AKind) {
 }
 
 TSmartFolder* TKovaFileSystem::CachedFolder(TCachedKind AKind) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CachedFolder");
+  KOVA_TRACK();
   TSmartFolder*& cached = FCachedFolders[AKind];
   if (!cached) {
     TSmartFolder* folder = CreateSmartFolder(this, CachedKindPath(AKind));
@@ -101,42 +101,42 @@ TSmartFolder* TKovaFileSystem::CachedFolder(TCachedKind AKind) {
 }
 
 TSmartFolder* TKovaFileSystem::GetAppDocuments() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppDocuments");
+  KOVA_TRACK();
   return CachedFolder(ckDocuments);
 }
 
 TSmartFolder* TKovaFileSystem::GetAppSupport() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppSupport");
+  KOVA_TRACK();
   return CachedFolder(ckSupport);
 }
 
 TSmartFolder* TKovaFileSystem::GetTemp() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetTemp");
+  KOVA_TRACK();
   return CachedFolder(ckTemp);
 }
 
 TSmartFolder* TKovaFileSystem::GetCache() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetCache");
+  KOVA_TRACK();
   return CachedFolder(ckCache);
 }
 
 TSmartFolder* TKovaFileSystem::GetUserData() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetUserData");
+  KOVA_TRACK();
   return CachedFolder(ckUserData);
 }
 
 TSmartFolder* TKovaFileSystem::GetAppResources() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAppResources");
+  KOVA_TRACK();
   return CachedFolder(ckResources);
 }
 
 TSmartFolder* TKovaFileSystem::GetDeployedAssets() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetDeployedAssets");
+  KOVA_TRACK();
   return CachedFolder(ckDeployedAssets);
 }
 
 void TKovaFileSystem::ApplyPathOverride(TStoragePathType APathType, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.ApplyPathOverride");
+  KOVA_TRACK();
   if (!FPathResolver) return;
   FPathResolver->SetOverride(APathType, APath);
   InvalidateCachedFolders();
@@ -146,7 +146,7 @@ void TKovaFileSystem::ApplyPathOverride(TStoragePathType APathType, const std::s
 }
 
 void TKovaFileSystem::InvalidateCachedFolders() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.InvalidateCachedFolders");
+  KOVA_TRACK();
   for (TSmartFolder*& cached : FCachedFolders) {
     TSmartFolder* folder = cached;
     cached = nullptr;
@@ -155,7 +155,7 @@ void TKovaFileSystem::InvalidateCachedFolders() {
 }
 
 std::string TKovaFileSystem::BuildAppSpecificPath(const std::string& ABasePath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.BuildAppSpecificPath");
+  KOVA_TRACK();
   if (!FUseAppFolder) return ABasePath;
   std::string result = ABasePath;
   if (!FCompanyName.empty()) result = FFileOps->CombinePath(result, FCompanyName);
@@ -164,37 +164,37 @@ std::string TKovaFileSystem::BuildAppSpecificPath(const std::string& ABasePath) 
 }
 
 bool TKovaFileSystem::FileExists(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.FileExists");
+  KOVA_TRACK();
   return FFileOps->FileExists(APath);
 }
 
 void TKovaFileSystem::DeleteFile(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.DeleteFile");
+  KOVA_TRACK();
   FFileOps->DeleteFile(APath);
 }
 
 void TKovaFileSystem::CopyFile(const std::string& ASource, const std::string& ADest) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CopyFile");
+  KOVA_TRACK();
   FFileOps->CopyFile(ASource, ADest);
 }
 
 TKovaFile* TKovaFileSystem::CreateFile(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateFile");
+  KOVA_TRACK();
   return New<TKovaFile>(AOwner, this, APath, FFileOps);
 }
 
 TKovaFolder* TKovaFileSystem::CreateFolder(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateFolder");
+  KOVA_TRACK();
   return New<TKovaFolder>(AOwner, this, APath, FFileOps);
 }
 
 TSmartFolder* TKovaFileSystem::CreateSmartFolder(TKovaObject* AOwner, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.CreateSmartFolder");
+  KOVA_TRACK();
   return New<TSmartFolder>(AOwner, this, APath, FFileOps);
 }
 
 std::vector<TDiskItem> TKovaFileSystem::GetAvailableDisks() {
-  KOVA_TRACK_CHECKED("TKovaFileSystem.GetAvailableDisks");
+  KOVA_TRACK();
   return TDiskUtils::GetAvailableDisks();
 }
 

@@ -32,40 +32,40 @@ TKovaFolder::TKovaFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, cons
       FFileSystem(AFileSystem),
       FPath(NormalisedFolderPath(APath)),
       FFileOps(FileOperationsOrStandard(std::move(AFileOps))) {
-  KOVA_TRACK_CHECKED("TKovaFolder.Create");
+  KOVA_TRACK();
 }
 
 std::string TKovaFolder::GetName() {
-  KOVA_TRACK_CHECKED("TKovaFolder.GetName");
+  KOVA_TRACK();
   return FFileOps->GetFileName(FPath);
 }
 
 bool TKovaFolder::Exists() {
-  KOVA_TRACK_CHECKED("TKovaFolder.Exists");
+  KOVA_TRACK();
   return FFileOps->DirectoryExists(FPath);
 }
 
 TKovaFile* TKovaFolder::GetFile(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TKovaFolder.GetFile");
+  KOVA_TRACK();
   return FileFor(FFileOps->CombinePath(FPath, AName));
 }
 
 std::vector<TKovaFile*> TKovaFolder::GetFiles(const std::string& AMask) {
-  KOVA_TRACK_CHECKED("TKovaFolder.GetFiles");
+  KOVA_TRACK();
   std::vector<TKovaFile*> files;
   for (const std::string& path : FFileOps->GetFiles(FPath, AMask)) files.push_back(FileFor(path));
   return files;
 }
 
 TKovaFolder* TKovaFolder::CreateFolder() {
-  KOVA_TRACK_CHECKED("TKovaFolder.CreateFolder");
+  KOVA_TRACK();
   if (!Exists()) FFileOps->CreateDirectory(FPath);
   return this;
 }
 
 // One file object per path, so that asking again costs no memory.
 TKovaFile* TKovaFolder::FileFor(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaFolder.FileFor");
+  KOVA_TRACK();
   if (TKovaFile* known = FindOwned<TKovaFile>(*this, [&](TKovaFile& file) { return file.GetPath() == APath; }))
     return known;
   TKovaFile* file = FFileSystem ? FFileSystem->CreateFile(this, APath) : New<TKovaFile>(this, nullptr, APath, FFileOps);
@@ -76,11 +76,11 @@ TKovaFile* TKovaFolder::FileFor(const std::string& APath) {
 TSmartFolder::TSmartFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
                            std::shared_ptr<IFileOperations> AFileOps)
     : TKovaFolder(AOwner, AFileSystem, APath, std::move(AFileOps)), FDefaultEncoding(UTF8NoBOM()) {
-  KOVA_TRACK_CHECKED("TSmartFolder.Create");
+  KOVA_TRACK();
 }
 
 TSmartFolder* TSmartFolder::Join(const std::string& ASubPath) {
-  KOVA_TRACK_CHECKED("TSmartFolder.Join");
+  KOVA_TRACK();
   const std::string path = NormalisedFolderPath(FFileOps->CombinePath(FPath, ASubPath));
   const auto sameKind = [&](TSmartFolder& folder) {
     return folder.GetPath() == path && folder.FAutoCreate == FAutoCreate &&
@@ -96,12 +96,12 @@ TSmartFolder* TSmartFolder::Join(const std::string& ASubPath) {
 }
 
 TSmartFolder* TSmartFolder::GetItem(const std::string& ASubPath) {
-  KOVA_TRACK_CHECKED("TSmartFolder.GetItem");
+  KOVA_TRACK();
   return Join(ASubPath);
 }
 
 TKovaFile* TSmartFolder::GetFile(const std::string& AName) {
-  KOVA_TRACK_CHECKED("TSmartFolder.GetFile");
+  KOVA_TRACK();
   if (FAutoCreate && !FExistsValidated) {
     if (!Exists()) CreateFolder();
     FExistsValidated = true;
@@ -112,7 +112,7 @@ TKovaFile* TSmartFolder::GetFile(const std::string& AName) {
 }
 
 const TLogFileCalls& SmartFolderLogFiles() {
-  KOVA_TRACK_CHECKED("SmartFolderLogFiles");
+  KOVA_TRACK();
   static constexpr TLogFileCalls calls{
       [](TCoreObject* AFolder, const std::string& AFileName, std::string& APath) -> std::unique_ptr<TStream> {
         auto* folder = dynamic_cast<TSmartFolder*>(AFolder);

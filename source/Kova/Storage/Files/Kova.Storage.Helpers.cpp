@@ -15,7 +15,7 @@
 namespace Kova {
 
 std::string TStorageHelpers::DeviceId() {
-  KOVA_TRACK_CHECKED("TStorageHelpers.DeviceId");
+  KOVA_TRACK();
   static std::mutex turn;
   const std::lock_guard<std::mutex> lock(turn);
   TKovaFile* file = Storage().GetAppSupport()->GetFile("device.id");
@@ -33,7 +33,7 @@ std::string TStorageHelpers::DeviceId() {
 }
 
 void TStorageHelpers::RemoveWriteLeftovers(IFileOperations& AFileOps, const std::string& ATarget) {
-  KOVA_TRACK_CHECKED("TStorageHelpers.RemoveWriteLeftovers");
+  KOVA_TRACK();
   try {
     const std::string folder = AFileOps.GetParentDirectory(ATarget);
     if (!AFileOps.DirectoryExists(folder)) return;

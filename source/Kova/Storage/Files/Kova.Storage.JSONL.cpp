@@ -64,18 +64,18 @@ public:
   using TSweepProc = std::function<void(const TCoreThread& AWorker)>;
 
   explicit TWorker(TSweepProc ASweep) : TCoreThread(false, false), FSweep(std::move(ASweep)) {
-    KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.TWorker.Create");
+    KOVA_TRACK();
   }
 
   void RequestSweep() {
-    KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.TWorker.RequestSweep");
+    KOVA_TRACK();
     std::lock_guard<std::mutex> lock(FLock);
     FRequested = true;
     FChanged.notify_all();
   }
 
   bool WaitUntilIdle(uint32_t ATimeoutMs) {
-    KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.TWorker.WaitUntilIdle");
+    KOVA_TRACK();
     std::unique_lock<std::mutex> lock(FLock);
     return FChanged.wait_for(lock, std::chrono::milliseconds(ATimeoutMs),
                              [this] { return !FRequested && !FSweeping; });
@@ -83,7 +83,7 @@ public:
 
   // Notified under the lock, so that a worker about to wait cannot miss it.
   void RequestTermination() override {
-    KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.TWorker.RequestTermination");
+    KOVA_TRACK();
     TCoreThread::RequestTermination();
     std::lock_guard<std::mutex> lock(FLock);
     FChanged.notify_all();
@@ -91,7 +91,7 @@ public:
 
 protected:
   void DoExecute() override {
-    KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.TWorker.DoExecute");
+    KOVA_TRACK();
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(FLock);
@@ -122,7 +122,7 @@ private:
 TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,
                                                            const std::string& ADeviceId, int32_t AMaxLines)
     : TKovaObject(AOwner), FMaxLines(AMaxLines) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.Create");
+  KOVA_TRACK();
   KOVA_ASSERT(AFile, "TStorageJSONLRotatingLineLog.Create: AFile cannot be nil");
   KOVA_ASSERT(!ADeviceId.empty(), "TStorageJSONLRotatingLineLog.Create: ADeviceId cannot be empty");
   KOVA_ASSERT(ADeviceId.size() == 22, "TStorageJSONLRotatingLineLog.Create: ADeviceId must be 22 chars");
@@ -148,20 +148,20 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
 TStorageJSONLRotatingLineLog::~TStorageJSONLRotatingLineLog() = default;
 
 void TStorageJSONLRotatingLineLog::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.BeforeDestruction");
+  KOVA_TRACK();
   FWorker.reset();
   TKovaObject::BeforeDestruction();
 }
 
 bool TStorageJSONLRotatingLineLog::WaitForWorker(uint32_t ATimeoutMs) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.WaitForWorker");
+  KOVA_TRACK();
   return FWorker->WaitUntilIdle(ATimeoutMs);
 }
 
 // A file that ends in CR LF counts its empty last element too, so a restart
 // on a full file rotates one line early; the journal has always counted so.
 void TStorageJSONLRotatingLineLog::LoadExistingState() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.LoadExistingState");
+  KOVA_TRACK();
   FLineCount = 0;
   if (FCurrentFile && FCurrentFile->Exists())
     FCurrentFile->ProcessTextLines([this](const std::string&, int32_t ANumber) { FLineCount = ANumber; });
@@ -171,7 +171,7 @@ void TStorageJSONLRotatingLineLog::LoadExistingState() {
 // moved file: the current file then holds (a start of) the newest segment's
 // lines, which would stand twice.
 void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.DropCurrentFileInSegment");
+  KOVA_TRACK();
   if (!FCurrentFile->Exists()) return;
   const std::lock_guard<std::mutex> lock(SegmentLock());
   const TBytes current = FCurrentFile->ReadBytes();
@@ -186,12 +186,12 @@ void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
 }
 
 std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.BuildSegmentName");
+  KOVA_TRACK();
   return Format("%s.%s.%s%s", NewCompactUuidv7(), FDeviceId, FBaseName, FExtension);
 }
 
 void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.RotateIfNeeded");
+  KOVA_TRACK();
   if (FLineCount < FMaxLines) return;
   // A failed move changes nothing, so the next append tries again. The moved
   // segment holds every line, compressed or not: the compression waits for
@@ -203,7 +203,7 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
 }
 
 void TStorageJSONLRotatingLineLog::Sweep(const TCoreThread& AWorker) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.Sweep");
+  KOVA_TRACK();
   if (!FFileOps->DirectoryExists(FFolderPath)) return;
   for (const std::string& path : FFileOps->GetFiles(FFolderPath, "*." + FBaseName + FExtension)) {
     if (AWorker.Terminated()) return;
@@ -220,7 +220,7 @@ void TStorageJSONLRotatingLineLog::Sweep(const TCoreThread& AWorker) {
 // the .gz (a temporary file beside it too) or before the plain one is deleted
 // (both, with the same lines).
 void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.SettleSegment");
+  KOVA_TRACK();
   std::lock_guard<std::mutex> lock(SegmentLock());
   // Another log's worker may have been first.
   if (!FFileOps->FileExists(APath)) return;
@@ -244,7 +244,7 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
 }
 
 bool TStorageJSONLRotatingLineLog::IsPlainSegmentName(const std::string& AName) const {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.IsPlainSegmentName");
+  KOVA_TRACK();
   // Compact ids hold no dots, so the two ids end where the dots are.
   const std::string_view name(AName);
   return name.size() > 46 && IsCompactId(name.substr(0, 22)) && name[22] == '.' &&
@@ -252,7 +252,7 @@ bool TStorageJSONLRotatingLineLog::IsPlainSegmentName(const std::string& AName) 
 }
 
 TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, const TBytes& APacked) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.ReadCompressed");
+  KOVA_TRACK();
   TCompressionResult result;
   TBytes bytes = TCompressionUtils::Decompress(APacked, result, caGZip);
   if (result.Success) return bytes;
@@ -266,7 +266,7 @@ TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, co
 }
 
 std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.SegmentFiles");
+  KOVA_TRACK();
   if (!FFolder->Exists()) return {};
   const std::string plainEnd = "." + FBaseName + FExtension;
   const std::vector<TKovaFile*> files = FFolder->GetFiles("*" + plainEnd + "*");
@@ -285,7 +285,7 @@ std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::Se
 }
 
 std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.MissingLineEnd");
+  KOVA_TRACK();
   if (!FCurrentFile->Exists()) return "";
   const TBytes bytes = FCurrentFile->ReadBytes();
   if (bytes.empty()) return "";
@@ -295,7 +295,7 @@ std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
 }
 
 void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.AppendLine");
+  KOVA_TRACK();
   try {
     RotateIfNeeded();
     std::string bytes = FLineEndChecked ? std::string() : MissingLineEnd();
@@ -318,7 +318,7 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
 }
 
 void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) {
-  KOVA_TRACK_CHECKED("TStorageJSONLRotatingLineLog.ProcessLines");
+  KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   int32_t number = 0;
   // Blank lines are neither passed on nor numbered.
@@ -342,7 +342,7 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
 
 IStorageLineLog* TStorageJSONL::CreateRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,
                                                       const std::string& ADeviceId, int32_t AMaxLines) {
-  KOVA_TRACK_CHECKED("TStorageJSONL.CreateRotatingLineLog");
+  KOVA_TRACK();
   return New<TStorageJSONLRotatingLineLog>(AOwner, AFile, ADeviceId, AMaxLines);
 }
 

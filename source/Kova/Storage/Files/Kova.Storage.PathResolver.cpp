@@ -6,7 +6,7 @@
 namespace Kova {
 
 std::string TKovaPathResolver::ResolvePath(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TKovaPathResolver.ResolvePath");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   const auto found = FOverrides.find(APathType);
   if (found != FOverrides.end()) return found->second;
@@ -14,14 +14,14 @@ std::string TKovaPathResolver::ResolvePath(TStoragePathType APathType) {
 }
 
 void TKovaPathResolver::SetOverride(TStoragePathType APathType, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TKovaPathResolver.SetOverride");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FOverrides[APathType] = APath;
   DevLogger->Log("TKovaPathResolver.SetOverride: " + StoragePathTypeName(APathType) + " -> " + APath, LogFileStore);
 }
 
 void TKovaPathResolver::ClearOverride(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TKovaPathResolver.ClearOverride");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   FOverrides.erase(APathType);
   DevLogger->Log("TKovaPathResolver.ClearOverride: " + StoragePathTypeName(APathType), LogFileStore);

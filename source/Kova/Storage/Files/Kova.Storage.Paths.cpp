@@ -30,7 +30,7 @@ bool IsDriveRoot(std::string_view path) {
 }  // namespace
 
 std::string TPathBuilder::Clean(std::string_view APath) {
-  KOVA_TRACK_CHECKED("TPathBuilder.Clean");
+  KOVA_TRACK();
   const size_t prefixLength = KeptPrefixLength(APath);
   std::string result(APath.substr(0, prefixLength));
   bool inSeparators = false;
@@ -48,7 +48,7 @@ std::string TPathBuilder::Clean(std::string_view APath) {
 }
 
 std::string TPathBuilder::Combine(std::initializer_list<std::string_view> AParts) {
-  KOVA_TRACK_CHECKED("TPathBuilder.Combine");
+  KOVA_TRACK();
   std::string result;
   for (const std::string_view raw : AParts) {
     if (raw.empty()) continue;
@@ -70,7 +70,7 @@ std::string TPathBuilder::Combine(std::initializer_list<std::string_view> AParts
 }
 
 bool IsRootedPath(std::string_view APath) {
-  KOVA_TRACK_CHECKED("IsRootedPath");
+  KOVA_TRACK();
   if (!APath.empty() && IsPathDelimiter(APath[0])) return true;
 #ifdef _WIN32
   return APath.size() >= 2 && APath[1] == ':' &&

@@ -39,7 +39,7 @@ std::string ExecutableFolder() {
 }  // namespace
 
 std::string TPosixPathResolver::GetDefaultPath(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TPosixPathResolver.GetDefaultPath");
+  KOVA_TRACK();
   switch (APathType) {
     case sptDocuments:
     case sptExternal:
@@ -66,7 +66,7 @@ std::string TPosixPathResolver::GetDefaultPath(TStoragePathType APathType) {
 }
 
 std::string HomeFolderPath() {
-  KOVA_TRACK_CHECKED("HomeFolderPath");
+  KOVA_TRACK();
   return HomeFolder();
 }
 

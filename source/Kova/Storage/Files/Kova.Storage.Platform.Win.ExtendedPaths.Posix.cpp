@@ -5,13 +5,13 @@
 namespace Kova {
 
 std::string TExtendedPathHelper::ToExtendedPath(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.ToExtendedPath");
+  KOVA_TRACK();
   if (APath.empty()) return {};
   return PlatformFiles::FullPath(APath);
 }
 
 bool TExtendedPathHelper::IsRegistryLongPathsEnabled() {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.IsRegistryLongPathsEnabled");
+  KOVA_TRACK();
   return true;
 }
 

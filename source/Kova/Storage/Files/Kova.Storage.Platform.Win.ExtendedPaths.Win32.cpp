@@ -33,7 +33,7 @@ bool HasDotSegment(const std::string& path) {
 }  // namespace
 
 std::string TExtendedPathHelper::ToExtendedPath(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.ToExtendedPath");
+  KOVA_TRACK();
   if (APath.empty()) return {};
   if (APath.rfind(kExtendedPrefix, 0) == 0) return APath;
   std::string path = APath;
@@ -44,7 +44,7 @@ std::string TExtendedPathHelper::ToExtendedPath(const std::string& APath) {
 }
 
 bool TExtendedPathHelper::IsRegistryLongPathsEnabled() {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.IsRegistryLongPathsEnabled");
+  KOVA_TRACK();
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\FileSystem", 0,
                     KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)

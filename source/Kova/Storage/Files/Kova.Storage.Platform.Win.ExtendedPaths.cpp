@@ -5,12 +5,12 @@
 namespace Kova {
 
 bool TExtendedPathHelper::IsLongPathsEnabled() {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.IsLongPathsEnabled");
+  KOVA_TRACK();
   return IsRegistryLongPathsEnabled();
 }
 
 std::string TExtendedPathHelper::GetLongPathSupportStatus() {
-  KOVA_TRACK_CHECKED("TExtendedPathHelper.GetLongPathSupportStatus");
+  KOVA_TRACK();
   if (IsRegistryLongPathsEnabled())
     return "Registry LongPathsEnabled=1 (enabled). Ensure app manifest declares longPathAware=true.";
   return "Registry LongPathsEnabled=0 or not set (disabled). Enable via: reg add "

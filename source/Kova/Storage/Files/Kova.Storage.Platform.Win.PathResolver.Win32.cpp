@@ -43,7 +43,7 @@ std::string Joined(const std::string& folder, const char* name) { return folder 
 }  // namespace
 
 std::string TWindowsPathResolver::GetKnownFolderPath(const GUID& AFolderId) {
-  KOVA_TRACK_CHECKED("TWindowsPathResolver.GetKnownFolderPath");
+  KOVA_TRACK();
   wchar_t* buffer = nullptr;
   if (FAILED(SHGetKnownFolderPath(AFolderId, 0, nullptr, &buffer))) return {};
   std::string path;
@@ -55,7 +55,7 @@ std::string TWindowsPathResolver::GetKnownFolderPath(const GUID& AFolderId) {
 }
 
 std::string TWindowsPathResolver::RepairHostSharePath(const std::string& APath) {
-  KOVA_TRACK_CHECKED("TWindowsPathResolver.RepairHostSharePath");
+  KOVA_TRACK();
   const std::string drivePrefix = std::string("C:\\") + kHostShareName + "\\";
   if (APath.size() < drivePrefix.size() || !SameText(APath.substr(0, drivePrefix.size()), drivePrefix)) return APath;
   const std::string repaired = std::string("\\\\") + kHostShareName + "\\" + APath.substr(drivePrefix.size());
@@ -66,7 +66,7 @@ std::string TWindowsPathResolver::RepairHostSharePath(const std::string& APath) 
 }
 
 std::string TWindowsPathResolver::GetDefaultPath(TStoragePathType APathType) {
-  KOVA_TRACK_CHECKED("TWindowsPathResolver.GetDefaultPath");
+  KOVA_TRACK();
   switch (APathType) {
     case sptDocuments:
     case sptExternal:
@@ -93,7 +93,7 @@ std::string TWindowsPathResolver::GetDefaultPath(TStoragePathType APathType) {
 }
 
 std::string HomeFolderPath() {
-  KOVA_TRACK_CHECKED("HomeFolderPath");
+  KOVA_TRACK();
   return TWindowsPathResolver().GetKnownFolderPath(FOLDERID_RoamingAppData);
 }
 

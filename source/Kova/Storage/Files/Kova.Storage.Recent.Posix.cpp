@@ -7,7 +7,7 @@ namespace Kova {
 
 // No user locale of the program's own here: the invariant forms.
 std::string RegionalDateTimeText(TDateTime AValue) {
-  KOVA_TRACK_CHECKED("RegionalDateTimeText");
+  KOVA_TRACK();
   const TDateTimeParts parts = DecodeDateTime(AValue);
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.Month, parts.Day, parts.Year);

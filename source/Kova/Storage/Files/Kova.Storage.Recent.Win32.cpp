@@ -26,7 +26,7 @@ int TimeText(LPCWSTR ALocale, DWORD AFlags, const SYSTEMTIME* ATime, LPCWSTR AFo
 }  // namespace
 
 std::string RegionalDateTimeText(TDateTime AValue) {
-  KOVA_TRACK_CHECKED("RegionalDateTimeText");
+  KOVA_TRACK();
   const TDateTimeParts parts = DecodeDateTime(AValue);
   SYSTEMTIME time{};
   time.wYear = static_cast<WORD>(parts.Year);

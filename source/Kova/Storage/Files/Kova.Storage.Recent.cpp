@@ -62,7 +62,7 @@ nlohmann::ordered_json ItemsJSON(const std::vector<std::unique_ptr<TRecentItemDa
 // --- TRecentItemData ---
 
 nlohmann::ordered_json TRecentItemData::ToJSON() const {
-  KOVA_TRACK_CHECKED("TRecentItemData.ToJSON");
+  KOVA_TRACK();
   nlohmann::ordered_json item = nlohmann::ordered_json::object();
   item["path"] = Path;
   item["lastAccessTime"] = RegionalDateTimeText(LastAccessTime);
@@ -75,11 +75,11 @@ nlohmann::ordered_json TRecentItemData::ToJSON() const {
 
 TRecentItems::TRecentItems(TKovaObject* AOwner, TKovaFile* AStorageFile)
     : TKovaObject(AOwner), FStorageFile(AStorageFile) {
-  KOVA_TRACK_CHECKED("TRecentItems.Create");
+  KOVA_TRACK();
 }
 
 void TRecentItems::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TRecentItems.BeforeDestruction");
+  KOVA_TRACK();
   // Nobody is left to hear a failure: it goes to the log, and the old file stays.
   if (FStorageFile) {
     try {
@@ -92,14 +92,14 @@ void TRecentItems::BeforeDestruction() {
 }
 
 void TRecentItems::MaxItems(int32_t AValue) {
-  KOVA_TRACK_CHECKED("TRecentItems.MaxItems");
+  KOVA_TRACK();
   FMaxItems = std::max<int32_t>(AValue, 0);
   Trim(FRecentFiles);
   Trim(FRecentFolders);
 }
 
 void TRecentItems::Trim(TItemList& AList) {
-  KOVA_TRACK_CHECKED("TRecentItems.Trim");
+  KOVA_TRACK();
   while (AList.size() > static_cast<size_t>(FMaxItems)) {
     auto last = std::find_if(AList.rbegin(), AList.rend(), [](const auto& AItem) { return !AItem->IsPinned; });
     // Only pinned items left: they all stay.
@@ -109,7 +109,7 @@ void TRecentItems::Trim(TItemList& AList) {
 }
 
 void TRecentItems::Add(TItemList& AList, const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK_CHECKED("TRecentItems.Add");
+  KOVA_TRACK();
   auto found = std::find_if(AList.begin(), AList.end(), [&](const auto& AItem) { return AItem->Path == APath; });
   std::unique_ptr<TRecentItemData> item;
   if (found != AList.end()) {
@@ -126,17 +126,17 @@ void TRecentItems::Add(TItemList& AList, const std::string& APath, TDateTime ATi
 }
 
 void TRecentItems::AddFile(const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK_CHECKED("TRecentItems.AddFile");
+  KOVA_TRACK();
   Add(FRecentFiles, APath, ATime);
 }
 
 void TRecentItems::AddFolder(const std::string& APath, TDateTime ATime) {
-  KOVA_TRACK_CHECKED("TRecentItems.AddFolder");
+  KOVA_TRACK();
   Add(FRecentFolders, APath, ATime);
 }
 
 bool TRecentItems::Pin(const std::string& APath, bool APinned) {
-  KOVA_TRACK_CHECKED("TRecentItems.Pin");
+  KOVA_TRACK();
   bool found = false;
   for (TItemList* list : {&FRecentFiles, &FRecentFolders})
     for (const auto& item : *list)
@@ -148,7 +148,7 @@ bool TRecentItems::Pin(const std::string& APath, bool APinned) {
 }
 
 std::string TRecentItems::ToJSONText() const {
-  KOVA_TRACK_CHECKED("TRecentItems.ToJSONText");
+  KOVA_TRACK();
   nlohmann::ordered_json saved = nlohmann::ordered_json::object();
   saved["files"] = ItemsJSON(FRecentFiles);
   saved["folders"] = ItemsJSON(FRecentFolders);
@@ -156,7 +156,7 @@ std::string TRecentItems::ToJSONText() const {
 }
 
 void TRecentItems::SaveToStorage() {
-  KOVA_TRACK_CHECKED("TRecentItems.SaveToStorage");
+  KOVA_TRACK();
   if (FStorageFile) FStorageFile->WriteText(ToJSONText(), 0);
 }
 

@@ -5,7 +5,7 @@
 namespace Kova {
 
 std::string StoragePathTypeName(TStoragePathType AType) {
-  KOVA_TRACK_CHECKED("StoragePathTypeName");
+  KOVA_TRACK();
   static const char* const kNames[] = {"sptDocuments",  "sptSupport",    "sptTemp",          "sptCache",
                                        "sptExternal",   "sptUserData",   "sptSharedData",    "sptBackups",
                                        "sptResources",  "sptAppBundleRoot", "sptDeployedAssets"};

@@ -18,16 +18,16 @@ TStorage* gStorage = nullptr;
 std::atomic<TAppNameFunction> AppNameFunction{nullptr};
 std::atomic<TStorageOwnerFunction> StorageOwnerFunction{nullptr};
 
-TStorage::TStorage(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK_CHECKED("TStorage.Create"); }
+TStorage::TStorage(TKovaObject* AOwner) : TKovaComponent(AOwner) { KOVA_TRACK(); }
 
 TStorageConfigRef TStorage::EnsureConfig() {
-  KOVA_TRACK_CHECKED("TStorage.EnsureConfig");
+  KOVA_TRACK();
   if (!FConfig) FConfig = std::make_shared<TStorageConfig>();
   return FConfig;
 }
 
 TKovaFileSystem* TStorage::GetFileSystem() {
-  KOVA_TRACK_CHECKED("TStorage.GetFileSystem");
+  KOVA_TRACK();
   FInitialized = true;
   std::lock_guard<std::recursive_mutex> lock(FLock);
   if (FFileSystem) return FFileSystem;
@@ -46,42 +46,42 @@ TKovaFileSystem* TStorage::GetFileSystem() {
 }
 
 TSmartFolder* TStorage::GetAppDocuments() {
-  KOVA_TRACK_CHECKED("TStorage.GetAppDocuments");
+  KOVA_TRACK();
   return GetFileSystem()->GetAppDocuments();
 }
 
 TSmartFolder* TStorage::GetAppSupport() {
-  KOVA_TRACK_CHECKED("TStorage.GetAppSupport");
+  KOVA_TRACK();
   return GetFileSystem()->GetAppSupport();
 }
 
 TSmartFolder* TStorage::GetTemp() {
-  KOVA_TRACK_CHECKED("TStorage.GetTemp");
+  KOVA_TRACK();
   return GetFileSystem()->GetTemp();
 }
 
 TSmartFolder* TStorage::GetCache() {
-  KOVA_TRACK_CHECKED("TStorage.GetCache");
+  KOVA_TRACK();
   return GetFileSystem()->GetCache();
 }
 
 TSmartFolder* TStorage::GetUserData() {
-  KOVA_TRACK_CHECKED("TStorage.GetUserData");
+  KOVA_TRACK();
   return GetFileSystem()->GetUserData();
 }
 
 TSmartFolder* TStorage::GetAppResources() {
-  KOVA_TRACK_CHECKED("TStorage.GetAppResources");
+  KOVA_TRACK();
   return GetFileSystem()->GetAppResources();
 }
 
 TSmartFolder* TStorage::GetDeployedAssets() {
-  KOVA_TRACK_CHECKED("TStorage.GetDeployedAssets");
+  KOVA_TRACK();
   return GetFileSystem()->GetDeployedAssets();
 }
 
 TSmartFolder* TStorage::CachedLocalFolder(TSmartFolder*& ACache, const std::string& APath) {
-  KOVA_TRACK_CHECKED("TStorage.CachedLocalFolder");
+  KOVA_TRACK();
   if (!ACache) {
     TSmartFolder* folder = GetFileSystem()->CreateSmartFolder(this, APath);
     folder->SetAutoCreate(false);
@@ -91,36 +91,36 @@ TSmartFolder* TStorage::CachedLocalFolder(TSmartFolder*& ACache, const std::stri
 }
 
 TSmartFolder* TStorage::GetHomeFolder() {
-  KOVA_TRACK_CHECKED("TStorage.GetHomeFolder");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return CachedLocalFolder(FCachedHomeFolder, HomeFolderPath());
 }
 
 TSmartFolder* TStorage::GetAppBundleRoot() {
-  KOVA_TRACK_CHECKED("TStorage.GetAppBundleRoot");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   return CachedLocalFolder(FCachedAppBundleRoot, GetFileSystem()->GetAppBundleRootPath());
 }
 
 void TStorage::SetPathOverride(TStoragePathType APathType, const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK_CHECKED("TStorage.SetPathOverride");
+  KOVA_TRACK();
   std::lock_guard<std::recursive_mutex> lock(FLock);
   EnsureConfig()->SetUseAppFolder(AUseAppFolder)->UseSyncFolderFor(APathType, APath);
   if (FFileSystem) FConfig->ApplyTo(FFileSystem);
 }
 
 void TStorage::SetAppSupportPath(const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK_CHECKED("TStorage.SetAppSupportPath");
+  KOVA_TRACK();
   SetPathOverride(sptSupport, APath, AUseAppFolder);
 }
 
 void TStorage::SetUserDataPath(const std::string& APath, bool AUseAppFolder) {
-  KOVA_TRACK_CHECKED("TStorage.SetUserDataPath");
+  KOVA_TRACK();
   SetPathOverride(sptUserData, APath, AUseAppFolder);
 }
 
 void TStorage::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TStorage.BeforeDestruction");
+  KOVA_TRACK();
   {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     TSmartFolder* bundleRoot = FCachedAppBundleRoot;
@@ -138,7 +138,7 @@ void TStorage::BeforeDestruction() {
 }
 
 TStorage& Storage() {
-  KOVA_TRACK_CHECKED("Storage");
+  KOVA_TRACK();
   if (!gStorage) {
     const TStorageOwnerFunction owner = StorageOwnerFunction.load();
     gStorage = New<TStorage>(owner ? &owner() : nullptr);
@@ -147,7 +147,7 @@ TStorage& Storage() {
 }
 
 TStorage* ExistingStorage() {
-  KOVA_TRACK_CHECKED("ExistingStorage");
+  KOVA_TRACK();
   return gStorage;
 }
 

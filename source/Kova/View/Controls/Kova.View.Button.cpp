@@ -6,32 +6,32 @@
 namespace Kova {
 
 void TAppKitButtonSettings::SetFlexibleHeight(bool Value) {
-  KOVA_TRACK_CHECKED("TAppKitButtonSettings.SetFlexibleHeight");
+  KOVA_TRACK();
   if (StoreChanged(FFlexibleHeight, Value) && FOwner) FOwner->AppKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetFlexibleFontSize(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetFlexibleFontSize");
+  KOVA_TRACK();
   if (StoreChanged(FFlexibleFontSize, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetAdjustsFontSizeToFitWidth(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetAdjustsFontSizeToFitWidth");
+  KOVA_TRACK();
   if (StoreChanged(FAdjustsFontSizeToFitWidth, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TUIKitButtonSettings::SetMinimumScaleFactor(float Value) {
-  KOVA_TRACK_CHECKED("TUIKitButtonSettings.SetMinimumScaleFactor");
+  KOVA_TRACK();
   if (StoreChanged(FMinimumScaleFactor, Value) && FOwner) FOwner->UIKitSettingsChanged();
 }
 
 void TAndroidButtonSettings::SetAllCaps(bool Value) {
-  KOVA_TRACK_CHECKED("TAndroidButtonSettings.SetAllCaps");
+  KOVA_TRACK();
   if (StoreChanged(FAllCaps, Value) && FOwner) FOwner->AndroidSettingsChanged();
 }
 
 TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaButton.Create");
+  KOVA_TRACK();
   TKovaPadding& padding = Padding();
   padding.Leading = 8;
   padding.Top = 4;
@@ -44,24 +44,24 @@ TKovaButton::TKovaButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight)
     : TKovaButton(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaButton.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaButton::TKovaButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                          KovaPoints AHeight, const std::string& ACaption)
     : TKovaButton(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK_CHECKED("TKovaButton.Create");
+  KOVA_TRACK();
   SetCaption(ACaption);
 }
 
 std::string TKovaButton::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaButton.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetCaption");
+  KOVA_TRACK();
   if (!StoreChanged(FCaption, Value)) return;
   if (FAutoSize)
     UpdateAutoSize();
@@ -70,48 +70,48 @@ void TKovaButton::SetCaption(const std::string& Value) {
 }
 
 void TKovaButton::SetCancel(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetCancel");
+  KOVA_TRACK();
   StoreChanged(FCancel, Value);
 }
 
 void TKovaButton::SetDefault(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetDefault");
+  KOVA_TRACK();
   StoreChanged(FDefault, Value);
 }
 
 void TKovaButton::SetModalResult(TModalResult Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetModalResult");
+  KOVA_TRACK();
   StoreChanged(FModalResult, Value);
 }
 
 void TKovaButton::SetCommandLinkHint(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetCommandLinkHint");
+  KOVA_TRACK();
   if (StoreChanged(FCommandLinkHint, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetDisabledImageIndex(TImageIndex Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetDisabledImageIndex");
+  KOVA_TRACK();
   // Only a disabled button shows that image.
   if (StoreChanged(FDisabledImageIndex, Value) && !Enabled()) InvalidatePaint();
 }
 
 void TKovaButton::SetHotImageIndex(TImageIndex Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetHotImageIndex");
+  KOVA_TRACK();
   StoreChanged(FHotImageIndex, Value);
 }
 
 void TKovaButton::SetImageAlignment(TImageAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetImageAlignment");
+  KOVA_TRACK();
   if (StoreChanged(FImageAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageIndex(TImageIndex Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetImageIndex");
+  KOVA_TRACK();
   if (StoreChanged(FImageIndex, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetImageMargins(const TImageMargins& Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetImageMargins");
+  KOVA_TRACK();
   const TImageMargins& m = FImageMargins;
   if (m.Leading == Value.Leading && m.Top == Value.Top && m.Trailing == Value.Trailing && m.Bottom == Value.Bottom)
     return;
@@ -120,37 +120,37 @@ void TKovaButton::SetImageMargins(const TImageMargins& Value) {
 }
 
 void TKovaButton::SetImages(TCoreObject* Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetImages");
+  KOVA_TRACK();
   if (StoreChanged(FImages, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetPressedImageIndex(TImageIndex Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetPressedImageIndex");
+  KOVA_TRACK();
   StoreChanged(FPressedImageIndex, Value);
 }
 
 void TKovaButton::SetSelectedImageIndex(TImageIndex Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetSelectedImageIndex");
+  KOVA_TRACK();
   StoreChanged(FSelectedImageIndex, Value);
 }
 
 void TKovaButton::SetStyle(TButtonStyle Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetStyle");
+  KOVA_TRACK();
   if (StoreChanged(FStyle, Value)) InvalidatePaint();
 }
 
 void TKovaButton::SetAutoSize(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetAutoSize");
+  KOVA_TRACK();
   if (StoreChanged(FAutoSize, Value) && Value) UpdateAutoSize();
 }
 
 void TKovaButton::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaButton.SetWordWrap");
+  KOVA_TRACK();
   if (StoreChanged(FWordWrap, Value)) InvalidatePaint();
 }
 
 void TKovaButton::UpdateAutoSize() {
-  KOVA_TRACK_CHECKED("TKovaButton.UpdateAutoSize");
+  KOVA_TRACK();
   if (FUpdatingAutoSize || !FAutoSize || !Font()) return;
   const std::string caption = GetCaption();
   if (caption.empty()) return;
@@ -163,24 +163,24 @@ void TKovaButton::UpdateAutoSize() {
   InvalidatePaint();
 }
 
-void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.AppKitSettingsChanged"); }
+void TKovaButton::AppKitSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaButton::UIKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.UIKitSettingsChanged"); }
+void TKovaButton::UIKitSettingsChanged() { KOVA_TRACK(); }
 
-void TKovaButton::AndroidSettingsChanged() { KOVA_TRACK_CHECKED("TKovaButton.AndroidSettingsChanged"); }
+void TKovaButton::AndroidSettingsChanged() { KOVA_TRACK(); }
 
 void TKovaButton::Click() {
-  KOVA_TRACK_CHECKED("TKovaButton.Click");
+  KOVA_TRACK();
   DoClick();
 }
 
 void TKovaButton::DoClick() {
-  KOVA_TRACK_CHECKED("TKovaButton.DoClick");
+  KOVA_TRACK();
   if (OnClick) OnClick(this);
 }
 
 void TKovaButton::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TKovaButton.FontChanged");
+  KOVA_TRACK();
   TKovaControl::FontChanged(Sender);
   if (FAutoSize) UpdateAutoSize();
 }

@@ -5,7 +5,7 @@
 namespace Kova {
 
 TKovaCheckBox::TKovaCheckBox(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.Create");
+  KOVA_TRACK();
   TKovaPadding& padding = Padding();
   padding.Leading = 4;
   padding.Top = 2;
@@ -16,45 +16,45 @@ TKovaCheckBox::TKovaCheckBox(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaCheckBox::TKovaCheckBox(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                              KovaPoints AHeight, const std::string& ACaption)
     : TKovaCheckBox(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
   SetCaption(ACaption);
 }
 
 std::string TKovaCheckBox::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaCheckBox::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetCaption");
+  KOVA_TRACK();
   StoreChanged(FCaption, Value);
 }
 
 bool TKovaCheckBox::GetChecked() const {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.GetChecked");
+  KOVA_TRACK();
   return FChecked;
 }
 
 void TKovaCheckBox::SetChecked(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetChecked");
+  KOVA_TRACK();
   if (!StoreChanged(FChecked, Value)) return;
   FState = Value ? cbChecked : cbUnchecked;
   DoChange();
 }
 
 void TKovaCheckBox::SetCheckedInternal(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetCheckedInternal");
+  KOVA_TRACK();
   FChecked = Value;
 }
 
 void TKovaCheckBox::UpdateCheckedWithoutEvent(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.UpdateCheckedWithoutEvent");
+  KOVA_TRACK();
   SetCheckedInternal(Value);
 }
 
 void TKovaCheckBox::SetState(TCheckBoxState Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetState");
+  KOVA_TRACK();
   if (!StoreChanged(FState, Value)) return;
   FChecked = Value == cbChecked;
   InvalidatePaint();
@@ -62,7 +62,7 @@ void TKovaCheckBox::SetState(TCheckBoxState Value) {
 }
 
 void TKovaCheckBox::SetAllowGrayed(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetAllowGrayed");
+  KOVA_TRACK();
   if (!StoreChanged(FAllowGrayed, Value) || Value || FState != cbGrayed) return;
   FState = cbUnchecked;
   FChecked = false;
@@ -71,19 +71,19 @@ void TKovaCheckBox::SetAllowGrayed(bool Value) {
 }
 
 void TKovaCheckBox::SetAlignment(TCheckAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetAlignment");
+  KOVA_TRACK();
   if (StoreChanged(FAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaCheckBox::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.SetWordWrap");
+  KOVA_TRACK();
   if (!StoreChanged(FWordWrap, Value)) return;
   InvalidatePaint();
   InvalidateLayout();
 }
 
 void TKovaCheckBox::Click() {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.Click");
+  KOVA_TRACK();
   if (!FAllowGrayed) {
     SetChecked(!FChecked);
     return;
@@ -96,7 +96,7 @@ void TKovaCheckBox::Click() {
 }
 
 void TKovaCheckBox::DoChange() {
-  KOVA_TRACK_CHECKED("TKovaCheckBox.DoChange");
+  KOVA_TRACK();
   if (OnChange) OnChange(this);
 }
 

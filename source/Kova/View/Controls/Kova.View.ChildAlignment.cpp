@@ -12,14 +12,14 @@ constexpr int kAlignPriority[] = {6, 0, 1, 2, 3, 4, 5};
 
 // The size held within the child's own constraints.
 KovaPoints ConstrainedExtent(KovaPoints AValue, KovaPoints AMin, KovaPoints AMax) {
-  KOVA_TRACK_CHECKED("ConstrainedExtent");
+  KOVA_TRACK();
   if (AMin > 0) AValue = std::max(AValue, AMin);
   if (AMax < TKovaConstraints::NoMaximum) AValue = std::min(AValue, AMax);
   return AValue;
 }
 
 TKovaRect InsideMargins(TKovaRect ARect, const TKovaPadding& AMargins) {
-  KOVA_TRACK_CHECKED("InsideMargins");
+  KOVA_TRACK();
   ARect.Leading += AMargins.Leading;
   ARect.Top += AMargins.Top;
   ARect.Width -= AMargins.Leading + AMargins.Trailing;
@@ -29,7 +29,7 @@ TKovaRect InsideMargins(TKovaRect ARect, const TKovaPadding& AMargins) {
 
 // The aligned children's indexes in placing order.
 std::vector<size_t> PlacingOrder(const std::vector<TKovaAlignedChild>& AChildren) {
-  KOVA_TRACK_CHECKED("PlacingOrder");
+  KOVA_TRACK();
   std::vector<size_t> order;
   for (size_t i = 0; i < AChildren.size(); ++i)
     if (AChildren[i].Align != alNone) order.push_back(i);
@@ -43,7 +43,7 @@ std::vector<size_t> PlacingOrder(const std::vector<TKovaAlignedChild>& AChildren
 // The child's bounds in the space left (before the offset); what it takes
 // goes from that space.
 TKovaRect Place(const TKovaAlignedChild& AChild, TKovaRect& ALeft) {
-  KOVA_TRACK_CHECKED("Place");
+  KOVA_TRACK();
   const TKovaPadding& m = AChild.Margins;
   const TKovaConstraints& c = AChild.Constraints;
   const TKovaRect rect = AChild.WithMargins ? InsideMargins(ALeft, m) : ALeft;
@@ -87,7 +87,7 @@ TKovaRect Place(const TKovaAlignedChild& AChild, TKovaRect& ALeft) {
 std::vector<TKovaPlacement> TKovaChildAlignment::Arrange(const TKovaRect& AArea,
                                                          const std::vector<TKovaAlignedChild>& AChildren,
                                                          KovaPoints AOffsetX, KovaPoints AOffsetY) {
-  KOVA_TRACK_CHECKED("TKovaChildAlignment.Arrange");
+  KOVA_TRACK();
   TKovaRect left = AArea;
   std::vector<TKovaPlacement> placements;
   for (size_t i : PlacingOrder(AChildren)) {

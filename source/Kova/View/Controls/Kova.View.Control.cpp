@@ -10,52 +10,52 @@
 
 namespace Kova {
 
-TKovaMargins::TKovaMargins(TKovaControl* AOwner) : FOwner(AOwner) { KOVA_TRACK_CHECKED("TKovaMargins.Create"); }
+TKovaMargins::TKovaMargins(TKovaControl* AOwner) : FOwner(AOwner) { KOVA_TRACK(); }
 
 void TKovaMargins::SetLeading(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TKovaMargins.SetLeading");
+  KOVA_TRACK();
   Change(FLeading, AValue);
 }
 
 void TKovaMargins::SetTop(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TKovaMargins.SetTop");
+  KOVA_TRACK();
   Change(FTop, AValue);
 }
 
 void TKovaMargins::SetTrailing(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TKovaMargins.SetTrailing");
+  KOVA_TRACK();
   Change(FTrailing, AValue);
 }
 
 void TKovaMargins::SetBottom(KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TKovaMargins.SetBottom");
+  KOVA_TRACK();
   Change(FBottom, AValue);
 }
 
 void TKovaMargins::Change(KovaPoints& AField, KovaPoints AValue) {
-  KOVA_TRACK_CHECKED("TKovaMargins.Change");
+  KOVA_TRACK();
   if (AValue == AField) return;
   AField = AValue;
   NotifyOwnerOfChange();
 }
 
 void TKovaMargins::NotifyOwnerOfChange() {
-  KOVA_TRACK_CHECKED("TKovaMargins.NotifyOwnerOfChange");
+  KOVA_TRACK();
   if (FOwner && FOwner->Parent()) FOwner->Parent()->Realign();
 }
 
 TSizeConstraints TSizeConstraints::WidthTight(double AWidth) {
-  KOVA_TRACK_CHECKED("TSizeConstraints.WidthTight");
+  KOVA_TRACK();
   return {AWidth, AWidth, 0, Unbounded};
 }
 
 TSizeConstraints TSizeConstraints::HeightTight(double AHeight) {
-  KOVA_TRACK_CHECKED("TSizeConstraints.HeightTight");
+  KOVA_TRACK();
   return {0, Unbounded, AHeight, AHeight};
 }
 
 TSizeConstraints TSizeConstraints::Bounded(double AMaxWidth, double AMaxHeight) {
-  KOVA_TRACK_CHECKED("TSizeConstraints.Bounded");
+  KOVA_TRACK();
   return {0, AMaxWidth, 0, AMaxHeight};
 }
 
@@ -68,17 +68,17 @@ double Clamp(double AValue, double AMin, double AMax) {
 }  // namespace
 
 double TSizeConstraints::ConstrainWidth(double AValue) const {
-  KOVA_TRACK_CHECKED("TSizeConstraints.ConstrainWidth");
+  KOVA_TRACK();
   return Clamp(AValue, MinWidth, MaxWidth);
 }
 
 double TSizeConstraints::ConstrainHeight(double AValue) const {
-  KOVA_TRACK_CHECKED("TSizeConstraints.ConstrainHeight");
+  KOVA_TRACK();
   return Clamp(AValue, MinHeight, MaxHeight);
 }
 
 TKovaControl::TKovaControl(TKovaObject* AOwner) : TKovaControl(AOwner, 0, 0, 0, 0) {
-  KOVA_TRACK_CHECKED("TKovaControl.Create");
+  KOVA_TRACK();
 }
 
 TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
@@ -94,11 +94,11 @@ TKovaControl::TKovaControl(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints 
       FExplicitWidth(AWidth),
       FExplicitHeight(AHeight),
       FCoordinatesHelper(ALeading, ATop, AWidth, AHeight, 0) {
-  KOVA_TRACK_CHECKED("TKovaControl.Create");
+  KOVA_TRACK();
 }
 
 void TKovaControl::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TKovaControl.AfterConstruction");
+  KOVA_TRACK();
   TKovaComponent::AfterConstruction();
   // Virtual hooks of the most derived class, so not in the constructor.
   CreateNativeControl();
@@ -113,12 +113,12 @@ void TKovaControl::AfterConstruction() {
 
 void TKovaControl::SetBoundsWhenCreated(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                         KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetBoundsWhenCreated");
+  KOVA_TRACK();
   FBoundsWhenCreated = TKovaRect{ALeading, ATop, AWidth, AHeight};
 }
 
 void TKovaControl::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaControl.BeforeDestruction");
+  KOVA_TRACK();
   // Leaving the tree also takes this control's ID out of its stage's registry,
   // unless another control holds that ID by now.
   DetachFromTree();
@@ -129,7 +129,7 @@ void TKovaControl::BeforeDestruction() {
 }
 
 void TKovaControl::DetachFromTree() {
-  KOVA_TRACK_CHECKED("TKovaControl.DetachFromTree");
+  KOVA_TRACK();
   // The owner tree frees controls in its own order, so either side of a
   // parent link may go first.
   if (FParent) FParent->RemoveChild(this);
@@ -140,14 +140,14 @@ void TKovaControl::DetachFromTree() {
 }
 
 bool TKovaControl::HoldsInTree(const TKovaControl* AControl) const {
-  KOVA_TRACK_CHECKED("TKovaControl.HoldsInTree");
+  KOVA_TRACK();
   for (const TKovaControl* link = AControl; link; link = link->FParent)
     if (link == this) return true;
   return false;
 }
 
 void TKovaControl::AddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaControl.AddChild");
+  KOVA_TRACK();
   if (!AChild || AChild == this) return;
   // A loop would send every later walk of the tree round it for ever.
   if (AChild->HoldsInTree(this))
@@ -165,7 +165,7 @@ void TKovaControl::AddChild(TKovaControl* AChild) {
 }
 
 void TKovaControl::RemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaControl.RemoveChild");
+  KOVA_TRACK();
   if (!AChild || AChild == this) return;
   const auto found = std::find(FChildren->begin(), FChildren->end(), AChild);
   if (found == FChildren->end()) return;
@@ -176,17 +176,17 @@ void TKovaControl::RemoveChild(TKovaControl* AChild) {
 }
 
 int TKovaControl::GetChildCount() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetChildCount");
+  KOVA_TRACK();
   return static_cast<int>(FChildren->size());
 }
 
 TKovaControl* TKovaControl::GetChild(int AIndex) const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetChild");
+  KOVA_TRACK();
   return FChildren->at(static_cast<size_t>(AIndex));
 }
 
 void TKovaControl::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetParent");
+  KOVA_TRACK();
   if (Value == FParent) return;
   if (Value && HoldsInTree(Value))
     throw EKovaException(
@@ -206,7 +206,7 @@ void TKovaControl::SetParent(TKovaControl* Value) {
 }
 
 void TKovaControl::ValidateParentDimensions() {
-  KOVA_TRACK_CHECKED("TKovaControl.ValidateParentDimensions");
+  KOVA_TRACK();
   if (!FParent) return;
   const KovaPoints clientWidth = FParent->GetClientWidth();
   const KovaPoints clientHeight = FParent->GetClientHeight();
@@ -216,25 +216,25 @@ void TKovaControl::ValidateParentDimensions() {
 }
 
 std::string TKovaControl::GetLocationAsText() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetLocationAsText");
+  KOVA_TRACK();
   return Format("[%s] Leading: %.2f, Top: %.2f, Width: %.2f, Height: %.2f", Name().empty() ? ClassName() : Name(),
                 FLeading, FTop, FWidth, FHeight);
 }
 
 void TKovaControl::DisableAlign() {
-  KOVA_TRACK_CHECKED("TKovaControl.DisableAlign");
+  KOVA_TRACK();
   ++FAlignLevel;
 }
 
 void TKovaControl::EnableAlign() {
-  KOVA_TRACK_CHECKED("TKovaControl.EnableAlign");
+  KOVA_TRACK();
   if (FAlignLevel <= 0) return;
   --FAlignLevel;
   if (FAlignLevel == 0 && FControlState.Contains(csAlignmentNeeded)) Realign();
 }
 
 void TKovaControl::Realign() {
-  KOVA_TRACK_CHECKED("TKovaControl.Realign");
+  KOVA_TRACK();
   if (FAlignLevel > 0) {
     FControlState.Include(csAlignmentNeeded);
     return;
@@ -244,7 +244,7 @@ void TKovaControl::Realign() {
 }
 
 void TKovaControl::DoRealign() {
-  KOVA_TRACK_CHECKED("TKovaControl.DoRealign");
+  KOVA_TRACK();
   if (FControlState.Contains(csAligning)) return;
   FControlState.Include(csAligning);
   FControlState.Exclude(csAlignmentNeeded);
@@ -260,7 +260,7 @@ void TKovaControl::DoRealign() {
 }
 
 void TKovaControl::FinishAlignment() {
-  KOVA_TRACK_CHECKED("TKovaControl.FinishAlignment");
+  KOVA_TRACK();
   TScopeGuard aligned([this] { FControlState.Exclude(csAligning); });
   EndUpdate();
 }
@@ -276,7 +276,7 @@ void CopyBounds(TCoordinatesHelper& AHelper, KovaPoints ALeading, KovaPoints ATo
 }  // namespace
 
 void TKovaControl::DoAlignChildren() {
-  KOVA_TRACK_CHECKED("TKovaControl.DoAlignChildren");
+  KOVA_TRACK();
   if (FWidth <= 0 || FHeight <= 0) return;
   KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
   const TKovaRect area{FPadding.Leading, FPadding.Top, (GetClientWidth() - FPadding.Trailing) - FPadding.Leading,
@@ -294,13 +294,13 @@ void TKovaControl::DoAlignChildren() {
 }
 
 TKovaAlignedChild TKovaControl::AlignedChild() const {
-  KOVA_TRACK_CHECKED("TKovaControl.AlignedChild");
+  KOVA_TRACK();
   const TKovaPadding margins{FMargins.Leading(), FMargins.Top(), FMargins.Trailing(), FMargins.Bottom()};
   return {FAlign, FWidth, FHeight, FConstraints, margins, FAlignWithMargins, Visible()};
 }
 
 void TKovaControl::DoPosition() {
-  KOVA_TRACK_CHECKED("TKovaControl.DoPosition");
+  KOVA_TRACK();
   if (FWidth <= 0 || FHeight <= 0 || !FParent) return;
   if (!IsTopLevelWindow() && FParent->FHeight <= 0) return;
   FCoordinatesHelper.FContainerHeight = FParent->FHeight;
@@ -308,7 +308,7 @@ void TKovaControl::DoPosition() {
 }
 
 void TKovaControl::UpdateAnchoredBounds() {
-  KOVA_TRACK_CHECKED("TKovaControl.UpdateAnchoredBounds");
+  KOVA_TRACK();
   if (!FParent) return;
   KovaPoints leading = FLeading, top = FTop, width = FWidth, height = FHeight;
   const KovaPoints parentWidth = FParent->GetClientWidth();
@@ -337,7 +337,7 @@ void TKovaControl::UpdateAnchoredBounds() {
 }
 
 void TKovaControl::InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaControl.InternalUpdateSize");
+  KOVA_TRACK();
   if (AWidth == FWidth && AHeight == FHeight) return;
   FWidth = AWidth;
   FHeight = AHeight;
@@ -350,7 +350,7 @@ void TKovaControl::InternalUpdateSize(KovaPoints AWidth, KovaPoints AHeight) {
 }
 
 void TKovaControl::InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop) {
-  KOVA_TRACK_CHECKED("TKovaControl.InternalUpdatePosition");
+  KOVA_TRACK();
   if (ALeading == FLeading && ATop == FTop) return;
   FLeading = ALeading;
   FTop = ATop;
@@ -361,7 +361,7 @@ void TKovaControl::InternalUpdatePosition(KovaPoints ALeading, KovaPoints ATop) 
 }
 
 TSizePreference TKovaControl::GetSizePreference(const TSizeConstraints& AConstraints) {
-  KOVA_TRACK_CHECKED("TKovaControl.GetSizePreference");
+  KOVA_TRACK();
   TSizePreference preference;
   preference.Width = AConstraints.ConstrainWidth(FExplicitWidth > 0 ? FExplicitWidth : FWidth);
   preference.Height = AConstraints.ConstrainHeight(FExplicitHeight > 0 ? FExplicitHeight : FHeight);
@@ -371,7 +371,7 @@ TSizePreference TKovaControl::GetSizePreference(const TSizeConstraints& AConstra
 }
 
 void TKovaControl::ApplyAllocatedSize(const TSizeF& ASize) {
-  KOVA_TRACK_CHECKED("TKovaControl.ApplyAllocatedSize");
+  KOVA_TRACK();
   FAllocatedWidth = ASize.Width;
   FAllocatedHeight = ASize.Height;
   FParentControlsWidth = FAllocatedWidth != FExplicitWidth && FAllocatedWidth > 0;
@@ -382,12 +382,12 @@ void TKovaControl::ApplyAllocatedSize(const TSizeF& ASize) {
 }
 
 TSizeF TKovaControl::GetExplicitSize() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetExplicitSize");
+  KOVA_TRACK();
   return {static_cast<float>(FExplicitWidth), static_cast<float>(FExplicitHeight)};
 }
 
 void TKovaControl::SetID(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetID");
+  KOVA_TRACK();
   if (Value == FID) return;
   const std::string oldID = FID;
   FID = Value;
@@ -398,75 +398,75 @@ void TKovaControl::SetID(const std::string& Value) {
 }
 
 TKovaStage* TKovaControl::FindParentStage() {
-  KOVA_TRACK_CHECKED("TKovaControl.FindParentStage");
+  KOVA_TRACK();
   for (TKovaControl* link = this; link; link = link->FParent)
     if (auto* stage = dynamic_cast<TKovaStage*>(link)) return stage;
   return nullptr;
 }
 
 bool TKovaControl::IsInUpdate() const {
-  KOVA_TRACK_CHECKED("TKovaControl.IsInUpdate");
+  KOVA_TRACK();
   return FUpdateCount > 0;
 }
 
 void TKovaControl::SetAnchors(TAnchors Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetAnchors");
+  KOVA_TRACK();
   if (Value == FAnchors) return;
   FAnchors = Value;
   if (FParent) UpdateAnchoredBounds();
 }
 
 void TKovaControl::SetCursor(TCursor Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetCursor");
+  KOVA_TRACK();
   if (Value == FCursor) return;
   FCursor = Value;
   UpdateBounds();
 }
 
 void TKovaControl::SetStyleElements(TStyleElements Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetStyleElements");
+  KOVA_TRACK();
   if (Value == FStyleElements) return;
   FStyleElements = Value;
   InvalidatePaint();
 }
 
 std::string TKovaControl::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaControl::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetCaption");
+  KOVA_TRACK();
   FCaption = Value;
 }
 
 std::string TKovaControl::GetText() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetText");
+  KOVA_TRACK();
   return FText;
 }
 
 void TKovaControl::SetText(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetText");
+  KOVA_TRACK();
   FText = Value;
 }
 
 bool TKovaControl::IsHandleAllocated() const {
-  KOVA_TRACK_CHECKED("TKovaControl.IsHandleAllocated");
+  KOVA_TRACK();
   return FHandleAllocated;
 }
 
 void TKovaControl::HandleNeeded() {
-  KOVA_TRACK_CHECKED("TKovaControl.HandleNeeded");
+  KOVA_TRACK();
   if (!IsHandleAllocated()) CreateNativeControl();
 }
 
 bool TKovaControl::GetVisible() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetVisible");
+  KOVA_TRACK();
   return FVisible;
 }
 
 void TKovaControl::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetVisible");
+  KOVA_TRACK();
   if (Value == FVisible) return;
   FVisible = Value;
   if (Value) {
@@ -480,7 +480,7 @@ void TKovaControl::SetVisible(bool Value) {
 }
 
 void TKovaControl::SetAlign(TKovaAlign Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetAlign");
+  KOVA_TRACK();
   if (Value == FAlign) return;
   FAlign = Value;
   FControlState.Include(csAlignmentNeeded);
@@ -496,71 +496,71 @@ bool AlignOwnsHeight(TKovaAlign AAlign) { return AAlign == alLeading || AAlign =
 }  // namespace
 
 void TKovaControl::SetLeading(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetLeading");
+  KOVA_TRACK();
   FExplicitLeading = Value;
   if (FParentControlsLeading || AlignOwnsPosition(FAlign) || Value == FLeading) return;
   SetBounds(Value, FTop, FWidth, FHeight);
 }
 
 void TKovaControl::SetTop(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetTop");
+  KOVA_TRACK();
   FExplicitTop = Value;
   if (FParentControlsTop || AlignOwnsPosition(FAlign) || Value == FTop) return;
   SetBounds(FLeading, Value, FWidth, FHeight);
 }
 
 void TKovaControl::SetWidth(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetWidth");
+  KOVA_TRACK();
   FExplicitWidth = Value;
   if (FParentControlsWidth || AlignOwnsWidth(FAlign) || Value == FWidth) return;
   SetBounds(FLeading, FTop, Value, FHeight);
 }
 
 void TKovaControl::SetHeight(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetHeight");
+  KOVA_TRACK();
   FExplicitHeight = Value;
   if (FParentControlsHeight || AlignOwnsHeight(FAlign) || Value == FHeight) return;
   SetBounds(FLeading, FTop, FWidth, Value);
 }
 
 void TKovaControl::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaControl.DoAddChild");
+  KOVA_TRACK();
   (void)AChild;
 }
 
 void TKovaControl::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaControl.DoRemoveChild");
+  KOVA_TRACK();
   (void)AChild;
 }
 
 void TKovaControl::SetEnabled(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetEnabled");
+  KOVA_TRACK();
   if (Value == FEnabled) return;
   FEnabled = Value;
   UpdateBounds();
 }
 
 void TKovaControl::SetTabOrder(int Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetTabOrder");
+  KOVA_TRACK();
   FTabOrder = Value;
 }
 
 void TKovaControl::SetTabStop(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetTabStop");
+  KOVA_TRACK();
   FTabStop = Value;
 }
 
-void TKovaControl::CreateNativeControl() { KOVA_TRACK_CHECKED("TKovaControl.CreateNativeControl"); }
+void TKovaControl::CreateNativeControl() { KOVA_TRACK(); }
 
 TKovaFont* TKovaControl::CreatePlatformFont() {
-  KOVA_TRACK_CHECKED("TKovaControl.CreatePlatformFont");
+  KOVA_TRACK();
   TOwnedPtr<TKovaFont> font(New<TKovaFont>());
   font->SetToSystemDefault();
   return font.release();
 }
 
 void TKovaControl::SetFont(TKovaFont* Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetFont");
+  KOVA_TRACK();
   KOVA_ASSERT(Value != nullptr, "Font cannot be nil");
   // Freeing the font the control already holds would leave it with a freed one.
   if (Value != FFont) {
@@ -580,12 +580,12 @@ void TKovaControl::SetFont(TKovaFont* Value) {
 }
 
 void TKovaControl::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TKovaControl.FontChanged");
+  KOVA_TRACK();
   (void)Sender;
 }
 
 void TKovaControl::SetColor(TAlphaColor Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetColor");
+  KOVA_TRACK();
   if (Value == FColor) return;
   FColor = Value;
   FParentBackground = false;
@@ -594,43 +594,43 @@ void TKovaControl::SetColor(TAlphaColor Value) {
 }
 
 void TKovaControl::SetTransparent(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetTransparent");
+  KOVA_TRACK();
   if (Value == FTransparent) return;
   FTransparent = Value;
   Paint();
 }
 
 void TKovaControl::SetParentBackground(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetParentBackground");
+  KOVA_TRACK();
   if (Value == FParentBackground) return;
   FParentBackground = Value;
   DoBackgroundColorChanged();
   Paint();
 }
 
-void TKovaControl::DoBackgroundColorChanged() { KOVA_TRACK_CHECKED("TKovaControl.DoBackgroundColorChanged"); }
+void TKovaControl::DoBackgroundColorChanged() { KOVA_TRACK(); }
 
-void TKovaControl::UpdateColorFromParent() { KOVA_TRACK_CHECKED("TKovaControl.UpdateColorFromParent"); }
+void TKovaControl::UpdateColorFromParent() { KOVA_TRACK(); }
 
-void TKovaControl::NotifyChildrenOfColorChange() { KOVA_TRACK_CHECKED("TKovaControl.NotifyChildrenOfColorChange"); }
+void TKovaControl::NotifyChildrenOfColorChange() { KOVA_TRACK(); }
 
 bool TKovaControl::IsTopLevelWindow() const {
-  KOVA_TRACK_CHECKED("TKovaControl.IsTopLevelWindow");
+  KOVA_TRACK();
   return false;
 }
 
 KovaPoints TKovaControl::GetClientWidth() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetClientWidth");
+  KOVA_TRACK();
   return FCoordinatesHelper.Width();
 }
 
 KovaPoints TKovaControl::GetClientHeight() const {
-  KOVA_TRACK_CHECKED("TKovaControl.GetClientHeight");
+  KOVA_TRACK();
   return FCoordinatesHelper.Height();
 }
 
 void TKovaControl::ZoomFactorChanged() {
-  KOVA_TRACK_CHECKED("TKovaControl.ZoomFactorChanged");
+  KOVA_TRACK();
   for (TKovaControl* child : *FChildren) child->ZoomFactorChanged();
   // The font's size is in points, so the zoom changes its pixels: the control
   // hears it as a change of its font, which a back end applies to its window.
@@ -638,34 +638,34 @@ void TKovaControl::ZoomFactorChanged() {
 }
 
 void TKovaControl::SettingsChanged(TSettingCategories ACategories) {
-  KOVA_TRACK_CHECKED("TKovaControl.SettingsChanged");
+  KOVA_TRACK();
   for (TKovaControl* child : *FChildren) child->SettingsChanged(ACategories);
 }
 
 void TKovaControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {
-  KOVA_TRACK_CHECKED("TKovaControl.DoKeyDown");
+  KOVA_TRACK();
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
 
 void TKovaControl::DoKeyUp(uint16_t& Key, TShiftState Shift) {
-  KOVA_TRACK_CHECKED("TKovaControl.DoKeyUp");
+  KOVA_TRACK();
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
 void TKovaControl::DoKeyPress(char16_t& Key) {
-  KOVA_TRACK_CHECKED("TKovaControl.DoKeyPress");
+  KOVA_TRACK();
   if (OnKeyPress) OnKeyPress(this, Key);
 }
 
 void TKovaControl::Paint() {
-  KOVA_TRACK_CHECKED("TKovaControl.Paint");
+  KOVA_TRACK();
   KOVA_ASSERT(FChildren != nullptr, "FChildren must be assigned");
   for (TKovaControl* child : *FChildren)
     if (child->GetVisible()) child->Paint();
 }
 
 void TKovaControl::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth, KovaPoints AHeight) {
-  KOVA_TRACK_CHECKED("TKovaControl.SetBounds");
+  KOVA_TRACK();
   const bool sizeChanged = AWidth != FWidth || AHeight != FHeight;
   FLeading = ALeading;
   FTop = ATop;
@@ -682,7 +682,7 @@ void TKovaControl::SetBounds(KovaPoints ALeading, KovaPoints ATop, KovaPoints AW
 }
 
 void TKovaControl::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TKovaControl.UpdateBounds");
+  KOVA_TRACK();
   if (FWidth <= 0 || FHeight <= 0) return;
   CopyBounds(FCoordinatesHelper, FLeading, FTop, FWidth, FHeight);
   FControlState.Exclude(csAlignmentNeeded);
@@ -691,24 +691,24 @@ void TKovaControl::UpdateBounds() {
 }
 
 void TKovaControl::Invalidate() {
-  KOVA_TRACK_CHECKED("TKovaControl.Invalidate");
+  KOVA_TRACK();
   FNeedsPaint = true;
   FInvalidRect = TKovaRect();
 }
 
 void TKovaControl::InvalidateRect(const TKovaRect& R) {
-  KOVA_TRACK_CHECKED("TKovaControl.InvalidateRect");
+  KOVA_TRACK();
   FNeedsPaint = true;
   FInvalidRect = FInvalidRect.Union(R);
 }
 
 void TKovaControl::Update() {
-  KOVA_TRACK_CHECKED("TKovaControl.Update");
+  KOVA_TRACK();
   if (FNeedsPaint) Paint();
 }
 
 void TKovaControl::Repaint() {
-  KOVA_TRACK_CHECKED("TKovaControl.Repaint");
+  KOVA_TRACK();
   if (!FNeedsPaint) return;
   Paint();
   FNeedsPaint = false;
@@ -716,40 +716,40 @@ void TKovaControl::Repaint() {
 }
 
 void TKovaControl::InvalidateLayout() {
-  KOVA_TRACK_CHECKED("TKovaControl.InvalidateLayout");
+  KOVA_TRACK();
   FNeedsLayout = true;
   FControlState.Include(csAlignmentNeeded);
   Realign();
 }
 
 void TKovaControl::InvalidatePaint() {
-  KOVA_TRACK_CHECKED("TKovaControl.InvalidatePaint");
+  KOVA_TRACK();
   FNeedsPaint = true;
 }
 
 void TKovaControl::InvalidateBounds() {
-  KOVA_TRACK_CHECKED("TKovaControl.InvalidateBounds");
+  KOVA_TRACK();
   FNeedsBoundsUpdate = true;
 }
 
 void TKovaControl::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TKovaControl.BeginUpdate");
+  KOVA_TRACK();
   ++FUpdateCount;
   for (TKovaControl* child : *FChildren) child->BeginUpdate();
 }
 
 void TKovaControl::EndUpdate() {
-  KOVA_TRACK_CHECKED("TKovaControl.EndUpdate");
+  KOVA_TRACK();
   for (TKovaControl* child : *FChildren) child->EndUpdate();
   if (FUpdateCount > 0) --FUpdateCount;
   if (FUpdateCount == 0 && FNeedsPaint) Paint();
 }
 
 void TKovaControl::CreateWnd() {
-  KOVA_TRACK_CHECKED("TKovaControl.CreateWnd");
+  KOVA_TRACK();
   FCreating = false;
 }
 
-void TKovaControl::DestroyWnd() { KOVA_TRACK_CHECKED("TKovaControl.DestroyWnd"); }
+void TKovaControl::DestroyWnd() { KOVA_TRACK(); }
 
 }  // namespace Kova

@@ -11,29 +11,29 @@ namespace {
 bool IsNumberCharacter(char C) { return (C >= '0' && C <= '9') || C == '+' || C == ',' || C == '-' || C == '.'; }
 }  // namespace
 
-TKovaEdit::TKovaEdit(TKovaObject* AOwner) : TKovaTextControl(AOwner) { KOVA_TRACK_CHECKED("TKovaEdit.Create"); }
+TKovaEdit::TKovaEdit(TKovaObject* AOwner) : TKovaTextControl(AOwner) { KOVA_TRACK(); }
 
 TKovaEdit::TKovaEdit(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                      KovaPoints AHeight, const std::string& AText)
     : TKovaEdit(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaEdit.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
   // The text stays in the control until a back end makes its window.
   TKovaControl::SetText(AText);
 }
 
 void TKovaEdit::SetAutoSelect(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaEdit.SetAutoSelect");
+  KOVA_TRACK();
   FAutoSelect = Value;
 }
 
 void TKovaEdit::SetBorderStyle(TBorderStyle Value) {
-  KOVA_TRACK_CHECKED("TKovaEdit.SetBorderStyle");
+  KOVA_TRACK();
   if (StoreChanged(FBorderStyle, Value)) InvalidatePaint();
 }
 
 void TKovaEdit::SetCharCase(TEditCharCase Value) {
-  KOVA_TRACK_CHECKED("TKovaEdit.SetCharCase");
+  KOVA_TRACK();
   if (!StoreChanged(FCharCase, Value)) return;
   if (Value == ecUpperCase) SetText(UpperCase(GetText()));
   if (Value == ecLowerCase) SetText(LowerCase(GetText()));
@@ -41,7 +41,7 @@ void TKovaEdit::SetCharCase(TEditCharCase Value) {
 }
 
 void TKovaEdit::SetNumbersOnly(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaEdit.SetNumbersOnly");
+  KOVA_TRACK();
   if (!StoreChanged(FNumbersOnly, Value) || !Value) return;
   const std::string text = GetText();
   std::string numbers;
@@ -52,7 +52,7 @@ void TKovaEdit::SetNumbersOnly(bool Value) {
 }
 
 void TKovaEdit::SetPasswordChar(char16_t Value) {
-  KOVA_TRACK_CHECKED("TKovaEdit.SetPasswordChar");
+  KOVA_TRACK();
   if (StoreChanged(FPasswordChar, Value)) InvalidatePaint();
 }
 

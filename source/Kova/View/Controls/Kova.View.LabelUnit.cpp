@@ -7,14 +7,14 @@
 namespace Kova {
 
 void TUIKitLabelSettings::SetFlexibleFontSize(bool Value) {
-  KOVA_TRACK_CHECKED("TUIKitLabelSettings.SetFlexibleFontSize");
+  KOVA_TRACK();
   if (Value == FFlexibleFontSize) return;
   FFlexibleFontSize = Value;
   if (FOwner) FOwner->UIKitSettingsChanged();
 }
 
 TKovaLabel::TKovaLabel(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaLabel.Create");
+  KOVA_TRACK();
   TKovaControl::SetTransparent(true);
   TKovaPadding& padding = Padding();
   padding.Leading = 4;
@@ -26,24 +26,24 @@ TKovaLabel::TKovaLabel(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaLabel::TKovaLabel(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                        KovaPoints AHeight)
     : TKovaLabel(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaLabel.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaLabel::TKovaLabel(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                        KovaPoints AHeight, const std::string& ACaption)
     : TKovaLabel(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK_CHECKED("TKovaLabel.Create");
+  KOVA_TRACK();
   SetCaption(ACaption);
 }
 
 std::string TKovaLabel::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaLabel.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaLabel::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetCaption");
+  KOVA_TRACK();
   if (Value == FCaption) return;
   FCaption = Value;
   if (FAutoSize)
@@ -53,7 +53,7 @@ void TKovaLabel::SetCaption(const std::string& Value) {
 }
 
 void TKovaLabel::DoClick() {
-  KOVA_TRACK_CHECKED("TKovaLabel.DoClick");
+  KOVA_TRACK();
   // Answer texts are labels inside a clickable card: the card hears the click.
   if (OnClick)
     OnClick(this);
@@ -62,64 +62,64 @@ void TKovaLabel::DoClick() {
 }
 
 void TKovaLabel::SetAlignment(TAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetAlignment");
+  KOVA_TRACK();
   if (Value == FAlignment) return;
   FAlignment = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetAutoSize(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetAutoSize");
+  KOVA_TRACK();
   if (Value == FAutoSize) return;
   FAutoSize = Value;
   if (Value) UpdateAutoSize();
 }
 
 void TKovaLabel::SetEllipsisPosition(TEllipsisPosition Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetEllipsisPosition");
+  KOVA_TRACK();
   if (Value == FEllipsisPosition) return;
   FEllipsisPosition = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetFocusControl(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetFocusControl");
+  KOVA_TRACK();
   FFocusControl = Value;
 }
 
 void TKovaLabel::SetLayout(TTextLayout Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetLayout");
+  KOVA_TRACK();
   if (Value == FLayout) return;
   FLayout = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetShowAccelChar(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetShowAccelChar");
+  KOVA_TRACK();
   if (Value == FShowAccelChar) return;
   FShowAccelChar = Value;
   InvalidatePaint();
 }
 
 void TKovaLabel::SetTransparent(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetTransparent");
+  KOVA_TRACK();
   if (Value == Transparent()) return;
   TKovaControl::SetTransparent(Value);
   InvalidatePaint();
 }
 
 void TKovaLabel::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaLabel.SetWordWrap");
+  KOVA_TRACK();
   if (Value == FWordWrap) return;
   FWordWrap = Value;
   InvalidatePaint();
   if (FAutoSize) UpdateAutoSize();
 }
 
-void TKovaLabel::UIKitSettingsChanged() { KOVA_TRACK_CHECKED("TKovaLabel.UIKitSettingsChanged"); }
+void TKovaLabel::UIKitSettingsChanged() { KOVA_TRACK(); }
 
 void TKovaLabel::UpdateAutoSize() {
-  KOVA_TRACK_CHECKED("TKovaLabel.UpdateAutoSize");
+  KOVA_TRACK();
   if (!FAutoSize || !Font()) return;
   const std::string caption = GetCaption();
   if (caption.empty()) return;
@@ -138,7 +138,7 @@ void TKovaLabel::UpdateAutoSize() {
 }
 
 void TKovaLabel::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TKovaLabel.FontChanged");
+  KOVA_TRACK();
   TKovaControl::FontChanged(Sender);
   if (FAutoSize)
     UpdateAutoSize();

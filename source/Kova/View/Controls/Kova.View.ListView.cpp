@@ -10,20 +10,20 @@
 namespace Kova {
 
 const std::string& TListViewItems::operator[](int AIndex) const {
-  KOVA_TRACK_CHECKED("TListViewItems.operator[]");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex >= Count()) throw EKovaException(Format("List index out of bounds (%d)", AIndex));
   return FItems[static_cast<size_t>(AIndex)];
 }
 
 void TListViewItems::SetSorted(bool Value) {
-  KOVA_TRACK_CHECKED("TListViewItems.SetSorted");
+  KOVA_TRACK();
   if (!StoreChanged(FSorted, Value) || !Value) return;
   std::stable_sort(FItems.begin(), FItems.end(), TTextLess());
   Changed();
 }
 
 int TListViewItems::Add(const std::string& AItem) {
-  KOVA_TRACK_CHECKED("TListViewItems.Add");
+  KOVA_TRACK();
   auto at = FItems.end();
   if (FSorted) {
     at = std::lower_bound(FItems.begin(), FItems.end(), AItem, TTextLess());
@@ -35,21 +35,21 @@ int TListViewItems::Add(const std::string& AItem) {
 }
 
 void TListViewItems::Delete(int AIndex) {
-  KOVA_TRACK_CHECKED("TListViewItems.Delete");
+  KOVA_TRACK();
   (void)(*this)[AIndex];
   FItems.erase(FItems.begin() + AIndex);
   Changed();
 }
 
 void TListViewItems::Clear() {
-  KOVA_TRACK_CHECKED("TListViewItems.Clear");
+  KOVA_TRACK();
   if (FItems.empty()) return;
   FItems.clear();
   Changed();
 }
 
 void TListViewItems::Assign(const std::vector<std::string>& AItems) {
-  KOVA_TRACK_CHECKED("TListViewItems.Assign");
+  KOVA_TRACK();
   // The copy first: AItems may be this list's own.
   std::vector<std::string> items = AItems;
   {
@@ -61,7 +61,7 @@ void TListViewItems::Assign(const std::vector<std::string>& AItems) {
 }
 
 int TListViewItems::IndexOf(const std::string& AItem) const {
-  KOVA_TRACK_CHECKED("TListViewItems.IndexOf");
+  KOVA_TRACK();
   const auto at = std::find_if(FItems.begin(), FItems.end(), [&](const std::string& item) {
     return SameText(item, AItem);
   });
@@ -69,12 +69,12 @@ int TListViewItems::IndexOf(const std::string& AItem) const {
 }
 
 void TListViewItems::Changed() {
-  KOVA_TRACK_CHECKED("TListViewItems.Changed");
+  KOVA_TRACK();
   if (OnChange) OnChange();
 }
 
 TKovaListView::TKovaListView(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaListView.Create");
+  KOVA_TRACK();
   // Called later, so it reaches the ItemsChanged of the whole object.
   FItems.OnChange = [this] { ItemsChanged(this); };
   SetWidth(120);
@@ -84,77 +84,77 @@ TKovaListView::TKovaListView(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaListView::TKovaListView(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                              KovaPoints AHeight)
     : TKovaListView(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaListView.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TListViewItems& TKovaListView::GetItems() {
-  KOVA_TRACK_CHECKED("TKovaListView.GetItems");
+  KOVA_TRACK();
   return FItems;
 }
 
 void TKovaListView::SetItems(const std::vector<std::string>& Value) {
-  KOVA_TRACK_CHECKED("TKovaListView.SetItems");
+  KOVA_TRACK();
   FItems.Assign(Value);
 }
 
 int TKovaListView::GetItemIndex() {
-  KOVA_TRACK_CHECKED("TKovaListView.GetItemIndex");
+  KOVA_TRACK();
   return FItemIndex;
 }
 
 void TKovaListView::SetItemIndex(int Value) {
-  KOVA_TRACK_CHECKED("TKovaListView.SetItemIndex");
+  KOVA_TRACK();
   if (Value == FItemIndex) return;
   FItemIndex = Value < -1 || Value >= FItems.Count() ? -1 : Value;
   DoSelectionChange();
 }
 
 void TKovaListView::SetMultiSelect(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaListView.SetMultiSelect");
+  KOVA_TRACK();
   FMultiSelect = Value;
 }
 
 void TKovaListView::SetSorted(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaListView.SetSorted");
+  KOVA_TRACK();
   // Off, the items keep the order they have and take new ones at the end.
   if (StoreChanged(FSorted, Value)) FItems.SetSorted(Value);
 }
 
 void TKovaListView::DoClick() {
-  KOVA_TRACK_CHECKED("TKovaListView.DoClick");
+  KOVA_TRACK();
   if (OnClick) OnClick(this);
 }
 
 void TKovaListView::DoDblClick() {
-  KOVA_TRACK_CHECKED("TKovaListView.DoDblClick");
+  KOVA_TRACK();
   if (OnDblClick) OnDblClick(this);
 }
 
 void TKovaListView::DoSelectionChange() {
-  KOVA_TRACK_CHECKED("TKovaListView.DoSelectionChange");
+  KOVA_TRACK();
   if (OnSelectionChange) OnSelectionChange(this);
 }
 
 void TKovaListView::ItemsChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TKovaListView.ItemsChanged");
+  KOVA_TRACK();
   (void)Sender;
   if (FItemIndex >= FItems.Count()) SetItemIndex(-1);
 }
 
 void TKovaListView::Clear() {
-  KOVA_TRACK_CHECKED("TKovaListView.Clear");
+  KOVA_TRACK();
   FItems.Clear();
   FItemIndex = -1;
 }
 
 int TKovaListView::Add(const std::string& S) {
-  KOVA_TRACK_CHECKED("TKovaListView.Add");
+  KOVA_TRACK();
   return FItems.Add(S);
 }
 
 void TKovaListView::Delete(int Index) {
-  KOVA_TRACK_CHECKED("TKovaListView.Delete");
+  KOVA_TRACK();
   if (Index < 0 || Index >= FItems.Count()) return;
   // ItemsChanged has cleared an index left past the end by now.
   FItems.Delete(Index);
@@ -162,7 +162,7 @@ void TKovaListView::Delete(int Index) {
 }
 
 int TKovaListView::IndexOf(const std::string& S) const {
-  KOVA_TRACK_CHECKED("TKovaListView.IndexOf");
+  KOVA_TRACK();
   return FItems.IndexOf(S);
 }
 

@@ -10,18 +10,18 @@
 namespace Kova {
 
 const std::string& TMemoLines::operator[](int AIndex) const {
-  KOVA_TRACK_CHECKED("TMemoLines.operator[]");
+  KOVA_TRACK();
   CheckIndex(AIndex, Count() - 1);
   return FLines[static_cast<size_t>(AIndex)];
 }
 
 void TMemoLines::Add(const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TMemoLines.Add");
+  KOVA_TRACK();
   Insert(Count(), ALine);
 }
 
 void TMemoLines::Insert(int AIndex, const std::string& ALine) {
-  KOVA_TRACK_CHECKED("TMemoLines.Insert");
+  KOVA_TRACK();
   CheckIndex(AIndex, Count());
   Changing();
   if (AIndex != Count()) FAppendedOnly = false;
@@ -30,7 +30,7 @@ void TMemoLines::Insert(int AIndex, const std::string& ALine) {
 }
 
 void TMemoLines::Delete(int AIndex) {
-  KOVA_TRACK_CHECKED("TMemoLines.Delete");
+  KOVA_TRACK();
   CheckIndex(AIndex, Count() - 1);
   Changing();
   FAppendedOnly = false;
@@ -39,19 +39,19 @@ void TMemoLines::Delete(int AIndex) {
 }
 
 void TMemoLines::Clear() {
-  KOVA_TRACK_CHECKED("TMemoLines.Clear");
+  KOVA_TRACK();
   SetText("");
 }
 
 std::string TMemoLines::Text() const {
-  KOVA_TRACK_CHECKED("TMemoLines.Text");
+  KOVA_TRACK();
   std::string text;
   for (const std::string& line : FLines) text.append(line).append(LineBreak);
   return text;
 }
 
 void TMemoLines::SetText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TMemoLines.SetText");
+  KOVA_TRACK();
   Changing();
   FAppendedOnly = false;
   FLines = SplitLines(AText);
@@ -59,7 +59,7 @@ void TMemoLines::SetText(const std::string& AText) {
 }
 
 void TMemoLines::Assign(const TMemoLines& ASource) {
-  KOVA_TRACK_CHECKED("TMemoLines.Assign");
+  KOVA_TRACK();
   if (&ASource == this) return;
   Changing();
   FAppendedOnly = false;
@@ -68,37 +68,37 @@ void TMemoLines::Assign(const TMemoLines& ASource) {
 }
 
 void TMemoLines::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TMemoLines.BeginUpdate");
+  KOVA_TRACK();
   Changing();
   ++FUpdateCount;
 }
 
 void TMemoLines::EndUpdate() {
-  KOVA_TRACK_CHECKED("TMemoLines.EndUpdate");
+  KOVA_TRACK();
   if (FUpdateCount == 0) return;
   --FUpdateCount;
   Changed();
 }
 
 void TMemoLines::CheckIndex(int AIndex, int ALimit) const {
-  KOVA_TRACK_CHECKED("TMemoLines.CheckIndex");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex > ALimit) throw EKovaException(Format("List index out of bounds (%d)", AIndex));
 }
 
 void TMemoLines::Changing() {
-  KOVA_TRACK_CHECKED("TMemoLines.Changing");
+  KOVA_TRACK();
   if (FUpdateCount != 0) return;
   FAppendedOnly = true;
   if (OnChanging) OnChanging();
 }
 
 void TMemoLines::Changed() {
-  KOVA_TRACK_CHECKED("TMemoLines.Changed");
+  KOVA_TRACK();
   if (FUpdateCount == 0 && OnChange) OnChange();
 }
 
 TKovaMemo::TKovaMemo(TKovaObject* AOwner) : TKovaTextControl(AOwner), FLines(std::make_unique<TMemoLines>()) {
-  KOVA_TRACK_CHECKED("TKovaMemo.Create");
+  KOVA_TRACK();
   FLines->OnChanging = [this] { OnLinesChanging(); };
   FLines->OnChange = [this] { OnLinesChange(); };
   SetWidth(200);
@@ -108,19 +108,19 @@ TKovaMemo::TKovaMemo(TKovaObject* AOwner) : TKovaTextControl(AOwner), FLines(std
 TKovaMemo::TKovaMemo(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                      KovaPoints AHeight)
     : TKovaMemo(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaMemo.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 TKovaMemo::TKovaMemo(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                      KovaPoints AHeight, const std::string& AText)
     : TKovaMemo(AOwner, ALeading, ATop, AWidth, AHeight) {
-  KOVA_TRACK_CHECKED("TKovaMemo.Create");
+  KOVA_TRACK();
   FTextWhenCreated = AText;
 }
 
 void TKovaMemo::AfterConstruction() {
-  KOVA_TRACK_CHECKED("TKovaMemo.AfterConstruction");
+  KOVA_TRACK();
   TKovaTextControl::AfterConstruction();
   // SetText is the back end's, so it waits until the whole object stands.
   if (FTextWhenCreated) SetText(*FTextWhenCreated);
@@ -128,27 +128,27 @@ void TKovaMemo::AfterConstruction() {
 }
 
 void TKovaMemo::SetScrollBars(TScrollStyle Value) {
-  KOVA_TRACK_CHECKED("TKovaMemo.SetScrollBars");
+  KOVA_TRACK();
   FScrollBars = Value;
 }
 
 void TKovaMemo::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaMemo.SetWordWrap");
+  KOVA_TRACK();
   FWordWrap = Value;
 }
 
 void TKovaMemo::SetLines(const TMemoLines& Value) {
-  KOVA_TRACK_CHECKED("TKovaMemo.SetLines");
+  KOVA_TRACK();
   FLines->Assign(Value);
 }
 
 void TKovaMemo::OnLinesChanging() {
-  KOVA_TRACK_CHECKED("TKovaMemo.OnLinesChanging");
+  KOVA_TRACK();
   FLinesCountBeforeChange = FLines->Count();
 }
 
 void TKovaMemo::OnLinesChange() {
-  KOVA_TRACK_CHECKED("TKovaMemo.OnLinesChange");
+  KOVA_TRACK();
   // Trimming changes the list again; those changes must not come back here.
   TScopeGuard restore([this, changing = std::exchange(FLines->OnChanging, nullptr),
                        change = std::exchange(FLines->OnChange, nullptr)]() mutable {
@@ -159,7 +159,7 @@ void TKovaMemo::OnLinesChange() {
 }
 
 void TKovaMemo::SyncTextToLines() {
-  KOVA_TRACK_CHECKED("TKovaMemo.SyncTextToLines");
+  KOVA_TRACK();
   if (FLines->AppendedOnly() && FLines->Count() == FLinesCountBeforeChange + 1) {
     SyncPlatformAppendLine((*FLines)[FLines->Count() - 1]);
     return;
@@ -169,13 +169,13 @@ void TKovaMemo::SyncTextToLines() {
 }
 
 void TKovaMemo::SyncPlatformAppendLine(std::string ALine) {
-  KOVA_TRACK_CHECKED("TKovaMemo.SyncPlatformAppendLine");
+  KOVA_TRACK();
   if (const int removed = TrimToMaxLines(); removed > 0) PlatformDeleteFromStart(removed);
   PlatformAppendText(ALine + TMemoLines::LineBreak);
 }
 
 int TKovaMemo::TrimToMaxLines() {
-  KOVA_TRACK_CHECKED("TKovaMemo.TrimToMaxLines");
+  KOVA_TRACK();
   if (FMaxLines <= 0 || FLines->Count() <= FMaxLines + FMaxLinesBuffer) return 0;
   int removed = 0;
   while (FLines->Count() > FMaxLines) {
@@ -186,24 +186,24 @@ int TKovaMemo::TrimToMaxLines() {
 }
 
 void TKovaMemo::PlatformAppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaMemo.PlatformAppendText");
+  KOVA_TRACK();
   (void)AText;
   throw ENotImplemented("PlatformAppendText must be overridden by platform memo");
 }
 
 void TKovaMemo::PlatformDeleteFromStart(int ACount) {
-  KOVA_TRACK_CHECKED("TKovaMemo.PlatformDeleteFromStart");
+  KOVA_TRACK();
   (void)ACount;
   throw ENotImplemented("PlatformDeleteFromStart must be overridden by platform memo");
 }
 
 void TKovaMemo::AppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaMemo.AppendText");
+  KOVA_TRACK();
   SetText(GetText() + AText);
 }
 
 const TLogMemoCalls& MemoLogCalls() {
-  KOVA_TRACK_CHECKED("MemoLogCalls");
+  KOVA_TRACK();
   static constexpr TLogMemoCalls calls{
       [](TCoreObject* AObject) { return dynamic_cast<TKovaMemo*>(AObject) != nullptr; },
       [](TCoreObject* AMemo) { return static_cast<TKovaMemo*>(AMemo)->GetText(); },

@@ -8,24 +8,24 @@
 namespace Kova {
 
 void TKovaModelMemo::SetText(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.SetText");
+  KOVA_TRACK();
   FText = Value;
   SetSelection(0, 0);
 }
 
 void TKovaModelMemo::PlatformAppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.PlatformAppendText");
+  KOVA_TRACK();
   AppendText(AText);
 }
 
 void TKovaModelMemo::AppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.AppendText");
+  KOVA_TRACK();
   FText += AText;
   MoveCaretToEnd();
 }
 
 void TKovaModelMemo::PlatformDeleteFromStart(int ACount) {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.PlatformDeleteFromStart");
+  KOVA_TRACK();
   const std::u16string text = Utf8ToUtf16(FText);
   const size_t count = std::min(text.size(), static_cast<size_t>(std::max(ACount, 0)));
   FText = Utf16ToUtf8(std::u16string_view(text).substr(count));
@@ -33,24 +33,24 @@ void TKovaModelMemo::PlatformDeleteFromStart(int ACount) {
 }
 
 void TKovaModelMemo::MoveCaretToEnd() {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.MoveCaretToEnd");
+  KOVA_TRACK();
   SetSelection(TextLength(FText), 0);
 }
 
-void TKovaModelMemo::SetFocus() { KOVA_TRACK_CHECKED("TKovaModelMemo.SetFocus"); }
+void TKovaModelMemo::SetFocus() { KOVA_TRACK(); }
 
 void TKovaModelMemo::SelectAll() {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.SelectAll");
+  KOVA_TRACK();
   SetSelection(0, TextLength(FText));
 }
 
 void TKovaModelMemo::ClearSelection() {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.ClearSelection");
+  KOVA_TRACK();
   FSelLength = 0;
 }
 
 void TKovaModelMemo::SetSelection(int AStart, int ALength) {
-  KOVA_TRACK_CHECKED("TKovaModelMemo.SetSelection");
+  KOVA_TRACK();
   const int length = TextLength(FText);
   FSelStart = std::clamp(AStart, 0, length);
   FSelLength = std::clamp(ALength, 0, length - FSelStart);

@@ -7,19 +7,19 @@
 namespace Kova {
 
 std::string TKovaPage::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaPage.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaPage::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaPage.SetCaption");
+  KOVA_TRACK();
   if (Value == FCaption) return;
   FCaption = Value;
   if (FPageControl) FPageControl->DoUpdatePageCaption(this);
 }
 
 TKovaPage* TKovaPageControl::AddPage(const std::string& ACaption) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.AddPage");
+  KOVA_TRACK();
   TKovaPage* page = CreatePage();
   page->FCaption = ACaption;
   std::string name = ACaption;
@@ -37,7 +37,7 @@ TKovaPage* TKovaPageControl::AddPage(const std::string& ACaption) {
 }
 
 void TKovaPageControl::RemovePage(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.RemovePage");
+  KOVA_TRACK();
   TKovaPage* page = GetPage(AIndex);
   if (!page) return;
   DoRemovePage(page);
@@ -55,18 +55,18 @@ void TKovaPageControl::RemovePage(int AIndex) {
 }
 
 TKovaPage* TKovaPageControl::GetPage(int AIndex) const {
-  KOVA_TRACK_CHECKED("TKovaPageControl.GetPage");
+  KOVA_TRACK();
   if (AIndex < 0 || AIndex >= GetPageCount()) return nullptr;
   return FPages[static_cast<size_t>(AIndex)];
 }
 
 int TKovaPageControl::GetPageCount() const {
-  KOVA_TRACK_CHECKED("TKovaPageControl.GetPageCount");
+  KOVA_TRACK();
   return static_cast<int>(FPages.size());
 }
 
 void TKovaPageControl::SetActivePageIndex(int Value) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.SetActivePageIndex");
+  KOVA_TRACK();
   if (Value < -1 || Value >= GetPageCount() || Value == FActivePageIndex) return;
   FActivePageIndex = Value;
   ShowActivePage();
@@ -74,7 +74,7 @@ void TKovaPageControl::SetActivePageIndex(int Value) {
 }
 
 void TKovaPageControl::SelectNextPage(bool GoForward) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.SelectNextPage");
+  KOVA_TRACK();
   const int count = GetPageCount();
   if (count < 2) return;
   int next = FActivePageIndex + (GoForward ? 1 : -1);
@@ -84,57 +84,57 @@ void TKovaPageControl::SelectNextPage(bool GoForward) {
 }
 
 void TKovaPageControl::SelectPreviousPage() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.SelectPreviousPage");
+  KOVA_TRACK();
   SelectNextPage(false);
 }
 
 TKovaPage* TKovaPageControl::CreatePage() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.CreatePage");
+  KOVA_TRACK();
   return New<TKovaPage>(this);
 }
 
 void TKovaPageControl::DoAddPage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoAddPage");
+  KOVA_TRACK();
   (void)APage;
 }
 
 void TKovaPageControl::DoRemovePage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoRemovePage");
+  KOVA_TRACK();
   (void)APage;
 }
 
 void TKovaPageControl::DoSetActivePage(int AIndex) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoSetActivePage");
+  KOVA_TRACK();
   (void)AIndex;
 }
 
 void TKovaPageControl::DoShowPage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoShowPage");
+  KOVA_TRACK();
   (void)APage;
 }
 
 void TKovaPageControl::DoHidePage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoHidePage");
+  KOVA_TRACK();
   (void)APage;
 }
 
 void TKovaPageControl::DoUpdatePageCaption(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoUpdatePageCaption");
+  KOVA_TRACK();
   (void)APage;
 }
 
 void TKovaPageControl::UpdatePageVisibility() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.UpdatePageVisibility");
+  KOVA_TRACK();
   for (TKovaPage* page : FPages) page->SetVisible(page->FPageIndex == FActivePageIndex);
 }
 
 void TKovaPageControl::DoPageChange() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.DoPageChange");
+  KOVA_TRACK();
   if (OnPageChange) OnPageChange(this);
 }
 
 void TKovaPageControl::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.BeforeDestruction");
+  KOVA_TRACK();
   std::vector<TKovaPage*> pages;
   pages.swap(FPages);
   for (TKovaPage* page : pages) page->Free();
@@ -142,7 +142,7 @@ void TKovaPageControl::BeforeDestruction() {
 }
 
 void TKovaPageControl::ShowActivePage() {
-  KOVA_TRACK_CHECKED("TKovaPageControl.ShowActivePage");
+  KOVA_TRACK();
   UpdatePageVisibility();
   DoSetActivePage(FActivePageIndex);
 }

@@ -7,7 +7,7 @@
 namespace Kova {
 
 void TKovaProgressBar::SetValue(double Value) {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.SetValue");
+  KOVA_TRACK();
   if (!StoreChanged(FValue, ClampValue(Value))) return;
   DoChange();
   DevLogger->LogStateChange("ProgressBar value changed", Format("%.1f (%.0f%%)", FValue, GetPercentage()), this,
@@ -15,12 +15,12 @@ void TKovaProgressBar::SetValue(double Value) {
 }
 
 double TKovaProgressBar::GetValue() const {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.GetValue");
+  KOVA_TRACK();
   return FValue;
 }
 
 void TKovaProgressBar::SetMin(double Value) {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.SetMin");
+  KOVA_TRACK();
   if (!StoreChanged(FMin, Value)) return;
   if (FMax < FMin) FMax = FMin;
   FValue = ClampValue(FValue);
@@ -28,12 +28,12 @@ void TKovaProgressBar::SetMin(double Value) {
 }
 
 double TKovaProgressBar::GetMin() const {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.GetMin");
+  KOVA_TRACK();
   return FMin;
 }
 
 void TKovaProgressBar::SetMax(double Value) {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.SetMax");
+  KOVA_TRACK();
   if (!StoreChanged(FMax, Value)) return;
   if (FMin > FMax) FMin = FMax;
   FValue = ClampValue(FValue);
@@ -41,24 +41,24 @@ void TKovaProgressBar::SetMax(double Value) {
 }
 
 double TKovaProgressBar::GetMax() const {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.GetMax");
+  KOVA_TRACK();
   return FMax;
 }
 
 void TKovaProgressBar::DoChange() {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.DoChange");
+  KOVA_TRACK();
   if (OnChange) OnChange(this);
 }
 
 double TKovaProgressBar::ClampValue(double Value) const {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.ClampValue");
+  KOVA_TRACK();
   if (Value < FMin) return FMin;
   if (Value > FMax) return FMax;
   return Value;
 }
 
 double TKovaProgressBar::GetPercentage() const {
-  KOVA_TRACK_CHECKED("TKovaProgressBar.GetPercentage");
+  KOVA_TRACK();
   return FMax > FMin ? (FValue - FMin) / (FMax - FMin) * 100 : 0;
 }
 

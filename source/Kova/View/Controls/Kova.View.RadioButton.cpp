@@ -15,7 +15,7 @@ TKovaRadioButton::TRadioGroups& Groups() {
 }  // namespace
 
 TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.Create");
+  KOVA_TRACK();
   TKovaPadding& padding = Padding();
   padding.Leading = 4;
   padding.Top = 2;
@@ -26,7 +26,7 @@ TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                                    KovaPoints AHeight, const std::string& ACaption, const std::string& AGroupName)
     : TKovaRadioButton(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.Create");
+  KOVA_TRACK();
   FGroupName = AGroupName;
   RegisterInGroup();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
@@ -34,55 +34,55 @@ TKovaRadioButton::TKovaRadioButton(TKovaObject* AOwner, KovaPoints ALeading, Kov
 }
 
 TKovaRadioButton::~TKovaRadioButton() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.Destroy");
+  KOVA_TRACK();
   UnregisterFromGroup();
 }
 
 const TKovaRadioButton::TRadioGroups& TKovaRadioButton::RadioGroups() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.RadioGroups");
+  KOVA_TRACK();
   return Groups();
 }
 
 std::string TKovaRadioButton::GetCaption() const {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.GetCaption");
+  KOVA_TRACK();
   return FCaption;
 }
 
 void TKovaRadioButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetCaption");
+  KOVA_TRACK();
   StoreChanged(FCaption, Value);
 }
 
 bool TKovaRadioButton::GetChecked() const {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.GetChecked");
+  KOVA_TRACK();
   return FChecked;
 }
 
 void TKovaRadioButton::SetChecked(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetChecked");
+  KOVA_TRACK();
   if (Value == FChecked) return;
   SetCheckedInternal(Value);
   DoChange();
 }
 
 void TKovaRadioButton::SetCheckedInternal(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetCheckedInternal");
+  KOVA_TRACK();
   FChecked = Value;
   if (Value) UncheckOthersInGroup();
 }
 
 void TKovaRadioButton::UpdateCheckedWithoutEvent(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.UpdateCheckedWithoutEvent");
+  KOVA_TRACK();
   SetCheckedInternal(Value);
 }
 
 void TKovaRadioButton::Click() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.Click");
+  KOVA_TRACK();
   if (!FChecked) SetChecked(true);
 }
 
 void TKovaRadioButton::SetGroupName(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetGroupName");
+  KOVA_TRACK();
   if (Value == FGroupName) return;
   UnregisterFromGroup();
   FGroupName = Value;
@@ -90,31 +90,31 @@ void TKovaRadioButton::SetGroupName(const std::string& Value) {
 }
 
 void TKovaRadioButton::SetAlignment(TCheckAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetAlignment");
+  KOVA_TRACK();
   if (StoreChanged(FAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaRadioButton::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.SetWordWrap");
+  KOVA_TRACK();
   if (!StoreChanged(FWordWrap, Value)) return;
   InvalidatePaint();
   InvalidateLayout();
 }
 
 void TKovaRadioButton::DoChange() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.DoChange");
+  KOVA_TRACK();
   if (OnChange) OnChange(this);
 }
 
 void TKovaRadioButton::RegisterInGroup() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.RegisterInGroup");
+  KOVA_TRACK();
   if (FGroupName.empty()) return;
   std::vector<TKovaRadioButton*>& members = Groups()[FGroupName];
   if (std::find(members.begin(), members.end(), this) == members.end()) members.push_back(this);
 }
 
 void TKovaRadioButton::UnregisterFromGroup() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.UnregisterFromGroup");
+  KOVA_TRACK();
   if (FGroupName.empty()) return;
   const auto group = Groups().find(FGroupName);
   if (group == Groups().end()) return;
@@ -123,7 +123,7 @@ void TKovaRadioButton::UnregisterFromGroup() {
 }
 
 void TKovaRadioButton::UncheckOthersInGroup() {
-  KOVA_TRACK_CHECKED("TKovaRadioButton.UncheckOthersInGroup");
+  KOVA_TRACK();
   if (FGroupName.empty()) return;
   const auto group = Groups().find(FGroupName);
   if (group == Groups().end()) return;

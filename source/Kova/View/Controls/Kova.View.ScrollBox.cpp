@@ -17,52 +17,52 @@ KovaPoints ClampScroll(KovaPoints AValue, KovaPoints AContent, KovaPoints AClien
 bool Differs(KovaPoints AOld, KovaPoints ANew) { return !(AOld == ANew); }
 }  // namespace
 
-TKovaScrollBox::TKovaScrollBox(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK_CHECKED("TKovaScrollBox.Create"); }
+TKovaScrollBox::TKovaScrollBox(TKovaObject* AOwner) : TKovaControl(AOwner) { KOVA_TRACK(); }
 
 void TKovaScrollBox::SetScrollPositionLeading(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetScrollPositionLeading");
+  KOVA_TRACK();
   FScrollPositionLeading = ClampScroll(Value, FContentWidth, GetClientWidth());
   DoScrollPositionChanged();
 }
 
 void TKovaScrollBox::SetScrollPositionTop(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetScrollPositionTop");
+  KOVA_TRACK();
   FScrollPositionTop = ClampScroll(Value, FContentHeight, GetClientHeight());
   DoScrollPositionChanged();
 }
 
 void TKovaScrollBox::SetContentWidth(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetContentWidth");
+  KOVA_TRACK();
   if (!Differs(FContentWidth, Value)) return;
   FContentWidth = Value;
   UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetContentHeight(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetContentHeight");
+  KOVA_TRACK();
   if (!Differs(FContentHeight, Value)) return;
   FContentHeight = Value;
   UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetHorizontalScrollBarVisibility(TScrollBarVisibility Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetHorizontalScrollBarVisibility");
+  KOVA_TRACK();
   if (StoreChanged(FHorizontalScrollBarVisibility, Value)) UpdateScrollBars();
 }
 
 void TKovaScrollBox::SetVerticalScrollBarVisibility(TScrollBarVisibility Value) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.SetVerticalScrollBarVisibility");
+  KOVA_TRACK();
   if (StoreChanged(FVerticalScrollBarVisibility, Value)) UpdateScrollBars();
 }
 
 TKovaRect TKovaScrollBox::GetScrolledClientRect() {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.GetScrolledClientRect");
+  KOVA_TRACK();
   return {Padding().Leading - FScrollPositionLeading, Padding().Top - FScrollPositionTop, GetClientWidth(),
           GetClientHeight()};
 }
 
 void TKovaScrollBox::UpdateContentSize() {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.UpdateContentSize");
+  KOVA_TRACK();
   KovaPoints right = 0;
   KovaPoints bottom = 0;
   for (int i = 0; i < GetChildCount(); ++i) {
@@ -78,19 +78,19 @@ void TKovaScrollBox::UpdateContentSize() {
 }
 
 void TKovaScrollBox::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.DoAddChild");
+  KOVA_TRACK();
   TKovaControl::DoAddChild(AChild);
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.DoRemoveChild");
+  KOVA_TRACK();
   TKovaControl::DoRemoveChild(AChild);
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoPosition() {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.DoPosition");
+  KOVA_TRACK();
   TKovaControl::DoPosition();
   const KovaPoints dx = FScrollPositionLeading - FScrolledLeading;
   const KovaPoints dy = FScrollPositionTop - FScrolledTop;
@@ -107,19 +107,19 @@ void TKovaScrollBox::DoPosition() {
 }
 
 void TKovaScrollBox::DoRealign() {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.DoRealign");
+  KOVA_TRACK();
   TKovaControl::DoRealign();
   UpdateContentSize();
 }
 
 void TKovaScrollBox::DoScrollPositionChanged() {
-  KOVA_TRACK_CHECKED("TKovaScrollBox.DoScrollPositionChanged");
+  KOVA_TRACK();
   if (FScrolling) return;
   FScrolling = true;
   TScopeGuard scrolled([this] { FScrolling = false; });
   DoPosition();
 }
 
-void TKovaScrollBox::UpdateScrollBars() { KOVA_TRACK_CHECKED("TKovaScrollBox.UpdateScrollBars"); }
+void TKovaScrollBox::UpdateScrollBars() { KOVA_TRACK(); }
 
 }  // namespace Kova

@@ -36,7 +36,7 @@ TSpread Spread(TStackDistribution ADistribution, double AFree, int ACount) {
 }  // namespace
 
 TKovaStack::TKovaStack(TKovaObject* AOwner) : TKovaControl(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaStack.Create");
+  KOVA_TRACK();
   if (!(Width() > 0)) SetWidth(200);
   if (!(Height() > 0)) SetHeight(100);
 }
@@ -44,27 +44,27 @@ TKovaStack::TKovaStack(TKovaObject* AOwner) : TKovaControl(AOwner) {
 TKovaStack::TKovaStack(TKovaObject* AOwner, KovaPoints ALeading, KovaPoints ATop, KovaPoints AWidth,
                        KovaPoints AHeight)
     : TKovaStack(AOwner) {
-  KOVA_TRACK_CHECKED("TKovaStack.Create");
+  KOVA_TRACK();
   SetBoundsWhenCreated(ALeading, ATop, AWidth, AHeight);
 }
 
 void TKovaStack::SetOrientation(TStackOrientation Value) {
-  KOVA_TRACK_CHECKED("TKovaStack.SetOrientation");
+  KOVA_TRACK();
   if (StoreChanged(FOrientation, Value)) Realign();
 }
 
 void TKovaStack::SetSpacing(KovaPoints Value) {
-  KOVA_TRACK_CHECKED("TKovaStack.SetSpacing");
+  KOVA_TRACK();
   if (StoreChanged(FSpacing, Value)) Realign();
 }
 
 void TKovaStack::SetDistribution(TStackDistribution Value) {
-  KOVA_TRACK_CHECKED("TKovaStack.SetDistribution");
+  KOVA_TRACK();
   if (StoreChanged(FDistribution, Value)) Realign();
 }
 
 void TKovaStack::SetCrossAxisAlignment(TStackAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaStack.SetCrossAxisAlignment");
+  KOVA_TRACK();
   if (!StoreChanged(FCrossAxisAlignment, Value)) return;
   // Stretching on or off changes the sizes even while alignment is held back.
   RenegotiateChildSizes();
@@ -72,7 +72,7 @@ void TKovaStack::SetCrossAxisAlignment(TStackAlignment Value) {
 }
 
 TSizeF TKovaStack::NegotiateChildSize(TKovaControl* AChild, const TSizePreference& APreference) {
-  KOVA_TRACK_CHECKED("TKovaStack.NegotiateChildSize");
+  KOVA_TRACK();
   (void)AChild;
   TSizeF allocated{static_cast<float>(APreference.Width), static_cast<float>(APreference.Height)};
   if (FCrossAxisAlignment != saStretch) return allocated;
@@ -84,7 +84,7 @@ TSizeF TKovaStack::NegotiateChildSize(TKovaControl* AChild, const TSizePreferenc
 }
 
 TSizeConstraints TKovaStack::GetConstraintsForChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TKovaStack.GetConstraintsForChild");
+  KOVA_TRACK();
   (void)AChild;
   if (FCrossAxisAlignment != saStretch) return TSizeConstraints::Bounded(GetClientWidth(), GetClientHeight());
   return IsVertical() ? TSizeConstraints::WidthTight(GetClientWidth())
@@ -92,13 +92,13 @@ TSizeConstraints TKovaStack::GetConstraintsForChild(TKovaControl* AChild) {
 }
 
 void TKovaStack::RenegotiateChildSizes() {
-  KOVA_TRACK_CHECKED("TKovaStack.RenegotiateChildSizes");
+  KOVA_TRACK();
   for (TKovaControl* child : VisibleChildren())
     child->ApplyAllocatedSize(NegotiateChildSize(child, child->GetSizePreference(GetConstraintsForChild(child))));
 }
 
 void TKovaStack::DoPosition() {
-  KOVA_TRACK_CHECKED("TKovaStack.DoPosition");
+  KOVA_TRACK();
   const std::vector<TKovaControl*> children = VisibleChildren();
   if (children.empty()) return;
   const int count = static_cast<int>(children.size());
@@ -125,14 +125,14 @@ void TKovaStack::DoPosition() {
 }
 
 void TKovaStack::DoRealign() {
-  KOVA_TRACK_CHECKED("TKovaStack.DoRealign");
+  KOVA_TRACK();
   RenegotiateChildSizes();
   if (!FSizingAcross) SizeToContent(MeasureContent());
   TKovaControl::DoRealign();
 }
 
 std::vector<TKovaControl*> TKovaStack::VisibleChildren() const {
-  KOVA_TRACK_CHECKED("TKovaStack.VisibleChildren");
+  KOVA_TRACK();
   std::vector<TKovaControl*> visible;
   for (TKovaControl* child : *FChildren)
     if (child->Visible()) visible.push_back(child);
@@ -140,7 +140,7 @@ std::vector<TKovaControl*> TKovaStack::VisibleChildren() const {
 }
 
 TKovaStack::TContentSize TKovaStack::MeasureContent() {
-  KOVA_TRACK_CHECKED("TKovaStack.MeasureContent");
+  KOVA_TRACK();
   const bool vertical = IsVertical();
   const std::vector<TKovaControl*> children = VisibleChildren();
   TContentSize content;
@@ -159,7 +159,7 @@ TKovaStack::TContentSize TKovaStack::MeasureContent() {
 }
 
 void TKovaStack::SizeToContent(const TContentSize& AContent) {
-  KOVA_TRACK_CHECKED("TKovaStack.SizeToContent");
+  KOVA_TRACK();
   const bool vertical = IsVertical();
   switch (Align()) {
     case alTop:
@@ -193,7 +193,7 @@ void TKovaStack::SizeToContent(const TContentSize& AContent) {
 }
 
 void TKovaStack::SizeAcross(KovaPoints AExtent) {
-  KOVA_TRACK_CHECKED("TKovaStack.SizeAcross");
+  KOVA_TRACK();
   // Stretched children take the new extent and would give it back larger by
   // the padding, for ever: the realignment it starts does not size the stack.
   FSizingAcross = FCrossAxisAlignment == saStretch;
@@ -205,12 +205,12 @@ void TKovaStack::SizeAcross(KovaPoints AExtent) {
 }
 
 KovaPoints TKovaStack::MainExtent(const TKovaControl* AChild) const {
-  KOVA_TRACK_CHECKED("TKovaStack.MainExtent");
+  KOVA_TRACK();
   return IsVertical() ? AChild->Height() : AChild->Width();
 }
 
 KovaPoints TKovaStack::CrossExtent(const TKovaControl* AChild) const {
-  KOVA_TRACK_CHECKED("TKovaStack.CrossExtent");
+  KOVA_TRACK();
   return IsVertical() ? AChild->Width() : AChild->Height();
 }
 

@@ -6,12 +6,12 @@
 namespace Kova {
 
 void TKovaTextControl::SetReadOnly(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.SetReadOnly");
+  KOVA_TRACK();
   if (StoreChanged(FReadOnly, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetMaxLength(int Value) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.SetMaxLength");
+  KOVA_TRACK();
   if (!StoreChanged(FMaxLength, Value) || Value <= 0) return;
   const std::string text = GetText();
   if (TextLength(text) <= Value) return;
@@ -20,59 +20,59 @@ void TKovaTextControl::SetMaxLength(int Value) {
 }
 
 void TKovaTextControl::SetAlignment(TAlignment Value) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.SetAlignment");
+  KOVA_TRACK();
   if (StoreChanged(FAlignment, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetHideSelection(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.SetHideSelection");
+  KOVA_TRACK();
   if (StoreChanged(FHideSelection, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::SetOEMConvert(bool Value) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.SetOEMConvert");
+  KOVA_TRACK();
   if (StoreChanged(FOEMConvert, Value)) InvalidatePaint();
 }
 
 void TKovaTextControl::DoChange() {
-  KOVA_TRACK_CHECKED("TKovaTextControl.DoChange");
+  KOVA_TRACK();
   if (OnChange) OnChange(this);
 }
 
 int TKovaTextControl::TextLength(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.TextLength");
+  KOVA_TRACK();
   return static_cast<int>(Utf8ToUtf16(AText).size());
 }
 
 std::string TKovaTextControl::FirstCharacters(const std::string& AText, int ACount) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.FirstCharacters");
+  KOVA_TRACK();
   const std::u16string text = Utf8ToUtf16(AText);
   if (ACount < 0 || static_cast<size_t>(ACount) >= text.size()) return AText;
   return Utf16ToUtf8(std::u16string_view(text).substr(0, static_cast<size_t>(ACount)));
 }
 
 void TKovaTextControl::BeginTextUpdate() {
-  KOVA_TRACK_CHECKED("TKovaTextControl.BeginTextUpdate");
+  KOVA_TRACK();
   FUpdating = true;
 }
 
 void TKovaTextControl::EndTextUpdate() {
-  KOVA_TRACK_CHECKED("TKovaTextControl.EndTextUpdate");
+  KOVA_TRACK();
   FUpdating = false;
 }
 
 void TKovaTextControl::CheckForTextChange() {
-  KOVA_TRACK_CHECKED("TKovaTextControl.CheckForTextChange");
+  KOVA_TRACK();
   if (!FUpdating) DoChange();
 }
 
 TKovaTextControl::TTextUpdate::TTextUpdate(TKovaTextControl* AControl) : FControl(AControl) {
-  KOVA_TRACK_CHECKED("TKovaTextControl.TTextUpdate.Create");
+  KOVA_TRACK();
   FControl->BeginTextUpdate();
 }
 
 TKovaTextControl::TTextUpdate::~TTextUpdate() {
-  KOVA_TRACK_CHECKED("TKovaTextControl.TTextUpdate.Destroy");
+  KOVA_TRACK();
   FControl->EndTextUpdate();
 }
 

@@ -11,23 +11,23 @@ constexpr LONG_PTR kButtonStyleBits = BS_TYPEMASK | BS_MULTILINE | BS_CENTER | B
 }  // namespace
 
 TWinWindowDeclaration TWinButton::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinButton.DeclareWindow");
+  KOVA_TRACK();
   return {L"BUTTON", FCaption, GetButtonStyle(), 0, "Failed to create button window"};
 }
 
 void TWinButton::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinButton.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl::SyncPropertiesToNative();
   UpdateButtonStyle();
 }
 
 void TWinButton::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinButton.BeforeDestroyWnd");
+  KOVA_TRACK();
   if (FHandle) FCaption = TWinControlHelper::GetCaption(FHandle);
 }
 
 void TWinButton::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinButton.SetCaption");
+  KOVA_TRACK();
   if (Value == FCaption) return;
   FCaption = Value;
   if (FHandle) {
@@ -39,40 +39,40 @@ void TWinButton::SetCaption(const std::string& Value) {
 }
 
 std::string TWinButton::GetCaption() const {
-  KOVA_TRACK_CHECKED("TWinButton.GetCaption");
+  KOVA_TRACK();
   return FHandle ? TWinControlHelper::GetCaption(FHandle) : FCaption;
 }
 
 void TWinButton::SetDefault(bool Value) {
-  KOVA_TRACK_CHECKED("TWinButton.SetDefault");
+  KOVA_TRACK();
   TKovaButton::SetDefault(Value);
   UpdateButtonStyle();
 }
 
 void TWinButton::SetStyle(TButtonStyle Value) {
-  KOVA_TRACK_CHECKED("TWinButton.SetStyle");
+  KOVA_TRACK();
   TKovaButton::SetStyle(Value);
   UpdateButtonStyle();
 }
 
 void TWinButton::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TWinButton.SetWordWrap");
+  KOVA_TRACK();
   TKovaButton::SetWordWrap(Value);
   UpdateButtonStyle();
 }
 
 DWORD TWinButton::GetButtonStyle() const {
-  KOVA_TRACK_CHECKED("TWinButton.GetButtonStyle");
+  KOVA_TRACK();
   return (FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (FWordWrap ? BS_MULTILINE : 0) | BS_CENTER | BS_VCENTER;
 }
 
 void TWinButton::UpdateButtonStyle() {
-  KOVA_TRACK_CHECKED("TWinButton.UpdateButtonStyle");
+  KOVA_TRACK();
   ApplyButtonStyle(FHandle, GetButtonStyle(), kButtonStyleBits);
 }
 
 void TWinButton::ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBits) {
-  KOVA_TRACK_CHECKED("TWinButton.ApplyButtonStyle");
+  KOVA_TRACK();
   if (!AHandle) return;
   // BM_SETSTYLE takes only the button type, so the other bits (multi-line)
   // go into the window style directly.
@@ -84,14 +84,14 @@ void TWinButton::ApplyButtonStyle(HWND AHandle, DWORD AStyle, LONG_PTR AStyleBit
 }
 
 void TWinButton::GuardedClick() {
-  KOVA_TRACK_CHECKED("TWinButton.GuardedClick");
+  KOVA_TRACK();
   // A raising handler must not keep the message from the native button, which
   // would stay pressed.
   TApplication::Instance().Guard(this, [this] { Click(); });
 }
 
 bool TWinButton::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinButton.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_KEYDOWN:
       return !FCreating && OfferKey(Message.WParam, kmtKeyDown);

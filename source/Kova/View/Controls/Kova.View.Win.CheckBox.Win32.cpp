@@ -13,25 +13,25 @@ constexpr LONG_PTR kCheckBoxStyleBits = BS_TYPEMASK | BS_LEFTTEXT | BS_MULTILINE
 
 // BM_GETCHECK's answers are the states in their order.
 TCheckBoxState MarkOf(HWND AHandle) {
-  KOVA_TRACK_CHECKED("MarkOf");
+  KOVA_TRACK();
   return static_cast<TCheckBoxState>(SendMessageW(AHandle, BM_GETCHECK, 0, 0));
 }
 }  // namespace
 
 TWinWindowDeclaration TWinCheckBox::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinCheckBox.DeclareWindow");
+  KOVA_TRACK();
   return {L"BUTTON", FCaption, GetCheckBoxStyle(), WS_EX_TRANSPARENT, "Failed to create checkbox window"};
 }
 
 void TWinCheckBox::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl::SyncPropertiesToNative();
   ApplyMark(FState);
   UpdateCheckBoxStyle();
 }
 
 void TWinCheckBox::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinCheckBox.BeforeDestroyWnd");
+  KOVA_TRACK();
   if (!FHandle) return;
   FState = MarkOf(FHandle);
   SetCheckedInternal(FState == cbChecked);
@@ -39,18 +39,18 @@ void TWinCheckBox::BeforeDestroyWnd() {
 }
 
 void TWinCheckBox::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetCaption");
+  KOVA_TRACK();
   if (!StoreChanged(FCaption, Value)) return;
   TWinControlHelper::SetCaption(FHandle, Value);
 }
 
 std::string TWinCheckBox::GetCaption() const {
-  KOVA_TRACK_CHECKED("TWinCheckBox.GetCaption");
+  KOVA_TRACK();
   return FHandle ? TWinControlHelper::GetCaption(FHandle) : FCaption;
 }
 
 void TWinCheckBox::SetChecked(bool Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetChecked");
+  KOVA_TRACK();
   if (Value == FChecked) return;
   // The mark first, so OnChange finds the box as it reports it.
   ApplyMark(Value ? cbChecked : cbUnchecked);
@@ -58,61 +58,61 @@ void TWinCheckBox::SetChecked(bool Value) {
 }
 
 bool TWinCheckBox::GetChecked() const {
-  KOVA_TRACK_CHECKED("TWinCheckBox.GetChecked");
+  KOVA_TRACK();
   return FHandle ? MarkOf(FHandle) == cbChecked : FChecked;
 }
 
 void TWinCheckBox::SetState(TCheckBoxState Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetState");
+  KOVA_TRACK();
   if (!StoreChanged(FState, Value)) return;
   SetCheckedInternal(Value == cbChecked);
   ApplyMark(Value);
 }
 
 void TWinCheckBox::SetAllowGrayed(bool Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetAllowGrayed");
+  KOVA_TRACK();
   if (!StoreChanged(FAllowGrayed, Value)) return;
   UpdateCheckBoxStyle();
   if (!Value && FState == cbGrayed) SetState(cbUnchecked);
 }
 
 void TWinCheckBox::SetAlignment(TCheckAlignment Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetAlignment");
+  KOVA_TRACK();
   TKovaCheckBox::SetAlignment(Value);
   UpdateCheckBoxStyle();
 }
 
 void TWinCheckBox::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.SetWordWrap");
+  KOVA_TRACK();
   TKovaCheckBox::SetWordWrap(Value);
   UpdateCheckBoxStyle();
 }
 
 void TWinCheckBox::UpdateCheckedWithoutEvent(bool Value) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.UpdateCheckedWithoutEvent");
+  KOVA_TRACK();
   TKovaCheckBox::UpdateCheckedWithoutEvent(Value);
   ApplyMark(Value ? cbChecked : cbUnchecked);
 }
 
 DWORD TWinCheckBox::GetCheckBoxStyle() const {
-  KOVA_TRACK_CHECKED("TWinCheckBox.GetCheckBoxStyle");
+  KOVA_TRACK();
   // caTrailing: the box stands after the text.
   return (FAllowGrayed ? BS_AUTO3STATE : BS_AUTOCHECKBOX) | (FAlignment == caTrailing ? BS_LEFTTEXT : 0) |
          (FWordWrap ? BS_MULTILINE : 0);
 }
 
 void TWinCheckBox::UpdateCheckBoxStyle() {
-  KOVA_TRACK_CHECKED("TWinCheckBox.UpdateCheckBoxStyle");
+  KOVA_TRACK();
   TWinButton::ApplyButtonStyle(FHandle, GetCheckBoxStyle(), kCheckBoxStyleBits);
 }
 
 void TWinCheckBox::ApplyMark(TCheckBoxState AState) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.ApplyMark");
+  KOVA_TRACK();
   if (FHandle) SendMessageW(FHandle, BM_SETCHECK, AState, 0);
 }
 
 void TWinCheckBox::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.Dispatch");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case CN_COMMAND:
       CNCommand(Message);
@@ -124,7 +124,7 @@ void TWinCheckBox::Dispatch(TWinMessage& Message) {
 }
 
 void TWinCheckBox::CNCommand(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.CNCommand");
+  KOVA_TRACK();
   if (HIWORD(Message.WParam) != BN_CLICKED || FCreating) return;
   // The box has changed its own mark; the neutral values follow it.
   FState = MarkOf(FHandle);
@@ -133,7 +133,7 @@ void TWinCheckBox::CNCommand(TWinMessage& Message) {
 }
 
 void TWinCheckBox::CNCtlColorStatic(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.CNCtlColorStatic");
+  KOVA_TRACK();
   const auto dc = reinterpret_cast<HDC>(Message.WParam);
   DrawThemeParentBackground(FHandle, dc, nullptr);
   SetBkMode(dc, TRANSPARENT);
@@ -141,7 +141,7 @@ void TWinCheckBox::CNCtlColorStatic(TWinMessage& Message) {
 }
 
 bool TWinCheckBox::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinCheckBox.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_ERASEBKGND: {
       RECT client{};

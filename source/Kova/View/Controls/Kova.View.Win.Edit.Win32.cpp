@@ -5,24 +5,24 @@
 namespace Kova {
 
 TWinWindowDeclaration TWinEdit::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinEdit.DeclareWindow");
+  KOVA_TRACK();
   return {L"EDIT", TKovaEdit::GetText(), GetEditStyle() | ES_AUTOHSCROLL, 0, nullptr};
 }
 
 void TWinEdit::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinEdit.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinTextControl::SyncPropertiesToNative();
   if (MaxLength() > 0) SendMessageW(FHandle, EM_LIMITTEXT, static_cast<WPARAM>(MaxLength()), 0);
   if (PasswordChar() != 0) SendMessageW(FHandle, EM_SETPASSWORDCHAR, PasswordChar(), 0);
 }
 
 bool TWinEdit::IsTextChangeCode(WORD ACode) const {
-  KOVA_TRACK_CHECKED("TWinEdit.IsTextChangeCode");
+  KOVA_TRACK();
   return ACode == 0 || TWinTextControl::IsTextChangeCode(ACode);
 }
 
 void TWinEdit::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinEdit.BeforeDestroyWnd");
+  KOVA_TRACK();
   if (!FHandle) return;
   TKovaEdit::SetText(GetText());
   FOldSelStart = GetSelStart();
@@ -30,7 +30,7 @@ void TWinEdit::BeforeDestroyWnd() {
 }
 
 void TWinEdit::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinEdit.CreateWnd");
+  KOVA_TRACK();
   const bool hadWindow = FHandle != nullptr;
   TWinTextControl::CreateWnd();
   if (hadWindow || !FHandle || FOldSelStart < 0) return;
@@ -40,7 +40,7 @@ void TWinEdit::CreateWnd() {
 }
 
 DWORD TWinEdit::GetEditStyle() const {
-  KOVA_TRACK_CHECKED("TWinEdit.GetEditStyle");
+  KOVA_TRACK();
   DWORD style = ES_LEFT;
   if (Alignment() == taRightJustify) style |= ES_RIGHT;
   if (Alignment() == taCenter) style |= ES_CENTER;
@@ -54,48 +54,48 @@ DWORD TWinEdit::GetEditStyle() const {
 }
 
 void TWinEdit::UpdateEditStyle() {
-  KOVA_TRACK_CHECKED("TWinEdit.UpdateEditStyle");
+  KOVA_TRACK();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 std::string TWinEdit::GetText() const {
-  KOVA_TRACK_CHECKED("TWinEdit.GetText");
+  KOVA_TRACK();
   return FHandle ? TWinControlHelper::GetControlText(FHandle) : TKovaEdit::GetText();
 }
 
 void TWinEdit::SetText(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetText");
+  KOVA_TRACK();
   if (Value == GetText()) return;
   TKovaEdit::SetText(Value);
   SetWindowText(Value);
 }
 
 void TWinEdit::SetAlignment(TAlignment Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetAlignment");
+  KOVA_TRACK();
   TWinTextControl::SetAlignment(Value);
   UpdateEditStyle();
 }
 
 void TWinEdit::SetCharCase(TEditCharCase Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetCharCase");
+  KOVA_TRACK();
   TWinTextControl::SetCharCase(Value);
   UpdateEditStyle();
 }
 
 void TWinEdit::SetHideSelection(bool Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetHideSelection");
+  KOVA_TRACK();
   TWinTextControl::SetHideSelection(Value);
   UpdateEditStyle();
 }
 
 void TWinEdit::SetNumbersOnly(bool Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetNumbersOnly");
+  KOVA_TRACK();
   TWinTextControl::SetNumbersOnly(Value);
   UpdateEditStyle();
 }
 
 void TWinEdit::SetMaxLength(int Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetMaxLength");
+  KOVA_TRACK();
   if (Value == MaxLength()) return;
   TWinTextControl::SetMaxLength(Value);
   // 0 lifts the window's limit, as it means no maximum here.
@@ -103,7 +103,7 @@ void TWinEdit::SetMaxLength(int Value) {
 }
 
 void TWinEdit::SetPasswordChar(char16_t Value) {
-  KOVA_TRACK_CHECKED("TWinEdit.SetPasswordChar");
+  KOVA_TRACK();
   if (Value == PasswordChar()) return;
   TWinTextControl::SetPasswordChar(Value);
   if (FHandle) SendMessageW(FHandle, EM_SETPASSWORDCHAR, Value, 0);
@@ -111,7 +111,7 @@ void TWinEdit::SetPasswordChar(char16_t Value) {
 }
 
 bool TWinEdit::HasFocus() const {
-  KOVA_TRACK_CHECKED("TWinEdit.HasFocus");
+  KOVA_TRACK();
   return FHandle && GetFocus() == FHandle;
 }
 

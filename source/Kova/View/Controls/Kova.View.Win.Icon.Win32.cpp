@@ -51,7 +51,7 @@ Gdiplus::GpFontFamily* AddToGdiPlus(const std::string& APath) {
 }  // namespace
 
 void TWinIcon::EnsureFontLoaded() {
-  KOVA_TRACK_CHECKED("TWinIcon.EnsureFontLoaded");
+  KOVA_TRACK();
   TIconFont& font = IconFont();
   if (font.Tried) return;
   font.Tried = true;
@@ -68,34 +68,34 @@ void TWinIcon::EnsureFontLoaded() {
 }
 
 Gdiplus::GpFontFamily* TWinIcon::GetFontFamily() {
-  KOVA_TRACK_CHECKED("TWinIcon.GetFontFamily");
+  KOVA_TRACK();
   return IconFont().Family;
 }
 
 TWinWindowDeclaration TWinIcon::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinIcon.DeclareWindow");
+  KOVA_TRACK();
   return {L"STATIC", "", SS_CENTERIMAGE | SS_CENTER, 0, "Failed to create icon window"};
 }
 
 void TWinIcon::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinIcon.SyncPropertiesToNative");
+  KOVA_TRACK();
   EnsureFontLoaded();
   // The glyph shows at once, with no repaint asked for later.
   UpdateIcon();
 }
 
 bool TWinIcon::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinIcon.TakesTabStops");
+  KOVA_TRACK();
   return false;
 }
 
 void TWinIcon::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinIcon.BeforeDestroyWnd");
+  KOVA_TRACK();
   DeleteFontHandle();
 }
 
 void TWinIcon::UpdateIcon() {
-  KOVA_TRACK_CHECKED("TWinIcon.UpdateIcon");
+  KOVA_TRACK();
   if (!FHandle) return;
   if (!GetMaterialCodepoint(IconName()) && !IconName().empty())
     DevLogger->Log("TWinIcon: Unknown icon name \"" + IconName() + "\", showing fallback", LogRender);
@@ -107,7 +107,7 @@ void TWinIcon::UpdateIcon() {
 }
 
 void TWinIcon::ApplyFont() {
-  KOVA_TRACK_CHECKED("TWinIcon.ApplyFont");
+  KOVA_TRACK();
   if (!FHandle) return;
   DeleteFontHandle();
   const bool loaded = IconFont().Loaded;
@@ -126,18 +126,18 @@ void TWinIcon::ApplyFont() {
 }
 
 void TWinIcon::DeleteFontHandle() {
-  KOVA_TRACK_CHECKED("TWinIcon.DeleteFontHandle");
+  KOVA_TRACK();
   Kova::DeleteFontHandle(FFontHandle);
   FFontHandle = nullptr;
 }
 
 void TWinIcon::ApplyColorToControl() {
-  KOVA_TRACK_CHECKED("TWinIcon.ApplyColorToControl");
+  KOVA_TRACK();
   if (Color() != 0) DevLogger->Log("TWinIcon: Custom color not yet supported on Windows (using system color)", LogRender);
 }
 
 void TWinIcon::PaintBackground(HDC ADC, const RECT& AClient) {
-  KOVA_TRACK_CHECKED("TWinIcon.PaintBackground");
+  KOVA_TRACK();
   // Not a copy of the pixels behind the window: those hold the glyph drawn
   // before, which would stay visible under a new one.
   if (GetParent(FHandle))
@@ -147,7 +147,7 @@ void TWinIcon::PaintBackground(HDC ADC, const RECT& AClient) {
 }
 
 void TWinIcon::PaintIcon(HDC ADC) {
-  KOVA_TRACK_CHECKED("TWinIcon.PaintIcon");
+  KOVA_TRACK();
   RECT client{};
   GetClientRect(FHandle, &client);
   PaintBackground(ADC, client);
@@ -180,7 +180,7 @@ void TWinIcon::PaintIcon(HDC ADC) {
 }
 
 bool TWinIcon::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinIcon.HandleWindowMessage");
+  KOVA_TRACK();
   if (Message.Msg != WM_PAINT) return false;
   TWinControlHelper::PaintWindow(FHandle, [this](HDC ADC, const RECT&) { PaintIcon(ADC); });
   return true;

@@ -9,7 +9,7 @@
 namespace Kova {
 
 int TWinIcon::GetMaterialCodepoint(const std::string& AIconName) {
-  KOVA_TRACK_CHECKED("TWinIcon.GetMaterialCodepoint");
+  KOVA_TRACK();
   static const std::map<std::string, int> codepoints = {
       {"flame", 0xEF55},    {"star", 0xF09A},     {"home", 0xE9B2},   {"play", 0xE037},
       {"chart", 0xE26B},    {"settings", 0xE8B8}, {"checkmark", 0xE5CA}, {"xmark", 0xE5CD},
@@ -20,14 +20,14 @@ int TWinIcon::GetMaterialCodepoint(const std::string& AIconName) {
 }
 
 std::u16string TWinIcon::GetIconText(const std::string& AIconName) {
-  KOVA_TRACK_CHECKED("TWinIcon.GetIconText");
+  KOVA_TRACK();
   // Every code point of the table lies in the Basic Multilingual Plane.
   const int codepoint = GetMaterialCodepoint(AIconName);
   return codepoint ? std::u16string(1, static_cast<char16_t>(codepoint)) : u"?";
 }
 
 int TWinIcon::GetFontHeight(KovaPoints AIconSize) {
-  KOVA_TRACK_CHECKED("TWinIcon.GetFontHeight");
+  KOVA_TRACK();
   return static_cast<int>(RoundHalfEven(TZoomHelper::ApplyZoom(AIconSize)));
 }
 

@@ -21,36 +21,36 @@ void RaiseMouseEvent(TKovaControl* AControl, const TMouseEvent& AEvent, LPARAM l
 }  // namespace
 
 TWinWindowDeclaration TWinLabel::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinLabel.DeclareWindow");
+  KOVA_TRACK();
   return {L"STATIC", FCaption, GetLabelStyle(), Transparent() ? static_cast<DWORD>(WS_EX_TRANSPARENT) : 0,
           "Failed to create label window"};
 }
 
 void TWinLabel::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinLabel.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl::SyncPropertiesToNative();
   UpdateLabelStyle();
 }
 
 void TWinLabel::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinLabel.BeforeDestroyWnd");
+  KOVA_TRACK();
   if (FHandle) FCaption = TWinControlHelper::GetCaption(FHandle);
   DeleteBackgroundBrush();
 }
 
 bool TWinLabel::DisablesWindow() const {
-  KOVA_TRACK_CHECKED("TWinLabel.DisablesWindow");
+  KOVA_TRACK();
   return false;
 }
 
 void TWinLabel::ApplyFont() {
-  KOVA_TRACK_CHECKED("TWinLabel.ApplyFont");
+  KOVA_TRACK();
   TWinNativeControl::ApplyFont();
   InvalidateWindow();
 }
 
 void TWinLabel::SetColor(TAlphaColor Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetColor");
+  KOVA_TRACK();
   if (Value == Color()) return;
   TKovaLabel::SetColor(Value);
   UpdateBackgroundBrush();
@@ -58,24 +58,24 @@ void TWinLabel::SetColor(TAlphaColor Value) {
 }
 
 void TWinLabel::UpdateBackgroundBrush() {
-  KOVA_TRACK_CHECKED("TWinLabel.UpdateBackgroundBrush");
+  KOVA_TRACK();
   DeleteBackgroundBrush();
   if (Color() != 0) FBackgroundBrush = CreateSolidBrush(TWinControlHelper::ColorRefOf(Color()));
 }
 
 void TWinLabel::DeleteBackgroundBrush() {
-  KOVA_TRACK_CHECKED("TWinLabel.DeleteBackgroundBrush");
+  KOVA_TRACK();
   if (FBackgroundBrush) DeleteObject(FBackgroundBrush);
   FBackgroundBrush = nullptr;
 }
 
 void TWinLabel::InvalidateWindow() {
-  KOVA_TRACK_CHECKED("TWinLabel.InvalidateWindow");
+  KOVA_TRACK();
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinLabel::SetCaption(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetCaption");
+  KOVA_TRACK();
   if (Value == FCaption) return;
   FCaption = Value;
   TWinControlHelper::SetCaption(FHandle, Value);
@@ -83,39 +83,39 @@ void TWinLabel::SetCaption(const std::string& Value) {
 }
 
 std::string TWinLabel::GetCaption() const {
-  KOVA_TRACK_CHECKED("TWinLabel.GetCaption");
+  KOVA_TRACK();
   return FHandle ? TWinControlHelper::GetCaption(FHandle) : FCaption;
 }
 
 void TWinLabel::SetAlignment(TAlignment Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetAlignment");
+  KOVA_TRACK();
   if (Value == FAlignment) return;
   FAlignment = Value;
   UpdateLabelStyle();
 }
 
 void TWinLabel::SetAutoSize(bool Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetAutoSize");
+  KOVA_TRACK();
   TKovaLabel::SetAutoSize(Value);
   InvalidateWindow();
 }
 
 void TWinLabel::SetEllipsisPosition(TEllipsisPosition Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetEllipsisPosition");
+  KOVA_TRACK();
   if (Value == FEllipsisPosition) return;
   FEllipsisPosition = Value;
   UpdateLabelStyle();
 }
 
 void TWinLabel::SetLayout(TTextLayout Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetLayout");
+  KOVA_TRACK();
   if (Value == FLayout) return;
   FLayout = Value;
   UpdateLabelStyle();
 }
 
 void TWinLabel::SetTransparent(bool Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetTransparent");
+  KOVA_TRACK();
   if (Value == Transparent()) return;
   // The extended style stays as the window was made.
   TKovaControl::SetTransparent(Value);
@@ -123,7 +123,7 @@ void TWinLabel::SetTransparent(bool Value) {
 }
 
 void TWinLabel::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TWinLabel.SetWordWrap");
+  KOVA_TRACK();
   if (Value == FWordWrap) return;
   FWordWrap = Value;
   UpdateLabelStyle();
@@ -131,7 +131,7 @@ void TWinLabel::SetWordWrap(bool Value) {
 }
 
 DWORD TWinLabel::GetLabelStyle() const {
-  KOVA_TRACK_CHECKED("TWinLabel.GetLabelStyle");
+  KOVA_TRACK();
   DWORD style = SS_NOTIFY;
   switch (FAlignment) {
     case taLeftJustify: style |= SS_LEFT; break;
@@ -150,7 +150,7 @@ DWORD TWinLabel::GetLabelStyle() const {
 }
 
 void TWinLabel::UpdateLabelStyle() {
-  KOVA_TRACK_CHECKED("TWinLabel.UpdateLabelStyle");
+  KOVA_TRACK();
   if (!FHandle) return;
   const LONG_PTR old = GetWindowLongPtrW(FHandle, GWL_STYLE);
   const LONG_PTR updated = (old & ~kLabelStyleBits) | static_cast<LONG_PTR>(GetLabelStyle());
@@ -161,7 +161,7 @@ void TWinLabel::UpdateLabelStyle() {
 }
 
 void TWinLabel::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinLabel.Dispatch");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case CN_COMMAND:
       CNCommand(Message);
@@ -173,12 +173,12 @@ void TWinLabel::Dispatch(TWinMessage& Message) {
 }
 
 void TWinLabel::CNCommand(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinLabel.CNCommand");
+  KOVA_TRACK();
   if (HIWORD(Message.WParam) == STN_CLICKED) DoClick();
 }
 
 void TWinLabel::CNCtlColorStatic(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinLabel.CNCtlColorStatic");
+  KOVA_TRACK();
   const auto dc = reinterpret_cast<HDC>(Message.WParam);
   if (Font()) SetTextColor(dc, TWinControlHelper::ColorRefOf(Font()->Color()));
   SetBkMode(dc, TRANSPARENT);
@@ -194,7 +194,7 @@ void TWinLabel::CNCtlColorStatic(TWinMessage& Message) {
 }
 
 bool TWinLabel::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinLabel.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE:

@@ -23,19 +23,19 @@ bool IsNavigationKey(WPARAM AKey) {
 }  // namespace
 
 TWinWindowDeclaration TWinListView::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinListView.DeclareWindow");
+  KOVA_TRACK();
   return {L"LISTBOX", "", GetListBoxStyle(), WS_EX_CLIENTEDGE,
           "TWinListView.CreateWnd: Exception - Failed to create listbox control"};
 }
 
 DWORD TWinListView::GetListBoxStyle() const {
-  KOVA_TRACK_CHECKED("TWinListView.GetListBoxStyle");
+  KOVA_TRACK();
   return WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS |
          (FMultiSelect ? LBS_EXTENDEDSEL : LBS_WANTKEYBOARDINPUT) | (FSorted ? LBS_SORT : 0);
 }
 
 void TWinListView::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinListView.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl::SyncPropertiesToNative();
   UpdateItemsInControl();
   // A selection made before the window shows in it.
@@ -43,18 +43,18 @@ void TWinListView::SyncPropertiesToNative() {
 }
 
 bool TWinListView::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinListView.TakesTabStops");
+  KOVA_TRACK();
   return false;
 }
 
 int TWinListView::GetItemIndex() {
-  KOVA_TRACK_CHECKED("TWinListView.GetItemIndex");
+  KOVA_TRACK();
   if (FHandle) FItemIndex = static_cast<int>(SendMessageW(FHandle, LB_GETCURSEL, 0, 0));
   return FItemIndex;
 }
 
 void TWinListView::SetItemIndex(int Value) {
-  KOVA_TRACK_CHECKED("TWinListView.SetItemIndex");
+  KOVA_TRACK();
   if (Value < -1 || Value >= Items().Count()) Value = -1;
   if (Value == FItemIndex) return;
   FItemIndex = Value;
@@ -63,14 +63,14 @@ void TWinListView::SetItemIndex(int Value) {
 }
 
 void TWinListView::SetMultiSelect(bool Value) {
-  KOVA_TRACK_CHECKED("TWinListView.SetMultiSelect");
+  KOVA_TRACK();
   if (Value == FMultiSelect) return;
   TKovaListView::SetMultiSelect(Value);
   RecreateWnd(false, "TWinListView.SetMultiSelect: Exception - Failed to recreate listbox control");
 }
 
 void TWinListView::SetSorted(bool Value) {
-  KOVA_TRACK_CHECKED("TWinListView.SetSorted");
+  KOVA_TRACK();
   if (Value == FSorted) return;
   // The list box sorts what it shows; Items keep their order.
   FSorted = Value;
@@ -79,7 +79,7 @@ void TWinListView::SetSorted(bool Value) {
 }
 
 void TWinListView::RecreateWnd(bool AForgetSelection, const char* AFailure) {
-  KOVA_TRACK_CHECKED("TWinListView.RecreateWnd");
+  KOVA_TRACK();
   if (!FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   GetItemIndex();
   if (AForgetSelection) FItemIndex = -1;
@@ -93,18 +93,18 @@ void TWinListView::RecreateWnd(bool AForgetSelection, const char* AFailure) {
 }
 
 void TWinListView::ItemsChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TWinListView.ItemsChanged");
+  KOVA_TRACK();
   TKovaListView::ItemsChanged(Sender);
   UpdateItemsInControl();
 }
 
 void TWinListView::SetFocus() {
-  KOVA_TRACK_CHECKED("TWinListView.SetFocus");
+  KOVA_TRACK();
   if (FHandle) ::SetFocus(FHandle);
 }
 
 void TWinListView::UpdateItemsInControl() {
-  KOVA_TRACK_CHECKED("TWinListView.UpdateItemsInControl");
+  KOVA_TRACK();
   if (!FHandle) return;
   const LRESULT selection = SendMessageW(FHandle, LB_GETCURSEL, 0, 0);
   SendMessageW(FHandle, LB_RESETCONTENT, 0, 0);
@@ -117,7 +117,7 @@ void TWinListView::UpdateItemsInControl() {
 }
 
 void TWinListView::UpdateSelectionFromControl() {
-  KOVA_TRACK_CHECKED("TWinListView.UpdateSelectionFromControl");
+  KOVA_TRACK();
   if (!FHandle) return;
   const int selection = static_cast<int>(SendMessageW(FHandle, LB_GETCURSEL, 0, 0));
   if (!StoreChanged(FItemIndex, selection)) return;
@@ -125,7 +125,7 @@ void TWinListView::UpdateSelectionFromControl() {
 }
 
 bool TWinListView::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinListView.HandleWindowMessage");
+  KOVA_TRACK();
   if (FCreating) return false;
   switch (Message.Msg) {
     case WM_KEYDOWN:

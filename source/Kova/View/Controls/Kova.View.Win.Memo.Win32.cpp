@@ -6,18 +6,18 @@
 namespace Kova {
 
 TWinWindowDeclaration TWinMemo::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinMemo.DeclareWindow");
+  KOVA_TRACK();
   return {L"EDIT", Lines().Text(), GetMemoStyle(), 0, nullptr};
 }
 
 void TWinMemo::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinMemo.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinTextControl::SyncPropertiesToNative();
   FBackground.Update(*this, FHandle);
 }
 
 DWORD TWinMemo::GetMemoStyle() const {
-  KOVA_TRACK_CHECKED("TWinMemo.GetMemoStyle");
+  KOVA_TRACK();
   DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
   switch (ScrollBars()) {
     case TScrollStyle::ssNone: break;
@@ -31,48 +31,48 @@ DWORD TWinMemo::GetMemoStyle() const {
 }
 
 std::string TWinMemo::GetText() const {
-  KOVA_TRACK_CHECKED("TWinMemo.GetText");
+  KOVA_TRACK();
   return TWinControlHelper::GetControlText(FHandle);
 }
 
 void TWinMemo::SetText(const std::string& Value) {
-  KOVA_TRACK_CHECKED("TWinMemo.SetText");
+  KOVA_TRACK();
   SetWindowText(Value);
 }
 
 void TWinMemo::SetColor(TAlphaColor Value) {
-  KOVA_TRACK_CHECKED("TWinMemo.SetColor");
+  KOVA_TRACK();
   TWinTextControl::SetColor(Value);
   UpdateBackgroundColor();
 }
 
 void TWinMemo::UpdateBackgroundColor() {
-  KOVA_TRACK_CHECKED("TWinMemo.UpdateBackgroundColor");
+  KOVA_TRACK();
   FBackground.Update(*this, FHandle);
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 HBRUSH TWinMemo::BackgroundBrush() const {
-  KOVA_TRACK_CHECKED("TWinMemo.BackgroundBrush");
+  KOVA_TRACK();
   return FBackground.PaintingBrush(*this);
 }
 
 void TWinMemo::SetScrollBars(TScrollStyle Value) {
-  KOVA_TRACK_CHECKED("TWinMemo.SetScrollBars");
+  KOVA_TRACK();
   if (Value == ScrollBars()) return;
   TWinTextControl::SetScrollBars(Value);
   RecreateWnd();
 }
 
 void TWinMemo::SetWordWrap(bool Value) {
-  KOVA_TRACK_CHECKED("TWinMemo.SetWordWrap");
+  KOVA_TRACK();
   if (Value == WordWrap()) return;
   TWinTextControl::SetWordWrap(Value);
   RecreateWnd();
 }
 
 void TWinMemo::RecreateWnd() {
-  KOVA_TRACK_CHECKED("TWinMemo.RecreateWnd");
+  KOVA_TRACK();
   // The style bits of scroll bars and wrapping take effect only in a new window.
   if (!FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   const std::string text = GetText();
@@ -83,19 +83,19 @@ void TWinMemo::RecreateWnd() {
 }
 
 void TWinMemo::PlatformAppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinMemo.PlatformAppendText");
+  KOVA_TRACK();
   AppendText(AText);
 }
 
 void TWinMemo::PlatformDeleteFromStart(int ACount) {
-  KOVA_TRACK_CHECKED("TWinMemo.PlatformDeleteFromStart");
+  KOVA_TRACK();
   if (!FHandle) return;
   SendMessageW(FHandle, EM_SETSEL, 0, ACount);
   SendMessageW(FHandle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
 void TWinMemo::MoveCaretToEnd() {
-  KOVA_TRACK_CHECKED("TWinMemo.MoveCaretToEnd");
+  KOVA_TRACK();
   if (!FHandle) return;
   const int length = GetWindowTextLengthW(FHandle);
   SendMessageW(FHandle, EM_SETSEL, static_cast<WPARAM>(length), length);
@@ -103,7 +103,7 @@ void TWinMemo::MoveCaretToEnd() {
 }
 
 void TWinMemo::AppendText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinMemo.AppendText");
+  KOVA_TRACK();
   if (!FHandle) return;
   MoveCaretToEnd();
   const std::wstring text = ToWide(AText);
@@ -112,7 +112,7 @@ void TWinMemo::AppendText(const std::string& AText) {
 }
 
 void TWinMemo::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinMemo.Dispatch");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORSTATIC:
@@ -124,7 +124,7 @@ void TWinMemo::Dispatch(TWinMessage& Message) {
 }
 
 void TWinMemo::CNCtlColor(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinMemo.CNCtlColor");
+  KOVA_TRACK();
   const auto dc = reinterpret_cast<HDC>(Message.WParam);
   if (HBRUSH brush = BackgroundBrush()) {
     SetBkColor(dc, TWinControlHelper::ColorRefOf(Color()));
@@ -139,7 +139,7 @@ void TWinMemo::CNCtlColor(TWinMessage& Message) {
 }
 
 bool TWinMemo::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinMemo.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_KEYDOWN:
       if (!TWinTextControl::HandleWindowMessage(Message)) Message.Result = PassWithCommonKeys(Message);

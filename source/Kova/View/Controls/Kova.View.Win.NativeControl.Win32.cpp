@@ -13,24 +13,24 @@ TWinSubclasses& Subclasses() {
 }  // namespace
 
 void TWinControlWindow::SubclassWindow() {
-  KOVA_TRACK_CHECKED("TWinControlWindow.SubclassWindow");
+  KOVA_TRACK();
   Subclasses().Subclass(FHandle, ControlWndProc);
 }
 
 bool TWinControlWindow::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.HandleWindowMessage");
+  KOVA_TRACK();
   (void)Message;
   return false;
 }
 
 LRESULT TWinControlWindow::PassWithCommonKeys(const TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.PassWithCommonKeys");
+  KOVA_TRACK();
   return TWinControlHelper::HandleCommonKeyboardMessages(FHandle, Message.Msg, Message.WParam, Message.LParam,
                                                          Subclasses().Previous(FHandle));
 }
 
 bool TWinControlWindow::AnswerCommonKeys(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.AnswerCommonKeys");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_GETDLGCODE:
     case WM_CHAR:
@@ -43,17 +43,17 @@ bool TWinControlWindow::AnswerCommonKeys(TWinMessage& Message) {
 }
 
 LRESULT TWinControlWindow::PassToSystem(const TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.PassToSystem");
+  KOVA_TRACK();
   return Subclasses().CallPrevious(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 LRESULT CALLBACK TWinControlWindow::ControlWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.ControlWndProc");
+  KOVA_TRACK();
   return TWinControlHelper::CallGuarded(ControlBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinControlWindow::ControlBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinControlWindow.ControlBody");
+  KOVA_TRACK();
   if (auto* window = dynamic_cast<TWinControlWindow*>(TWinControlHelper::ControlFromHandle(AHandle))) {
     TWinMessage message{AMsg, wParam, lParam, 0};
     if (window->HandleWindowMessage(message)) return message.Result;

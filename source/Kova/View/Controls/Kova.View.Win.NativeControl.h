@@ -154,13 +154,13 @@ protected:
 
 template <class TControl>
 bool TWinNativeControl<TControl>::IsHandleAllocated() const {
-  KOVA_TRACK_CHECKED("TWinNativeControl.IsHandleAllocated");
+  KOVA_TRACK();
   return FHandle != nullptr;
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetVisible");
+  KOVA_TRACK();
   if (Value == this->GetVisible()) return;
   TControl::SetVisible(Value);
   // Also under a hidden parent, so the window shows with it later.
@@ -169,7 +169,7 @@ void TWinNativeControl<TControl>::SetVisible(bool Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetParent");
+  KOVA_TRACK();
   TKovaControl* oldParent = this->Parent();
   TControl::SetParent(Value);
   TWinControlHelper::FollowParent(this, oldParent);
@@ -177,14 +177,14 @@ void TWinNativeControl<TControl>::SetParent(TKovaControl* Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetEnabled(bool Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetEnabled");
+  KOVA_TRACK();
   TControl::SetEnabled(Value);
   if (FHandle && DisablesWindow()) EnableWindow(FHandle, Value);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetTabOrder(int Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetTabOrder");
+  KOVA_TRACK();
   if (Value == this->TabOrder()) return;
   TControl::SetTabOrder(Value);
   if (TakesTabStops()) TWinTabHelper::UpdateTabOrder(FHandle, Value, this->Parent());
@@ -192,7 +192,7 @@ void TWinNativeControl<TControl>::SetTabOrder(int Value) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetTabStop(bool Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetTabStop");
+  KOVA_TRACK();
   if (Value == this->TabStop()) return;
   TControl::SetTabStop(Value);
   if (TakesTabStops()) TWinTabHelper::UpdateTabStop(FHandle, Value);
@@ -200,20 +200,20 @@ void TWinNativeControl<TControl>::SetTabStop(bool Value) {
 
 template <class TControl>
 TKovaFont* TWinNativeControl<TControl>::CreatePlatformFont() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.CreatePlatformFont");
+  KOVA_TRACK();
   return New<TWinFont>();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::SetFont(TKovaFont* Value) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SetFont");
+  KOVA_TRACK();
   TControl::SetFont(Value);
   ApplyFont();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::FontChanged(TCoreObject* Sender) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.FontChanged");
+  KOVA_TRACK();
   TControl::FontChanged(Sender);
   // A changed name, size or weight shows at once.
   ApplyFont();
@@ -221,28 +221,28 @@ void TWinNativeControl<TControl>::FontChanged(TCoreObject* Sender) {
 
 template <class TControl>
 void TWinNativeControl<TControl>::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.UpdateBounds");
+  KOVA_TRACK();
   TControl::UpdateBounds();
   TWinControlHelper::Position(FHandle, this->CoordinatesHelper());
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeginUpdate() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.BeginUpdate");
+  KOVA_TRACK();
   TControl::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::EndUpdate() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.EndUpdate");
+  KOVA_TRACK();
   TControl::EndUpdate();
   TWinControlHelper::EndUpdate(FHandle);
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.CreateWnd");
+  KOVA_TRACK();
   TControl::CreateWnd();
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   const TWinWindowDeclaration window = DeclareWindow();
@@ -259,7 +259,7 @@ void TWinNativeControl<TControl>::CreateWnd() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::DestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.DestroyWnd");
+  KOVA_TRACK();
   BeforeDestroyWnd();
   if (!WindowOutlivesDestroyWnd()) DestroyNativeWindow();
   TControl::DestroyWnd();
@@ -267,7 +267,7 @@ void TWinNativeControl<TControl>::DestroyWnd() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestruction() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.BeforeDestruction");
+  KOVA_TRACK();
   DestroyWnd();
   DestroyNativeWindow();
   TControl::BeforeDestruction();
@@ -275,7 +275,7 @@ void TWinNativeControl<TControl>::BeforeDestruction() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::DestroyNativeWindow() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.DestroyNativeWindow");
+  KOVA_TRACK();
   // The window's last message forgets it and deletes its font.
   if (FHandle) DestroyWindow(FHandle);
   FHandle = nullptr;
@@ -283,64 +283,64 @@ void TWinNativeControl<TControl>::DestroyNativeWindow() {
 
 template <class TControl>
 void TWinNativeControl<TControl>::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.SyncPropertiesToNative");
+  KOVA_TRACK();
   ApplyFont();
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::ApplyFont() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.ApplyFont");
+  KOVA_TRACK();
   // The window keeps one font handle; applying deletes the one before.
   if (auto* font = dynamic_cast<TWinFont*>(this->Font()); font && FHandle) font->ApplyToHandle(FHandle);
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinNativeControl.TakesTabStops");
+  KOVA_TRACK();
   return true;
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::DisablesWindow() const {
-  KOVA_TRACK_CHECKED("TWinNativeControl.DisablesWindow");
+  KOVA_TRACK();
   return true;
 }
 
 template <class TControl>
 void TWinNativeControl<TControl>::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinNativeControl.BeforeDestroyWnd");
+  KOVA_TRACK();
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::WindowOutlivesDestroyWnd() const {
-  KOVA_TRACK_CHECKED("TWinNativeControl.WindowOutlivesDestroyWnd");
+  KOVA_TRACK();
   return false;
 }
 
 template <class TControl>
 bool TWinNativeControl<TControl>::OfferKey(WPARAM wParam, TKeyMessageType AType) {
-  KOVA_TRACK_CHECKED("TWinNativeControl.OfferKey");
+  KOVA_TRACK();
   uint16_t key = LOWORD(wParam);
   return TWinControlHelper::OfferKeyToStage(this, key, TWinControlHelper::GetCurrentShiftState(), AType);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.DoAddChild");
+  KOVA_TRACK();
   TWinControlHelper::AttachChildWindow(this, AChild);
   TWinNativeControl<TControl>::DoAddChild(AChild);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.DoRemoveChild");
+  KOVA_TRACK();
   TWinControlHelper::DetachChildWindow(AChild);
   TWinNativeControl<TControl>::DoRemoveChild(AChild);
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.CreateWnd");
+  KOVA_TRACK();
   if (this->FHandle) return;
   TWinNativeControl<TControl>::CreateWnd();
   if (this->FHandle) TWinControlHelper::CreateDescendantWindows(this);
@@ -348,37 +348,37 @@ void TWinNativeContainer<TControl>::CreateWnd() {
 
 template <class TControl>
 TKovaFont* TWinNativeContainer<TControl>::CreatePlatformFont() {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.CreatePlatformFont");
+  KOVA_TRACK();
   return TControl::CreatePlatformFont();
 }
 
 template <class TControl>
 void TWinNativeContainer<TControl>::ApplyFont() {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.ApplyFont");
+  KOVA_TRACK();
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.TakesTabStops");
+  KOVA_TRACK();
   return false;
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::DisablesWindow() const {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.DisablesWindow");
+  KOVA_TRACK();
   return false;
 }
 
 template <class TControl>
 bool TWinNativeContainer<TControl>::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.HandleWindowMessage");
+  KOVA_TRACK();
   return TWinControlHelper::HandleChildNotification(this->FHandle, Message.Msg, Message.WParam, Message.LParam,
                                                     ChildTextFill(), Message.Result);
 }
 
 template <class TControl>
 HBRUSH TWinNativeContainer<TControl>::ChildTextFill() const {
-  KOVA_TRACK_CHECKED("TWinNativeContainer.ChildTextFill");
+  KOVA_TRACK();
   return nullptr;
 }
 

@@ -19,7 +19,7 @@ constexpr wchar_t kPageClass[] = L"KovaPage";
 
 // The parent windows' own procedures, behind the one that hears of tab changes.
 void RegisterPageWindowClass() {
-  KOVA_TRACK_CHECKED("RegisterPageWindowClass");
+  KOVA_TRACK();
   WNDCLASSEXW windowClass{};
   // Every message is the page's first (HandleWindowMessage).
   windowClass.lpfnWndProc = DefWindowProcW;
@@ -49,14 +49,14 @@ struct TTabText {
 }  // namespace
 
 void TWinPageControl::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TWinPageControl.SetParent");
+  KOVA_TRACK();
   TWinNativeControl::SetParent(Value);
   // A window moved along with the control now tells another parent window.
   HookParentWindow();
 }
 
 void TWinPageControl::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinPageControl.UpdateBounds");
+  KOVA_TRACK();
   TWinNativeControl::UpdateBounds();
   const RECT display = GetDisplayRect();
   if (display.right - display.left < 1 || display.bottom - display.top < 1) return;
@@ -66,7 +66,7 @@ void TWinPageControl::UpdateBounds() {
 }
 
 void TWinPageControl::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinPageControl.CreateWnd");
+  KOVA_TRACK();
   if (FHandle) return;
   TWinControlHelper::EnsureCommonControlClasses(ICC_TAB_CLASSES);
   TWinNativeControl::CreateWnd();
@@ -82,7 +82,7 @@ void TWinPageControl::CreateWnd() {
 }
 
 RECT TWinPageControl::GetDisplayRect() const {
-  KOVA_TRACK_CHECKED("TWinPageControl.GetDisplayRect");
+  KOVA_TRACK();
   RECT display{};
   if (!FHandle) return display;
   GetClientRect(FHandle, &display);
@@ -91,30 +91,30 @@ RECT TWinPageControl::GetDisplayRect() const {
 }
 
 void TWinPageControl::HandleTabChange(int AIndex) {
-  KOVA_TRACK_CHECKED("TWinPageControl.HandleTabChange");
+  KOVA_TRACK();
   if (AIndex >= 0 && AIndex < GetPageCount()) SetActivePageIndex(AIndex);
 }
 
 TWinWindowDeclaration TWinPageControl::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinPageControl.DeclareWindow");
+  KOVA_TRACK();
   return {WC_TABCONTROLW, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
           "TWinPageControl.CreateWnd: Exception - Failed to create tab control"};
 }
 
 bool TWinPageControl::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinPageControl.HandleWindowMessage");
+  KOVA_TRACK();
   if (!TWinControlHelper::PassCtrlTabToTopWindow(FHandle, Message.Msg, Message.WParam, Message.LParam)) return false;
   Message.Result = 0;
   return true;
 }
 
 TKovaPage* TWinPageControl::CreatePage() {
-  KOVA_TRACK_CHECKED("TWinPageControl.CreatePage");
+  KOVA_TRACK();
   return New<TWinPage>(this);
 }
 
 void TWinPageControl::DoAddPage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoAddPage");
+  KOVA_TRACK();
   if (!FHandle || !APage) return;
   TTabText tab(APage->GetCaption());
   SendMessageW(FHandle, TCM_INSERTITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
@@ -127,19 +127,19 @@ void TWinPageControl::DoAddPage(TKovaPage* APage) {
 }
 
 void TWinPageControl::DoRemovePage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoRemovePage");
+  KOVA_TRACK();
   if (!FHandle) return;
   SendMessageW(FHandle, TCM_DELETEITEM, static_cast<WPARAM>(APage->PageIndex()), 0);
   RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TWinPageControl::DoSetActivePage(int AIndex) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoSetActivePage");
+  KOVA_TRACK();
   if (FHandle) SendMessageW(FHandle, TCM_SETCURSEL, static_cast<WPARAM>(AIndex), 0);
 }
 
 void TWinPageControl::DoShowPage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoShowPage");
+  KOVA_TRACK();
   auto* page = dynamic_cast<TWinPage*>(APage);
   if (!page) return;
   page->SetVisible(true);
@@ -148,12 +148,12 @@ void TWinPageControl::DoShowPage(TKovaPage* APage) {
 }
 
 void TWinPageControl::DoHidePage(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoHidePage");
+  KOVA_TRACK();
   if (auto* page = dynamic_cast<TWinPage*>(APage)) page->SetVisible(false);
 }
 
 void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
-  KOVA_TRACK_CHECKED("TWinPageControl.DoUpdatePageCaption");
+  KOVA_TRACK();
   if (!FHandle || GetPage(APage->PageIndex()) != APage) return;
   TTabText tab(APage->GetCaption());
   SendMessageW(FHandle, TCM_SETITEMW, static_cast<WPARAM>(APage->PageIndex()), tab.Param());
@@ -161,7 +161,7 @@ void TWinPageControl::DoUpdatePageCaption(TKovaPage* APage) {
 }
 
 void TWinPageControl::HookParentWindow() {
-  KOVA_TRACK_CHECKED("TWinPageControl.HookParentWindow");
+  KOVA_TRACK();
   const HWND parent = FHandle ? GetParent(FHandle) : nullptr;
   // Once per parent window: its procedure then stays in front, and a second
   // hook would pass the messages to itself.
@@ -169,7 +169,7 @@ void TWinPageControl::HookParentWindow() {
 }
 
 void TWinPageControl::FitPage(TKovaPage* APage, const RECT& ADisplay) {
-  KOVA_TRACK_CHECKED("TWinPageControl.FitPage");
+  KOVA_TRACK();
   const int width = ADisplay.right - ADisplay.left;
   const int height = ADisplay.bottom - ADisplay.top;
   if (width < 1 || height < 1) return;
@@ -183,12 +183,12 @@ void TWinPageControl::FitPage(TKovaPage* APage, const RECT& ADisplay) {
 }
 
 LRESULT CALLBACK TWinPageControl::ParentWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinPageControl.ParentWndProc");
+  KOVA_TRACK();
   return TWinControlHelper::CallGuarded(ParentBody, AHandle, AMsg, wParam, lParam);
 }
 
 LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK_CHECKED("TWinPageControl.ParentBody");
+  KOVA_TRACK();
   if (AMsg == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     // Only tab controls send this code; the one of a page control knows it.
@@ -204,7 +204,7 @@ LRESULT TWinPageControl::ParentBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPAR
 }
 
 void TWinPage::SetVisible(bool Value) {
-  KOVA_TRACK_CHECKED("TWinPage.SetVisible");
+  KOVA_TRACK();
   TWinNativeContainer::SetVisible(Value);
   if (Value) {
     std::vector<const TKovaControl*> hidden;
@@ -215,7 +215,7 @@ void TWinPage::SetVisible(bool Value) {
 }
 
 void TWinPage::SetParent(TKovaControl* Value) {
-  KOVA_TRACK_CHECKED("TWinPage.SetParent");
+  KOVA_TRACK();
   if (Value && !dynamic_cast<TWinPageControl*>(Value))
     throw Exception("TWinPage.SetParent: Exception - TWinPage can only be parented to TWinPageControl");
   TKovaControl* oldParent = Parent();
@@ -240,7 +240,7 @@ void TWinPage::SetParent(TKovaControl* Value) {
 }
 
 void TWinPage::DoAddChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinPage.DoAddChild");
+  KOVA_TRACK();
   TWinNativeContainer::DoAddChild(AChild);
   std::erase(FHiddenWithPage, AChild);
   // Only a window the child brings along; one made later is made in the hidden page.
@@ -253,19 +253,19 @@ void TWinPage::DoAddChild(TKovaControl* AChild) {
 }
 
 void TWinPage::DoRemoveChild(TKovaControl* AChild) {
-  KOVA_TRACK_CHECKED("TWinPage.DoRemoveChild");
+  KOVA_TRACK();
   std::erase(FHiddenWithPage, AChild);
   TWinNativeContainer::DoRemoveChild(AChild);
 }
 
 void TWinPage::DoBackgroundColorChanged() {
-  KOVA_TRACK_CHECKED("TWinPage.DoBackgroundColorChanged");
+  KOVA_TRACK();
   FBackgroundBrush.Update(*this, FHandle);
   if (FHandle) ::InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinPage::UpdateBounds() {
-  KOVA_TRACK_CHECKED("TWinPage.UpdateBounds");
+  KOVA_TRACK();
   TKovaPage::UpdateBounds();
   auto* pages = dynamic_cast<TWinPageControl*>(Parent());
   if (!FHandle || !pages || !pages->GetNativeHandle()) return;
@@ -275,17 +275,17 @@ void TWinPage::UpdateBounds() {
 }
 
 void TWinPage::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinPage.CreateWnd");
+  KOVA_TRACK();
   MakeWindow("TWinPage.CreateWnd: Failed to create page window!");
 }
 
 TWinWindowDeclaration TWinPage::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinPage.DeclareWindow");
+  KOVA_TRACK();
   return {kPageClass, "", WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, nullptr};
 }
 
 void TWinPage::MakeWindow(const char* AFailureLog) {
-  KOVA_TRACK_CHECKED("TWinPage.MakeWindow");
+  KOVA_TRACK();
   if (FHandle || !TWinControlHelper::FindNativeParentHandle(this)) return;
   RegisterPageWindowClass();
   TWinNativeContainer::CreateWnd();
@@ -293,25 +293,25 @@ void TWinPage::MakeWindow(const char* AFailureLog) {
 }
 
 void TWinPage::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinPage.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeContainer::SyncPropertiesToNative();
   FBackgroundBrush.Update(*this, FHandle);
   UpdateBounds();
 }
 
 void TWinPage::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinPage.BeforeDestroyWnd");
+  KOVA_TRACK();
   FBackgroundBrush.Delete();
 }
 
 HBRUSH TWinPage::ChildTextFill() const {
-  KOVA_TRACK_CHECKED("TWinPage.ChildTextFill");
+  KOVA_TRACK();
   HBRUSH own = FBackgroundBrush.PaintingBrush(*this);
   return own ? own : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 bool TWinPage::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinPage.HandleWindowMessage");
+  KOVA_TRACK();
   if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   // Without a colour of its own, the class background: the button face.
   HBRUSH own = FBackgroundBrush.PaintingBrush(*this);

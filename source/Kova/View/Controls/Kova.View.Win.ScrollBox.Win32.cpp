@@ -11,7 +11,7 @@ namespace {
 constexpr wchar_t kScrollBoxClass[] = L"KovaScrollBox";
 
 void RegisterScrollBoxWindowClass() {
-  KOVA_TRACK_CHECKED("RegisterScrollBoxWindowClass");
+  KOVA_TRACK();
   WNDCLASSEXW windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   // Every message is the control's first (HandleWindowMessage).
@@ -24,7 +24,7 @@ void RegisterScrollBoxWindowClass() {
 
 // Where a bar's scroll code takes it from its current position, in pixels.
 int ScrollTarget(const SCROLLINFO& AInfo, WORD ACode, WORD APosition) {
-  KOVA_TRACK_CHECKED("ScrollTarget");
+  KOVA_TRACK();
   switch (ACode) {
     case SB_LINEUP:
       return AInfo.nPos - TWinScrollBox::LineStep;
@@ -46,41 +46,41 @@ int ScrollTarget(const SCROLLINFO& AInfo, WORD ACode, WORD APosition) {
 }
 
 bool ShowsBar(TScrollBarVisibility AVisibility, int AContent, int AClient) {
-  KOVA_TRACK_CHECKED("ShowsBar");
+  KOVA_TRACK();
   return AVisibility == sbvVisible || (AVisibility == sbvAuto && AContent > AClient);
 }
 }  // namespace
 
 TWinWindowDeclaration TWinScrollBox::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinScrollBox.DeclareWindow");
+  KOVA_TRACK();
   return {kScrollBoxClass, "", WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0,
           "TWinScrollBox.CreateWnd: Exception - Failed to create scrollbox window"};
 }
 
 void TWinScrollBox::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinScrollBox.CreateWnd");
+  KOVA_TRACK();
   RegisterScrollBoxWindowClass();
   TWinNativeContainer::CreateWnd();
 }
 
 void TWinScrollBox::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinScrollBox.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeContainer::SyncPropertiesToNative();
   UpdateScrollBars();
 }
 
 bool TWinScrollBox::DisablesWindow() const {
-  KOVA_TRACK_CHECKED("TWinScrollBox.DisablesWindow");
+  KOVA_TRACK();
   return true;
 }
 
 HBRUSH TWinScrollBox::ChildTextFill() const {
-  KOVA_TRACK_CHECKED("TWinScrollBox.ChildTextFill");
+  KOVA_TRACK();
   return GetSysColorBrush(COLOR_WINDOW);
 }
 
 bool TWinScrollBox::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinScrollBox.HandleWindowMessage");
+  KOVA_TRACK();
   if (TWinNativeContainer::HandleWindowMessage(Message)) return true;
   if (Message.Msg != WM_HSCROLL && Message.Msg != WM_VSCROLL) return false;
   HandleScroll(Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(Message.WParam), HIWORD(Message.WParam));
@@ -89,7 +89,7 @@ bool TWinScrollBox::HandleWindowMessage(TWinMessage& Message) {
 }
 
 void TWinScrollBox::HandleScroll(int ABar, WORD ACode, WORD APosition) {
-  KOVA_TRACK_CHECKED("TWinScrollBox.HandleScroll");
+  KOVA_TRACK();
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
@@ -110,7 +110,7 @@ void TWinScrollBox::HandleScroll(int ABar, WORD ACode, WORD APosition) {
 }
 
 void TWinScrollBox::DoScrollPositionChanged() {
-  KOVA_TRACK_CHECKED("TWinScrollBox.DoScrollPositionChanged");
+  KOVA_TRACK();
   // A bar scrolls nothing itself; a position set in code scrolls the contents
   // by the change the children are about to make.
   const bool byCode = !FUpdatingScrollBars && !IsScrolling() && FHandle;
@@ -124,7 +124,7 @@ void TWinScrollBox::DoScrollPositionChanged() {
 }
 
 void TWinScrollBox::UpdateScrollBars() {
-  KOVA_TRACK_CHECKED("TWinScrollBox.UpdateScrollBars");
+  KOVA_TRACK();
   if (!FHandle || FUpdatingScrollBars) return;
   const TWinCreating writing(FUpdatingScrollBars);
   const TCoordinatesHelper& helper = CoordinatesHelper();
@@ -136,7 +136,7 @@ void TWinScrollBox::UpdateScrollBars() {
 
 void TWinScrollBox::WriteScrollBar(int ABar, KovaPoints AContent, int AClient, KovaPoints APosition,
                                    TScrollBarVisibility AVisibility) {
-  KOVA_TRACK_CHECKED("TWinScrollBox.WriteScrollBar");
+  KOVA_TRACK();
   const int content = WinPointsHelper().PointsToPixels(AContent);
   SCROLLINFO info{};
   info.cbSize = sizeof(info);

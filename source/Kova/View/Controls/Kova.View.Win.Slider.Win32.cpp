@@ -14,19 +14,19 @@ LPARAM Whole(double AValue) { return static_cast<LPARAM>(std::nearbyint(AValue))
 }  // namespace
 
 TWinWindowDeclaration TWinSlider::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinSlider.DeclareWindow");
+  KOVA_TRACK();
   return {TRACKBAR_CLASSW, "", static_cast<DWORD>(TBS_AUTOTICKS | (FLocalOrientation == sloVertical ? TBS_VERT : 0)),
           0, "Failed to create slider window"};
 }
 
 void TWinSlider::CreateWnd() {
-  KOVA_TRACK_CHECKED("TWinSlider.CreateWnd");
+  KOVA_TRACK();
   TWinControlHelper::EnsureCommonControlClasses(ICC_BAR_CLASSES);
   TWinNativeControl::CreateWnd();
 }
 
 void TWinSlider::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinSlider.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl::SyncPropertiesToNative();
   Send(TBM_SETRANGEMIN, FLocalMin);
   Send(TBM_SETRANGEMAX, FLocalMax);
@@ -35,74 +35,74 @@ void TWinSlider::SyncPropertiesToNative() {
 }
 
 bool TWinSlider::TakesTabStops() const {
-  KOVA_TRACK_CHECKED("TWinSlider.TakesTabStops");
+  KOVA_TRACK();
   return false;
 }
 
 void TWinSlider::BeforeDestroyWnd() {
-  KOVA_TRACK_CHECKED("TWinSlider.BeforeDestroyWnd");
+  KOVA_TRACK();
   if (FHandle) FLocalValue = static_cast<double>(SendMessageW(FHandle, TBM_GETPOS, 0, 0));
 }
 
 void TWinSlider::Send(UINT AMsg, double AValue) const {
-  KOVA_TRACK_CHECKED("TWinSlider.Send");
+  KOVA_TRACK();
   if (FHandle) SendMessageW(FHandle, AMsg, TRUE, Whole(AValue));
 }
 
 void TWinSlider::SendTickFrequency() const {
-  KOVA_TRACK_CHECKED("TWinSlider.SendTickFrequency");
+  KOVA_TRACK();
   const LPARAM frequency = FLocalTickFrequency > 0 ? Whole(FLocalTickFrequency) : 0;
   if (FHandle) SendMessageW(FHandle, TBM_SETTICFREQ, static_cast<WPARAM>(frequency), 0);
 }
 
 void TWinSlider::SetValue(double Value) {
-  KOVA_TRACK_CHECKED("TWinSlider.SetValue");
+  KOVA_TRACK();
   if (!StoreChanged(FLocalValue, Value)) return;
   // The thumb is where the user put it while its own move is handled.
   if (!FIgnoreChange) Send(TBM_SETPOS, Value);
 }
 
 double TWinSlider::GetValue() const {
-  KOVA_TRACK_CHECKED("TWinSlider.GetValue");
+  KOVA_TRACK();
   return FHandle ? static_cast<double>(SendMessageW(FHandle, TBM_GETPOS, 0, 0)) : FLocalValue;
 }
 
 void TWinSlider::SetMin(double Value) {
-  KOVA_TRACK_CHECKED("TWinSlider.SetMin");
+  KOVA_TRACK();
   if (!StoreChanged(FLocalMin, Value) || !FHandle) return;
   Send(TBM_SETRANGEMIN, Value);
   if (FLocalMin > FLocalValue) SetValue(FLocalMin);
 }
 
 double TWinSlider::GetMin() const {
-  KOVA_TRACK_CHECKED("TWinSlider.GetMin");
+  KOVA_TRACK();
   return FLocalMin;
 }
 
 void TWinSlider::SetMax(double Value) {
-  KOVA_TRACK_CHECKED("TWinSlider.SetMax");
+  KOVA_TRACK();
   if (!StoreChanged(FLocalMax, Value) || !FHandle) return;
   Send(TBM_SETRANGEMAX, Value);
   if (FLocalValue > FLocalMax) SetValue(FLocalMax);
 }
 
 double TWinSlider::GetMax() const {
-  KOVA_TRACK_CHECKED("TWinSlider.GetMax");
+  KOVA_TRACK();
   return FLocalMax;
 }
 
 void TWinSlider::SetTickFrequency(double Value) {
-  KOVA_TRACK_CHECKED("TWinSlider.SetTickFrequency");
+  KOVA_TRACK();
   if (StoreChanged(FLocalTickFrequency, Value)) SendTickFrequency();
 }
 
 double TWinSlider::GetTickFrequency() const {
-  KOVA_TRACK_CHECKED("TWinSlider.GetTickFrequency");
+  KOVA_TRACK();
   return FLocalTickFrequency;
 }
 
 void TWinSlider::SetOrientation(TSliderOrientation Value) {
-  KOVA_TRACK_CHECKED("TWinSlider.SetOrientation");
+  KOVA_TRACK();
   if (!StoreChanged(FLocalOrientation, Value) || !FHandle) return;
   const LONG_PTR style = GetWindowLongPtrW(FHandle, GWL_STYLE);
   const LONG_PTR vertical = TBS_VERT;
@@ -111,12 +111,12 @@ void TWinSlider::SetOrientation(TSliderOrientation Value) {
 }
 
 TSliderOrientation TWinSlider::GetOrientation() const {
-  KOVA_TRACK_CHECKED("TWinSlider.GetOrientation");
+  KOVA_TRACK();
   return FLocalOrientation;
 }
 
 void TWinSlider::UpdateValueWithoutEvent(double AValue) {
-  KOVA_TRACK_CHECKED("TWinSlider.UpdateValueWithoutEvent");
+  KOVA_TRACK();
   SetValueInternal(AValue);
   // The value follows the thumb, so a later SetValue of the old value moves it back.
   FLocalValue = AValue;
@@ -126,12 +126,12 @@ void TWinSlider::UpdateValueWithoutEvent(double AValue) {
 }
 
 void TWinSlider::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinSlider.Dispatch");
+  KOVA_TRACK();
   if (Message.Msg == CN_HSCROLL || Message.Msg == CN_VSCROLL) ThumbMoved();
 }
 
 void TWinSlider::ThumbMoved() {
-  KOVA_TRACK_CHECKED("TWinSlider.ThumbMoved");
+  KOVA_TRACK();
   const double position = GetValue();
   if (position == FLocalValue || FCreating) return;
   // The value follows the thumb: the next notification of this position is no change.

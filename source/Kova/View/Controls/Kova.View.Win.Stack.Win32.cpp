@@ -5,7 +5,7 @@
 namespace Kova {
 
 TWinWindowDeclaration TWinStack::DeclareWindow() const {
-  KOVA_TRACK_CHECKED("TWinStack.DeclareWindow");
+  KOVA_TRACK();
   return {L"STATIC", "", WS_CLIPCHILDREN, 0, "Failed to create stack window"};
 }
 

@@ -50,7 +50,7 @@ private:
 
 template <class TControl>
 void TWinTextControl<TControl>::SetReadOnly(bool Value) {
-  KOVA_TRACK_CHECKED("TWinTextControl.SetReadOnly");
+  KOVA_TRACK();
   if (Value == this->ReadOnly()) return;
   TControl::SetReadOnly(Value);
   if (this->FHandle) SendMessageW(this->FHandle, EM_SETREADONLY, Value, 0);
@@ -58,25 +58,25 @@ void TWinTextControl<TControl>::SetReadOnly(bool Value) {
 
 template <class TControl>
 void TWinTextControl<TControl>::SetFocus() {
-  KOVA_TRACK_CHECKED("TWinTextControl.SetFocus");
+  KOVA_TRACK();
   if (this->FHandle) ::SetFocus(this->FHandle);
 }
 
 template <class TControl>
 void TWinTextControl<TControl>::SelectAll() {
-  KOVA_TRACK_CHECKED("TWinTextControl.SelectAll");
+  KOVA_TRACK();
   if (this->FHandle) SendMessageW(this->FHandle, EM_SETSEL, 0, -1);
 }
 
 template <class TControl>
 void TWinTextControl<TControl>::ClearSelection() {
-  KOVA_TRACK_CHECKED("TWinTextControl.ClearSelection");
+  KOVA_TRACK();
   if (this->FHandle) SendMessageW(this->FHandle, EM_SETSEL, static_cast<WPARAM>(-1), 0);
 }
 
 template <class TControl>
 int TWinTextControl<TControl>::GetSelStart() const {
-  KOVA_TRACK_CHECKED("TWinTextControl.GetSelStart");
+  KOVA_TRACK();
   DWORD start = 0, end = 0;
   GetSelection(start, end);
   return static_cast<int>(start);
@@ -84,7 +84,7 @@ int TWinTextControl<TControl>::GetSelStart() const {
 
 template <class TControl>
 int TWinTextControl<TControl>::GetSelLength() const {
-  KOVA_TRACK_CHECKED("TWinTextControl.GetSelLength");
+  KOVA_TRACK();
   DWORD start = 0, end = 0;
   GetSelection(start, end);
   return static_cast<int>(end - start);
@@ -92,39 +92,39 @@ int TWinTextControl<TControl>::GetSelLength() const {
 
 template <class TControl>
 void TWinTextControl<TControl>::SetSelection(int AStart, int ALength) {
-  KOVA_TRACK_CHECKED("TWinTextControl.SetSelection");
+  KOVA_TRACK();
   if (this->FHandle) SendMessageW(this->FHandle, EM_SETSEL, static_cast<WPARAM>(AStart), AStart + ALength);
 }
 
 template <class TControl>
 void TWinTextControl<TControl>::Dispatch(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinTextControl.Dispatch");
+  KOVA_TRACK();
   if (Message.Msg == CN_COMMAND && IsTextChangeCode(HIWORD(Message.WParam)) && !this->FCreating)
     this->CheckForTextChange();
 }
 
 template <class TControl>
 bool TWinTextControl<TControl>::IsTextChangeCode(WORD ACode) const {
-  KOVA_TRACK_CHECKED("TWinTextControl.IsTextChangeCode");
+  KOVA_TRACK();
   return ACode == EN_CHANGE;
 }
 
 template <class TControl>
 bool TWinTextControl<TControl>::WindowOutlivesDestroyWnd() const {
-  KOVA_TRACK_CHECKED("TWinTextControl.WindowOutlivesDestroyWnd");
+  KOVA_TRACK();
   return true;
 }
 
 template <class TControl>
 void TWinTextControl<TControl>::SyncPropertiesToNative() {
-  KOVA_TRACK_CHECKED("TWinTextControl.SyncPropertiesToNative");
+  KOVA_TRACK();
   TWinNativeControl<TControl>::SyncPropertiesToNative();
   SendMessageW(this->FHandle, EM_SETREADONLY, this->ReadOnly(), 0);
 }
 
 template <class TControl>
 bool TWinTextControl<TControl>::HandleWindowMessage(TWinMessage& Message) {
-  KOVA_TRACK_CHECKED("TWinTextControl.HandleWindowMessage");
+  KOVA_TRACK();
   switch (Message.Msg) {
     case WM_KEYDOWN:
       return !this->FCreating && this->OfferKey(Message.WParam, kmtKeyDown);
@@ -136,7 +136,7 @@ bool TWinTextControl<TControl>::HandleWindowMessage(TWinMessage& Message) {
 
 template <class TControl>
 void TWinTextControl<TControl>::SetWindowText(const std::string& AText) {
-  KOVA_TRACK_CHECKED("TWinTextControl.SetWindowText");
+  KOVA_TRACK();
   if (!this->FHandle) return;
   const typename TControl::TTextUpdate updating(this);
   TWinControlHelper::SetControlText(this->FHandle, AText);
@@ -144,7 +144,7 @@ void TWinTextControl<TControl>::SetWindowText(const std::string& AText) {
 
 template <class TControl>
 void TWinTextControl<TControl>::GetSelection(DWORD& AStart, DWORD& AEnd) const {
-  KOVA_TRACK_CHECKED("TWinTextControl.GetSelection");
+  KOVA_TRACK();
   if (this->FHandle)
     SendMessageW(this->FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&AStart), reinterpret_cast<LPARAM>(&AEnd));
 }
