@@ -22,6 +22,9 @@ import sys
 EXCEPTIONS = {
     ("Kova.View.Canvas.h", "Kind::ExecuteName"):
         'KOVA_CANVAS_INSTRUCTION spells each instruction class\'s label: "<its name>.Execute"',
+    ("Kova.View.Win.TextControl.h", '"TWinTextControl.SetWindowText"'):
+        "windows.h turns the name SetWindowText into SetWindowTextW, so the compiled function's name is not the one "
+        "written",
     ("TrackingBench.cpp", '"TBench.Method"'):
         "the benchmark times one tracked pair; its label stands for any method",
 }

@@ -136,7 +136,7 @@ bool TWinTextControl<TControl>::HandleWindowMessage(TWinMessage& Message) {
 
 template <class TControl>
 void TWinTextControl<TControl>::SetWindowText(const std::string& AText) {
-  KOVA_TRACK();
+  KOVA_TRACK("TWinTextControl.SetWindowText");
   if (!this->FHandle) return;
   const typename TControl::TTextUpdate updating(this);
   TWinControlHelper::SetControlText(this->FHandle, AText);
