@@ -43,5 +43,3 @@ public:
 // First line of every method: KOVA_TRACK(); a label that differs from its
 // function's on purpose is written: KOVA_TRACK("TClass.Other").
 #define KOVA_TRACK(...) KOVA_TRACK_SCOPE(::Zorit::TTrackScope __VA_OPT__(, ) __VA_ARGS__)
-// A written label the compiler holds equal to the derived one.
-#define KOVA_TRACK_CHECKED(name) KOVA_TRACK_SCOPE_CHECKED(::Zorit::TTrackScope, name)

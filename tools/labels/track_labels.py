@@ -10,7 +10,6 @@ that breaks one of the rules left, and exits with 1 if there is any:
 - A label written as an argument is one of EXCEPTIONS, each with the reason
   its site's label differs from its function's; an entry that matches no site
   is an error, so the list cannot outlive the code it excuses.
-- No KOVA_TRACK_CHECKED is left: it is a step of the move to derived labels.
 - No namespace is named like a class (T, E or I, then a capital): the
   derivation tells a namespace from a class by its name alone.
 """
@@ -32,7 +31,7 @@ EXCEPTIONS = {
 SOURCE_FOLDERS = ("source", "tools")
 SOURCE_SUFFIXES = (".h", ".cpp")
 
-SITE = re.compile(r"\b(KOVA_TRACK|KOVA_PLATFORM_TRACK)(_CHECKED)?\(([^()]*(?:\([^()]*\)[^()]*)*)\)")
+SITE = re.compile(r"\b(KOVA_TRACK|KOVA_PLATFORM_TRACK)\(([^()]*(?:\([^()]*\)[^()]*)*)\)")
 NAMESPACE = re.compile(r"\bnamespace\s+([\w:]+)\s*\{")
 CLASS_LIKE = re.compile(r"[TEI][A-Z]")
 
@@ -57,11 +56,9 @@ def problems_of(shown, text, exceptions, used):
         if in_comment_or_directive(text, match.start()):
             continue
         where = f"{shown}:{text.count(chr(10), 0, match.start()) + 1}"
-        macro, checked, argument = match.group(1), match.group(2), " ".join(match.group(3).split())
+        macro, argument = match.group(1), " ".join(match.group(2).split())
         key = (os.path.basename(shown), argument)
-        if checked:
-            problems.append(f"{where}: {macro}_CHECKED left from the move to derived labels: write {macro}()")
-        elif key in exceptions:
+        if key in exceptions:
             used.add(key)
         elif argument:
             problems.append(f"{where}: written label {argument}: write {macro}() or list the site in EXCEPTIONS")

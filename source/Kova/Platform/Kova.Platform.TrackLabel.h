@@ -163,11 +163,6 @@ consteval TTrackLabel<N> DeriveTrackLabel(std::string_view signature) {
   return label;
 }
 
-template <std::size_t N>
-consteval bool TrackLabelIs(const TTrackLabel<N>& label, std::string_view written) {
-  return std::string_view(label.Text, N - 1) == written;
-}
-
 }  // namespace Kova
 
 #define KOVA_TRACK_LABEL_CONCAT2(a, b) a##b
@@ -184,8 +179,3 @@ consteval bool TrackLabelIs(const TTrackLabel<N>& label, std::string_view writte
   static constexpr auto KOVA_TRACK_LABEL_VARIABLE =                                                           \
       ::Kova::DeriveTrackLabel<::Kova::TrackLabelSize(__PRETTY_FUNCTION__)>(__PRETTY_FUNCTION__); \
   KOVA_TRACK_SCOPE_WRITTEN(scope, KOVA_TRACK_LABEL_VARIABLE.Text)
-// The derived label, which the compiler holds equal to the written one.
-#define KOVA_TRACK_SCOPE_CHECKED(scope, name)                                                                     \
-  KOVA_TRACK_SCOPE_DERIVED(scope);                                                                                \
-  static_assert(::Kova::TrackLabelIs(KOVA_TRACK_LABEL_VARIABLE, name), "the written tracking label is not the one " \
-                                                                       "its function derives")

@@ -38,5 +38,3 @@ private:
 // First line of every tracked method of this layer: KOVA_PLATFORM_TRACK();
 // a label that differs from its function's is written as the argument.
 #define KOVA_PLATFORM_TRACK(...) KOVA_TRACK_SCOPE(::Kova::TPlatformTrackScope __VA_OPT__(, ) __VA_ARGS__)
-// A written label the compiler holds equal to the derived one.
-#define KOVA_PLATFORM_TRACK_CHECKED(name) KOVA_TRACK_SCOPE_CHECKED(::Kova::TPlatformTrackScope, name)
