@@ -11,6 +11,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.CheckpointPolicy.h"
 #include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.LogBatching.h"
@@ -34,21 +35,7 @@ const char* const WriteTransaction = "BEGIN IMMEDIATE";
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
 
-// The log pages after which a commit asks for a checkpoint: the engine's own default.
-constexpr int CheckpointPages = 1000;
-// While commits outpace the thread, it copies again after this many more pages.
-constexpr int RecopyPages = CheckpointPages / 4;
-// How long commits must pause before the thread copies what they added
-// meanwhile, so that the next write starts the log anew. A learner pauses
-// for longer between any two answers; a burst of commits is left alone.
-constexpr std::chrono::milliseconds CatchUpPause{100};
-// A log this long is copied whole, new commits waiting meanwhile: commits
-// that never pause would otherwise keep ahead of every copy and the log
-// would grow for as long as they go on, each commit then making the file
-// longer, which costs its sync to disk about twice as much as a write
-// over the log's earlier pages.
-constexpr int WholeCopyPages = 4 * CheckpointPages;
-// How long that copy waits for the commit under way, looking again this
+// How long a whole copy waits for the commit under way, looking again this
 // often: commits that follow each other closely leave the lock free only
 // for moments, which the engine's own waits of a millisecond and more miss.
 constexpr auto WholeCopyWait = std::chrono::milliseconds(2000);
@@ -544,7 +531,7 @@ void TDatabaseConnection::StartCheckpoints() {
   FCheckpointWanted = false;
   FCatchUpOwed = false;
   FCheckpointStop = false;
-  FNextCopyPages = CheckpointPages;
+  FNextCopyPages = TCheckpointPolicy::FirstCopyPages;
   FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
   // Replaces the engine's own checkpoints after commits.
   sqlite3_wal_hook(
@@ -567,16 +554,13 @@ void TDatabaseConnection::AfterLogCommit(int APages) {
   std::lock_guard<std::mutex> lock(FCheckpointLock);
   FLastCommit = std::chrono::steady_clock::now();
   FCheckpointPages = APages;
-  if (APages < CheckpointPages) {
-    // The log started anew: what the thread copied is done with.
-    FCatchUpOwed = false;
-    FNextCopyPages = CheckpointPages;
-    return;
-  }
+  const TCheckpointPolicy::TAfterCommit after =
+      TCheckpointPolicy::AfterCommit(APages, FCheckpointWanted, FNextCopyPages);
+  FNextCopyPages = after.NextCopyPages;
+  if (after.LogRestarted) FCatchUpOwed = false;
   // The copy waits for the disk, so it never runs on the committing thread.
-  if (FCheckpointWanted || APages < FNextCopyPages) return;
+  if (!after.AskForCopy) return;
   FCheckpointWanted = true;
-  FNextCopyPages = APages + RecopyPages;
   FCheckpointSignal.notify_one();
 }
 
@@ -598,7 +582,7 @@ bool TDatabaseConnection::AwaitCheckpoint(int& APages) {
     if (FCheckpointStop) return false;
     if (!FCheckpointWanted && FCatchUpOwed) {
       // Commits that went on during a copy are copied once they pause.
-      const auto paused = FLastCommit + CatchUpPause;
+      const auto paused = TCheckpointPolicy::CatchUpDue(FLastCommit);
       if (std::chrono::steady_clock::now() >= paused) FCheckpointWanted = true;
       else FCheckpointSignal.wait_until(lock, paused);
     } else if (!FCheckpointWanted) {
@@ -625,7 +609,7 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     int copied = 0;
     // A connection finds the log only when it reads; a checkpoint before that copies nothing.
     if (engine && sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
-      const bool whole = pages >= WholeCopyPages;
+      const bool whole = TCheckpointPolicy::CopyWhole(pages);
       auto deadline = std::chrono::steady_clock::now() + WholeCopyWait;
       sqlite3_busy_handler(engine, whole ? &LookAgainForTheLock : nullptr, &deadline);
       sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, &logged,
@@ -634,7 +618,7 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     std::lock_guard<std::mutex> lock(FCheckpointLock);
     FCheckpointWanted = false;
     // Commits during the copy left pages behind it.
-    FCatchUpOwed = FCheckpointPages > copied;
+    FCatchUpOwed = TCheckpointPolicy::LeftPagesBehind(FCheckpointPages, copied);
   }
   sqlite3_close_v2(engine);
 }
