@@ -225,33 +225,30 @@ void TDatabaseConnection::Open() {
   }
   FHandle = handle;
   FGeneration = NextGeneration();
-  try {
-    if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
-    // The engine opens any file; only a read finds one that is no database,
-    // or damaged. Before the pragmas: nothing runs on such a file.
-    RetryWhileBusy([this] {
-      const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-      if (read != SQLITE_OK) RaiseEngineError(read);
-    });
-    if (OnTrace)
-      sqlite3_trace_v2(
-          FHandle, SQLITE_TRACE_STMT,
-          [](unsigned, void* context, void*, void* text) {
-            // Called from inside the engine's C code, which no exception may cross.
-            try {
-              static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
-            } catch (...) {
-            }
-            return 0;
-          },
-          this);
-    if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
-    if (Params.BackgroundCheckpoints) StartCheckpoints();
-    RunOpeningPragmas(fresh);
-  } catch (...) {
-    Close();
-    throw;
-  }
+  TScopeGuard closeOnFailure([this] { Close(); });
+  if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
+  // The engine opens any file; only a read finds one that is no database,
+  // or damaged. Before the pragmas: nothing runs on such a file.
+  RetryWhileBusy([this] {
+    const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) RaiseEngineError(read);
+  });
+  if (OnTrace)
+    sqlite3_trace_v2(
+        FHandle, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+          // Called from inside the engine's C code, which no exception may cross.
+          try {
+            static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+          } catch (...) {
+          }
+          return 0;
+        },
+        this);
+  if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
+  if (Params.BackgroundCheckpoints) StartCheckpoints();
+  RunOpeningPragmas(fresh);
+  closeOnFailure.Disarm();
 }
 
 void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
@@ -309,22 +306,19 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
     FClient->StartTransaction();
   else
     FClient->ExecuteDirect("SAVEPOINT " + AName);
-  try {
-    ABody();
+  // The body's (or the commit's) own error is the one to report, not a failed undo.
+  TScopeGuard undoOnFailure([&] {
     if (outermost)
-      FClient->Commit();
+      FClient->Rollback();
     else
-      FClient->ExecuteDirect("RELEASE SAVEPOINT " + AName);
-  } catch (...) {
-    try {
-      if (outermost)
-        FClient->Rollback();
-      else
-        FClient->ExecuteDirect("ROLLBACK TO SAVEPOINT " + AName);
-    } catch (...) {
-    }
-    throw;
-  }
+      FClient->ExecuteDirect("ROLLBACK TO SAVEPOINT " + AName);
+  });
+  ABody();
+  if (outermost)
+    FClient->Commit();
+  else
+    FClient->ExecuteDirect("RELEASE SAVEPOINT " + AName);
+  undoOnFailure.Disarm();
 }
 
 int TDatabaseConnection::DeferSync(TCommitSync ASync) {
@@ -362,33 +356,28 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
     if (syncs >= 0) Execute("PRAGMA synchronous=" + std::to_string(syncs));
   });
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
-  const auto releaseLock = [&] {
-    if (!outermost) return;
-    FHoldsWriteLock = false;
-    FLockedMark = -1;
-  };
+  // The body's (or the commit's) own error is the one to report, not a failed undo.
+  TScopeGuard undoOnFailure([&] {
+    if (outermost) {
+      if (!sqlite3_get_autocommit(FHandle)) TDatabaseQuery(*this, "ROLLBACK").Execute();
+    } else {
+      TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
+      TDatabaseQuery(*this, "RELEASE " + AName).Execute();
+    }
+  });
   if (outermost) {
     FHoldsWriteLock = true;
     FLockedMark = -1;
   }
-  try {
-    ABody();
-    TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
-    releaseLock();
-  } catch (...) {
-    releaseLock();
-    // The body's (or the commit's) own error is the one to report, not a failed undo.
-    try {
-      if (outermost) {
-        if (!sqlite3_get_autocommit(FHandle)) TDatabaseQuery(*this, "ROLLBACK").Execute();
-      } else {
-        TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
-        TDatabaseQuery(*this, "RELEASE " + AName).Execute();
-      }
-    } catch (...) {
-    }
-    throw;
-  }
+  // On every way out, before the undo (guards run last first).
+  TScopeGuard releaseLock([&] {
+    if (!outermost) return;
+    FHoldsWriteLock = false;
+    FLockedMark = -1;
+  });
+  ABody();
+  TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
+  undoOnFailure.Disarm();
 }
 
 void TDatabaseConnection::StartTransaction() {
