@@ -6,6 +6,7 @@
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
@@ -70,18 +71,14 @@ bool TAutoBackupManager::BackupExistsForDate(TDateTime ADate) {
 
 bool TAutoBackupManager::RunIfNeeded() {
   KOVA_TRACK();
+  // Old backups go also when today's could not be made; that failure is the one to report.
+  TScopeGuard cleanUp([this] { CleanupOldBackups(); });
   bool made = false;
-  std::exception_ptr failure;
-  try {
-    if (!BackupExistsForDate(Today())) {
-      ForceBackup();
-      made = true;
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  if (!BackupExistsForDate(Today())) {
+    ForceBackup();
+    made = true;
   }
-  CleanupOldBackups();
-  if (failure) std::rethrow_exception(failure);
+  cleanUp.Run();
   return made;
 }
 

@@ -11,6 +11,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Storage.Data.CheckpointPolicy.h"
 #include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.LogBatching.h"
@@ -34,21 +35,7 @@ const char* const WriteTransaction = "BEGIN IMMEDIATE";
 // How many virtual-machine steps run between two looks at the statement's deadline.
 constexpr int DeadlineCheckSteps = 1000;
 
-// The log pages after which a commit asks for a checkpoint: the engine's own default.
-constexpr int CheckpointPages = 1000;
-// While commits outpace the thread, it copies again after this many more pages.
-constexpr int RecopyPages = CheckpointPages / 4;
-// How long commits must pause before the thread copies what they added
-// meanwhile, so that the next write starts the log anew. A learner pauses
-// for longer between any two answers; a burst of commits is left alone.
-constexpr std::chrono::milliseconds CatchUpPause{100};
-// A log this long is copied whole, new commits waiting meanwhile: commits
-// that never pause would otherwise keep ahead of every copy and the log
-// would grow for as long as they go on, each commit then making the file
-// longer, which costs its sync to disk about twice as much as a write
-// over the log's earlier pages.
-constexpr int WholeCopyPages = 4 * CheckpointPages;
-// How long that copy waits for the commit under way, looking again this
+// How long a whole copy waits for the commit under way, looking again this
 // often: commits that follow each other closely leave the lock free only
 // for moments, which the engine's own waits of a millisecond and more miss.
 constexpr auto WholeCopyWait = std::chrono::milliseconds(2000);
@@ -238,33 +225,30 @@ void TDatabaseConnection::Open() {
   }
   FHandle = handle;
   FGeneration = NextGeneration();
-  try {
-    if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
-    // The engine opens any file; only a read finds one that is no database,
-    // or damaged. Before the pragmas: nothing runs on such a file.
-    RetryWhileBusy([this] {
-      const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-      if (read != SQLITE_OK) RaiseEngineError(read);
-    });
-    if (OnTrace)
-      sqlite3_trace_v2(
-          FHandle, SQLITE_TRACE_STMT,
-          [](unsigned, void* context, void*, void* text) {
-            // Called from inside the engine's C code, which no exception may cross.
-            try {
-              static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
-            } catch (...) {
-            }
-            return 0;
-          },
-          this);
-    if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
-    if (Params.BackgroundCheckpoints) StartCheckpoints();
-    RunOpeningPragmas(fresh);
-  } catch (...) {
-    Close();
-    throw;
-  }
+  TScopeGuard closeOnFailure([this] { Close(); });
+  if (Params.LoginTimeout > 0) sqlite3_busy_timeout(FHandle, Params.LoginTimeout * 1000);
+  // The engine opens any file; only a read finds one that is no database,
+  // or damaged. Before the pragmas: nothing runs on such a file.
+  RetryWhileBusy([this] {
+    const int read = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) RaiseEngineError(read);
+  });
+  if (OnTrace)
+    sqlite3_trace_v2(
+        FHandle, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+          // Called from inside the engine's C code, which no exception may cross.
+          try {
+            static_cast<TDatabaseConnection*>(context)->OnTrace(static_cast<const char*>(text));
+          } catch (...) {
+          }
+          return 0;
+        },
+        this);
+  if (Params.CommandTimeout > 0) sqlite3_progress_handler(FHandle, DeadlineCheckSteps, CheckDeadline, this);
+  if (Params.BackgroundCheckpoints) StartCheckpoints();
+  RunOpeningPragmas(fresh);
+  closeOnFailure.Disarm();
 }
 
 void TDatabaseConnection::RetryWhileBusy(const std::function<void()>& AStep) {
@@ -322,22 +306,19 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
     FClient->StartTransaction();
   else
     FClient->ExecuteDirect("SAVEPOINT " + AName);
-  try {
-    ABody();
+  // The body's (or the commit's) own error is the one to report, not a failed undo.
+  TScopeGuard undoOnFailure([&] {
     if (outermost)
-      FClient->Commit();
+      FClient->Rollback();
     else
-      FClient->ExecuteDirect("RELEASE SAVEPOINT " + AName);
-  } catch (...) {
-    try {
-      if (outermost)
-        FClient->Rollback();
-      else
-        FClient->ExecuteDirect("ROLLBACK TO SAVEPOINT " + AName);
-    } catch (...) {
-    }
-    throw;
-  }
+      FClient->ExecuteDirect("ROLLBACK TO SAVEPOINT " + AName);
+  });
+  ABody();
+  if (outermost)
+    FClient->Commit();
+  else
+    FClient->ExecuteDirect("RELEASE SAVEPOINT " + AName);
+  undoOnFailure.Disarm();
 }
 
 int TDatabaseConnection::DeferSync(TCommitSync ASync) {
@@ -375,33 +356,28 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
     if (syncs >= 0) Execute("PRAGMA synchronous=" + std::to_string(syncs));
   });
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
-  const auto releaseLock = [&] {
-    if (!outermost) return;
-    FHoldsWriteLock = false;
-    FLockedMark = -1;
-  };
+  // The body's (or the commit's) own error is the one to report, not a failed undo.
+  TScopeGuard undoOnFailure([&] {
+    if (outermost) {
+      if (!sqlite3_get_autocommit(FHandle)) TDatabaseQuery(*this, "ROLLBACK").Execute();
+    } else {
+      TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
+      TDatabaseQuery(*this, "RELEASE " + AName).Execute();
+    }
+  });
   if (outermost) {
     FHoldsWriteLock = true;
     FLockedMark = -1;
   }
-  try {
-    ABody();
-    TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
-    releaseLock();
-  } catch (...) {
-    releaseLock();
-    // The body's (or the commit's) own error is the one to report, not a failed undo.
-    try {
-      if (outermost) {
-        if (!sqlite3_get_autocommit(FHandle)) TDatabaseQuery(*this, "ROLLBACK").Execute();
-      } else {
-        TDatabaseQuery(*this, "ROLLBACK TO " + AName).Execute();
-        TDatabaseQuery(*this, "RELEASE " + AName).Execute();
-      }
-    } catch (...) {
-    }
-    throw;
-  }
+  // On every way out, before the undo (guards run last first).
+  TScopeGuard releaseLock([&] {
+    if (!outermost) return;
+    FHoldsWriteLock = false;
+    FLockedMark = -1;
+  });
+  ABody();
+  TDatabaseQuery(*this, outermost ? std::string("COMMIT") : "RELEASE " + AName).Execute();
+  undoOnFailure.Disarm();
 }
 
 void TDatabaseConnection::StartTransaction() {
@@ -544,7 +520,7 @@ void TDatabaseConnection::StartCheckpoints() {
   FCheckpointWanted = false;
   FCatchUpOwed = false;
   FCheckpointStop = false;
-  FNextCopyPages = CheckpointPages;
+  FNextCopyPages = TCheckpointPolicy::FirstCopyPages;
   FCheckpointer = std::thread(&TDatabaseConnection::RunCheckpoints, this, Params.Database);
   // Replaces the engine's own checkpoints after commits.
   sqlite3_wal_hook(
@@ -567,16 +543,13 @@ void TDatabaseConnection::AfterLogCommit(int APages) {
   std::lock_guard<std::mutex> lock(FCheckpointLock);
   FLastCommit = std::chrono::steady_clock::now();
   FCheckpointPages = APages;
-  if (APages < CheckpointPages) {
-    // The log started anew: what the thread copied is done with.
-    FCatchUpOwed = false;
-    FNextCopyPages = CheckpointPages;
-    return;
-  }
+  const TCheckpointPolicy::TAfterCommit after =
+      TCheckpointPolicy::AfterCommit(APages, FCheckpointWanted, FNextCopyPages);
+  FNextCopyPages = after.NextCopyPages;
+  if (after.LogRestarted) FCatchUpOwed = false;
   // The copy waits for the disk, so it never runs on the committing thread.
-  if (FCheckpointWanted || APages < FNextCopyPages) return;
+  if (!after.AskForCopy) return;
   FCheckpointWanted = true;
-  FNextCopyPages = APages + RecopyPages;
   FCheckpointSignal.notify_one();
 }
 
@@ -598,7 +571,7 @@ bool TDatabaseConnection::AwaitCheckpoint(int& APages) {
     if (FCheckpointStop) return false;
     if (!FCheckpointWanted && FCatchUpOwed) {
       // Commits that went on during a copy are copied once they pause.
-      const auto paused = FLastCommit + CatchUpPause;
+      const auto paused = TCheckpointPolicy::CatchUpDue(FLastCommit);
       if (std::chrono::steady_clock::now() >= paused) FCheckpointWanted = true;
       else FCheckpointSignal.wait_until(lock, paused);
     } else if (!FCheckpointWanted) {
@@ -625,7 +598,7 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     int copied = 0;
     // A connection finds the log only when it reads; a checkpoint before that copies nothing.
     if (engine && sqlite3_exec(engine, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
-      const bool whole = pages >= WholeCopyPages;
+      const bool whole = TCheckpointPolicy::CopyWhole(pages);
       auto deadline = std::chrono::steady_clock::now() + WholeCopyWait;
       sqlite3_busy_handler(engine, whole ? &LookAgainForTheLock : nullptr, &deadline);
       sqlite3_wal_checkpoint_v2(engine, "main", whole ? SQLITE_CHECKPOINT_FULL : SQLITE_CHECKPOINT_PASSIVE, &logged,
@@ -634,7 +607,7 @@ void TDatabaseConnection::RunCheckpoints(const std::string& ADatabase) {
     std::lock_guard<std::mutex> lock(FCheckpointLock);
     FCheckpointWanted = false;
     // Commits during the copy left pages behind it.
-    FCatchUpOwed = FCheckpointPages > copied;
+    FCatchUpOwed = TCheckpointPolicy::LeftPagesBehind(FCheckpointPages, copied);
   }
   sqlite3_close_v2(engine);
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Kova.Platform.Library.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
@@ -193,12 +194,9 @@ public:
     Finish(true);
     FTransaction = FConnection.TransactionHandle();
     if (!FTransaction) FOwnTransaction = FTransaction = FConnection.Begin();
-    try {
-      Execute(AValues);
-    } catch (...) {
-      Finish(false);
-      throw;
-    }
+    TScopeGuard finishOnFailure([this] { Finish(false); });
+    Execute(AValues);
+    finishOnFailure.Disarm();
   }
 
   bool Fetch() override {

@@ -4,6 +4,7 @@
 #include "Kova.Core.AppInfo.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
@@ -120,6 +121,15 @@ void TSchemaManager::Apply() {
   const bool fingerprintTableCreated = FFingerprintTableCreated;
   const bool migrationChecked = FFingerprintMigrationChecked;
   std::exception_ptr tableFailure;
+  // Nothing of the transaction stayed.
+  TScopeGuard restoreOnFailure([&] {
+    FSyncedTables = synced;
+    FSchemaVersion = schemaVersion;
+    FMetaTableCreated = metaTableCreated;
+    FFingerprintTableCreated = fingerprintTableCreated;
+    FFingerprintMigrationChecked = migrationChecked;
+  });
+  TScopeGuard clearPreloaded([this] { ClearPreloadedInfo(); });
   try {
     const auto apply = [&] {
       if (FProvider->GetDriverName() == "SQLite") PreloadSchemaInfo();
@@ -144,17 +154,12 @@ void TSchemaManager::Apply() {
     else
       apply();
   } catch (...) {
-    // Nothing of the transaction stayed.
-    ClearPreloadedInfo();
-    FSyncedTables = synced;
-    FSchemaVersion = schemaVersion;
-    FMetaTableCreated = metaTableCreated;
-    FFingerprintTableCreated = fingerprintTableCreated;
-    FFingerprintMigrationChecked = migrationChecked;
+    // A table's own failure is the one to report, not the failed transaction after it.
     if (tableFailure) std::rethrow_exception(tableFailure);
     throw;
   }
-  ClearPreloadedInfo();
+  restoreOnFailure.Disarm();
+  clearPreloaded.Run();
   if (tableFailure) std::rethrow_exception(tableFailure);
 }
 
@@ -203,16 +208,15 @@ void TSchemaManager::SyncTable(const std::string& ATableName) {
   const bool metaTableCreated = FMetaTableCreated;
   const int32_t schemaVersion = FSchemaVersion;
   FProvider->CallingConnection().RunInSavepoint("kova_schema_sync", [&] {
-    try {
-      // Looked at again under the write lock: outside Apply another process
-      // may have made the table since, and its changes are then in the log already.
-      ApplyTableChanges(tableDef, exists || FProvider->TableExists(ATableName));
-      StoreFingerprint(ATableName, current);
-    } catch (...) {
+    TScopeGuard restoreOnFailure([&] {
       FMetaTableCreated = metaTableCreated;
       FSchemaVersion = schemaVersion;
-      throw;
-    }
+    });
+    // Looked at again under the write lock: outside Apply another process
+    // may have made the table since, and its changes are then in the log already.
+    ApplyTableChanges(tableDef, exists || FProvider->TableExists(ATableName));
+    StoreFingerprint(ATableName, current);
+    restoreOnFailure.Disarm();
   });
 }
 

@@ -1,4 +1,5 @@
 // The back-end settings and the condition records of the relational layer.
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
@@ -72,15 +73,14 @@ void TSQLiteSettings::AttachDatabase(const std::string& AFilePath, const std::st
   FAttachedDatabases.emplace(AAlias, AFilePath);
   if (AReadOnly) FReadOnlyAttachments.insert(AAlias);
   if (!FOwner) return;
-  try {
-    FOwner->SQLiteExecuteAttach(AFilePath, AAlias);
-  } catch (...) {
-    // A kept alias would make every later connection fail on the same file,
-    // and a retry under the same alias would be refused.
+  // A kept alias would make every later connection fail on the same file,
+  // and a retry under the same alias would be refused.
+  TScopeGuard forgetOnFailure([&] {
     FAttachedDatabases.erase(AAlias);
     FReadOnlyAttachments.erase(AAlias);
-    throw;
-  }
+  });
+  FOwner->SQLiteExecuteAttach(AFilePath, AAlias);
+  forgetOnFailure.Disarm();
 }
 
 bool TSQLiteSettings::IsSQLiteBackend() const {

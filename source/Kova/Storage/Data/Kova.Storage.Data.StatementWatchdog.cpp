@@ -1,5 +1,6 @@
 #include "Kova.Storage.Data.StatementWatchdog.h"
 
+#include "Kova.Platform.ScopeGuard.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -29,13 +30,11 @@ bool TStatementWatchdog::Watch(const std::function<void()>& ACall) {
     FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FMilliseconds);
   }
   FChanged.notify_one();
-  try {
-    ACall();
-  } catch (...) {
-    EndWatch();
-    throw;
-  }
-  return EndWatch();
+  bool cancelled = false;
+  TScopeGuard endWatch([&] { cancelled = EndWatch(); });
+  ACall();
+  endWatch.Run();
+  return cancelled;
 }
 
 bool TStatementWatchdog::EndWatch() {
