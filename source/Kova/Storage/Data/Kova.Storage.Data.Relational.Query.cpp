@@ -1,4 +1,5 @@
 // Building the statements of relational queries.
+#include <mutex>
 #include <span>
 #include <typeinfo>
 #include <unordered_map>
@@ -54,10 +55,16 @@ std::string AddParam(const TRelationalValue& AValue, int32_t& AParamCounter,
   return ":" + name;
 }
 
-// Statement texts by shape, on this thread; dropped whole when full.
+// Statement texts by shape, shared by every thread (a text depends on its
+// shape alone); dropped whole when full. Not thread_local: in the Windows
+// build a thread-local map faulted when several threads read.
 constexpr size_t kStatementTextsKept = 512;
-std::unordered_map<std::string, std::string>& StatementTexts() {
-  thread_local std::unordered_map<std::string, std::string> texts;
+struct TStatementTexts {
+  std::mutex Lock;
+  std::unordered_map<std::string, std::string> Texts;
+};
+TStatementTexts& StatementTexts() {
+  static TStatementTexts texts;
   return texts;
 }
 
@@ -409,15 +416,19 @@ std::string TRelationalQuery::BuildSQL(TRelationalQueryMode AMode, std::vector<T
   std::string key = typeid(*FProvider).name();
   key += kShapeSeparator;
   AppendShape(AMode, key);
-  std::unordered_map<std::string, std::string>& texts = StatementTexts();
-  const auto kept = texts.find(key);
-  if (kept != texts.end()) {
-    CollectParams(counter, AParams);
-    return kept->second;
+  TStatementTexts& kept = StatementTexts();
+  {
+    std::lock_guard<std::mutex> lock(kept.Lock);
+    const auto found = kept.Texts.find(key);
+    if (found != kept.Texts.end()) {
+      CollectParams(counter, AParams);
+      return found->second;
+    }
   }
   std::string sql = BuildSubSQL(AMode, counter, AParams);
-  if (texts.size() >= kStatementTextsKept) texts.clear();
-  texts.emplace(std::move(key), sql);
+  std::lock_guard<std::mutex> lock(kept.Lock);
+  if (kept.Texts.size() >= kStatementTextsKept) kept.Texts.clear();
+  kept.Texts.emplace(std::move(key), sql);
   return sql;
 }
 
