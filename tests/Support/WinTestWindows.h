@@ -6,8 +6,9 @@
 // its parent control's window), its object sits in the window's user data,
 // its child windows follow the control tree (attach and detach), it records
 // the reflected messages it gets, and it destroys its window when freed.
-// Container windows run the helper's container procedure; child windows are
-// subclassed with it, so every window here ends through a framework procedure.
+// Container windows run the test container procedure below; child windows are
+// subclassed with it. It reflects notifications through the helper as every
+// framework container does, and runs guarded as a framework procedure.
 // Pixels are read back from the screen, where Wine draws what the windows
 // painted (PrintWindow does not show child windows there).
 // Win32 only.
@@ -29,6 +30,35 @@ namespace Kova::Testing {
 
 constexpr wchar_t kTestContainerClass[] = L"KovaTestContainer";
 
+// The window property in which a subclassed window keeps its own procedure.
+constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
+
+inline LRESULT TestContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer = 0;
+  switch (AMsg) {
+    case WM_COMMAND:
+      answer = TWinControlHelper::HandleParentWMCommand(wParam, lParam);
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      answer = TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
+      break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      // The child's control answers first, as in every framework container.
+      TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam, nullptr, answer);
+      return answer;
+  }
+  if (answer != 0) return answer;
+  if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty)))
+    return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
+  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
+}
+
+inline LRESULT CALLBACK TestContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
+  return TWinControlHelper::CallGuarded(TestContainerBody, AHandle, AMsg, wParam, lParam);
+}
+
 // A window class of this module with the procedure; once per name.
 inline void RegisterTestClass(const wchar_t* AName, WNDPROC AProcedure) {
   WNDCLASSEXW windowClass{};
@@ -42,7 +72,7 @@ inline void RegisterTestClass(const wchar_t* AName, WNDPROC AProcedure) {
 }
 
 inline void RegisterTestContainerClass() {
-  RegisterTestClass(kTestContainerClass, TWinControlHelper::ContainerWndProc);
+  RegisterTestClass(kTestContainerClass, TestContainerWndProc);
 }
 
 // Puts a procedure in front of the window's own, which stays in the helper's
@@ -226,7 +256,7 @@ public:
                                                 dynamic_cast<IKovaParentable*>(Parent()), AFont);
     TWinControlHelper::StoreControl(FHandle, this);
     const auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(FHandle, GWLP_WNDPROC));
-    if (procedure != TWinControlHelper::ContainerWndProc) Subclass(FHandle, TWinControlHelper::ContainerWndProc);
+    if (procedure != TestContainerWndProc) Subclass(FHandle, TestContainerWndProc);
     return FHandle;
   }
 

@@ -83,27 +83,6 @@ LRESULT TransparentTextBackground(HDC ADC) {
   return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
 }
 
-LRESULT ContainerBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  LRESULT answer = 0;
-  switch (AMsg) {
-    case WM_COMMAND:
-      answer = TWinControlHelper::HandleParentWMCommand(wParam, lParam);
-      break;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      answer = TWinControlHelper::HandleParentScroll(AMsg, wParam, lParam);
-      break;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-      // The child's control answers first, as in every framework container.
-      TWinControlHelper::HandleChildNotification(AHandle, AMsg, wParam, lParam, nullptr, answer);
-      return answer;
-  }
-  if (answer != 0) return answer;
-  if (auto previous = reinterpret_cast<WNDPROC>(GetPropW(AHandle, kOrigWndProcProperty)))
-    return CallWindowProcW(previous, AHandle, AMsg, wParam, lParam);
-  return DefWindowProcW(AHandle, AMsg, wParam, lParam);
-}
 }  // namespace
 
 TWinCreating::TWinCreating(bool& ACreating) : FCreating(ACreating) {
@@ -346,11 +325,6 @@ LRESULT TWinControlHelper::HandleParentWMCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT TWinControlHelper::HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK();
   return ReflectToChild(AMsg, wParam, lParam);
-}
-
-LRESULT CALLBACK TWinControlHelper::ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
-  KOVA_TRACK();
-  return CallGuarded(ContainerBody, AHandle, AMsg, wParam, lParam);
 }
 
 bool TWinControlHelper::HandleChildNotification(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam, HBRUSH AFill,

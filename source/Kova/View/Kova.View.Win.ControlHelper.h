@@ -62,10 +62,6 @@ constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
 constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
 constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 
-// The window property in which a subclassed container window keeps its
-// previous procedure, for ContainerWndProc to pass messages on to.
-constexpr wchar_t kOrigWndProcProperty[] = L"OrigWndProc";
-
 // The native-window part of a Windows back end: its window and its message
 // handlers. Every class that owns a native window derives from it, which is
 // how the helper finds that window behind a control.
@@ -210,10 +206,6 @@ public:
   // as for menu commands (lParam 0).
   static LRESULT HandleParentWMCommand(WPARAM wParam, LPARAM lParam);
   static LRESULT HandleParentScroll(UINT AMsg, WPARAM wParam, LPARAM lParam);
-  // For subclassed native containers whose previous procedure is in the
-  // window property kOrigWndProcProperty: reflects notifications and colour
-  // requests as HandleChildNotification does, passes the rest on.
-  static LRESULT CALLBACK ContainerWndProc(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
   // The notifications of a container window's children: WM_COMMAND, the
   // scroll notifications WM_HSCROLL and WM_VSCROLL of a child window (a track
   // bar's), and the colour requests WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC,
