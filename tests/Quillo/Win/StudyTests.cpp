@@ -302,6 +302,52 @@ TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
   Close(first, window);
 }
 
+// An answer the program cannot write (another program holds the event log
+// shut) is reported, and its card stays answerable: the wrong pick comes back
+// as it was, and once the log is free the same pick, the right answer and the
+// next card are each taken by the mouse and kept.
+TEST_F(PelluStudy, AnAnswerThatCannotBeWrittenLeavesItsCardAnswerable) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  const TPlayView view = WaitForQuestion(window);
+  const int right = RightAnswer(view, Deck);
+  ASSERT_NE(right, 0) << view.Question;
+  const int wrong = right == 1 ? 2 : 1;
+  // The caption of an answer of the card on screen, inside its button.
+  const auto label = [&](const TPlayView& ACard, int AAnswer) {
+    for (const TShownLabel& shown : VisibleLabels(window))
+      if (shown.Text == ACard.Answers[AAnswer - 1]) return shown;
+    return TShownLabel{};
+  };
+  const RECT wrongPlace = label(view, wrong).Rect;
+  const auto shrunk = [&] { return label(view, wrong).Rect.top > wrongPlace.top; };
+  const auto answers = [&] { return QueryLearner("SELECT count(*), coalesce(sum(correct), '') FROM srs_answer_events"); };
+
+  const HANDLE held = CreateFileW(Kova::ToWide(Users("srs.events.jsonl")).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ClickWithMouse(label(view, wrong).Parent);
+  const std::string error = pellu.CloseMessageBox();
+  CloseHandle(held);
+  EXPECT_NE(error.find("srs.events.jsonl"), std::string::npos) << error;
+  Screenshot(window, "pellu-not-written");
+  EXPECT_TRUE(WaitFor([&] { return !shrunk(); }, 5000)) << "the wrong pick that was not written stayed greyed";
+  EXPECT_EQ(answers(), "0|");
+
+  ClickWithMouse(label(view, wrong).Parent);
+  EXPECT_TRUE(WaitFor(shrunk, 5000)) << "the wrong pick was not taken again";
+  EXPECT_TRUE(WaitFor([&] { return answers() == "1|0"; }, 10000)) << answers();
+  ClickWithMouse(label(view, right).Parent);
+  ASSERT_TRUE(WaitForFeedback(window));
+  const TPlayView next = WaitForQuestion(window);
+  ClickWithMouse(label(next, RightAnswer(next, Deck)).Parent);
+  EXPECT_TRUE(WaitFor([&] { return answers() == "2|1"; }, 10000)) << answers();
+  EXPECT_TRUE(pellu.MessageBoxes().empty());
+  Close(pellu, window);
+  EXPECT_EQ(EventLogLines().size(), 2u);
+}
+
 TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   TTempFolder app;
   const std::string exe = DeployPellu(app.Path());
