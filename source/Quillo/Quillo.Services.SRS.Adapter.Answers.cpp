@@ -123,8 +123,18 @@ void TQuilloSRSAdapter::RecordOnEngine(const TWorkContext& AWork, const std::str
     });
   } catch (const std::exception& e) {
     LogSRSException(AWork, ARight ? "RecordAnswer" : "RecordWrongAnswer", ACardId, e);
+    Post(AWork, [ACardId](TQuilloSRSAdapter& adapter) { adapter.HandleAnswerNotRecorded(ACardId); });
     throw;
   }
+}
+
+void TQuilloSRSAdapter::HandleAnswerNotRecorded(const std::string& ACardId) {
+  KOVA_TRACK();
+  // Nothing was kept of the attempt, so the card on show is answered afresh:
+  // its next attempt is the first one recorded.
+  if (ACardId != FCurrentCardId || (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating)) return;
+  FFirstAttemptRecorded = false;
+  FireStateChanged();
 }
 
 int32_t TQuilloSRSAdapter::GetResponseTimeMs() const {

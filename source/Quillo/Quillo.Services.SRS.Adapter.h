@@ -14,7 +14,9 @@
 // for the item running on the worker, which may be inside the facade.
 // A daily-activity save that fails stops neither the answer nor the session:
 // its error is raised again from the main thread's message loop, where the
-// application's exception handling reports it.
+// application's exception handling reports it. An answer the engine could not
+// record (a full disk) is reported the same way; its card, while still asked,
+// is shown afresh, and its next attempt is the first one the engine gets.
 //
 // TQuilloDailyActivityStorage keeps a learner's daily activity in
 // "quillo.daily-activity.<learner id>.json" in UsersFolder.
@@ -170,6 +172,8 @@ private:
   void HandlePlacementEmpty();
   void SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber);
   void QueueAnswer(const std::string& AName, const std::string& AChosenId, int32_t AResponseTimeMs, bool ARight);
+  // An answer the engine could not record: the card, if still asked, is shown as it was before.
+  void HandleAnswerNotRecorded(const std::string& ACardId);
   void FireStateChanged();
   void TrackDisplayCount(const std::string& AWordId);
   int32_t GetResponseTimeMs() const;

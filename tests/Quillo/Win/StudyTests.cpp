@@ -302,6 +302,51 @@ TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
   Close(first, window);
 }
 
+// An answer the program cannot write (another program holds the event log
+// shut) is reported, and its card stays answerable: the wrong pick comes back
+// as it was, and once the log is free the same pick, the right answer and the
+// next card are each taken from the keyboard and kept.
+TEST_F(PelluStudy, AnAnswerThatCannotBeWrittenLeavesItsCardAnswerable) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  const TPlayView view = WaitForQuestion(window);
+  const int right = RightAnswer(view, Deck);
+  ASSERT_NE(right, 0) << view.Question;
+  const int wrong = right == 1 ? 2 : 1;
+  const auto wrongPlace = [&] {
+    for (const TShownLabel& shown : VisibleLabels(window))
+      if (shown.Text == view.Answers[wrong - 1]) return shown.Rect;
+    return RECT{};
+  };
+  const RECT shownPlace = wrongPlace();
+  const auto shrunk = [&] { return wrongPlace().top > shownPlace.top; };
+  const auto answers = [&] { return QueryLearner("SELECT count(*), coalesce(sum(correct), '') FROM srs_answer_events"); };
+  const auto press = [&](int AAnswer) { PressKey(window, static_cast<WORD>('0' + AAnswer)); };
+
+  const HANDLE held = CreateFileW(Kova::ToWide(Users("srs.events.jsonl")).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  press(wrong);
+  const std::string error = pellu.CloseMessageBox();
+  CloseHandle(held);
+  EXPECT_NE(error.find("srs.events.jsonl"), std::string::npos) << error;
+  Screenshot(window, "pellu-not-written");
+  EXPECT_TRUE(WaitFor([&] { return !shrunk(); }, 5000)) << "the wrong pick that was not written stayed greyed";
+  EXPECT_EQ(answers(), "0|");
+
+  press(wrong);
+  EXPECT_TRUE(WaitFor(shrunk, 5000)) << "the wrong pick was not taken again";
+  EXPECT_TRUE(WaitFor([&] { return answers() == "1|0"; }, 10000)) << answers();
+  press(right);
+  ASSERT_TRUE(WaitForFeedback(window));
+  EXPECT_TRUE(TypeRightAnswer(window, 2));
+  EXPECT_EQ(answers(), "2|1");
+  EXPECT_TRUE(pellu.MessageBoxes().empty());
+  Close(pellu, window);
+  EXPECT_EQ(EventLogLines().size(), 2u);
+}
+
 TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   TTempFolder app;
   const std::string exe = DeployPellu(app.Path());
