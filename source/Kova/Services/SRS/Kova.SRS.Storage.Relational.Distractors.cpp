@@ -149,17 +149,19 @@ void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, s
 void TSRSRelationalStorageAdapter::GiveAnswerTexts(const std::string& ATargetCardId,
                                                    TSRSDistractorCandidates& ACandidates) {
   KOVA_TRACK();
-  // Only of the cards that remain and the target.
-  TStringArray ids;
-  ids.reserve(ACandidates.size() + 1);
-  for (const TSRSDistractorCandidate& candidate : ACandidates) ids.push_back(candidate.CardId);
-  if (!ATargetCardId.empty()) ids.push_back(ATargetCardId);
-  const std::map<std::string, std::string> answerTexts = DeckAnswerTexts(ids);
-  for (TSRSDistractorCandidate& candidate : ACandidates) {
-    const auto text = answerTexts.find(candidate.CardId);
-    if (text != answerTexts.end()) candidate.AnswerText = text->second;
-  }
-  if (!ATargetCardId.empty()) DropAcceptedAnswers(ATargetCardId, answerTexts, ACandidates);
+  // Only of the cards that remain and the target, last.
+  FAnswerTextIds.clear();
+  for (const TSRSDistractorCandidate& candidate : ACandidates) FAnswerTextIds.push_back(candidate.CardId);
+  if (!ATargetCardId.empty()) FAnswerTextIds.push_back(ATargetCardId);
+  size_t next = 0;
+  std::string targetText;
+  VisitDeckAnswerTexts(FAnswerTextIds, [&](const std::string&, const std::string& AText) {
+    if (next < ACandidates.size())
+      ACandidates[next++].AnswerText = AText;
+    else
+      targetText = AText;
+  });
+  if (!ATargetCardId.empty()) DropAcceptedAnswers(ATargetCardId, targetText, ACandidates);
 }
 
 bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, const std::string& ADeckId,
@@ -222,9 +224,10 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
   return ids;
 }
 
-std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
+void TSRSRelationalStorageAdapter::VisitDeckAnswerTexts(
+    const TStringArray& ACardIds, const std::function<void(const std::string&, const std::string&)>& AVisit) {
   KOVA_TRACK();
-  return FDeckAnswerTexts.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+  const auto readTexts = [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr media = DeckTable("card_media").Query();
     media->Select({"card_uuid", "value"})
         .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()))
@@ -237,17 +240,16 @@ std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts
       if (!cardId.empty()) read.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
     }
     return read;
-  });
+  };
+  FDeckAnswerTexts.Visit(ACardIds, readTexts, AVisit);
 }
 
-void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,
-                                                       const std::map<std::string, std::string>& AAnswerTexts,
+void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId, const std::string& ATargetText,
                                                        TSRSDistractorCandidates& ACandidates) {
   KOVA_TRACK();
   // The target's answers only: its other tables say nothing about them.
   TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
-  const auto text = AAnswerTexts.find(ATargetCardId);
-  if (text != AAnswerTexts.end()) target->Answer.Text = text->second;
+  target->Answer.Text = ATargetText;
   target->AcceptableVariants = DeckVariants(ATargetCardId);
   std::erase_if(ACandidates, [&](const TSRSDistractorCandidate& ACandidate) {
     return target->Accepts(ACandidate.AnswerText);
