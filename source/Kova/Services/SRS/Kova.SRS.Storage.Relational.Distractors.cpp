@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
@@ -76,14 +77,20 @@ size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUser
                                                         const TSRSDistractorPolicy& APolicy, int32_t ARows,
                                                         bool APreferredOnly, std::set<std::string>& APool) {
   KOVA_TRACK();
-  const auto admit = [&](std::string ACardId) {
-    if (APolicy.Admits(ACardId)) APool.insert(std::move(ACardId));
+  const auto admit = [&](auto&& ACardId) {
+    if (APolicy.Admits(ACardId)) APool.insert(std::forward<decltype(ACardId)>(ACardId));
   };
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
   if (!activeJoin && !APreferredOnly && ARows > 0) {
-    const std::vector<std::string> poolHead = DeckPoolHead(ADeckId, AFilter, ARows);
-    for (const std::string& cardId : poolHead) admit(cardId);
-    return poolHead.size();
+    // The first ARows of the kept head besides the target, read in place.
+    size_t rows = 0;
+    for (const std::string& cardId : DeckPoolHead(ADeckId, AFilter, ARows)) {
+      if (rows == static_cast<size_t>(ARows)) break;
+      if (cardId == AFilter.TargetCardId) continue;
+      ++rows;
+      admit(cardId);
+    }
+    return rows;
   }
   std::vector<std::string> active;
   const std::set<std::string>* preferredOnly = APreferredOnly ? &APolicy.Preferred() : nullptr;
@@ -190,9 +197,9 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
   return true;
 }
 
-std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
-                                                                     const TSRSDistractorFilter& AFilter,
-                                                                     int32_t ARows) {
+const std::vector<std::string>& TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
+                                                                            const TSRSDistractorFilter& AFilter,
+                                                                            int32_t ARows) {
   KOVA_TRACK();
   const TDeckPoolKey key{ADeckId, AFilter.DistractorPool, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0)};
   if (FDeckPoolHeads.size() >= kDeckCacheEntries && !FDeckPoolHeads.count(key)) FDeckPoolHeads.clear();
@@ -216,12 +223,7 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
     }
     head.Whole = read < rows;
   }
-  std::vector<std::string> ids;
-  for (const std::string& cardId : head.Ids) {
-    if (ids.size() == static_cast<size_t>(ARows)) break;
-    if (cardId != AFilter.TargetCardId) ids.push_back(cardId);
-  }
-  return ids;
+  return head.Ids;
 }
 
 void TSRSRelationalStorageAdapter::VisitDeckAnswerTexts(

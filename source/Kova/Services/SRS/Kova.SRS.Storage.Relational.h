@@ -210,9 +210,11 @@ private:
   void KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool);
   // Gives the candidates their answer texts and drops those the target accepts.
   void GiveAnswerTexts(const std::string& ATargetCardId, TSRSDistractorCandidates& ACandidates);
-  // The deck's cards of AFilter's pool and rank range in card id order, up to
-  // ARows of them, the target left out; read once and kept (the deck never changes).
-  std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
+  // The deck's cards of AFilter's pool and rank range in card id order, as
+  // kept: read once (the deck never changes), and further when the kept ones
+  // hold fewer than ARows besides the target, or the pool's last.
+  const std::vector<std::string>& DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter,
+                                               int32_t ARows);
   // The learner's active cards (a stage above 0) in AFilter's pool and rank
   // range of the deck, the target left out, in card id order: one id for each
   // deck row that lists the card there, only the preferred ones (APreferred,
