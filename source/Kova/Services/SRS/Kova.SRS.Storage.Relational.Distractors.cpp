@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
@@ -76,14 +77,20 @@ size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUser
                                                         const TSRSDistractorPolicy& APolicy, int32_t ARows,
                                                         bool APreferredOnly, std::set<std::string>& APool) {
   KOVA_TRACK();
-  const auto admit = [&](std::string ACardId) {
-    if (APolicy.Admits(ACardId)) APool.insert(std::move(ACardId));
+  const auto admit = [&](auto&& ACardId) {
+    if (APolicy.Admits(ACardId)) APool.insert(std::forward<decltype(ACardId)>(ACardId));
   };
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
   if (!activeJoin && !APreferredOnly && ARows > 0) {
-    const std::vector<std::string> poolHead = DeckPoolHead(ADeckId, AFilter, ARows);
-    for (const std::string& cardId : poolHead) admit(cardId);
-    return poolHead.size();
+    // The first ARows of the kept head besides the target, read in place.
+    size_t rows = 0;
+    for (const std::string& cardId : DeckPoolHead(ADeckId, AFilter, ARows)) {
+      if (rows == static_cast<size_t>(ARows)) break;
+      if (cardId == AFilter.TargetCardId) continue;
+      ++rows;
+      admit(cardId);
+    }
+    return rows;
   }
   std::vector<std::string> active;
   const std::set<std::string>* preferredOnly = APreferredOnly ? &APolicy.Preferred() : nullptr;
@@ -149,17 +156,19 @@ void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, s
 void TSRSRelationalStorageAdapter::GiveAnswerTexts(const std::string& ATargetCardId,
                                                    TSRSDistractorCandidates& ACandidates) {
   KOVA_TRACK();
-  // Only of the cards that remain and the target.
-  TStringArray ids;
-  ids.reserve(ACandidates.size() + 1);
-  for (const TSRSDistractorCandidate& candidate : ACandidates) ids.push_back(candidate.CardId);
-  if (!ATargetCardId.empty()) ids.push_back(ATargetCardId);
-  const std::map<std::string, std::string> answerTexts = DeckAnswerTexts(ids);
-  for (TSRSDistractorCandidate& candidate : ACandidates) {
-    const auto text = answerTexts.find(candidate.CardId);
-    if (text != answerTexts.end()) candidate.AnswerText = text->second;
-  }
-  if (!ATargetCardId.empty()) DropAcceptedAnswers(ATargetCardId, answerTexts, ACandidates);
+  // Only of the cards that remain and the target, last.
+  FAnswerTextIds.clear();
+  for (const TSRSDistractorCandidate& candidate : ACandidates) FAnswerTextIds.push_back(candidate.CardId);
+  if (!ATargetCardId.empty()) FAnswerTextIds.push_back(ATargetCardId);
+  size_t next = 0;
+  std::string targetText;
+  VisitDeckAnswerTexts(FAnswerTextIds, [&](const std::string&, const std::string& AText) {
+    if (next < ACandidates.size())
+      ACandidates[next++].AnswerText = AText;
+    else
+      targetText = AText;
+  });
+  if (!ATargetCardId.empty()) DropAcceptedAnswers(ATargetCardId, targetText, ACandidates);
 }
 
 bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, const std::string& ADeckId,
@@ -188,9 +197,9 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
   return true;
 }
 
-std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
-                                                                     const TSRSDistractorFilter& AFilter,
-                                                                     int32_t ARows) {
+const std::vector<std::string>& TSRSRelationalStorageAdapter::DeckPoolHead(const std::string& ADeckId,
+                                                                            const TSRSDistractorFilter& AFilter,
+                                                                            int32_t ARows) {
   KOVA_TRACK();
   const TDeckPoolKey key{ADeckId, AFilter.DistractorPool, std::max(AFilter.RankMin, 0), std::max(AFilter.RankMax, 0)};
   if (FDeckPoolHeads.size() >= kDeckCacheEntries && !FDeckPoolHeads.count(key)) FDeckPoolHeads.clear();
@@ -214,17 +223,13 @@ std::vector<std::string> TSRSRelationalStorageAdapter::DeckPoolHead(const std::s
     }
     head.Whole = read < rows;
   }
-  std::vector<std::string> ids;
-  for (const std::string& cardId : head.Ids) {
-    if (ids.size() == static_cast<size_t>(ARows)) break;
-    if (cardId != AFilter.TargetCardId) ids.push_back(cardId);
-  }
-  return ids;
+  return head.Ids;
 }
 
-std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts(const TStringArray& ACardIds) {
+void TSRSRelationalStorageAdapter::VisitDeckAnswerTexts(
+    const TStringArray& ACardIds, const std::function<void(const std::string&, const std::string&)>& AVisit) {
   KOVA_TRACK();
-  return FDeckAnswerTexts.Get(ACardIds, [&](const std::set<std::string>& AMissing) {
+  const auto readTexts = [&](const std::set<std::string>& AMissing) {
     TRelationalQueryPtr media = DeckTable("card_media").Query();
     media->Select({"card_uuid", "value"})
         .Where("card_uuid", rwoIn, TRelationalValueList(AMissing.begin(), AMissing.end()))
@@ -237,17 +242,16 @@ std::map<std::string, std::string> TSRSRelationalStorageAdapter::DeckAnswerTexts
       if (!cardId.empty()) read.try_emplace(std::move(cardId), Rows::GetStringValue(row, "value"));
     }
     return read;
-  });
+  };
+  FDeckAnswerTexts.Visit(ACardIds, readTexts, AVisit);
 }
 
-void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId,
-                                                       const std::map<std::string, std::string>& AAnswerTexts,
+void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATargetCardId, const std::string& ATargetText,
                                                        TSRSDistractorCandidates& ACandidates) {
   KOVA_TRACK();
   // The target's answers only: its other tables say nothing about them.
   TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
-  const auto text = AAnswerTexts.find(ATargetCardId);
-  if (text != AAnswerTexts.end()) target->Answer.Text = text->second;
+  target->Answer.Text = ATargetText;
   target->AcceptableVariants = DeckVariants(ATargetCardId);
   std::erase_if(ACandidates, [&](const TSRSDistractorCandidate& ACandidate) {
     return target->Accepts(ACandidate.AnswerText);

@@ -210,9 +210,11 @@ private:
   void KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool);
   // Gives the candidates their answer texts and drops those the target accepts.
   void GiveAnswerTexts(const std::string& ATargetCardId, TSRSDistractorCandidates& ACandidates);
-  // The deck's cards of AFilter's pool and rank range in card id order, up to
-  // ARows of them, the target left out; read once and kept (the deck never changes).
-  std::vector<std::string> DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter, int32_t ARows);
+  // The deck's cards of AFilter's pool and rank range in card id order, as
+  // kept: read once (the deck never changes), and further when the kept ones
+  // hold fewer than ARows besides the target, or the pool's last.
+  const std::vector<std::string>& DeckPoolHead(const std::string& ADeckId, const TSRSDistractorFilter& AFilter,
+                                               int32_t ARows);
   // The learner's active cards (a stage above 0) in AFilter's pool and rank
   // range of the deck, the target left out, in card id order: one id for each
   // deck row that lists the card there, only the preferred ones (APreferred,
@@ -231,8 +233,10 @@ private:
   // The deck's cards of AFilter's deck and rank range in card id order, read
   // whole once and kept; nil when there are more than may be kept.
   const std::vector<TSRSDeckCardRow>* DeckRange(const std::string& ADeckId, const TSRSStorageFilter& AFilter);
-  // Each card's first text answer in the deck, "" for none; kept once read.
-  std::map<std::string, std::string> DeckAnswerTexts(const TStringArray& ACardIds);
+  // Calls AVisit with each card of ACardIds, in order, and its first text
+  // answer in the deck, "" for none; kept once read.
+  void VisitDeckAnswerTexts(const TStringArray& ACardIds,
+                            const std::function<void(const std::string&, const std::string&)>& AVisit);
   // The prerequisites and tags in the deck of the cards that have any, in
   // the order of their rows; kept once read.
   std::map<std::string, std::vector<TSRSBlockedUntil>> DeckPrerequisites(const TStringArray& ACardIds);
@@ -247,8 +251,8 @@ private:
   std::map<std::string, TStringArray> ReadDeckTexts(const char* ATable, const char* AKeyColumn,
                                                     const char* AValueColumn, const std::set<std::string>& AKeys);
   // Removes the candidates whose answer text the target accepts as its own
-  // (TSRSCard::Accepts); AAnswerTexts holds the target's answer text by its id.
-  void DropAcceptedAnswers(const std::string& ATargetCardId, const std::map<std::string, std::string>& AAnswerTexts,
+  // (TSRSCard::Accepts); ATargetText: the target's answer text.
+  void DropAcceptedAnswers(const std::string& ATargetCardId, const std::string& ATargetText,
                            TSRSDistractorCandidates& ACandidates);
 
   IDataStore* FDeckStore;
@@ -330,6 +334,10 @@ private:
   TKeptState<TSRSUserState> FUserState;
   TKeptState<TSRSDeckState> FDeckState;
   TKeptState<TSRSSessionState> FSessionState;
+
+  // The wrong-answer path's own lists, kept between calls so that each next
+  // card reuses their room.
+  TStringArray FAnswerTextIds;
 };
 
 }  // namespace Kova

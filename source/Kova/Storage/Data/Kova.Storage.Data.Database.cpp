@@ -126,6 +126,18 @@ std::vector<std::string> SplitStatements(const std::string& ASQL) {
   return statements;
 }
 
+// A PRAGMA statement that may change the file's journal mode or the sync
+// level (any that names them; not the change marks' reads of data_version).
+bool NamesSyncMode(const std::string& ASQL) {
+  constexpr std::string_view pragma = "PRAGMA";
+  const size_t start = ASQL.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || ASQL.size() - start < pragma.size() ||
+      sqlite3_strnicmp(ASQL.c_str() + start, pragma.data(), static_cast<int>(pragma.size())) != 0)
+    return false;
+  const std::string text = LowerCase(ASQL);
+  return text.find("journal_mode") != std::string::npos || text.find("synchronous") != std::string::npos;
+}
+
 // What an engine error tells of the file itself, in words; empty when it
 // tells nothing of it (a statement's own error, say).
 std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AParams) {
@@ -278,6 +290,7 @@ void TDatabaseConnection::Close() {
   for (const TKeptStatement& kept : FKept)
     if (!kept.InUse) sqlite3_finalize(kept.Statement);
   FKept.clear();
+  FSyncMode = {};
   // A query still running keeps the engine's connection alive until it ends.
   sqlite3_close_v2(FHandle);
   FHandle = nullptr;
@@ -324,19 +337,32 @@ void TDatabaseConnection::RunClientSavepoint(const std::string& AName, const std
 int TDatabaseConnection::DeferSync(TCommitSync ASync) {
   KOVA_TRACK();
   if (ASync != csWithNextSync) return -1;
+  if (!FSyncMode.Known) {
+    TDatabaseQuery mode(*this, "PRAGMA journal_mode");
+    const bool log = mode.Next() && SameText(mode.Value(0).AsText(), "wal");
+    TDatabaseQuery level(*this, "PRAGMA synchronous");
+    const int syncs = level.Next() ? level.Value(0).AsInt32() : -1;
+    // Known only now: the two reads are PRAGMA statements themselves.
+    FSyncMode = {true, log, syncs};
+  }
   // In the rollback journal's mode a commit without its sync could leave a torn file.
-  TDatabaseQuery mode(*this, "PRAGMA journal_mode");
-  if (!mode.Next() || !SameText(mode.Value(0).AsText(), "wal")) return -1;
-  TDatabaseQuery level(*this, "PRAGMA synchronous");
-  const int syncs = level.Next() ? level.Value(0).AsInt32() : -1;
-  if (syncs == 0) return -1;
+  if (!FSyncMode.Log || FSyncMode.Level <= 0) return -1;
+  const int syncs = FSyncMode.Level;
   // Not NORMAL: that still syncs the log's header when the commit is the
   // first after a checkpoint started the log anew. Checkpoints sync as
   // before: they run on the checkpoint thread's connection, or at the close
   // with this level back. The engine refuses to change the level inside a
   // transaction, so the pragma runs afresh before each one.
-  Execute("PRAGMA synchronous=OFF");
+  SetSyncLevel(0);
   return syncs;
+}
+
+void TDatabaseConnection::SetSyncLevel(int ALevel) {
+  KOVA_TRACK();
+  const bool known = FSyncMode.Known;
+  TDatabaseQuery(*this, "PRAGMA synchronous=" + std::to_string(ALevel)).Execute();
+  FSyncMode.Known = known;
+  FSyncMode.Level = ALevel;
 }
 
 void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::function<void()>& ABody,
@@ -353,7 +379,7 @@ void TDatabaseConnection::RunInSavepoint(const std::string& AName, const std::fu
   const int syncs = outermost ? DeferSync(ASync) : -1;
   // Every later transaction syncs as before, also after a failed one.
   TScopeGuard restoreSync([&] {
-    if (syncs >= 0) Execute("PRAGMA synchronous=" + std::to_string(syncs));
+    if (syncs >= 0) SetSyncLevel(syncs);
   });
   TDatabaseQuery(*this, outermost ? std::string(WriteTransaction) : "SAVEPOINT " + AName).Execute();
   // The body's (or the commit's) own error is the one to report, not a failed undo.
@@ -409,6 +435,7 @@ sqlite3_stmt* TDatabaseConnection::Acquire(const std::string& ASQL, TKeptStateme
   AKept = nullptr;
   if (FClient) return nullptr;
   if (!FHandle) throw EDatabaseError("Database connection is not open", SQLITE_MISUSE);
+  if (NamesSyncMode(ASQL)) FSyncMode.Known = false;
   const auto found = FStatements.find(ASQL);
   if (found != FStatements.end() && !found->second->InUse) {
     FKept.splice(FKept.begin(), FKept, found->second);

@@ -210,6 +210,8 @@ private:
   // and none for the transaction to come when ASync defers the sync and the
   // file is in write-ahead-log mode; -1: left as it was.
   int DeferSync(TCommitSync ASync);
+  // Sets the sync level of the commits to come, keeping what FSyncMode knows.
+  void SetSyncLevel(int ALevel);
   // The runs of RunInSavepoint on a client's connection.
   void RunClientSavepoint(const std::string& AName, const std::function<void()>& ABody);
 
@@ -223,6 +225,17 @@ private:
   // commits, so the first change mark read there stands until it ends.
   bool FHoldsWriteLock = false;
   int64_t FLockedMark = -1;
+  // The file's journal mode and the commits' sync level, read once: only this
+  // connection's own PRAGMA statements change them (no other connection can
+  // take a file out of the log's mode while this one has it open, and one
+  // that puts it into that mode only costs a deferral), so each PRAGMA that
+  // names either forgets them, as a Close does.
+  struct TSyncMode {
+    bool Known = false;
+    bool Log = false;
+    int Level = -1;
+  };
+  TSyncMode FSyncMode;
   // Prepared statements, used last first, and by SQL text. An entry stays
   // while its query runs, so that reuse costs neither a copy nor a node.
   TKeptStatements FKept;

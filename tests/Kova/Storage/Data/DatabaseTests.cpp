@@ -295,6 +295,49 @@ TEST_F(DatabaseTest, ACommitWithTheNextSyncMakesNoneOfItsOwnInLogMode) {
   }
 }
 
+// The journal mode and the sync level are read once per connection, not at
+// every deferred commit, however many change marks are read between them; a
+// PRAGMA of the connection's own that sets either (here leaving the log's
+// mode) and a reopening make it read them again.
+TEST_F(DatabaseTest, ADeferredCommitReadsTheJournalModeOncePerConnection) {
+  using Testing::TPowerCutFiles;
+  const std::string folder = Folder / "sync-mode";
+  std::filesystem::create_directories(folder);
+  TDatabaseConnection connection;
+  connection.Params.Database = folder + "/learner.db";
+  connection.Params.Pragmas = {{"journal_mode", "WAL"}, {"synchronous", "FULL"}};
+  std::vector<std::string> reads;
+  connection.OnTrace = [&](const std::string& ASQL) {
+    if (ASQL == "PRAGMA journal_mode" || ASQL == "PRAGMA synchronous") reads.push_back(ASQL);
+  };
+  TPowerCutFiles::Watch(folder);
+  connection.Open();
+  connection.Execute("CREATE TABLE t (v INTEGER)");
+  // Reads of the mode and syncs of the deferred commit, and the rows then.
+  const auto deferred = [&] {
+    connection.ChangeMark();
+    reads.clear();
+    const size_t before = TPowerCutFiles::Syncs();
+    connection.RunInSavepoint("s", [&] { connection.Execute("INSERT INTO t VALUES (1)"); }, csWithNextSync);
+    return std::make_pair(reads.size(), TPowerCutFiles::Syncs() - before);
+  };
+  EXPECT_EQ(deferred(), std::make_pair(size_t{2}, size_t{0}));
+  EXPECT_EQ(deferred(), std::make_pair(size_t{0}, size_t{0}));
+  EXPECT_EQ(deferred(), std::make_pair(size_t{0}, size_t{0}));
+  connection.Execute("PRAGMA journal_mode=DELETE");
+  const auto [modeReads, syncs] = deferred();
+  EXPECT_EQ(modeReads, 2u);
+  EXPECT_GT(syncs, 0u) << "out of the log's mode a commit syncs";
+  connection.Execute("PRAGMA journal_mode=WAL");
+  EXPECT_EQ(deferred(), std::make_pair(size_t{2}, size_t{0}));
+  connection.Close();
+  connection.Open();
+  EXPECT_EQ(deferred(), std::make_pair(size_t{2}, size_t{0}));
+  TPowerCutFiles::Restore(SIZE_MAX);
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM t").AsInt32(), 6);
+  EXPECT_EQ(Scalar(connection, "PRAGMA synchronous").AsInt32(), 2);  // FULL
+}
+
 TEST_F(DatabaseTest, FailedPragmaLeavesTheConnectionClosed) {
   TDatabaseConnection connection;
   connection.Params.Database = (Folder / "pragma.db");
