@@ -365,6 +365,9 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
   std::stable_sort(segments.begin(), segments.end(),
                    [](const auto& a, const auto& b) { return CompareCompactIds(a.first, b.first) < 0; });
+  // A segment that cannot be read may have held lines the caller lacks: nothing is known then.
+  for (const auto& [name, segment] : segments)
+    if (EndsWithText(name, ".gz") && ReadCompressed(name, segment->ReadBytes()).empty()) return false;
   // The file the line went to: the segment the current file became, or the current file still.
   auto next = std::find_if(segments.begin(), segments.end(),
                            [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });

@@ -34,7 +34,8 @@
 //   ProcessLinesFrom replays from there when a whole line still stands at
 //   that place: in the segment of that name, then every segment made after
 //   it (by the time in its id) and the current file; or, with no such
-//   segment, in the current file. A spot made stale by another log's appends
+//   segment, in the current file. Every .gz segment is read first: one that
+//   cannot be read makes it replay nothing. A spot made stale by another log's appends
 //   or rotations over the same file may miss or find another line: the
 //   caller checks that the line is its own.
 // - A segment that cannot be compressed stays in place uncompressed; its lines

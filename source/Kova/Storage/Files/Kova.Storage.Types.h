@@ -58,7 +58,8 @@ public:
   virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
   // The line at ASpot, then every stored line after it, numbered from 1;
   // false, and nothing passed, when no whole line stands there (a power cut
-  // took it, or the log is not the one the spot was taken in).
+  // took it, or the log is not the one the spot was taken in) or a part of
+  // the log cannot be read.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) = 0;
 
 protected:

@@ -558,6 +558,12 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   }
   Settle(log);
   EXPECT_EQ(from(d), expected);
+  // A segment that cannot be read may have held any line.
+  const std::string damaged = Temp / (SegmentName() + ".gz");
+  TTempFolder::WriteBytes(damaged, GzipBytes("x\r\n").substr(0, 12));
+  EXPECT_EQ(from(d), std::nullopt);
+  std::filesystem::remove(damaged);
+  EXPECT_EQ(from(d), expected);
   // The disk kept only a part of the current file.
   const TStorageLineSpot last = log->AppendLine("last");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
