@@ -197,8 +197,12 @@ void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
     return CompareText(a.first, b.first) < 0;
   });
   if (newest == segments.end()) return;
-  // Only as much of the segment as the current file holds is decompressed.
-  if (TCompressionUtils::DecompressedStartsWith(newest->second->ReadBytes(), current, caGZip)) FCurrentFile->Delete();
+  // Only as much of the segment as the current file holds is decompressed;
+  // on a match the whole is read too: a segment that cannot be read keeps it.
+  const TBytes packed = newest->second->ReadBytes();
+  if (TCompressionUtils::DecompressedStartsWith(packed, current, caGZip) &&
+      !ReadCompressed(newest->first, packed).empty())
+    FCurrentFile->Delete();
 }
 
 std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {

@@ -512,6 +512,15 @@ TEST_F(JSONLog, ACurrentFileIsMatchedAgainstTheStartOfALargerSegment) {
     Log(10000);
     EXPECT_EQ(TTempFolder::Exists(Temp / "srs.events.jsonl"), !dropped) << text.size();
   }
+  // A segment damaged past the current file's bytes cannot be replayed: the file stays.
+  for (const std::string& name : Segments()) {
+    std::string packed = TTempFolder::ReadBytes(Temp / name);
+    for (size_t i = packed.size() * 3 / 4; i < packed.size(); ++i) packed[i] ^= 0x5A;
+    TTempFolder::WriteBytes(Temp / name, packed);
+  }
+  TTempFolder::WriteBytes(Temp / "srs.events.jsonl", current);
+  Log(10000);
+  EXPECT_TRUE(TTempFolder::Exists(Temp / "srs.events.jsonl"));
 }
 
 // A line's spot replays from that line on, also once its file has become a
