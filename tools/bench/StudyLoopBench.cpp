@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchDeck.h"
+#include "DeckBuilder.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
@@ -35,6 +36,9 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kFullAnswers = 3000;
 constexpr int32_t kQuickAnswers = 300;
+// A new learner's start is timed this many times, each in a fresh folder.
+constexpr int32_t kNewLearnerRuns = 7;
+const char* const kShippedDeckId = "es-nl_no-conjugations";
 
 struct TOptions {
   bool Quick = false;
@@ -118,12 +122,42 @@ TBenchSizeFigures MeasureSize(const fs::path& AFolder, int32_t ACards, int32_t A
   return TBenchReport::Figures(study, besideFloor);
 }
 
+// A new learner's start as the program StudyLoop makes it: the shipped deck
+// built into AFolder once, then StudyLoop run on it in a fresh learner folder
+// each time, from its exec to the line of its first card.
+TBenchNewLearner MeasureNewLearner(const fs::path& AFolder) {
+  const fs::path decks = AFolder / "decks";
+  fs::create_directories(decks);
+  const std::string deck = (decks / (std::string(kShippedDeckId) + ".db")).string();
+  {
+    TOwnedPtr<TKovaRuntime> root(New<TKovaRuntime>());
+    TSRSDeckBuilder::Build(root.get(), PlatformFiles::ReadFile(KOVA_SHIPPED_DECK_SOURCE), deck);
+  }
+  TFileStream::OpenForAppend(deck)->FlushToDisk();
+  std::vector<double> times;
+  for (int32_t run = 0; run < kNewLearnerRuns; ++run) {
+    const fs::path users = AFolder / ("learner-" + std::to_string(run));
+    fs::create_directories(users);
+    int exitCode = -1;
+    const double ms = TBenchProcess::TimeToFirstLine(
+        KOVA_STUDY_LOOP, {decks.string(), kShippedDeckId, users.string(), "answers=0"}, exitCode);
+    if (exitCode != 0 || ms < 0)
+      throw EKovaException("StudyLoop did not serve a first card (" + std::to_string(exitCode) + ")");
+    times.push_back(ms);
+  }
+  return {kNewLearnerRuns, TBenchReport::Rank(times, 0.5), TBenchReport::Rank(times, 1.0)};
+}
+
 int RunParent(const TOptions& AOptions) {
   const int32_t answers = AOptions.Answers > 0 ? AOptions.Answers : AOptions.Quick ? kQuickAnswers : kFullAnswers;
   const fs::path folder =
       fs::temp_directory_path() / ("kova-study-loop-bench-" + std::to_string(std::random_device()()));
   std::vector<TBenchSizeFigures> figures;
+  TBenchNewLearner newLearner;
   try {
+    newLearner = MeasureNewLearner(folder / "new-learner");
+    std::cout << "new learner: StudyLoop's exec to first card " << TBenchReport::Fixed(newLearner.MedianMs, 1)
+              << " ms (median), " << TBenchReport::Fixed(newLearner.MaxMs, 1) << " ms (max)" << std::endl;
     for (const int32_t cards : AOptions.Sizes) {
       const TBenchSizeFigures f = MeasureSize(folder / std::to_string(cards), cards, answers);
       const auto ms = [](const TBenchLatency& A) {
@@ -151,9 +185,10 @@ int RunParent(const TOptions& AOptions) {
   std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   std::ofstream(report) << TBenchReport::Markdown(
       figures, std::string(stamp) + (AOptions.Quick ? ", quick run: " : ", full run: ") + std::to_string(answers) +
-                   " answers a deck.");
-  for (const std::string& line : TBenchReport::Checks(figures)) std::cout << line << "\n";
-  std::cout << "Report: " << report.string() << "\n" << TBenchReport::Json(figures) << std::endl;
+                   " answers a deck.",
+      newLearner);
+  for (const std::string& line : TBenchReport::Checks(figures, newLearner)) std::cout << line << "\n";
+  std::cout << "Report: " << report.string() << "\n" << TBenchReport::Json(figures, newLearner) << std::endl;
   return 0;
 }
 

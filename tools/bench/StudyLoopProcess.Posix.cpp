@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -20,17 +22,56 @@ std::string TBenchProcess::SelfPath() {
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
-  KOVA_TRACK();
-  const std::string self = SelfPath();
-  std::vector<char*> argv{const_cast<char*>(self.c_str())};
+namespace {
+
+// The child's exit code, -1 when it did not end normally.
+int WaitFor(pid_t AChild) {
+  int status = 0;
+  if (waitpid(AChild, &status, 0) != AChild || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Starts AProgram with AArguments; false when it could not be.
+bool Spawn(const std::string& AProgram, const std::vector<std::string>& AArguments,
+           const posix_spawn_file_actions_t* AActions, pid_t& AChild) {
+  std::vector<char*> argv{const_cast<char*>(AProgram.c_str())};
   for (const std::string& argument : AArguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  return posix_spawn(&AChild, AProgram.c_str(), AActions, nullptr, argv.data(), environ) == 0;
+}
+
+}  // namespace
+
+int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
+  KOVA_TRACK();
   pid_t child = 0;
-  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return Spawn(SelfPath(), AArguments, nullptr, child) ? WaitFor(child) : -1;
+}
+
+double TBenchProcess::TimeToFirstLine(const std::string& AProgram, const std::vector<std::string>& AArguments,
+                                      int& AExitCode) {
+  KOVA_TRACK();
+  AExitCode = -1;
+  int output[2];
+  if (pipe(output) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const bool started = Spawn(AProgram, AArguments, &actions, child);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  double ms = -1;
+  char buffer[4096];
+  // Read to the end, so that the child never waits on a full pipe.
+  for (ssize_t n; started && (n = read(output[0], buffer, sizeof(buffer))) > 0;)
+    if (ms < 0 && std::memchr(buffer, '\n', static_cast<size_t>(n)))
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  close(output[0]);
+  if (started) AExitCode = WaitFor(child);
+  return ms;
 }
 
 double TBenchProcess::OwnPeakMiB() {

@@ -1,5 +1,7 @@
 #include "StudyLoopProcess.h"
 
+#include <cstring>
+
 #include "Kova.Platform.Windows.h"
 // After the Windows header, whose types it uses.
 #include <psapi.h>
@@ -36,21 +38,71 @@ std::string TBenchProcess::SelfPath() {
   return FromWide(self);
 }
 
-int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
-  KOVA_TRACK();
-  std::wstring command = QuotedArgument(SelfPath());
+namespace {
+
+// Starts AProgram with AArguments, its standard output AOutput (nil: its own);
+// false when it could not be.
+bool Start(const std::string& AProgram, const std::vector<std::string>& AArguments, HANDLE AOutput,
+           PROCESS_INFORMATION& AProcess) {
+  std::wstring command = QuotedArgument(AProgram);
   for (const std::string& argument : AArguments) command += L" " + QuotedArgument(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
+  if (AOutput) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = AOutput;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  }
+  return CreateProcessW(nullptr, command.data(), nullptr, nullptr, AOutput != nullptr, 0, nullptr, nullptr, &startup,
+                        &AProcess);
+}
+
+// Waits for the process to end and lets go of it: its exit code, -1 when unknown.
+int WaitFor(PROCESS_INFORMATION& AProcess) {
   DWORD exitCode = static_cast<DWORD>(-1);
-  const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                     GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const bool ended = WaitForSingleObject(AProcess.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(AProcess.hProcess, &exitCode);
+  CloseHandle(AProcess.hThread);
+  CloseHandle(AProcess.hProcess);
   return ended ? static_cast<int>(exitCode) : -1;
+}
+
+}  // namespace
+
+int TBenchProcess::RunSelf(const std::vector<std::string>& AArguments) {
+  KOVA_TRACK();
+  PROCESS_INFORMATION process{};
+  return Start(SelfPath(), AArguments, nullptr, process) ? WaitFor(process) : -1;
+}
+
+double TBenchProcess::TimeToFirstLine(const std::string& AProgram, const std::vector<std::string>& AArguments,
+                                      int& AExitCode) {
+  KOVA_TRACK();
+  AExitCode = -1;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  if (!CreatePipe(&reading, &writing, &inherited, 0)) return -1;
+  SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  PROCESS_INFORMATION process{};
+  const bool started = Start(AProgram, AArguments, writing, process);
+  CloseHandle(writing);
+  double ms = -1;
+  char buffer[4096];
+  DWORD count = 0;
+  // Read to the end, so that the child never waits on a full pipe.
+  while (started && ReadFile(reading, buffer, sizeof(buffer), &count, nullptr) && count > 0)
+    if (ms < 0 && std::memchr(buffer, '\n', count)) {
+      QueryPerformanceCounter(&now);
+      ms = static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    }
+  CloseHandle(reading);
+  if (started) AExitCode = WaitFor(process);
+  return ms;
 }
 
 double TBenchProcess::OwnPeakMiB() {

@@ -15,6 +15,12 @@ public:
   // Runs this executable with AArguments and waits for it to end: its exit
   // code, -1 when it could not be started or did not end normally.
   static int RunSelf(const std::vector<std::string>& AArguments);
+  // Runs AProgram with AArguments, reading its standard output, and waits for
+  // it to end: the milliseconds from just before it was started until its
+  // first line of output had come (-1 for none), and in AExitCode its exit
+  // code (-1 when it could not be started or did not end normally).
+  static double TimeToFirstLine(const std::string& AProgram, const std::vector<std::string>& AArguments,
+                                int& AExitCode);
   // This process's peak resident set (working set on Windows) so far, in
   // MiB, since it started running this program; 0 when unknown.
   static double OwnPeakMiB();

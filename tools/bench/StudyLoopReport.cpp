@@ -101,7 +101,7 @@ TBenchSizeFigures TBenchReport::Figures(const TBenchStudyResult& AStudy, const T
   return figures;
 }
 
-std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
+std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures, const TBenchNewLearner& ANewLearner) {
   KOVA_TRACK();
   std::string json = "{\"sizes\": {";
   for (size_t i = 0; i < AFigures.size(); ++i) {
@@ -121,10 +121,15 @@ std::string TBenchReport::Json(const std::vector<TBenchSizeFigures>& AFigures) {
             ", \"returning_first_card_ms\": " + Fixed(f.ReturningFirstCardMs) +
             ", \"peak_rss_mib\": " + Fixed(f.PeakMiB, 1) + "}";
   }
-  return json + "}}";
+  json += "}";
+  if (ANewLearner.Runs > 0)
+    json += ", \"new_learner_exec\": {\"runs\": " + std::to_string(ANewLearner.Runs) + ", \"median_ms\": " +
+            Fixed(ANewLearner.MedianMs) + ", \"max_ms\": " + Fixed(ANewLearner.MaxMs) + "}";
+  return json + "}";
 }
 
-std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText) {
+std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText,
+                                   const TBenchNewLearner& ANewLearner) {
   KOVA_TRACK();
   std::string md = "# Study-loop benchmark\n\n" + ARunText +
                    " Times in milliseconds; statements are the mean per call. The latencies, first card and peak "
@@ -148,15 +153,20 @@ std::string TBenchReport::Markdown(const std::vector<TBenchSizeFigures>& AFigure
           Fixed(f.FloorAnswerWritesMs) + " | " + Fixed(Ratio(f.AnswerBesideFloorMs, f.FloorAnswerMs), 2) + "x | " +
           Fixed(f.FirstCardMs, 1) + " | " +
           Fixed(f.PeakMiB, 1) + " |\n";
+  if (ANewLearner.Runs > 0)
+    md += "\nA new learner's start, the program StudyLoop on the shipped deck in a fresh folder, from its exec to "
+          "its first card: median " + Fixed(ANewLearner.MedianMs, 1) + " ms, max " + Fixed(ANewLearner.MaxMs, 1) +
+          " ms of " + std::to_string(ANewLearner.Runs) + " runs.\n";
   md += "\n## Targets\n\n| target | figure | |\n|---|---|---|\n";
-  for (const std::string& line : Checks(AFigures)) {
+  for (const std::string& line : Checks(AFigures, ANewLearner)) {
     const size_t figure = line.rfind(": ");
     md += "| " + line.substr(5, figure - 5) + " | " + line.substr(figure + 2) + " | " + line.substr(0, 4) + " |\n";
   }
   return md;
 }
 
-std::vector<std::string> TBenchReport::Checks(const std::vector<TBenchSizeFigures>& AFigures) {
+std::vector<std::string> TBenchReport::Checks(const std::vector<TBenchSizeFigures>& AFigures,
+                                              const TBenchNewLearner& ANewLearner) {
   KOVA_TRACK();
   std::vector<std::string> lines;
   const auto check = [&](const std::string& ATarget, const std::string& AFigure, bool AMet) {
@@ -189,6 +199,10 @@ std::vector<std::string> TBenchReport::Checks(const std::vector<TBenchSizeFigure
         small.FirstCardMs <= 50);
   check("new learner: database syncs before the first card <= 3" + first, std::to_string(small.FirstCardSyncs),
         small.FirstCardSyncs <= 3);
+  if (ANewLearner.Runs > 0)
+    check("new learner: StudyLoop's exec to first card on the shipped deck <= 50 ms (median of " +
+              std::to_string(ANewLearner.Runs) + ")",
+          Fixed(ANewLearner.MedianMs, 1), ANewLearner.MedianMs <= 50);
   check("peak memory <= 20 MiB at " + std::to_string(big.Cards) + " cards", Fixed(big.PeakMiB, 1), big.PeakMiB <= 20);
   return lines;
 }

@@ -43,6 +43,14 @@ struct TBenchSizeFigures {
   double PeakMiB = 0;
 };
 
+// A new learner's start as the program StudyLoop makes it on the shipped deck,
+// from its exec to its first card, each run in a fresh folder.
+struct TBenchNewLearner {
+  int32_t Runs = 0;
+  double MedianMs = 0;
+  double MaxMs = 0;
+};
+
 class TBenchReport {
 public:
   TBenchReport() = delete;
@@ -55,10 +63,14 @@ public:
   static TBenchSizeFigures Figures(const TBenchStudyResult& AStudy, const TBenchStudyResult& ABeside);
   // {"sizes": {"<cards>": {"next_card": {...}, "record_answer": {...}, "answer_beside_floor_ms": ...,
   // "floor_answer_ms": ..., "floor_answer_normal_ms": ..., "floor_answer_writes_ms": ..., ...}, ...}}
-  static std::string Json(const std::vector<TBenchSizeFigures>& AFigures);
-  static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText);
-  // The targets' lines of the report, "PASS"/"FAIL" first in each.
-  static std::vector<std::string> Checks(const std::vector<TBenchSizeFigures>& AFigures);
+  // With ANewLearner's runs, "new_learner_exec": {"runs", "median_ms", "max_ms"} after "sizes".
+  static std::string Json(const std::vector<TBenchSizeFigures>& AFigures, const TBenchNewLearner& ANewLearner = {});
+  static std::string Markdown(const std::vector<TBenchSizeFigures>& AFigures, const std::string& ARunText,
+                              const TBenchNewLearner& ANewLearner = {});
+  // The targets' lines of the report, "PASS"/"FAIL" first in each; the new
+  // learner's exec only when it ran.
+  static std::vector<std::string> Checks(const std::vector<TBenchSizeFigures>& AFigures,
+                                         const TBenchNewLearner& ANewLearner = {});
   // AValue with APlaces decimals and a dot.
   static std::string Fixed(double AValue, int APlaces = 3);
 };

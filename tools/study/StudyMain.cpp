@@ -16,7 +16,8 @@ namespace {
 
 const char* const Usage =
     "usage: StudyLoop <deck folder> <deck id> <users folder> [name=value ...]\n"
-    "  answers=N           answers to record (100)\n"
+    "  answers=N           answers to record (100); 0: only the first card, printed as\n"
+    "                      card <card id>\n"
     "  seed=N              seed of the scripted answers (1)\n"
     "  start=MS            clock start, milliseconds since 1970 UTC (2026-05-01 08:00)\n"
     "  per-session=N       answers per session before an idle gap (25)\n"
@@ -54,6 +55,11 @@ int Run(int argc, char** argv) {
   TStudyRuntime runtime(options["support"]);
   TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), argv[1], argv[2], argv[3]));
   TStudyLoop loop(*stores, options["user"], std::stoll(options["start"]), std::stoull(options["seed"]));
+  if (plan.Answers == 0) {
+    std::printf("card %s\n", loop.NextCard().CardId.c_str());
+    std::fflush(stdout);
+    return 0;
+  }
   loop.Run(plan, [](const TStudyAnswer& AAnswer) {
     std::printf("%s %s %s\n", AAnswer.CardId.c_str(), TSRSEventLines::FormatDayNumber(AAnswer.TimestampUTC).c_str(),
                 AAnswer.Correct ? "right" : "wrong");

@@ -69,6 +69,16 @@ bool IsCompactId(std::string_view Text) {
          Text.find_first_not_of(std::string_view(kAlphabet, sizeof kAlphabet - 1)) == std::string_view::npos;
 }
 
+int CompareCompactIds(std::string_view A, std::string_view B) {
+  KOVA_TRACK();
+  const std::string_view alphabet(kAlphabet, sizeof kAlphabet - 1);
+  // npos + 1 is 0: outside the alphabet sorts first.
+  const auto digit = [&](char C) { return alphabet.find(C) + 1; };
+  for (size_t i = 0; i < std::min(A.size(), B.size()); ++i)
+    if (A[i] != B[i]) return digit(A[i]) < digit(B[i]) ? -1 : 1;
+  return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+}
+
 std::string NewCompactUuidv4() {
   KOVA_TRACK();
   TUuidBytes bytes;

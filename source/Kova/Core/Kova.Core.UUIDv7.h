@@ -25,6 +25,10 @@ std::string Base64UrlNoPad(std::span<const uint8_t> Bytes);
 // True for 22 characters, all of the base64url alphabet: the form of every
 // compact id (it does not check the version bits).
 bool IsCompactId(std::string_view Text);
+// Compact ids in the order of the bytes they encode (for version 7: the order
+// in which they were made), below 0, 0 or above 0; a character outside the
+// alphabet counts as below all of it.
+int CompareCompactIds(std::string_view A, std::string_view B);
 
 std::string NewCompactUuidv4();
 std::string NewCompactUuidv7();

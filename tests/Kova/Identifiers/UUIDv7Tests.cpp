@@ -110,6 +110,27 @@ TEST(IsCompactId, AcceptsOnly22CharactersOfTheUrlAlphabet) {
     EXPECT_FALSE(IsCompactId(text)) << text;
 }
 
+// The order of the encoded bytes, not of the characters: "a" (26) comes
+// after "Z" (25) and before "0" (52), which a text compare gets wrong.
+TEST(CompareCompactIds, OrdersIdsByTheBytesTheyEncode) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"AZ3y", "AZ33", -1}, {"AZ33", "AZ3y", 1}, {"AZa", "AZ0", -1}, {"AZ9", "AZ-", -1}, {"AZ-", "AZ_", -1},
+      {"ABC", "ABC", 0},    {"AB", "ABC", -1},   {"AB.", "ABA", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompareCompactIds(c.a, c.b), c.order) << c.a << " " << c.b;
+  // Ids made one after another sort in the order they were made.
+  std::vector<std::string> made;
+  for (int i = 0; i < 2000; ++i) made.push_back(NewCompactUuidv7());
+  std::vector<std::string> sorted = made;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; });
+  EXPECT_EQ(sorted, made);
+}
+
 TEST(OSRandom, FillsTheWholeBuffer) {
   std::vector<uint8_t> a(65536, 0), b(65536, 0);
   OSRandom(a.data(), static_cast<uint32_t>(a.size()));

@@ -4,6 +4,7 @@
 // is checked.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "PowerCutFiles.h"
 #include "QueryText.h"
 #include "StudyLoopFloor.h"
+#include "StudyLoopProcess.h"
 #include "StudyLoopReport.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
@@ -231,6 +233,46 @@ TEST(StudyLoopBenchReport, EachTargetFailsOnItsOwnFigure) {
   slowFloor.NextCard.MedianMs = 0.55;
   EXPECT_EQ(failed(slowFloor), std::vector<std::string>{});
 }
+
+// The new learner's exec is checked only when it ran, against its median.
+TEST(StudyLoopBenchReport, TheNewLearnersExecIsCheckedAndReportedWhenItRan) {
+  TBenchSizeFigures figures;
+  figures.Cards = 1000;
+  const auto execLines = [&](const TBenchNewLearner& ANewLearner) {
+    std::vector<std::string> lines;
+    for (const std::string& line : TBenchReport::Checks({figures}, ANewLearner))
+      if (line.find("exec to first card") != std::string::npos) lines.push_back(line.substr(0, 4));
+    return lines;
+  };
+  EXPECT_EQ(execLines({}), std::vector<std::string>{});
+  EXPECT_EQ(execLines({7, 50, 90}), std::vector<std::string>{"PASS"});
+  EXPECT_EQ(execLines({7, 50.5, 51}), std::vector<std::string>{"FAIL"});
+  EXPECT_TRUE(TBenchReport::Json({figures}, {7, 42.5, 61.25})
+                  .ends_with("}}, \"new_learner_exec\": {\"runs\": 7, \"median_ms\": 42.500, \"max_ms\": 61.250}}"))
+      << TBenchReport::Json({figures}, {7, 42.5, 61.25});
+  EXPECT_NE(TBenchReport::Markdown({figures}, "run.", {7, 42.5, 61.25}).find("median 42.5 ms, max 61.2 ms of 7 runs"),
+            std::string::npos);
+}
+
+#ifndef _WIN32
+// The time runs from the start to the first line's end, not to the program's end.
+TEST(StudyLoopBenchProcess, TimesAProgramToItsFirstLineAndWaitsForItsEnd) {
+  const auto started = std::chrono::steady_clock::now();
+  int exitCode = -1;
+  const double ms =
+      TBenchProcess::TimeToFirstLine("/bin/sh", {"-c", "sleep 0.2; printf 'card '; echo c1; sleep 0.4; exit 3"}, exitCode);
+  const double whole =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(exitCode, 3);
+  EXPECT_GE(ms, 200);
+  EXPECT_LT(ms, 550);
+  EXPECT_GE(whole, 600);
+  EXPECT_EQ(TBenchProcess::TimeToFirstLine("/bin/sh", {"-c", "exit 0"}, exitCode), -1);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(TBenchProcess::TimeToFirstLine("/no/such/program", {}, exitCode), -1);
+  EXPECT_NE(exitCode, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace Kova

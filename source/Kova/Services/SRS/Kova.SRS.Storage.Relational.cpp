@@ -1,6 +1,7 @@
 #include "Kova.SRS.Storage.Relational.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Kova.Core.Exceptions.h"
 #include "Kova.Platform.Assert.h"
@@ -20,6 +21,9 @@ using Rows = TSRSStorageRows;
 const char* const AnswerEventsTable = "srs_answer_events";
 const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
+const char* const LogLevelTable = "srs_event_log_level";
+// The key of the event log's row in LogLevelTable.
+const char* const EventLogName = "events";
 const char* const DeckAlias = "deck";
 
 }  // namespace
@@ -117,9 +121,7 @@ void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
   KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
   KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
-  // The line first: an answer the log cannot take is not recorded at all.
-  FEventLog->AppendLine(line);
-  IngestAnswerEvent(*AEvent, line);
+  WriteLoggedEvent(line, AEvent->EventId, AnswerEventsTable, [&] { IngestAnswerEvent(*AEvent, line); });
 }
 
 void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
@@ -131,8 +133,26 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
   KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
   KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
   const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
-  FEventLog->AppendLine(line);
-  IngestOverrideEventLine(line);
+  WriteLoggedEvent(line, AEvent->EventId, OverrideEventsTable, [&] { IngestOverrideEventLine(line); });
+}
+
+void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, const std::string& AEventId,
+                                                    const char* ATable, const std::function<void()>& AInsert) {
+  KOVA_TRACK();
+  // Under the write lock, so that lines stand in the order of the rows' ids.
+  UserConnection().RunInSavepoint("srs_event", [&] {
+    // The line first: an event the log cannot take is not recorded at all.
+    const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
+    AInsert();
+    const int64_t id = UserConnection().LastInsertRowId();
+    // Unknown on a server's connection: the level stays where it was, behind.
+    if (id < 0) return;
+    (ATable == AnswerEventsTable ? FLogLevel.AnswerId : FLogLevel.OverrideId) = id;
+    TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
+                             {"event_uuid", AEventId},          {"log_file", spot.File},
+                             {"log_offset", spot.Offset},       {"log_length", spot.Length}};
+    WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
+  });
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -175,20 +195,20 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
   };
   // Under the write lock: no other process appends a line or commits a row meanwhile.
   UserConnection().RunInSavepoint("srs_level_log", [this] {
-    std::unordered_map<std::string, TUnlogged> rows;
+    std::unordered_set<std::string> logged;
+    FLogLevel = ReadLoggedTail(logged);
+    std::vector<TUnlogged> unlogged;
     for (const char* table : {AnswerEventsTable, OverrideEventsTable}) {
+      int64_t& last = table == AnswerEventsTable ? FLogLevel.AnswerId : FLogLevel.OverrideId;
       TRelationalQueryPtr query = UserTable(table).Query();
-      query->Select({"uuid", "timestamp_utc", "id"});
+      query->Select({"uuid", "timestamp_utc", "id"}).Where("id", rwoGreaterThan, last);
       query->Each([&](const TRelationalValueList& AValues) {
         const TRelationalValue& id = AValues[2];
-        rows.emplace(AValues[0].AsText(), TUnlogged{AValues[1].AsDouble(), table,
-                                                    id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32()});
+        const int64_t value = id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32();
+        last = std::max(last, value);
+        if (!logged.contains(AValues[0].AsText())) unlogged.push_back({AValues[1].AsDouble(), table, value});
       });
     }
-    FEventLog->ProcessLines([&](const std::string& ALine, int32_t) { rows.erase(TSRSEventLines::EventIdOfLine(ALine)); },
-                           64 * 1024);
-    std::vector<TUnlogged> unlogged;
-    for (const auto& [uuid, row] : rows) unlogged.push_back(row);
     // In the order they were written: by time, each table's rows by id.
     std::sort(unlogged.begin(), unlogged.end(), [](const TUnlogged& A, const TUnlogged& B) {
       return A.Time != B.Time ? A.Time < B.Time : A.Table != B.Table ? A.Table == AnswerEventsTable : A.Id < B.Id;
@@ -203,6 +223,30 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
             *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(this, record))));
     }
   });
+}
+
+TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLoggedTail(
+    std::unordered_set<std::string>& ALogged) {
+  KOVA_TRACK();
+  const TRelationalRecord level = FindRow(LogLevelTable, {{"log_name", EventLogName}});
+  if (!level.empty()) {
+    const TStorageLineSpot spot{Rows::GetStringValue(level, "log_file"), Rows::GetInt64Value(level, "log_offset"),
+                                Rows::GetInt64Value(level, "log_length")};
+    const std::string eventId = Rows::GetStringValue(level, "event_uuid");
+    bool own = false;
+    const bool found = FEventLog->ProcessLinesFrom(spot, [&](const std::string& ALine, int32_t ANumber) {
+      std::string id = TSRSEventLines::EventIdOfLine(ALine);
+      if (ANumber == 1) own = !id.empty() && id == eventId;
+      ALogged.insert(std::move(id));
+    });
+    // Each row up to the level's ids has its line at or before the level's line.
+    if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    // The line is gone (a power cut took the log's end) or the log is another: nothing is known.
+    ALogged.clear();
+  }
+  FEventLog->ProcessLines(
+      [&](const std::string& ALine, int32_t) { ALogged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 64 * 1024);
+  return {};
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {

@@ -20,6 +20,14 @@
 //   disk (a power cut) gets its line appended, rebuilt from the row, oldest
 //   first; a line without a row stays. One sync per answer is then enough:
 //   the learner database's.
+// - Each event's line is appended, its row inserted and the level row of
+//   "srs_event_log_level" set to the line's spot and the highest ids known
+//   logged, in one savepoint under the write lock (one commit). Lines then
+//   stand in the order of the rows' ids, so a start that finds the level
+//   row's line still whole at its spot reads only the rows after those ids
+//   and the lines from that spot on; without the row, or when the line is
+//   not there (a power cut took the log's end, the log or the database is
+//   another), it reads every row and every line.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -56,6 +64,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -131,6 +140,24 @@ private:
   void IngestOverrideEventLine(const std::string& ALine);
   // Appends the line of every event row the log lacks, oldest first.
   void LevelEventLog();
+
+  // The event log's level (see LevelEventLog and WriteLoggedEvent).
+  // The highest ids of each event table whose rows all have their lines.
+  struct TLogLevel {
+    int64_t AnswerId = 0;
+    int64_t OverrideId = 0;
+  };
+  // Appends ALine, runs AInsert (the row of the event AEventId into ATable)
+  // and moves the level row to the line, in one savepoint.
+  void WriteLoggedEvent(const std::string& ALine, const std::string& AEventId, const char* ATable,
+                        const std::function<void()>& AInsert);
+  // Into ALogged the event ids of the lines from the level row's line on,
+  // when that line stands at its spot, with the level it records; else those
+  // of every line, with no level.
+  TLogLevel ReadLoggedTail(std::unordered_set<std::string>& ALogged);
+  // Levelled at the start, then moved by each event this adapter writes: it
+  // is never ahead of the tables.
+  TLogLevel FLogLevel;
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from

@@ -187,11 +187,25 @@ TTableLayout CardFlagsTable() {
           {{"idx_srs_card_flags_user_card_flag", {"user_uuid", "card_uuid", "flag"}, true}}};
 }
 
+// Where the event log stands level with the event tables: one row per log.
+TTableLayout EventLogLevelTable() {
+  return {"srs_event_log_level",
+          {{"log_name", ftText, crNotNull},
+           {"answer_id", ftBigInt, crNotNullDefault},
+           {"override_id", ftBigInt, crNotNullDefault},
+           {"event_uuid", ftText, crNotNullDefault},
+           {"log_file", ftText, crNotNullDefault},
+           {"log_offset", ftBigInt, crNotNullDefault},
+           {"log_length", ftBigInt, crNotNullDefault}},
+          {{"idx_srs_event_log_level_log", {"log_name"}, true}}};
+}
+
 // The learner's tables, in the order they are defined.
 const std::vector<TTableLayout>& UserTables() {
   static const std::vector<TTableLayout> tables = {
       AnswerEventsTable(), OverrideEventsTable(), CardStateTable(),       UserStateTable(),
       DeckStateTable(),    SessionStateTable(),   ConfusionMatrixTable(), CardFlagsTable(),
+      EventLogLevelTable(),
   };
   return tables;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Kova.Core.Instrumenting.h"
@@ -42,8 +43,20 @@ public:
   // input ends before the stream does.
   TBytes Run(const TBytes& input) {
     KOVA_TRACK();
-    const std::unique_ptr<Bytef[]> buffer(new Bytef[kChunkSize]);
     TBytes output;
+    Pump(input, kChunkSize, [&](const Bytef* APiece, size_t ASize) {
+      output.insert(output.end(), APiece, APiece + ASize);
+      return true;
+    });
+    return output;
+  }
+
+  // Runs the input through the stream as Run does, handing each piece of
+  // output (at most AChunkSize bytes) to ASink until the stream ends or ASink
+  // returns false; false then.
+  bool Pump(const TBytes& input, size_t AChunkSize, const std::function<bool(const Bytef*, size_t)>& ASink) {
+    KOVA_TRACK();
+    const std::unique_ptr<Bytef[]> buffer(new Bytef[AChunkSize]);
     size_t consumed = 0;
     for (;;) {
       if (FStream.avail_in == 0 && consumed < input.size()) {
@@ -54,11 +67,12 @@ public:
       }
       const bool lastPiece = consumed == input.size();
       FStream.next_out = buffer.get();
-      FStream.avail_out = static_cast<uInt>(kChunkSize);
+      FStream.avail_out = static_cast<uInt>(AChunkSize);
       const int code = FCompress ? deflate(&FStream, lastPiece ? Z_FINISH : Z_NO_FLUSH)
                                  : inflate(&FStream, Z_NO_FLUSH);
-      output.insert(output.end(), buffer.get(), buffer.get() + (kChunkSize - FStream.avail_out));
-      if (code == Z_STREAM_END) return output;
+      const size_t produced = AChunkSize - FStream.avail_out;
+      if (produced > 0 && !ASink(buffer.get(), produced)) return false;
+      if (code == Z_STREAM_END) return true;
       if (code != Z_OK && code != Z_BUF_ERROR) throw Exception(ErrorText(code));
       // Room was left, so the stream wants input that is not there.
       if (!FCompress && lastPiece && FStream.avail_in == 0 && FStream.avail_out > 0)
@@ -156,6 +170,29 @@ TBytes TCompressionUtils::Decompress(const TBytes& Data, TCompressionResult& Com
   } catch (const std::exception& E) {
     return Failed(CompressionResult, E, "decompress");
   }
+}
+
+bool TCompressionUtils::DecompressedStartsWith(const TBytes& Data, const TBytes& Prefix,
+                                               TCompressionAlgorithm Algorithm) {
+  KOVA_TRACK();
+  if (Prefix.empty()) return true;
+  if (Data.empty()) return false;
+  // Small pieces: a mismatch early in a large member costs little.
+  constexpr size_t kPieceSize = 16384;
+  size_t matched = 0;
+  bool same = true;
+  try {
+    TZStream stream(false, WindowBits(Algorithm), 0);
+    stream.Pump(Data, kPieceSize, [&](const Bytef* APiece, size_t ASize) {
+      const size_t compared = std::min(ASize, Prefix.size() - matched);
+      same = std::equal(APiece, APiece + compared, Prefix.begin() + static_cast<std::ptrdiff_t>(matched));
+      matched += compared;
+      return same && matched < Prefix.size();
+    });
+  } catch (const std::exception&) {
+    // A member cut short or damaged after the prefix still starts with it.
+  }
+  return same && matched == Prefix.size();
 }
 
 }  // namespace Kova

@@ -39,6 +39,11 @@ public:
   static TBytes Decompress(const TBytes& Data, TCompressionAlgorithm Algorithm);
   // On success OriginalSize is the decompressed size, CompressedSize the input's.
   static TBytes Decompress(const TBytes& Data, TCompressionResult& CompressionResult, TCompressionAlgorithm Algorithm);
+  // Whether Data decompresses to bytes that begin with Prefix; only that much
+  // is decompressed, in small pieces, stopping at the first that differs. An
+  // empty Prefix is the start of anything; a failure before Prefix is covered
+  // gives false.
+  static bool DecompressedStartsWith(const TBytes& Data, const TBytes& Prefix, TCompressionAlgorithm Algorithm);
 };
 
 }  // namespace Kova

@@ -34,6 +34,20 @@ bool StartsWith(const TBytes& ABytes, const TBytes& APrefix) {
   return APrefix.size() <= ABytes.size() && std::equal(APrefix.begin(), APrefix.end(), ABytes.begin());
 }
 
+// A segment's name without the ".gz" its compression adds.
+std::string PlainName(const std::string& AName) {
+  return EndsWithText(AName, ".gz") ? AName.substr(0, AName.size() - 3) : AName;
+}
+
+// AText holds one whole line, CR LF ended, at ASpot.
+bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
+  if (ASpot.Offset < 0 || ASpot.Length < 2 || ASpot.Offset + ASpot.Length > static_cast<int64_t>(AText.size()))
+    return false;
+  if (ASpot.Offset > 0 && AText[ASpot.Offset - 1] != '\n') return false;
+  const std::string_view line = AText.substr(ASpot.Offset, ASpot.Length);
+  return line.find('\n') == line.size() - 1 && line[line.size() - 2] == '\r';
+}
+
 // A segment's lines: CR LF taken as LF, then split at every LF.
 std::vector<std::string> SplitSegmentText(std::string text) {
   std::vector<std::string> lines;
@@ -140,6 +154,7 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
   DropCurrentFileInSegment();
   LoadExistingState();
+  FNextSegment = BuildSegmentName();
   // The first sweep finishes what a kill left of the last run's rotations.
   FWorker.reset(New<TWorker>([this](const TCoreThread& AWorker) { Sweep(AWorker); }));
   FWorker->RequestSweep();
@@ -182,7 +197,12 @@ void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
     return CompareText(a.first, b.first) < 0;
   });
   if (newest == segments.end()) return;
-  if (StartsWith(ReadCompressed(newest->first, newest->second->ReadBytes()), current)) FCurrentFile->Delete();
+  // Only as much of the segment as the current file holds is decompressed;
+  // on a match the whole is read too: a segment that cannot be read keeps it.
+  const TBytes packed = newest->second->ReadBytes();
+  if (TCompressionUtils::DecompressedStartsWith(packed, current, caGZip) &&
+      !ReadCompressed(newest->first, packed).empty())
+    FCurrentFile->Delete();
 }
 
 std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
@@ -196,7 +216,8 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   // A failed move changes nothing, so the next append tries again. The moved
   // segment holds every line, compressed or not: the compression waits for
   // the worker, and its failure costs no line.
-  FFileOps->MoveFile(FBasePath, FFileOps->CombinePath(FFolderPath, BuildSegmentName()));
+  FFileOps->MoveFile(FBasePath, FFileOps->CombinePath(FFolderPath, FNextSegment));
+  FNextSegment = BuildSegmentName();
   FLineCount = 0;
   FLineEndChecked = true;  // the next append creates the file
   FWorker->RequestSweep();
@@ -294,8 +315,9 @@ std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
   return ended ? "" : kLineEnd;
 }
 
-void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
+TStorageLineSpot TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   KOVA_TRACK();
+  TStorageLineSpot spot;
   try {
     RotateIfNeeded();
     std::string bytes = FLineEndChecked ? std::string() : MissingLineEnd();
@@ -308,13 +330,17 @@ void TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
     // Closed, the bytes are the system's: they outlive a crash of the process.
     // No flush to the disk: whoever stores the line's record after it brings
     // the log level after a power cut.
-    FCurrentFile->OpenForAppend()->Write(bytes);
+    const std::unique_ptr<TFileStream> stream = FCurrentFile->OpenForAppend();
+    spot = {FNextSegment, stream->Size() + static_cast<int64_t>(bytes.size() - ALine.size() - kLineEnd.size()),
+            static_cast<int64_t>(ALine.size() + kLineEnd.size())};
+    stream->Write(bytes);
   } catch (const Exception& e) {
     // The system's text alone may not say which file.
     throw EFileStreamError(Format("Cannot append a line to %s: %s", FBasePath, e.Message));
   }
   FLineEndChecked = true;
   ++FLineCount;
+  return spot;
 }
 
 void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) {
@@ -325,19 +351,61 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
-  for (const auto& [name, segment] : segments) {
+  for (const auto& [name, segment] : SortedSegments()) {
     if (EndsWithText(name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
-      const TBytes text = ReadCompressed(name, segment->ReadBytes());
-      for (const std::string& line : SplitSegmentText(std::string(text.begin(), text.end()))) pass(line, 0);
+      for (const std::string& line : SplitSegmentText(SegmentText(name, segment))) pass(line, 0);
     } else {
       segment->ProcessTextLines(pass, ABufferSize);
     }
   }
   if (FCurrentFile && FCurrentFile->Exists()) FCurrentFile->ProcessTextLines(pass, ABufferSize);
+}
+
+bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(SegmentLock());
+  // Segments in the order they were made: by the time in their ids.
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const auto& a, const auto& b) { return CompareCompactIds(a.first, b.first) < 0; });
+  // A segment that cannot be read may have held lines the caller lacks: nothing is known then.
+  for (const auto& [name, segment] : segments)
+    if (EndsWithText(name, ".gz") && ReadCompressed(name, segment->ReadBytes()).empty()) return false;
+  // The file the line went to: the segment the current file became, or the current file still.
+  auto next = std::find_if(segments.begin(), segments.end(),
+                           [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
+  const auto currentText = [this] {
+    if (!FCurrentFile->Exists()) return std::string();
+    const TBytes bytes = FCurrentFile->ReadBytes();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string first = next != segments.end() ? SegmentText(next->first, next->second) : currentText();
+  if (!WholeLineAt(first, ASpot)) return false;
+  int32_t number = 0;
+  const auto pass = [&](const std::string& AText) {
+    for (const std::string& line : SplitSegmentText(AText))
+      if (!Trim(line).empty()) AHandler(line, ++number);
+  };
+  pass(first.substr(ASpot.Offset));
+  if (next == segments.end()) return true;
+  while (++next != segments.end()) pass(SegmentText(next->first, next->second));
+  pass(currentText());
+  return true;
+}
+
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments() {
+  KOVA_TRACK();
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
+  return segments;
+}
+
+std::string TStorageJSONLRotatingLineLog::SegmentText(const std::string& AName, TKovaFile* AFile) {
+  KOVA_TRACK();
+  const TBytes bytes = EndsWithText(AName, ".gz") ? ReadCompressed(AName, AFile->ReadBytes()) : AFile->ReadBytes();
+  return std::string(bytes.begin(), bytes.end());
 }
 
 IStorageLineLog* TStorageJSONL::CreateRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,

@@ -26,7 +26,18 @@
 //   read is logged once with its name and never deleted.
 // - Creating the log deletes a current file whose bytes all stand at the
 //   start of the newest .gz segment: a power cut undid the move of a rotation
-//   whose .gz reached the disk. No line then stands twice.
+//   whose .gz reached the disk. No line then stands twice. Only as many bytes
+//   of the segment as the current file holds are decompressed.
+// - The current file's segment name is chosen ahead, when the log is made
+//   and at each rotation; AppendLine tells where the line went
+//   (TStorageLineSpot: that name and the line's bytes in the current file).
+//   ProcessLinesFrom replays from there when a whole line still stands at
+//   that place: in the segment of that name, then every segment made after
+//   it (by the time in its id) and the current file; or, with no such
+//   segment, in the current file. Every .gz segment is read first: one that
+//   cannot be read makes it replay nothing. A spot made stale by another log's appends
+//   or rotations over the same file may miss or find another line: the
+//   caller checks that the line is its own.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
 //   are still replayed. A plain segment whose .gz exists is not replayed.
 // - Freeing the log stops its worker: the segment in hand is finished, the
@@ -60,8 +71,9 @@ public:
   // starts the worker on its first sweep.
   TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId, int32_t AMaxLines);
 
-  void AppendLine(const std::string& ALine) override;
+  TStorageLineSpot AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) override;
 
   int32_t LineCount() const { return FLineCount; }
   // Waits until the worker has swept after the last rotation; false when the
@@ -97,6 +109,10 @@ private:
   // The segments to replay with their names: every "*.<base><ext>.gz" and
   // every "*.<base><ext>" without its .gz.
   std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
+  // SegmentFiles in replay order; under the process's segment lock.
+  std::vector<std::pair<std::string, TKovaFile*>> SortedSegments();
+  // A segment's bytes, decompressed for a .gz (none when it cannot be read).
+  std::string SegmentText(const std::string& AName, TKovaFile* AFile);
   // The bytes that end a last line left open in the current file: CR LF, LF
   // after a lone CR, or nothing.
   std::string MissingLineEnd();
@@ -110,6 +126,8 @@ private:
   std::shared_ptr<IFileOperations> FFileOps;
   int32_t FMaxLines;
   int32_t FLineCount = 0;
+  // The plain segment name the current file takes at its next rotation.
+  std::string FNextSegment;
   TKovaFile* FCurrentFile = nullptr;
   TKovaFolder* FFolder = nullptr;
   // False until an append has found the current file's end intact, and again

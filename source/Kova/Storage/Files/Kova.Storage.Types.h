@@ -42,11 +42,25 @@ using TTextLineHandler = std::function<void(const std::string& ALine, int32_t AL
 
 // An append-only journal of text lines. The object behind it belongs to its
 // owner in the object tree; the interface does not keep it alive.
+// Where an appended line stands: its file, by the segment name that file
+// takes when it rotates, and its bytes there, line end included, from Offset.
+struct TStorageLineSpot {
+  std::string File;
+  int64_t Offset = 0;
+  int64_t Length = 0;
+};
+
 class IStorageLineLog {
 public:
-  virtual void AppendLine(const std::string& ALine) = 0;
+  // Where the line went.
+  virtual TStorageLineSpot AppendLine(const std::string& ALine) = 0;
   // Every stored line in order, numbered from 1.
   virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
+  // The line at ASpot, then every stored line after it, numbered from 1;
+  // false, and nothing passed, when no whole line stands there (a power cut
+  // took it, or the log is not the one the spot was taken in) or a part of
+  // the log cannot be read.
+  virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) = 0;
 
 protected:
   ~IStorageLineLog() = default;

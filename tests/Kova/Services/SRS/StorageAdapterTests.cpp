@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "Kova.Platform.Strings.h"
@@ -27,18 +28,23 @@ using Testing::ResetOverrideEvent;
 using Testing::StartsWith;
 using Testing::TTempFolder;
 
-// The real log, with a fault that can be switched on.
+// The real log, with a fault that can be switched on; it counts its whole replays.
 class TFailingLog : public IStorageLineLog {
 public:
   explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
-  void AppendLine(const std::string& ALine) override {
+  TStorageLineSpot AppendLine(const std::string& ALine) override {
     if (Fail) throw EInOutError("disk full");
-    FLog->AppendLine(ALine);
+    return FLog->AppendLine(ALine);
   }
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
+    ++WholeReplays;
     FLog->ProcessLines(AHandler, ABufferSize);
   }
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) override {
+    return FLog->ProcessLinesFrom(ASpot, AHandler);
+  }
   bool Fail = false;
+  int32_t WholeReplays = 0;
 
 private:
   IStorageLineLog* FLog;
@@ -463,6 +469,167 @@ TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce
   Open();
   EXPECT_EQ(LogText(), level) << "a level log was appended to";
   EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2,e3");
+}
+
+// What a start reads to level the log is bounded by the level row: only the
+// rows after it and the lines from its line on.
+class SRSEventLogLevel : public SRSStorageAdapter {
+protected:
+  // Writes answers e<first>..e<last>, one a day from 46001; their lines.
+  std::string WriteAnswers(int AFirst, int ALast) {
+    std::string lines;
+    for (int i = AFirst; i <= ALast; ++i) {
+      TSRSAnswerEvent* e = Answer(Format("e%d", i), "user-1", "card-1", 46000 + i);
+      Adapter->WriteEvent(e);
+      lines += TSRSEventLines::BuildAnswerEventLine(*e) + "\r\n";
+    }
+    return lines;
+  }
+  // A committed row whose line the log lacks and that the level row does not
+  // count: e1's row copied under AId, as a writer that kept no level leaves it.
+  void InsertUnloggedCopy(const std::string& AId, int ADay) {
+    UserConnection().Execute(
+        "CREATE TEMP TABLE copy AS SELECT * FROM srs_answer_events WHERE uuid = 'e1'; UPDATE copy SET id = NULL, "
+        "uuid = '" + AId + "', timestamp_utc = " + std::to_string(46000 + ADay) +
+        "; INSERT INTO srs_answer_events SELECT * FROM copy; DROP TABLE copy");
+  }
+  // The line a start rebuilds from AId's row.
+  std::string RebuiltLine(const std::string& AId) {
+    for (TSRSAnswerEvent* e : Adapter->ReadAllEvents("user-1"))
+      if (e->EventId == AId) return TSRSEventLines::BuildAnswerEventLine(*e) + "\r\n";
+    ADD_FAILURE() << "no row " << AId;
+    return "";
+  }
+  std::string LevelRow() {
+    return QueryText(UserConnection(), "SELECT answer_id || ' ' || override_id || ' ' || event_uuid || ' ' || "
+                                       "log_offset || ' ' || log_length FROM srs_event_log_level");
+  }
+  // Opens a new adapter over a counting log; the whole replays it made.
+  int32_t OpenCounting() {
+    TFailingLog* log = Logs.emplace_back(std::make_unique<TFailingLog>(OpenLog())).get();
+    Open(log);
+    return log->WholeReplays;
+  }
+  std::vector<std::unique_ptr<TFailingLog>> Logs;
+};
+
+TEST_F(SRSEventLogLevel, EachEventMovesTheLevelRowToItsLineInTheSameCommit) {
+  Open();
+  const std::string lines = WriteAnswers(1, 2);
+  const int64_t e2 = static_cast<int64_t>(lines.find("\r\n") + 2);
+  EXPECT_EQ(LevelRow(), Format("2 0 e2 %lld %lld", static_cast<long long>(e2),
+                               static_cast<long long>(lines.size()) - e2));
+  TSRSOverrideEvent* override = ResetOverrideEvent(Root.get(), "o1");
+  Adapter->WriteOverrideEvent(override);
+  const std::string overrideLine = TSRSEventLines::BuildOverrideEventLine(*override) + "\r\n";
+  EXPECT_EQ(LevelRow(), Format("2 1 o1 %lld %lld", static_cast<long long>(lines.size()),
+                               static_cast<long long>(overrideLine.size())));
+  // A level row that cannot be written fails the event: its row goes, the level stays.
+  const std::string level = LevelRow();
+  RefuseWrites("UPDATE", "srs_event_log_level");
+  EXPECT_THROW(Adapter->WriteEvent(Answer("e3", "user-1", "card-1", 46003)), EDatabaseError);
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2");
+  EXPECT_EQ(LevelRow(), level);
+}
+
+// A power cut between the row's commit and its line reaching the disk, with
+// a level row in place: the rows after the level get their lines, and only
+// the log's end from the level's line on is read.
+TEST_F(SRSEventLogLevel, AStartAppendsTheRowsAfterTheLevelFromTheLogsEndAlone) {
+  Open();
+  const std::string lines = WriteAnswers(1, 3);
+  InsertUnloggedCopy("e4", 4);
+  // e1's line made another of the same length: a start that read the whole
+  // log would append e1 again.
+  std::string log = LogText();
+  log.replace(log.find("\"e1\""), 4, "\"x1\"");
+  TTempFolder::WriteBytes(LogPath(), log);
+
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(LogText(), log + RebuiltLine("e4"));
+  // Appended once: the level row stays at e3, whose line still stands.
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(LogText(), log + RebuiltLine("e4"));
+  // The next event takes the level past e4.
+  WriteAnswers(5, 5);
+  EXPECT_TRUE(StartsWith(LevelRow(), "5 0 e5 "));
+}
+
+// The level's line is not where the row says (the log lost its end, or is
+// another file) or the level is behind: the start still levels, once.
+TEST_F(SRSEventLogLevel, ALevelThatCannotBeTrustedFallsBackToTheWholeLog) {
+  struct TCase {
+    const char* Name;
+    // Changes the log the answers e1..e3 left; the lines it keeps.
+    std::function<std::string(const std::string& ALines)> Damage;
+    int32_t WholeReplays;
+  };
+  const auto firstLine = [](const std::string& ALines) { return ALines.substr(0, ALines.find("\r\n") + 2); };
+  const TCase cases[] = {
+      {"the log lost e2 and e3", firstLine, 1},
+      {"the log lost whole", [](const std::string&) { return std::string(); }, 1},
+      {"e3's place holds another line",
+       [](const std::string& A) {
+         std::string changed = A;
+         changed.replace(changed.rfind("\"e3\""), 4, "\"x3\"");
+         return changed;
+       },
+       1},
+      {"an older log without e3 and a longer line in its place",
+       [&](const std::string& A) {
+         const std::string first = firstLine(A);
+         std::string second = A.substr(first.size(), A.rfind("{") - first.size());
+         second.insert(second.find("\"e2\"") + 3, "0000");
+         return first + second;
+       },
+       1},
+      {"a level behind: e3 kept, the level row set back to e1", [](const std::string& A) { return A; }, 0},
+  };
+  Open();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A learner with no event yet.
+    UserConnection().Execute("DELETE FROM srs_answer_events; DELETE FROM srs_event_log_level");
+    std::filesystem::remove(LogPath());
+    Open();
+    const std::string lines = WriteAnswers(1, 3);
+    if (c.WholeReplays == 0) {
+      const int64_t e1 = static_cast<int64_t>(lines.find("\r\n") + 2);
+      UserConnection().Execute(Format("UPDATE srs_event_log_level SET answer_id = 1, event_uuid = 'e1', "
+                                      "log_offset = 0, log_length = %lld",
+                                      static_cast<long long>(e1)));
+      InsertUnloggedCopy("e4", 4);
+    }
+    const std::string kept = c.Damage(lines);
+    TTempFolder::WriteBytes(LogPath(), kept);
+    std::string level = kept;
+    for (const char* id : {"e1", "e2", "e3"})
+      if (kept.find(Format("\"%s\"", id)) == std::string::npos) level += RebuiltLine(id);
+    if (c.WholeReplays == 0) level += RebuiltLine("e4");
+    EXPECT_EQ(OpenCounting(), c.WholeReplays);
+    EXPECT_EQ(LogText(), level);
+    OpenCounting();
+    EXPECT_EQ(LogText(), level) << "a level log was appended to";
+  }
+}
+
+// A database made before the level row opens, levels from the whole log and
+// gets the row at its first event; the level row's line may be in a segment.
+TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmentHolds) {
+  Open();
+  WriteAnswers(1, 2);
+  UserConnection().Execute("DROP TABLE srs_event_log_level");
+  EXPECT_EQ(OpenCounting(), 1);
+  EXPECT_EQ(Rows("srs_event_log_level"), 0);
+  WriteAnswers(3, 99);
+  EXPECT_TRUE(StartsWith(LevelRow(), "99 0 e99 "));
+  // Past 100 lines the adapter's log moves the file that holds e99's line to a segment.
+  for (int i = 0; i < 3; ++i) Logs.back()->AppendLine("{\"event_id\":\"tried\"}");
+  ASSERT_FALSE(TTempFolder::ReadBytes(LogPath()).starts_with("{\"event_id\":\"e1\""));
+  InsertUnloggedCopy("e100", 100);
+  const std::string before = TTempFolder::ReadBytes(LogPath());
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(LogText(), before + RebuiltLine("e100"));
 }
 
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {

@@ -126,6 +126,38 @@ TEST(Compression, DamagedInputFailsWithTheErrorAndSizesOfTheStart) {
   }
 }
 
+// Only the start is decompressed: a prefix is found before a damaged end.
+TEST(Compression, APrefixIsMatchedAgainstTheStartOfTheDecompressedBytes) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i * 7919 % 10007) + ",";
+  const TBytes plain(text.begin(), text.end());
+  const TBytes packed = TCompressionUtils::Compress(plain, caGZip, clDefault);
+  TBytes damagedEnd = packed;
+  for (size_t i = damagedEnd.size() / 2; i < damagedEnd.size(); ++i) damagedEnd[i] ^= 0x5A;
+  const TBytes head(plain.begin(), plain.begin() + 1000);
+  TBytes changedHead = head;
+  changedHead.back() ^= 1;
+  TBytes longer = plain;
+  longer.push_back('x');
+  const struct {
+    const char* name;
+    const TBytes& data;
+    TBytes prefix;
+    bool starts;
+  } cases[] = {
+      {"whole", packed, plain, true},
+      {"head", packed, head, true},
+      {"empty prefix", packed, {}, true},
+      {"head's last byte changed", packed, changedHead, false},
+      {"longer than the content", packed, longer, false},
+      {"head before a damaged end", damagedEnd, head, true},
+      {"whole of a damaged member", damagedEnd, plain, false},
+      {"not compressed", plain, head, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TCompressionUtils::DecompressedStartsWith(c.data, c.prefix, caGZip), c.starts) << c.name;
+}
+
 TEST(Compression, EmptyInputGivesEmptyOutputWithoutErrorOrLog) {
   TLogCapture log;
   TCompressionResult packed, unpacked;

@@ -498,6 +498,87 @@ TEST_F(JSONLog, ACurrentFileWhoseLinesStartTheNewestSegmentIsDropped) {
   }
 }
 
+// Only the start of a large newest segment is decompressed, as far as the
+// current file reaches; a difference in its last line keeps it.
+TEST_F(JSONLog, ACurrentFileIsMatchedAgainstTheStartOfALargerSegment) {
+  std::string lines;
+  for (int i = 0; i < 6000; ++i) lines += "{\"event_id\":\"" + std::to_string(i * 7919 % 6007) + "\"}\r\n";
+  const std::string current = lines.substr(0, lines.find("\r\n", lines.size() / 3) + 2);
+  TTempFolder::WriteBytes(Temp / (SegmentName() + ".gz"), GzipBytes(lines));
+  std::string changed = current;
+  changed[changed.size() - 4] ^= 1;
+  for (const auto& [text, dropped] : {std::pair{current, true}, {changed, false}, {current + "c1\r\n", false}}) {
+    TTempFolder::WriteBytes(Temp / "srs.events.jsonl", text);
+    Log(10000);
+    EXPECT_EQ(TTempFolder::Exists(Temp / "srs.events.jsonl"), !dropped) << text.size();
+  }
+  // A segment damaged past the current file's bytes cannot be replayed: the file stays.
+  for (const std::string& name : Segments()) {
+    std::string packed = TTempFolder::ReadBytes(Temp / name);
+    for (size_t i = packed.size() * 3 / 4; i < packed.size(); ++i) packed[i] ^= 0x5A;
+    TTempFolder::WriteBytes(Temp / name, packed);
+  }
+  TTempFolder::WriteBytes(Temp / "srs.events.jsonl", current);
+  Log(10000);
+  EXPECT_TRUE(TTempFolder::Exists(Temp / "srs.events.jsonl"));
+}
+
+// A line's spot replays from that line on, also once its file has become a
+// segment and more came after it; a spot where no whole line stands replays
+// nothing.
+TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
+  TStorageJSONLRotatingLineLog* log = Log(3);
+  const TStorageLineSpot a = log->AppendLine("a");
+  const TStorageLineSpot b = log->AppendLine("bb");
+  EXPECT_EQ(a.File, b.File);
+  EXPECT_EQ(b.Offset, 3);
+  EXPECT_EQ(b.Length, 4);
+  const auto from = [&](const TStorageLineSpot& ASpot) -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> lines;
+    int32_t expected = 0;
+    if (!log->ProcessLinesFrom(ASpot, [&](const std::string& line, int32_t n) {
+          EXPECT_EQ(n, ++expected);
+          lines.push_back(line);
+        }))
+      return std::nullopt;
+    return lines;
+  };
+  EXPECT_EQ(from(b), (std::vector<std::string>{"bb"}));
+  log->AppendLine("c");
+  const TStorageLineSpot d = log->AppendLine("d");
+  Settle(log);
+  ASSERT_EQ(Segments().size(), 1u);
+  EXPECT_EQ(b.File + ".gz", Segments()[0]);
+  EXPECT_NE(d.File, b.File);
+  EXPECT_EQ(d.Offset, 0);
+  EXPECT_EQ(from(b), (std::vector<std::string>{"bb", "c", "d"}));
+  EXPECT_EQ(from(d), (std::vector<std::string>{"d"}));
+  // Another log's spot in the current file.
+  const TStorageLineSpot e = Log(3)->AppendLine("e");
+  EXPECT_EQ(from(e), (std::vector<std::string>{"e"}));
+  for (const TStorageLineSpot& missed : {TStorageLineSpot{b.File, 4, 4}, TStorageLineSpot{b.File, 3, 3},
+                                         TStorageLineSpot{d.File, 3, 4}, TStorageLineSpot{d.File, 0, 9}})
+    EXPECT_EQ(from(missed), std::nullopt) << missed.File << " " << missed.Offset << " " << missed.Length;
+  // Many rotations later the segments follow in the order they were made.
+  std::vector<std::string> expected{"d", "e"};
+  for (int i = 0; i < 20; ++i) {
+    expected.push_back("n" + std::to_string(i));
+    log->AppendLine(expected.back());
+  }
+  Settle(log);
+  EXPECT_EQ(from(d), expected);
+  // A segment that cannot be read may have held any line.
+  const std::string damaged = Temp / (SegmentName() + ".gz");
+  TTempFolder::WriteBytes(damaged, GzipBytes("x\r\n").substr(0, 12));
+  EXPECT_EQ(from(d), std::nullopt);
+  std::filesystem::remove(damaged);
+  EXPECT_EQ(from(d), expected);
+  // The disk kept only a part of the current file.
+  const TStorageLineSpot last = log->AppendLine("last");
+  TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
+  EXPECT_EQ(from(last), std::nullopt);
+}
+
 // An append that fails raises with the file's name, and the next one that
 // gets through starts on a line of its own.
 TEST_F(JSONLog, AFailedAppendNamesTheFile) {
