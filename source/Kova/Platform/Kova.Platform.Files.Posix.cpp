@@ -78,6 +78,9 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 bool StatPath(const std::string& path, struct stat& info) { return stat(path.c_str(), &info) == 0; }
 
+// False when the file could not be cut back (its first ASize bytes stay).
+bool CutBackTo(int fd, int64_t ASize) { return ASize >= 0 && ftruncate(fd, ASize) == 0; }
+
 }  // namespace
 
 std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path) {
@@ -97,9 +100,14 @@ std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path)
 TFileStream::~TFileStream() { close(static_cast<int>(FHandle)); }
 
 void TFileStream::Write(std::string_view data) {
+  const int fd = static_cast<int>(FHandle);
+  const int64_t before = Size();
   try {
-    WriteAll(static_cast<int>(FHandle), data);
+    WriteAll(fd, data);
   } catch (const EInOutError& e) {
+    // A full disk can take a part of the bytes: cut them off again, so the
+    // file holds no half record for the next write to run into.
+    CutBackTo(fd, before);
     throw EFileStreamError(e.Message);
   }
 }

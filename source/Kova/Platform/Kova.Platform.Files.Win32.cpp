@@ -127,9 +127,16 @@ std::unique_ptr<TFileStream> TFileStream::OpenForAppend(const std::string& path)
 TFileStream::~TFileStream() { CloseHandle(reinterpret_cast<HANDLE>(FHandle)); }
 
 void TFileStream::Write(std::string_view data) {
+  const auto handle = reinterpret_cast<HANDLE>(FHandle);
+  const int64_t before = Size();
   try {
-    WriteAll(reinterpret_cast<HANDLE>(FHandle), data);
+    WriteAll(handle, data);
   } catch (const EInOutError& e) {
+    // A full disk can take a part of the bytes: cut them off again, so the
+    // file holds no half record for the next write to run into.
+    LARGE_INTEGER end{};
+    end.QuadPart = before;
+    if (before >= 0 && SetFilePointerEx(handle, end, nullptr, FILE_BEGIN)) SetEndOfFile(handle);
     throw EFileStreamError(e.Message);
   }
 }

@@ -67,6 +67,8 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // A write that fails (a full disk) is cut off again: the file keeps the
+  // size it had before it. So no other writer may append meanwhile.
   void Write(std::string_view data) override;
   int64_t Position() const override;
   int64_t Size() const override;
