@@ -46,9 +46,10 @@ cmake --build build/win64 -j "$jobs"
 export WINEPREFIX="${WINEPREFIX:-${KOVA_WINEPREFIX:-$HOME/.cache/pellu-wine}}"
 /usr/lib/wine/wineserver -p 120 </dev/null >/dev/null 2>&1 || true
 # The tests that show windows or type take turns on the one screen (their
-# RESOURCE_LOCK); the others run beside them.
+# RESOURCE_LOCK); the others run beside them, on half the cores, so that the
+# windows' waits are not starved.
 status=0
-CTEST_PARALLEL_LEVEL="$jobs" xvfb-run -a bash -c './scripts/wine-exec.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
+CTEST_PARALLEL_LEVEL=$(((jobs + 1) / 2)) xvfb-run -a bash -c './scripts/wine-exec.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
   exec ctest --test-dir build/win64 --output-on-failure' || status=$?
 /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status
