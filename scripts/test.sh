@@ -2,7 +2,8 @@
 # Sets up the machine, builds the three trees and runs every test:
 #   build/native       Linux g++ with ASan+UBSan, all tests
 #   build/native-tsan  Linux g++ with TSan, the threading tests
-#   build/win64        mingw-w64, all tests under Wine inside one Xvfb
+#   build/win64        mingw-w64, all tests under Wine inside one Xvfb, those
+#                      without windows in parallel
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -44,8 +45,11 @@ cmake --build build/win64 -j "$jobs"
 # first process also fixes the session's screen size, so it runs in the Xvfb.
 export WINEPREFIX="${WINEPREFIX:-${KOVA_WINEPREFIX:-$HOME/.cache/pellu-wine}}"
 /usr/lib/wine/wineserver -p 120 </dev/null >/dev/null 2>&1 || true
+# The tests that show windows or type take turns on the one screen (their
+# RESOURCE_LOCK); the others run beside them, on half the cores, so that the
+# windows' waits are not starved.
 status=0
-xvfb-run -a bash -c './scripts/wine-exec.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
+CTEST_PARALLEL_LEVEL=$(((jobs + 1) / 2)) xvfb-run -a bash -c './scripts/wine-exec.sh cmd /c exit </dev/null >/dev/null 2>&1 || true
   exec ctest --test-dir build/win64 --output-on-failure' || status=$?
 /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
 exit $status

@@ -1,8 +1,7 @@
 #include "PowerCutFiles.h"
 
 #include "Kova.Platform.Files.h"
-
-#include <sqlite3.h>
+#include "Kova.Storage.Data.PassThroughFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,16 +38,14 @@ TState& State() {
   return state;
 }
 
-sqlite3_vfs* Base() {
-  static sqlite3_vfs* const base = sqlite3_vfs_find(nullptr);
-  return base;
-}
+sqlite3_vfs Layer;
 
-// The base layer's file follows ours in the same allocation.
+sqlite3_vfs* Base() { return TPassThroughFiles::Base(&Layer); }
+
+// A file of ours: what the layer passes on, and for a watched file its path.
 struct TCutFile {
-  sqlite3_file Head;
+  TPassThroughFiles::TFile File;
   std::string* Path;  // nil when the file is not watched
-  sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
 TCutFile* Cut(sqlite3_file* AFile) { return reinterpret_cast<TCutFile*>(AFile); }
@@ -69,7 +66,7 @@ bool DropChange() {
 
 // The bytes of [AOffset, AOffset + ALength) that exist in the file, and its size.
 TChange Before(TCutFile* AFile, sqlite3_int64 AOffset, sqlite3_int64 ALength) {
-  sqlite3_file* real = AFile->Real();
+  sqlite3_file* real = AFile->File.Real;
   TChange change{*AFile->Path, AOffset, {}, 0};
   real->pMethods->xFileSize(real, &change.OldSize);
   const sqlite3_int64 end = std::min(change.OldSize, AOffset + ALength);
@@ -87,14 +84,9 @@ void Remember(TChange AChange) {
 
 int Close(sqlite3_file* AFile) {
   TCutFile* file = Cut(AFile);
-  const int result = file->Real()->pMethods->xClose(file->Real());
+  const int result = file->File.Real->pMethods->xClose(file->File.Real);
   delete file->Path;
   return result;
-}
-
-int Read(sqlite3_file* AFile, void* ABuffer, int AAmount, sqlite3_int64 AOffset) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xRead(real, ABuffer, AAmount, AOffset);
 }
 
 int Write(sqlite3_file* AFile, const void* ABuffer, int AAmount, sqlite3_int64 AOffset) {
@@ -103,7 +95,7 @@ int Write(sqlite3_file* AFile, const void* ABuffer, int AAmount, sqlite3_int64 A
     if (DropChange()) return SQLITE_OK;
     Remember(Before(file, AOffset, AAmount));
   }
-  return file->Real()->pMethods->xWrite(file->Real(), ABuffer, AAmount, AOffset);
+  return file->File.Real->pMethods->xWrite(file->File.Real, ABuffer, AAmount, AOffset);
 }
 
 int Truncate(sqlite3_file* AFile, sqlite3_int64 ASize) {
@@ -114,14 +106,14 @@ int Truncate(sqlite3_file* AFile, sqlite3_int64 ASize) {
     change.Old = Before(file, ASize, change.OldSize - ASize).Old;
     Remember(std::move(change));
   }
-  return file->Real()->pMethods->xTruncate(file->Real(), ASize);
+  return file->File.Real->pMethods->xTruncate(file->File.Real, ASize);
 }
 
 int Sync(sqlite3_file* AFile, int AFlags) {
   TCutFile* file = Cut(AFile);
   if (file->Path) {
     if (IsOff()) return SQLITE_OK;
-    const int result = file->Real()->pMethods->xSync(file->Real(), AFlags);
+    const int result = file->File.Real->pMethods->xSync(file->File.Real, AFlags);
     if (result != SQLITE_OK) return result;
     // Everything written to this file so far is on the disk now.
     std::lock_guard<std::mutex> lock(State().Lock);
@@ -129,66 +121,19 @@ int Sync(sqlite3_file* AFile, int AFlags) {
     std::erase_if(State().Changes, [&](const TChange& AChange) { return AChange.Path == *file->Path; });
     return result;
   }
-  return file->Real()->pMethods->xSync(file->Real(), AFlags);
+  return file->File.Real->pMethods->xSync(file->File.Real, AFlags);
 }
 
-int FileSize(sqlite3_file* AFile, sqlite3_int64* ASize) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xFileSize(real, ASize);
-}
-int Lock(sqlite3_file* AFile, int ALevel) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xLock(real, ALevel);
-}
-int Unlock(sqlite3_file* AFile, int ALevel) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xUnlock(real, ALevel);
-}
-int CheckReservedLock(sqlite3_file* AFile, int* AResult) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xCheckReservedLock(real, AResult);
-}
-int FileControl(sqlite3_file* AFile, int AOperation, void* AArgument) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xFileControl(real, AOperation, AArgument);
-}
-int SectorSize(sqlite3_file* AFile) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xSectorSize(real);
-}
-int DeviceCharacteristics(sqlite3_file* AFile) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xDeviceCharacteristics(real);
-}
-// The shared-memory index is rebuilt from the log when a database is first
-// opened again, so it passes on untouched.
-int ShmMap(sqlite3_file* AFile, int APage, int APageSize, int AExtend, void volatile** AAddress) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xShmMap(real, APage, APageSize, AExtend, AAddress);
-}
-int ShmLock(sqlite3_file* AFile, int AOffset, int ACount, int AFlags) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xShmLock(real, AOffset, ACount, AFlags);
-}
-void ShmBarrier(sqlite3_file* AFile) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  real->pMethods->xShmBarrier(real);
-}
-int ShmUnmap(sqlite3_file* AFile, int ADelete) {
-  sqlite3_file* real = Cut(AFile)->Real();
-  return real->pMethods->xShmUnmap(real, ADelete);
-}
-// No memory-mapped reads: every read then goes through Read.
-int Fetch(sqlite3_file*, sqlite3_int64, int, void** AAddress) {
-  *AAddress = nullptr;
-  return SQLITE_OK;
-}
-int Unfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
-
-const sqlite3_io_methods Methods = {3,        Close,     Read,       Write,      Truncate,    Sync,
-                                    FileSize, Lock,      Unlock,     CheckReservedLock,       FileControl,
-                                    SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier,
-                                    ShmUnmap, Fetch,     Unfetch};
+// The rest passes on. The shared-memory index among it: it is rebuilt from
+// the log when a database is first opened again.
+const sqlite3_io_methods Methods = [] {
+  sqlite3_io_methods methods = TPassThroughFiles::Methods();
+  methods.xClose = Close;
+  methods.xWrite = Write;
+  methods.xTruncate = Truncate;
+  methods.xSync = Sync;
+  return methods;
+}();
 
 bool Watched(const char* AName) {
   std::lock_guard<std::mutex> lock(State().Lock);
@@ -196,18 +141,15 @@ bool Watched(const char* AName) {
   return AName && !folder.empty() && std::strncmp(AName, folder.c_str(), folder.size()) == 0;
 }
 
-int Open(sqlite3_vfs*, const char* AName, sqlite3_file* AFile, int AFlags, int* AOutFlags) {
+int Open(sqlite3_vfs* ALayer, const char* AName, sqlite3_file* AFile, int AFlags, int* AOutFlags) {
   TCutFile* file = Cut(AFile);
-  file->Head.pMethods = nullptr;
   file->Path = nullptr;
-  const int result = Base()->xOpen(Base(), AName, file->Real(), AFlags, AOutFlags);
-  if (file->Real()->pMethods == nullptr) return result;
-  if (Watched(AName)) {
+  const int result = TPassThroughFiles::Open(ALayer, AName, AFile, sizeof(TCutFile), AFlags, AOutFlags, Methods);
+  if (file->File.Head.pMethods && Watched(AName)) {
     file->Path = new std::string(AName);
     std::lock_guard<std::mutex> lock(State().Lock);
     ++State().Opened;
   }
-  file->Head.pMethods = &Methods;
   return result;
 }
 
@@ -236,14 +178,9 @@ void Undo(const TChange& AChange) {
 
 void TPowerCutFiles::Install() {
   static const bool installed = [] {
-    static sqlite3_vfs vfs = *Base();
-    vfs.pNext = nullptr;
-    vfs.zName = "kova-power-cut";
-    vfs.szOsFile = static_cast<int>(sizeof(TCutFile)) + Base()->szOsFile;
-    vfs.pAppData = nullptr;
-    vfs.xOpen = Open;
-    vfs.xDelete = Delete;
-    return sqlite3_vfs_register(&vfs, 1) == SQLITE_OK;
+    TPassThroughFiles::Install(Layer, "kova-power-cut", sizeof(TCutFile), Open);
+    Layer.xDelete = Delete;
+    return true;
   }();
   (void)installed;
 }

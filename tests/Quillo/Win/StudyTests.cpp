@@ -234,8 +234,9 @@ TEST_F(PelluStudy, AfterASessionsEndHomesPlayGivesTheNextSessionsCardToTheKeys) 
   HWND play = nullptr;
   while (answers < MostAnswers && !play) {
     ASSERT_TRUE(TypeRightAnswer(window, ++answers)) << "answer " << answers;
-    // The next card, or the home tab at the session's end.
-    WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion() || HomesPlay(window); }, 10000);
+    // The next card, or the home tab at the session's end (which saves the
+    // session first: slow on a busy machine).
+    WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion() || HomesPlay(window); });
     play = HomesPlay(window);
   }
   ASSERT_NE(play, nullptr) << "no session's end within " << MostAnswers << " answers";
