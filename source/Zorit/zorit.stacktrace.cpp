@@ -5,29 +5,10 @@
 namespace Zorit {
 
 namespace {
-// The per-thread exception globals of the Itanium C++ ABI, which both
-// toolchains use: the innermost caught exception and the count of exceptions
-// thrown but not yet caught.
-struct TCxaEhGlobals {
-  void* CaughtExceptions;
-  unsigned int UncaughtExceptions;
-};
 extern "C" TCxaEhGlobals* __cxa_get_globals() noexcept;
-
-// Stands for an exception in flight, whose object the ABI does not expose.
-const char kExceptionInFlight = 0;
-
-// The thread's globals stay where they are for the thread's life; asking the
-// runtime again on every tracked return would cost a call into it each time.
-thread_local const TCxaEhGlobals* gEhGlobals = nullptr;
 }  // namespace
 
-const void* CurrentExceptionIdentity() noexcept {
-  if (!gEhGlobals) gEhGlobals = __cxa_get_globals();
-  const TCxaEhGlobals* globals = gEhGlobals;
-  if (globals->UncaughtExceptions > 0) return &kExceptionInFlight;
-  return globals->CaughtExceptions;
-}
+const TCxaEhGlobals* AskExceptionGlobals() noexcept { return __cxa_get_globals(); }
 
 void TakeExceptionSnapshot(TZoritThreadState& s, const void* exception) noexcept {
   s.SnapshotDepth = s.Depth;

@@ -7,8 +7,18 @@
 
 namespace Zorit {
 
-// Identity of the exception raised or being handled on this thread, or nullptr.
-const void* CurrentExceptionIdentity() noexcept;
+// The runtime's exception globals of the calling thread.
+const TCxaEhGlobals* AskExceptionGlobals() noexcept;
+
+// Stands for an exception in flight, whose object the ABI does not expose.
+inline constexpr char kExceptionInFlight = 0;
+
+// Identity of the exception raised or being handled on the thread of s, or nullptr.
+inline const void* CurrentExceptionIdentity(TZoritThreadState& s) noexcept {
+  if (!s.EhGlobals) s.EhGlobals = AskExceptionGlobals();
+  if (s.EhGlobals->UncaughtExceptions > 0) return &kExceptionInFlight;
+  return s.EhGlobals->CaughtExceptions;
+}
 
 inline void PushTrackedMethod(TZoritThreadState& s, TTrackedName name) noexcept {
   if (!name || s.Depth >= kMaxTrackedDepth) return;
@@ -22,7 +32,7 @@ void TakeExceptionSnapshot(TZoritThreadState& s, const void* exception) noexcept
 inline void PopTrackedMethod(TZoritThreadState& s) noexcept {
   if (s.Depth <= 0) return;
   if (!s.SnapshotHeld) {
-    const void* exception = CurrentExceptionIdentity();
+    const void* exception = CurrentExceptionIdentity(s);
     if (exception && exception != s.SnapshotException) TakeExceptionSnapshot(s, exception);
   }
   s.Stack[--s.Depth] = nullptr;

@@ -53,13 +53,32 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
   return nullptr;
 }
 
-TTimingTable* ThreadTable(TTimingThreadState& t) {
-  if (!t.Table) {
-    t.Table = new TTimingTable();
-    std::lock_guard<std::mutex> lock(gTablesLock);
-    gTables.push_back(t.Table);
-  }
+// Once per thread: kept out of the leave callback, whose every call would
+// otherwise pay for saving the registers this path needs.
+[[gnu::noinline]] TTimingTable* NewThreadTable(TTimingThreadState& t) {
+  t.Table = new TTimingTable();
+  std::lock_guard<std::mutex> lock(gTablesLock);
+  gTables.push_back(t.Table);
   return t.Table;
+}
+
+TTimingTable* ThreadTable(TTimingThreadState& t) { return t.Table ? t.Table : NewThreadTable(t); }
+
+// Inlined into the leave callback; RecordTiming is the same step for callers.
+inline void AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
+                      int64_t exclusiveTicks) noexcept {
+  if (!method) return;
+  TTimingEntry* entry = FindSlot(table, method);
+  if (!entry) return;
+  if (entry->Method) {
+    entry->InclusiveTicks += inclusiveTicks;
+    entry->ExclusiveTicks += exclusiveTicks;
+    ++entry->Calls;
+    entry->MaxTicks = std::max(entry->MaxTicks, inclusiveTicks);
+    return;
+  }
+  *entry = {method, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks};
+  gHasData.store(true, std::memory_order_relaxed);
 }
 
 // The rate is first asked for here, by a report, rather than at unit start:
@@ -96,22 +115,11 @@ void TimingLeave() noexcept {
   if (elapsed < 0) return;
   const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
   if (index > 0) t.Child[index - 1] += elapsed;
-  RecordTiming(*ThreadTable(t), t.Names[index], elapsed, exclusive);
+  AddTiming(*ThreadTable(t), t.Names[index], elapsed, exclusive);
 }
 
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept {
-  if (!method) return;
-  TTimingEntry* entry = FindSlot(table, method);
-  if (!entry) return;
-  if (entry->Method) {
-    entry->InclusiveTicks += inclusiveTicks;
-    entry->ExclusiveTicks += exclusiveTicks;
-    ++entry->Calls;
-    entry->MaxTicks = std::max(entry->MaxTicks, inclusiveTicks);
-    return;
-  }
-  *entry = {method, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks};
-  gHasData.store(true, std::memory_order_relaxed);
+  AddTiming(table, method, inclusiveTicks, exclusiveTicks);
 }
 
 void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept {

@@ -101,6 +101,36 @@ TEST(Tracking, BreadcrumbsKeepTheLast128OldestFirst) {
   }).join();
 }
 
+// Each thread's stack and ring are its own while many threads track at once:
+// every thread sees only its own names, at every depth, and ends empty.
+TEST(Tracking, ThreadsTrackingAtOnceEachKeepTheirOwnStackAndBreadcrumbs) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> atBottom(kThreads), crumbs(kThreads), afterReturn(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // Thread t tracks M(t*10)..M(t*10+9), 200 times over.
+      const int first = t * 10;
+      for (int round = 0; round < 200; ++round)
+        Nested(first, first + 10, [&] { atBottom[t] = Zorit::GetStackTraceText(); });
+      crumbs[t] = Zorit::GetBreadcrumbsText();
+      afterReturn[t] = Zorit::GetStackTraceText();
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    std::string expected;
+    for (int i = t * 10; i < t * 10 + 10; ++i)
+      expected += (expected.empty() ? "" : "\r\n") + Names()[static_cast<size_t>(i)];
+    EXPECT_EQ(atBottom[t], expected) << "thread " << t;
+    // The last 128 of its 2,000 entries: from the 1,873rd on, which is M(t*10+2).
+    std::string expectedCrumbs;
+    for (int call = 2000 - 128; call < 2000; ++call)
+      expectedCrumbs += (expectedCrumbs.empty() ? "" : "\r\n") + Names()[static_cast<size_t>(t * 10 + call % 10)];
+    EXPECT_EQ(crumbs[t], expectedCrumbs) << "thread " << t;
+    EXPECT_EQ(afterReturn[t], "") << "thread " << t;
+  }
+}
+
 TEST(Tracking, WorkerThreadNeverSeesMainThreadNames) {
   KOVA_TRACK("MainOnly");
   std::string workerStack = "unset", workerCrumbs = "unset";
