@@ -369,28 +369,31 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
   std::stable_sort(segments.begin(), segments.end(),
                    [](const auto& a, const auto& b) { return CompareCompactIds(a.first, b.first) < 0; });
-  // A segment that cannot be read may have held lines the caller lacks: nothing is known then.
-  for (const auto& [name, segment] : segments)
-    if (EndsWithText(name, ".gz") && ReadCompressed(name, segment->ReadBytes()).empty()) return false;
   // The file the line went to: the segment the current file became, or the current file still.
-  auto next = std::find_if(segments.begin(), segments.end(),
-                           [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
-  const auto currentText = [this] {
-    if (!FCurrentFile->Exists()) return std::string();
+  const auto next = std::find_if(segments.begin(), segments.end(),
+                                 [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
+  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. The
+  // texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  std::vector<std::string> texts;
+  for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
+    if (segment < next && !EndsWithText(segment->first, ".gz")) continue;
+    std::string text = SegmentText(segment->first, segment->second);
+    if (EndsWithText(segment->first, ".gz") && text.empty()) return false;
+    if (segment >= next) texts.push_back(std::move(text));
+  }
+  if (FCurrentFile->Exists()) {
     const TBytes bytes = FCurrentFile->ReadBytes();
-    return std::string(bytes.begin(), bytes.end());
-  };
-  const std::string first = next != segments.end() ? SegmentText(next->first, next->second) : currentText();
-  if (!WholeLineAt(first, ASpot)) return false;
+    texts.emplace_back(bytes.begin(), bytes.end());
+  } else {
+    texts.emplace_back();
+  }
+  // The line's own file is the first kept: its segment's, or the current file's.
+  if (!WholeLineAt(texts.front(), ASpot)) return false;
+  texts.front().erase(0, static_cast<size_t>(ASpot.Offset));
   int32_t number = 0;
-  const auto pass = [&](const std::string& AText) {
-    for (const std::string& line : SplitSegmentText(AText))
+  for (const std::string& text : texts)
+    for (const std::string& line : SplitSegmentText(text))
       if (!Trim(line).empty()) AHandler(line, ++number);
-  };
-  pass(first.substr(ASpot.Offset));
-  if (next == segments.end()) return true;
-  while (++next != segments.end()) pass(SegmentText(next->first, next->second));
-  pass(currentText());
   return true;
 }
 
