@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.DeckCardRow.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -22,7 +23,7 @@ TSRSDistractorPolicy::TSRSDistractorPolicy(const TSRSDistractorFilter& AFilter, 
   KOVA_TRACK();
   if (!AFilter.TargetCardId.empty()) FExcluded.insert(AFilter.TargetCardId);
   for (const std::string& id : AConfusableIds) FConfusable.insert(UpperCase(id));
-  if (AFilter.PreferConfusable) FPreferred = FConfusable;
+  if (AFilter.PreferConfusable) FPreferred.insert(FConfusable.begin(), FConfusable.end());
   if (AFilter.PreferConfusedWith)
     for (const auto& [id, count] : FConfusions)
       if (count != 0) FPreferred.insert(UpperCase(id));
@@ -48,34 +49,39 @@ TSRSDistractorPolicy::TNextRead TSRSDistractorPolicy::AfterHead(int32_t AHeadRow
   return FPreferred.empty() ? dnrNone : dnrPreferred;
 }
 
-TSRSDistractorCandidates TSRSDistractorPolicy::Rank(const std::set<std::string>& APool) const {
+void TSRSDistractorPolicy::OrderPool(std::vector<std::string>& APool) {
   KOVA_TRACK();
-  // Each id folded once: capitals compared by their bytes order as CompareText does.
-  struct TKeyed {
-    std::string Key;
+  const auto notBefore = [](const std::string& A, const std::string& B) { return !InCardIdOrderLess(A, B); };
+  if (std::adjacent_find(APool.begin(), APool.end(), notBefore) == APool.end()) return;
+  std::sort(APool.begin(), APool.end(), InCardIdOrderLess);
+  APool.erase(std::unique(APool.begin(), APool.end()), APool.end());
+}
+
+TSRSDistractorCandidates TSRSDistractorPolicy::Rank(const std::vector<std::string>& APool) const {
+  KOVA_TRACK();
+  struct TRanked {
     const std::string* CardId;
     int32_t ConfusionCount;
     bool Confusable;
   };
-  std::vector<TKeyed> keyed;
-  keyed.reserve(APool.size());
+  std::vector<TRanked> ranked;
+  ranked.reserve(APool.size());
   for (const std::string& cardId : APool) {
     const auto count = FConfusions.find(cardId);
-    std::string key = UpperCase(cardId);
-    const bool confusable = FConfusable.contains(key);
-    keyed.push_back({std::move(key), &cardId, count != FConfusions.end() ? count->second : 0, confusable});
+    ranked.push_back({&cardId, count != FConfusions.end() ? count->second : 0, FConfusable.contains(cardId)});
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [this](const TKeyed& A, const TKeyed& B) {
-    if (FPreferConfusable && A.Confusable != B.Confusable) return A.Confusable;
-    if (FPreferConfusedWith && A.ConfusionCount != B.ConfusionCount) return A.ConfusionCount > B.ConfusionCount;
-    return A.Key < B.Key;
-  });
-  if (FMaxResults > 0 && static_cast<size_t>(FMaxResults) < keyed.size())
-    keyed.resize(static_cast<size_t>(FMaxResults));
-  TSRSDistractorCandidates ranked;
-  ranked.reserve(keyed.size());
-  for (const TKeyed& entry : keyed) ranked.push_back({*entry.CardId, std::string(), entry.ConfusionCount});
-  return ranked;
+  // Stable: past the preferences the pool's own card id order holds.
+  if (FPreferConfusable || FPreferConfusedWith)
+    std::stable_sort(ranked.begin(), ranked.end(), [this](const TRanked& A, const TRanked& B) {
+      if (FPreferConfusable && A.Confusable != B.Confusable) return A.Confusable;
+      return FPreferConfusedWith && A.ConfusionCount > B.ConfusionCount;
+    });
+  if (FMaxResults > 0 && static_cast<size_t>(FMaxResults) < ranked.size())
+    ranked.resize(static_cast<size_t>(FMaxResults));
+  TSRSDistractorCandidates candidates;
+  candidates.reserve(ranked.size());
+  for (const TRanked& entry : ranked) candidates.push_back({*entry.CardId, std::string(), entry.ConfusionCount});
+  return candidates;
 }
 
 }  // namespace Kova

@@ -5,11 +5,15 @@
 // capitals, then by bytes). Ranking: the target's confusable cards first (with
 // PreferConfusable), then those confused with it more often (with
 // PreferConfusedWith), then card id order; cut to MaxResults (0 or less: all).
+// The pool is ranked as OrderPool leaves it, so that the ranking itself needs
+// no compare of ids.
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Intf.h"
 
 namespace Kova {
@@ -37,8 +41,12 @@ public:
   // admitted: a full head that admitted too few is read again whole; one that
   // did admit enough still lacks the preferred cards past it.
   TNextRead AfterHead(int32_t AHeadRows, size_t ARowsRead, size_t APoolSize) const;
-  // The pool's cards ranked and cut, with their confusion counts; no answer texts.
-  TSRSDistractorCandidates Rank(const std::set<std::string>& APool) const;
+  // APool in card id order, each id once; a pool read in that order only has
+  // its order checked.
+  static void OrderPool(std::vector<std::string>& APool);
+  // The cards of a pool OrderPool left, ranked and cut, with their confusion
+  // counts; no answer texts.
+  TSRSDistractorCandidates Rank(const std::vector<std::string>& APool) const;
 
 private:
   int32_t FMaxResults;
@@ -46,7 +54,7 @@ private:
   bool FPreferConfusedWith;
   std::set<std::string> FExcluded;
   std::set<std::string> FDeckExcluded;
-  std::set<std::string> FConfusable;  // in capitals
+  std::set<std::string, TTextLess> FConfusable;  // in capitals, found in any case
   std::set<std::string> FPreferred;
   std::map<std::string, int32_t> FConfusions;
 };

@@ -40,15 +40,19 @@ TSRSDistractorCandidates TSRSRelationalStorageAdapter::ReadDistractorCandidates(
   // Past the preferred cards the list is in card id order, so only its head
   // need be read, and the preferred cards themselves.
   const int32_t headRows = policy.HeadRows(narrowedLater);
-  std::set<std::string> pool;
+  std::vector<std::string>& pool = FDistractorPool;
+  pool.clear();
   const size_t rowsRead = ReadDistractorPool(AUserId, ADeckId, AFilter, policy, headRows, false, pool);
+  TSRSDistractorPolicy::OrderPool(pool);
   switch (policy.AfterHead(headRows, rowsRead, pool.size())) {
     case TSRSDistractorPolicy::dnrWholePool:
       pool.clear();
       ReadDistractorPool(AUserId, ADeckId, AFilter, policy, 0, false, pool);
+      TSRSDistractorPolicy::OrderPool(pool);
       break;
     case TSRSDistractorPolicy::dnrPreferred:
       ReadDistractorPool(AUserId, ADeckId, AFilter, policy, 0, true, pool);
+      TSRSDistractorPolicy::OrderPool(pool);
       break;
     case TSRSDistractorPolicy::dnrNone:
       break;
@@ -75,10 +79,10 @@ TStringArray TSRSRelationalStorageAdapter::ConfusableIds(const std::string& ADec
 size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUserId, const std::string& ADeckId,
                                                         const TSRSDistractorFilter& AFilter,
                                                         const TSRSDistractorPolicy& APolicy, int32_t ARows,
-                                                        bool APreferredOnly, std::set<std::string>& APool) {
+                                                        bool APreferredOnly, std::vector<std::string>& APool) {
   KOVA_TRACK();
   const auto admit = [&](auto&& ACardId) {
-    if (APolicy.Admits(ACardId)) APool.insert(std::forward<decltype(ACardId)>(ACardId));
+    if (APolicy.Admits(ACardId)) APool.push_back(std::forward<decltype(ACardId)>(ACardId));
   };
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
   if (!activeJoin && !APreferredOnly && ARows > 0) {
@@ -141,7 +145,7 @@ TRelationalQueryPtr TSRSRelationalStorageAdapter::DistractorPoolQuery(const std:
   return query;
 }
 
-void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool) {
+void TSRSRelationalStorageAdapter::KeepActiveCards(const std::string& AUserId, std::vector<std::string>& APool) {
   KOVA_TRACK();
   TRelationalQueryPtr query = UserTable(CardStateTable).Query();
   query->Select({"card_uuid"})
@@ -250,12 +254,9 @@ void TSRSRelationalStorageAdapter::DropAcceptedAnswers(const std::string& ATarge
                                                        TSRSDistractorCandidates& ACandidates) {
   KOVA_TRACK();
   // The target's answers only: its other tables say nothing about them.
-  TOwnedPtr<TSRSCard> target(New<TSRSCard>(this));
-  target->Answer.Text = ATargetText;
-  target->AcceptableVariants = DeckVariants(ATargetCardId);
-  std::erase_if(ACandidates, [&](const TSRSDistractorCandidate& ACandidate) {
-    return target->Accepts(ACandidate.AnswerText);
-  });
+  const TSRSAnswerKeys accepted(ATargetText, DeckVariants(ATargetCardId));
+  std::erase_if(ACandidates,
+                [&](const TSRSDistractorCandidate& ACandidate) { return accepted.Accepts(ACandidate.AnswerText); });
 }
 
 }  // namespace Kova

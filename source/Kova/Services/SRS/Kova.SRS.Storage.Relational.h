@@ -224,17 +224,17 @@ private:
   // The target's false friends, sound-alikes and similar words, read only
   // when the filter prefers them.
   TStringArray ConfusableIds(const std::string& ADeckId, const TSRSDistractorFilter& AFilter);
-  // Adds the pool's cards the policy admits: the first ARows in card id order
-  // (0: all), or only the preferred ones; the number of rows read.
+  // Adds the pool's cards the policy admits, in no set order: the first ARows
+  // in card id order (0: all), or only the preferred ones; the number of rows read.
   size_t ReadDistractorPool(const std::string& AUserId, const std::string& ADeckId,
                             const TSRSDistractorFilter& AFilter, const TSRSDistractorPolicy& APolicy, int32_t ARows,
-                            bool APreferredOnly, std::set<std::string>& APool);
+                            bool APreferredOnly, std::vector<std::string>& APool);
   // The pool's statement: with AActiveJoin the learner's active cards joined
   // with the deck, else the deck's cards alone; unordered and uncut.
   TRelationalQueryPtr DistractorPoolQuery(const std::string& AUserId, const std::string& ADeckId,
                                           const TSRSDistractorFilter& AFilter, bool AActiveJoin);
   // Narrows the pool to the learner's active cards, unless it holds none of them.
-  void KeepActiveCards(const std::string& AUserId, std::set<std::string>& APool);
+  void KeepActiveCards(const std::string& AUserId, std::vector<std::string>& APool);
   // Gives the candidates their answer texts and drops those the target accepts.
   void GiveAnswerTexts(const std::string& ATargetCardId, TSRSDistractorCandidates& ACandidates);
   // The deck's cards of AFilter's pool and rank range in card id order, as
@@ -365,6 +365,7 @@ private:
   // The wrong-answer path's own lists, kept between calls so that each next
   // card reuses their room.
   TStringArray FAnswerTextIds;
+  std::vector<std::string> FDistractorPool;
 };
 
 }  // namespace Kova

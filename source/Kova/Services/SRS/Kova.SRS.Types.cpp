@@ -65,11 +65,20 @@ TSRSCard* TSRSCard::Clone(TKovaObject* AOwner, const TSRSCard& ASource) {
 
 bool TSRSCard::Accepts(const std::string& AText) const {
   KOVA_TRACK();
+  return TSRSAnswerKeys(Answer.Text, AcceptableVariants).Accepts(AText);
+}
+
+TSRSAnswerKeys::TSRSAnswerKeys(std::string_view AAnswer, const TStringArray& AVariants) {
+  KOVA_TRACK();
+  FKeys.reserve(AVariants.size() + 1);
+  FKeys.push_back(AnswerKey(AAnswer));
+  for (const std::string& variant : AVariants) FKeys.push_back(AnswerKey(variant));
+}
+
+bool TSRSAnswerKeys::Accepts(std::string_view AText) const {
+  KOVA_TRACK();
   const std::string key = AnswerKey(AText);
-  if (key.empty()) return false;
-  if (AnswerKey(Answer.Text) == key) return true;
-  return std::any_of(AcceptableVariants.begin(), AcceptableVariants.end(),
-                     [&](const std::string& AVariant) { return AnswerKey(AVariant) == key; });
+  return !key.empty() && std::find(FKeys.begin(), FKeys.end(), key) != FKeys.end();
 }
 
 TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -348,6 +349,17 @@ struct TSRSSessionMetrics {
   std::string RTTrend;
   std::string AccuracyTrend;
   double FastWrongRate = 0;
+};
+
+// The answers one card takes, keyed once for many texts to test: its answer
+// text and its accepted variants, as TSRSCard::Accepts compares them.
+class TSRSAnswerKeys {
+public:
+  TSRSAnswerKeys(std::string_view AAnswer, const TStringArray& AVariants);
+  bool Accepts(std::string_view AText) const;
+
+private:
+  std::vector<std::string> FKeys;
 };
 
 // One card of a deck.

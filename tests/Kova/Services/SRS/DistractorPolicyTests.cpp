@@ -30,8 +30,9 @@ std::string Describe(const TSRSDistractorCandidates& ACandidates) {
 
 TEST(SRSDistractorPolicy, RanksConfusableThenConfusedThenIdInAnyCase) {
   // In capitals "AB" < "A_" < "C2" < "D3": byte order would put "C2" first and "a_" before "ab".
-  // "x" and "X" are one id in any case: they keep the pool's order.
-  const std::set<std::string> pool{"C2", "X", "a_", "ab", "d3", "f5", "x"};
+  // "x" and "X" are one id in any case: their bytes order them. "d3" was read twice.
+  std::vector<std::string> pool{"x", "d3", "C2", "X", "a_", "ab", "d3", "f5"};
+  TSRSDistractorPolicy::OrderPool(pool);
   const TPolicyCase cases[] = {
       {"id order only", false, false, 0, "ab:0,a_:0,C2:0,d3:3,f5:0,X:0,x:1"},
       {"confusable first", true, false, 0, "f5:0,X:0,x:1,ab:0,a_:0,C2:0,d3:3"},
