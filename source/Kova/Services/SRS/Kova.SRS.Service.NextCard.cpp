@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
@@ -348,9 +349,9 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
     TSRSDistractorQuery query = base;
     query.ExcludeCardIds = chosen;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
-    for (const TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
+    for (TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
       if (!known.insert(UpperCase(candidate.CardId)).second) continue;
-      chosen.push_back(candidate.CardId);
+      chosen.push_back(std::move(candidate.CardId));
     }
   }
   if (chosen.size() < static_cast<size_t>(ACount)) throw ESRSInsufficientCards("Not enough distractors available");
