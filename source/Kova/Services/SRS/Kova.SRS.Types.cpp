@@ -13,19 +13,20 @@ namespace {
 // The articles of the decks' answer language, Dutch.
 constexpr std::string_view kArticles[] = {"de ", "het ", "een "};
 
-// An answer as answers compare: lower case, without a trailing note in
-// brackets, then without a leading article.
-std::string AnswerKey(std::string_view AText) {
+// The part of an answer that answers compare, without a trailing note in
+// brackets, then without a leading article (in any case); compared without
+// ASCII case. A view of AText: testing many texts makes no copies.
+std::string_view AnswerKey(std::string_view AText) {
   std::string_view text = Trim(AText);
   if (text.ends_with(')')) {
     const size_t open = text.rfind('(');
     if (open != std::string_view::npos) text = Trim(text.substr(0, open));
   }
-  std::string key = LowerCase(text);
   for (const std::string_view article : kArticles) {
-    if (key.size() > article.size() && key.starts_with(article)) return std::string(Trim(key.substr(article.size())));
+    if (text.size() > article.size() && SameText(text.substr(0, article.size()), article))
+      return Trim(text.substr(article.size()));
   }
-  return key;
+  return text;
 }
 
 }  // namespace
@@ -71,14 +72,15 @@ bool TSRSCard::Accepts(const std::string& AText) const {
 TSRSAnswerKeys::TSRSAnswerKeys(std::string_view AAnswer, const TStringArray& AVariants) {
   KOVA_TRACK();
   FKeys.reserve(AVariants.size() + 1);
-  FKeys.push_back(AnswerKey(AAnswer));
-  for (const std::string& variant : AVariants) FKeys.push_back(AnswerKey(variant));
+  FKeys.emplace_back(AnswerKey(AAnswer));
+  for (const std::string& variant : AVariants) FKeys.emplace_back(AnswerKey(variant));
 }
 
 bool TSRSAnswerKeys::Accepts(std::string_view AText) const {
   KOVA_TRACK();
-  const std::string key = AnswerKey(AText);
-  return !key.empty() && std::find(FKeys.begin(), FKeys.end(), key) != FKeys.end();
+  const std::string_view key = AnswerKey(AText);
+  return !key.empty() &&
+         std::any_of(FKeys.begin(), FKeys.end(), [&](const std::string& AKey) { return SameText(key, AKey); });
 }
 
 TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
