@@ -49,9 +49,21 @@ public:
   void Visit(const TCardIds& ACardIds, const TReader& AReadMissing,
              const std::function<void(const std::string&, const T&)>& AVisit) {
     KOVA_TRACK();
+    // Each card looked up once when all are kept, as they mostly are.
+    std::vector<const T*> kept;
     std::set<std::string> missing;
-    for (const std::string& cardId : ACardIds)
-      if (!FKept.contains(cardId)) missing.insert(cardId);
+    for (const std::string& cardId : ACardIds) {
+      const auto found = FKept.find(cardId);
+      if (found == FKept.end())
+        missing.insert(cardId);
+      else if (missing.empty())
+        kept.push_back(&found->second);
+    }
+    if (missing.empty()) {
+      size_t next = 0;
+      for (const std::string& cardId : ACardIds) AVisit(cardId, *kept[next++]);
+      return;
+    }
     if (FKept.size() + missing.size() > FLimit) {
       FKept.clear();
       missing.insert(ACardIds.begin(), ACardIds.end());
