@@ -53,17 +53,6 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
   return nullptr;
 }
 
-// Once per thread: kept out of the leave callback, whose every call would
-// otherwise pay for saving the registers this path needs.
-[[gnu::noinline]] TTimingTable* NewThreadTable(TTimingThreadState& t) {
-  t.Table = new TTimingTable();
-  std::lock_guard<std::mutex> lock(gTablesLock);
-  gTables.push_back(t.Table);
-  return t.Table;
-}
-
-TTimingTable* ThreadTable(TTimingThreadState& t) { return t.Table ? t.Table : NewThreadTable(t); }
-
 // Inlined into the leave callback; RecordTiming is the same step for callers.
 inline void AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
                       int64_t exclusiveTicks) noexcept {
@@ -79,6 +68,18 @@ inline void AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiv
   }
   *entry = {method, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks};
   gHasData.store(true, std::memory_order_relaxed);
+}
+
+// Once per thread, reached from the leave callback by a tail call: a call
+// that returned there would make every leave save registers.
+[[gnu::noinline]] void RecordInNewThreadTable(TTimingThreadState& t, TTrackedName method, int64_t inclusiveTicks,
+                                              int64_t exclusiveTicks) noexcept {
+  t.Table = new TTimingTable();
+  {
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gTables.push_back(t.Table);
+  }
+  AddTiming(*t.Table, method, inclusiveTicks, exclusiveTicks);
 }
 
 // The rate is first asked for here, by a report, rather than at unit start:
@@ -97,11 +98,15 @@ void TimingEnter(TTrackedName name) noexcept {
   // A negative depth counts like one past the end: nothing is stored.
   if (!gTimingEnabled.load(std::memory_order_relaxed) || index >= kMaxTrackedDepth || index < 0) return;
   t.Names[index] = name;
-  t.Start[index] = Kova::PerformanceCounter();
   t.Child[index] = 0;
+  t.Start[index] = Kova::PerformanceCounter();
 }
 
 void TimingLeave() noexcept {
+  // The counter is read before anything else is held, so that reading it
+  // through a call saves no registers.
+  const bool timed = gTimingEnabled.load(std::memory_order_relaxed);
+  const int64_t now = timed ? Kova::PerformanceCounter() : 0;
   TTimingThreadState& t = gThread;
   const int32_t index = --t.Depth;
   // An unmatched leave, even while timing is off, must not leave the depth
@@ -110,12 +115,14 @@ void TimingLeave() noexcept {
     t.Depth = 0;
     return;
   }
-  if (!gTimingEnabled.load(std::memory_order_relaxed) || index >= kMaxTrackedDepth) return;
-  const int64_t elapsed = Kova::PerformanceCounter() - t.Start[index];
+  if (!timed || index >= kMaxTrackedDepth) return;
+  const int64_t elapsed = now - t.Start[index];
   if (elapsed < 0) return;
   const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
   if (index > 0) t.Child[index - 1] += elapsed;
-  AddTiming(*ThreadTable(t), t.Names[index], elapsed, exclusive);
+  if (!t.Table) [[unlikely]]
+    return RecordInNewThreadTable(t, t.Names[index], elapsed, exclusive);
+  AddTiming(*t.Table, t.Names[index], elapsed, exclusive);
 }
 
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept {
