@@ -21,6 +21,11 @@ struct TTimingThreadState {
   TTrackedName Names[kMaxTrackedDepth];
   int64_t Start[kMaxTrackedDepth];
   int64_t Child[kMaxTrackedDepth];
+  // The table's entry the last call left at each depth went to: a loop
+  // calls the same method at the same depth, whose leave then makes no
+  // search. Emptied whenever the table is zeroed or freed, so an entry here
+  // always holds a method.
+  TTimingEntry* LastEntries[kMaxTrackedDepth];
 };
 
 // Plain data, zero at thread start: reached without a guard on every call.
@@ -53,21 +58,34 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
   return nullptr;
 }
 
+// Adds the figures of calls to the entry that holds their method.
+inline void AddToEntry(TTimingEntry& entry, int64_t inclusiveTicks, int64_t exclusiveTicks, int64_t calls,
+                       int64_t maxTicks) noexcept {
+  entry.InclusiveTicks += inclusiveTicks;
+  entry.ExclusiveTicks += exclusiveTicks;
+  entry.Calls += calls;
+  entry.MaxTicks = std::max(entry.MaxTicks, maxTicks);
+}
+
 // Inlined into the leave callback; RecordTiming is the same step for callers.
-inline void AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
-                      int64_t exclusiveTicks) noexcept {
-  if (!method) return;
+// The entry that holds the method now, or nullptr.
+inline TTimingEntry* AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
+                               int64_t exclusiveTicks) noexcept {
+  if (!method) return nullptr;
   TTimingEntry* entry = FindSlot(table, method);
-  if (!entry) return;
+  if (!entry) return nullptr;
   if (entry->Method) {
-    entry->InclusiveTicks += inclusiveTicks;
-    entry->ExclusiveTicks += exclusiveTicks;
-    ++entry->Calls;
-    entry->MaxTicks = std::max(entry->MaxTicks, inclusiveTicks);
-    return;
+    AddToEntry(*entry, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks);
+    return entry;
   }
   *entry = {method, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks};
   gHasData.store(true, std::memory_order_relaxed);
+  return entry;
+}
+
+// Before the thread's table is zeroed or freed.
+void ForgetLastEntries(TTimingThreadState& t) noexcept {
+  std::fill(std::begin(t.LastEntries), std::end(t.LastEntries), nullptr);
 }
 
 // Once per thread, reached from the leave callback by a tail call: a call
@@ -120,9 +138,12 @@ void TimingLeave() noexcept {
   if (elapsed < 0) return;
   const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
   if (index > 0) t.Child[index - 1] += elapsed;
+  TTimingEntry* const last = t.LastEntries[index];
+  if (last && last->Method == t.Names[index]) [[likely]]
+    return AddToEntry(*last, elapsed, exclusive, 1, elapsed);
   if (!t.Table) [[unlikely]]
     return RecordInNewThreadTable(t, t.Names[index], elapsed, exclusive);
-  AddTiming(*t.Table, t.Names[index], elapsed, exclusive);
+  t.LastEntries[index] = AddTiming(*t.Table, t.Names[index], elapsed, exclusive);
 }
 
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept {
@@ -138,10 +159,7 @@ void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept {
       *entry = from;
       continue;
     }
-    entry->InclusiveTicks += from.InclusiveTicks;
-    entry->ExclusiveTicks += from.ExclusiveTicks;
-    entry->Calls += from.Calls;
-    entry->MaxTicks = std::max(entry->MaxTicks, from.MaxTicks);
+    AddToEntry(*entry, from.InclusiveTicks, from.ExclusiveTicks, from.Calls, from.MaxTicks);
   }
 }
 
@@ -152,6 +170,7 @@ void FlushThreadTiming() noexcept {
     std::lock_guard<std::mutex> lock(gMergeLock);
     MergeTable(gGlobalTable, *table);
   }
+  ForgetLastEntries(gThread);
   std::memset(static_cast<void*>(table), 0, sizeof *table);
 }
 
@@ -200,6 +219,7 @@ void FinalizeTimingUnit() {
   TrackFlushCallback.store(nullptr, std::memory_order_relaxed);
   TTimingTable* const table = gThread.Table;
   if (!table) return;
+  ForgetLastEntries(gThread);
   gThread.Table = nullptr;
   {
     std::lock_guard<std::mutex> lock(gTablesLock);

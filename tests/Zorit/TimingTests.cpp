@@ -193,7 +193,9 @@ TEST(Timing, AThreadRecordsAfterTheUnitRestartsOnIt) {
   static const char kName[] = "TTimingRestart.Method";
   TTestCounter counter;
   std::thread([&] {
-    { KOVA_TRACK(kName); }
+    for (int call = 0; call < 3; ++call) {
+      KOVA_TRACK(kName);
+    }
     // The unit's end frees this thread's table.
     Zorit::FinalizeTimingUnit();
     Zorit::InitializeTimingUnit();
