@@ -20,7 +20,10 @@ struct TTimingThreadState {
   TTimingTable* Table;
   TTrackedName Names[kMaxTrackedDepth];
   int64_t Start[kMaxTrackedDepth];
-  int64_t Child[kMaxTrackedDepth];
+  // The child ticks of the call at depth i are at i + 1; the outermost
+  // calls add theirs to entry 0, which nothing reads, so a leave adds to
+  // its caller's without a test.
+  int64_t Child[kMaxTrackedDepth + 1];
   // The table's entry the last call left at each depth went to: a loop
   // calls the same method at the same depth, whose leave then makes no
   // search. Emptied whenever the table is zeroed or freed, so an entry here
@@ -116,7 +119,7 @@ void TimingEnter(TTrackedName name) noexcept {
   // A negative depth counts like one past the end: nothing is stored.
   if (!gTimingEnabled.load(std::memory_order_relaxed) || index >= kMaxTrackedDepth || index < 0) return;
   t.Names[index] = name;
-  t.Child[index] = 0;
+  t.Child[index + 1] = 0;
   t.Start[index] = Kova::PerformanceCounter();
 }
 
@@ -136,8 +139,8 @@ void TimingLeave() noexcept {
   if (!timed || index >= kMaxTrackedDepth) return;
   const int64_t elapsed = now - t.Start[index];
   if (elapsed < 0) return;
-  const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
-  if (index > 0) t.Child[index - 1] += elapsed;
+  const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index + 1], 0);
+  t.Child[index] += elapsed;
   TTimingEntry* const last = t.LastEntries[index];
   if (last && last->Method == t.Names[index]) [[likely]]
     return AddToEntry(*last, elapsed, exclusive, 1, elapsed);
