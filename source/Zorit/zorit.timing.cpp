@@ -20,7 +20,15 @@ struct TTimingThreadState {
   TTimingTable* Table;
   TTrackedName Names[kMaxTrackedDepth];
   int64_t Start[kMaxTrackedDepth];
-  int64_t Child[kMaxTrackedDepth];
+  // The child ticks of the call at depth i are at i + 1; the outermost
+  // calls add theirs to entry 0, which nothing reads, so a leave adds to
+  // its caller's without a test.
+  int64_t Child[kMaxTrackedDepth + 1];
+  // The table's entry the last call left at each depth went to: a loop
+  // calls the same method at the same depth, whose leave then makes no
+  // search. Emptied whenever the table is zeroed or freed, so an entry here
+  // always holds a method.
+  TTimingEntry* LastEntries[kMaxTrackedDepth];
 };
 
 // Plain data, zero at thread start: reached without a guard on every call.
@@ -53,32 +61,46 @@ TTimingEntry* FindSlot(TTimingTable& table, TTrackedName key) {
   return nullptr;
 }
 
-// Once per thread: kept out of the leave callback, whose every call would
-// otherwise pay for saving the registers this path needs.
-[[gnu::noinline]] TTimingTable* NewThreadTable(TTimingThreadState& t) {
-  t.Table = new TTimingTable();
-  std::lock_guard<std::mutex> lock(gTablesLock);
-  gTables.push_back(t.Table);
-  return t.Table;
+// Adds the figures of calls to the entry that holds their method.
+inline void AddToEntry(TTimingEntry& entry, int64_t inclusiveTicks, int64_t exclusiveTicks, int64_t calls,
+                       int64_t maxTicks) noexcept {
+  entry.InclusiveTicks += inclusiveTicks;
+  entry.ExclusiveTicks += exclusiveTicks;
+  entry.Calls += calls;
+  entry.MaxTicks = std::max(entry.MaxTicks, maxTicks);
 }
 
-TTimingTable* ThreadTable(TTimingThreadState& t) { return t.Table ? t.Table : NewThreadTable(t); }
-
 // Inlined into the leave callback; RecordTiming is the same step for callers.
-inline void AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
-                      int64_t exclusiveTicks) noexcept {
-  if (!method) return;
+// The entry that holds the method now, or nullptr.
+inline TTimingEntry* AddTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks,
+                               int64_t exclusiveTicks) noexcept {
+  if (!method) return nullptr;
   TTimingEntry* entry = FindSlot(table, method);
-  if (!entry) return;
+  if (!entry) return nullptr;
   if (entry->Method) {
-    entry->InclusiveTicks += inclusiveTicks;
-    entry->ExclusiveTicks += exclusiveTicks;
-    ++entry->Calls;
-    entry->MaxTicks = std::max(entry->MaxTicks, inclusiveTicks);
-    return;
+    AddToEntry(*entry, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks);
+    return entry;
   }
   *entry = {method, inclusiveTicks, exclusiveTicks, 1, inclusiveTicks};
   gHasData.store(true, std::memory_order_relaxed);
+  return entry;
+}
+
+// Before the thread's table is zeroed or freed.
+void ForgetLastEntries(TTimingThreadState& t) noexcept {
+  std::fill(std::begin(t.LastEntries), std::end(t.LastEntries), nullptr);
+}
+
+// Once per thread, reached from the leave callback by a tail call: a call
+// that returned there would make every leave save registers.
+[[gnu::noinline]] void RecordInNewThreadTable(TTimingThreadState& t, TTrackedName method, int64_t inclusiveTicks,
+                                              int64_t exclusiveTicks) noexcept {
+  t.Table = new TTimingTable();
+  {
+    std::lock_guard<std::mutex> lock(gTablesLock);
+    gTables.push_back(t.Table);
+  }
+  AddTiming(*t.Table, method, inclusiveTicks, exclusiveTicks);
 }
 
 // The rate is first asked for here, by a report, rather than at unit start:
@@ -97,11 +119,15 @@ void TimingEnter(TTrackedName name) noexcept {
   // A negative depth counts like one past the end: nothing is stored.
   if (!gTimingEnabled.load(std::memory_order_relaxed) || index >= kMaxTrackedDepth || index < 0) return;
   t.Names[index] = name;
+  t.Child[index + 1] = 0;
   t.Start[index] = Kova::PerformanceCounter();
-  t.Child[index] = 0;
 }
 
 void TimingLeave() noexcept {
+  // The counter is read before anything else is held, so that reading it
+  // through a call saves no registers.
+  const bool timed = gTimingEnabled.load(std::memory_order_relaxed);
+  const int64_t now = timed ? Kova::PerformanceCounter() : 0;
   TTimingThreadState& t = gThread;
   const int32_t index = --t.Depth;
   // An unmatched leave, even while timing is off, must not leave the depth
@@ -110,12 +136,17 @@ void TimingLeave() noexcept {
     t.Depth = 0;
     return;
   }
-  if (!gTimingEnabled.load(std::memory_order_relaxed) || index >= kMaxTrackedDepth) return;
-  const int64_t elapsed = Kova::PerformanceCounter() - t.Start[index];
+  if (!timed || index >= kMaxTrackedDepth) return;
+  const int64_t elapsed = now - t.Start[index];
   if (elapsed < 0) return;
-  const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index], 0);
-  if (index > 0) t.Child[index - 1] += elapsed;
-  AddTiming(*ThreadTable(t), t.Names[index], elapsed, exclusive);
+  const int64_t exclusive = std::max<int64_t>(elapsed - t.Child[index + 1], 0);
+  t.Child[index] += elapsed;
+  TTimingEntry* const last = t.LastEntries[index];
+  if (last && last->Method == t.Names[index]) [[likely]]
+    return AddToEntry(*last, elapsed, exclusive, 1, elapsed);
+  if (!t.Table) [[unlikely]]
+    return RecordInNewThreadTable(t, t.Names[index], elapsed, exclusive);
+  t.LastEntries[index] = AddTiming(*t.Table, t.Names[index], elapsed, exclusive);
 }
 
 void RecordTiming(TTimingTable& table, TTrackedName method, int64_t inclusiveTicks, int64_t exclusiveTicks) noexcept {
@@ -131,10 +162,7 @@ void MergeTable(TTimingTable& target, const TTimingTable& source) noexcept {
       *entry = from;
       continue;
     }
-    entry->InclusiveTicks += from.InclusiveTicks;
-    entry->ExclusiveTicks += from.ExclusiveTicks;
-    entry->Calls += from.Calls;
-    entry->MaxTicks = std::max(entry->MaxTicks, from.MaxTicks);
+    AddToEntry(*entry, from.InclusiveTicks, from.ExclusiveTicks, from.Calls, from.MaxTicks);
   }
 }
 
@@ -145,6 +173,7 @@ void FlushThreadTiming() noexcept {
     std::lock_guard<std::mutex> lock(gMergeLock);
     MergeTable(gGlobalTable, *table);
   }
+  ForgetLastEntries(gThread);
   std::memset(static_cast<void*>(table), 0, sizeof *table);
 }
 
@@ -193,6 +222,7 @@ void FinalizeTimingUnit() {
   TrackFlushCallback.store(nullptr, std::memory_order_relaxed);
   TTimingTable* const table = gThread.Table;
   if (!table) return;
+  ForgetLastEntries(gThread);
   gThread.Table = nullptr;
   {
     std::lock_guard<std::mutex> lock(gTablesLock);

@@ -118,6 +118,97 @@ TEST(Timing, UnmatchedLeaveWhileTimingIsOffDoesNotShiftLaterCalls) {
   }).join();
 }
 
+// Nests the names from depth on, 1 ms of the test counter passing at the bottom.
+void NestedTimed(const std::vector<std::string>& names, size_t depth, TTestCounter& counter) {
+  KOVA_TRACK(names[depth].c_str());
+  if (depth + 1 < names.size())
+    NestedTimed(names, depth + 1, counter);
+  else
+    counter.Advance(1);
+}
+
+TEST(Timing, CallsPast256DeepAreNotTimedAndTheOuterOnesStillMatchTheirExits) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int i = 0; i < 300; ++i) n.push_back("TTimingDeep.M" + std::to_string(i));
+    return n;
+  }();
+  TTestCounter counter;
+  std::thread([&] {
+    NestedTimed(names, 0, counter);
+    NestedTimed(names, 0, counter);
+    const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
+    for (const size_t depth : {size_t{0}, size_t{128}, size_t{255}}) {
+      const auto& item = items.at(names[depth]);
+      EXPECT_EQ(item.CallCount, 2) << depth;
+      EXPECT_NEAR(item.InclusiveUs, 2000, 0.01) << depth;
+    }
+    // The deepest timed call holds the untimed ones' time as its own.
+    EXPECT_NEAR(items.at(names[255]).ExclusiveUs, 2000, 0.01);
+    EXPECT_NEAR(items.at(names[0]).ExclusiveUs, 0, 0.01);
+    for (const size_t depth : {size_t{256}, size_t{299}}) EXPECT_FALSE(items.contains(names[depth])) << depth;
+  }).join();
+}
+
+TEST(Timing, ACallOpenAcrossAFlushIsRecordedAfterIt) {
+  static const char kOpen[] = "TTimingFlush.Open";
+  static const char kDone[] = "TTimingFlush.Done";
+  TTestCounter counter;
+  std::thread([&] {
+    {
+      KOVA_TRACK(kOpen);
+      { KOVA_TRACK(kDone); }
+      Zorit::FlushThreadTiming();
+      { KOVA_TRACK(kDone); }
+      counter.Advance(4);
+    }
+    const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
+    EXPECT_EQ(items.at(kOpen).CallCount, 1);
+    EXPECT_NEAR(items.at(kOpen).InclusiveUs, 4000, 0.01);
+    EXPECT_EQ(items.at(kDone).CallCount, 2);
+  }).join();
+}
+
+TEST(Timing, ACounterGoingBackwardsDropsTheSampleAndChargesNoCaller) {
+  static const char kCaller[] = "TTimingBackwards.Caller";
+  static const char kCallee[] = "TTimingBackwards.Callee";
+  TTestCounter counter;
+  std::thread([&] {
+    {
+      KOVA_TRACK(kCaller);
+      counter.Advance(5);
+      {
+        KOVA_TRACK(kCallee);
+        counter.Advance(-2);
+      }
+    }
+    const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
+    EXPECT_FALSE(items.contains(kCallee));
+    EXPECT_NEAR(items.at(kCaller).InclusiveUs, 3000, 0.01);
+    EXPECT_NEAR(items.at(kCaller).ExclusiveUs, 3000, 0.01);
+  }).join();
+}
+
+TEST(Timing, AThreadRecordsAfterTheUnitRestartsOnIt) {
+  static const char kName[] = "TTimingRestart.Method";
+  TTestCounter counter;
+  std::thread([&] {
+    for (int call = 0; call < 3; ++call) {
+      KOVA_TRACK(kName);
+    }
+    // The unit's end frees this thread's table.
+    Zorit::FinalizeTimingUnit();
+    Zorit::InitializeTimingUnit();
+    {
+      KOVA_TRACK(kName);
+      counter.Advance(3);
+    }
+    const auto items = ItemsByName(*Zorit::SnapshotTimingTable());
+    EXPECT_EQ(items.at(kName).CallCount, 1);
+    EXPECT_NEAR(items.at(kName).InclusiveUs, 3000, 0.01);
+  }).join();
+}
+
 TEST(Timing, TimingOffRecordsNothing) {
   static const char kName[] = "TTimingOff.Method";
   Zorit::SetTimingEnabled(false);

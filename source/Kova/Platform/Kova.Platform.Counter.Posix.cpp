@@ -1,5 +1,3 @@
-#include <x86intrin.h>
-
 #include <chrono>
 
 #include "Kova.Platform.Counter.h"
@@ -27,8 +25,6 @@ int64_t MeasureFrequency() {
 }
 
 }  // namespace
-
-int64_t SystemPerformanceCounter() { return static_cast<int64_t>(__rdtsc()); }
 
 int64_t PerformanceFrequency() {
   static const int64_t frequency = MeasureFrequency();

@@ -15,13 +15,21 @@ using TPerformanceCounterProc = int64_t (*)();
 // nullptr: the system's counter.
 inline std::atomic<TPerformanceCounterProc> PerformanceCounterOverride{nullptr};
 
+#ifdef _WIN32
 int64_t SystemPerformanceCounter();
+#else
+// Read in place: a call around one instruction would make every caller save
+// its registers.
+inline int64_t SystemPerformanceCounter() { return static_cast<int64_t>(__builtin_ia32_rdtsc()); }
+#endif
 // Ticks per second; measured on the first call, the same on every later one.
 int64_t PerformanceFrequency();
 
 inline int64_t PerformanceCounter() {
   const TPerformanceCounterProc counter = PerformanceCounterOverride.load(std::memory_order_relaxed);
-  return counter ? counter() : SystemPerformanceCounter();
+  if (counter) [[unlikely]]
+    return counter();
+  return SystemPerformanceCounter();
 }
 
 }  // namespace Kova
