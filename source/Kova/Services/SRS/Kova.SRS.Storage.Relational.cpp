@@ -151,8 +151,11 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
     TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
                              {"event_uuid", AEventId},          {"log_file", spot.File},
                              {"log_offset", spot.Offset},       {"log_length", spot.Length}};
+    // With the commit the event makes anyway: no write of its own at the start.
+    if (FReadableSegmentsChanged) Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   });
+  FReadableSegmentsChanged = false;
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -233,20 +236,41 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
     const TStorageLineSpot spot{Rows::GetStringValue(level, "log_file"), Rows::GetInt64Value(level, "log_offset"),
                                 Rows::GetInt64Value(level, "log_length")};
     const std::string eventId = Rows::GetStringValue(level, "event_uuid");
+    const TStorageSegmentKeys stored = ReadableSegmentKeys(Rows::GetStringValue(level, "log_readable"));
+    TStorageSegmentKeys readable = stored;
     bool own = false;
-    const bool found = FEventLog->ProcessLinesFrom(spot, [&](const std::string& ALine, int32_t ANumber) {
-      std::string id = TSRSEventLines::EventIdOfLine(ALine);
-      if (ANumber == 1) own = !id.empty() && id == eventId;
-      ALogged.insert(std::move(id));
-    });
+    const bool found = FEventLog->ProcessLinesFrom(
+        spot,
+        [&](const std::string& ALine, int32_t ANumber) {
+          std::string id = TSRSEventLines::EventIdOfLine(ALine);
+          if (ANumber == 1) own = !id.empty() && id == eventId;
+          ALogged.insert(std::move(id));
+        },
+        readable);
     // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    if (found && own) {
+      FReadableSegmentsChanged = readable != stored;
+      FReadableSegments = std::move(readable);
+      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    }
     // The line is gone (a power cut took the log's end) or the log is another: nothing is known.
     ALogged.clear();
   }
   FEventLog->ProcessLines(
       [&](const std::string& ALine, int32_t) { ALogged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 64 * 1024);
   return {};
+}
+
+TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
+  KOVA_TRACK();
+  TStorageSegmentKeys keys;
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    if (end > start) keys.insert(AText.substr(start, end - start));
+    start = end + 1;
+  }
+  return keys;
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {

@@ -27,7 +27,9 @@
 //   row's line still whole at its spot reads only the rows after those ids
 //   and the lines from that spot on; without the row, or when the line is
 //   not there (a power cut took the log's end, the log or the database is
-//   another), it reads every row and every line.
+//   another), it reads every row and every line. The level row also keeps
+//   the segments a start found readable, so that later starts read only
+//   those that changed or came since.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -158,6 +160,14 @@ private:
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;
+
+  // The log's segments the start found readable (see ProcessLinesFrom), kept
+  // in the level row's "log_readable", one key a line, so that the next start
+  // reads only segments that changed or came since. A change is written with
+  // the next event's level row.
+  static TStorageSegmentKeys ReadableSegmentKeys(const std::string& AText);
+  TStorageSegmentKeys FReadableSegments;
+  bool FReadableSegmentsChanged = false;
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from

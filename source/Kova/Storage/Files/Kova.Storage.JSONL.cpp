@@ -10,6 +10,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
@@ -362,7 +363,8 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   if (FCurrentFile && FCurrentFile->Exists()) FCurrentFile->ProcessTextLines(pass, ABufferSize);
 }
 
-bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) {
+bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                                                    TStorageSegmentKeys& AReadable) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
@@ -372,13 +374,22 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // The file the line went to: the segment the current file became, or the current file still.
   const auto next = std::find_if(segments.begin(), segments.end(),
                                  [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
-  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. The
-  // texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. A
+  // segment never changes once written, so one read whole before under the same key is not read
+  // again. The texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  TStorageSegmentKeys readable;
   std::vector<std::string> texts;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
-    if (segment < next && !EndsWithText(segment->first, ".gz")) continue;
+    const bool packed = EndsWithText(segment->first, ".gz");
+    if (segment < next && !packed) continue;
+    std::string key = packed ? SegmentKey(*segment->second) : std::string();
+    if (segment < next && AReadable.contains(key)) {
+      readable.insert(std::move(key));
+      continue;
+    }
     std::string text = SegmentText(segment->first, segment->second);
-    if (EndsWithText(segment->first, ".gz") && text.empty()) return false;
+    if (packed && text.empty()) return false;
+    if (packed) readable.insert(std::move(key));
     if (segment >= next) texts.push_back(std::move(text));
   }
   if (FCurrentFile->Exists()) {
@@ -394,7 +405,15 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   for (const std::string& text : texts)
     for (const std::string& line : SplitSegmentText(text))
       if (!Trim(line).empty()) AHandler(line, ++number);
+  AReadable = std::move(readable);
   return true;
+}
+
+std::string TStorageJSONLRotatingLineLog::SegmentKey(TKovaFile& AFile) {
+  KOVA_TRACK();
+  const std::string path = AFile.GetPath();
+  return AFile.GetName() + "|" + std::to_string(FFileOps->GetFileSize(path)) + "|" +
+         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(path)));
 }
 
 std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -536,10 +537,14 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const auto from = [&](const TStorageLineSpot& ASpot) -> std::optional<std::vector<std::string>> {
     std::vector<std::string> lines;
     int32_t expected = 0;
-    if (!log->ProcessLinesFrom(ASpot, [&](const std::string& line, int32_t n) {
-          EXPECT_EQ(n, ++expected);
-          lines.push_back(line);
-        }))
+    TStorageSegmentKeys readable;
+    if (!log->ProcessLinesFrom(
+            ASpot,
+            [&](const std::string& line, int32_t n) {
+              EXPECT_EQ(n, ++expected);
+              lines.push_back(line);
+            },
+            readable))
       return std::nullopt;
     return lines;
   };
@@ -577,6 +582,71 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const TStorageLineSpot last = log->AppendLine("last");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
   EXPECT_EQ(from(last), std::nullopt);
+}
+
+// A replay from a spot takes the segments whose keys it is given as read,
+// and gives back the key of every segment it knows to be readable; a segment
+// whose size or time of last write changed since is read again.
+TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  for (const char* line : {"a", "b", "c", "d", "e"}) log->AppendLine(line);
+  Settle(log);
+  const TStorageLineSpot f = log->AppendLine("f");
+  const std::vector<std::string> segments = Segments();
+  ASSERT_EQ(segments.size(), 2u);
+  TStorageSegmentKeys readable;
+  const auto from = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> lines;
+    if (!log->ProcessLinesFrom(f, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
+      return std::nullopt;
+    return lines;
+  };
+  // "e" stands before "f" in the current file, so only f's line on.
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  ASSERT_EQ(readable.size(), 2u);
+  for (const std::string& segment : segments)
+    EXPECT_EQ(std::count_if(readable.begin(), readable.end(),
+                            [&](const std::string& AKey) { return AKey.starts_with(segment + "|"); }),
+              1)
+        << segment;
+
+  const std::string path = Temp / segments[0];
+  const std::string bytes = TTempFolder::ReadBytes(path);
+  const std::filesystem::file_time_type written = std::filesystem::last_write_time(path);
+  const auto restore = [&] {
+    TTempFolder::WriteBytes(path, bytes);
+    std::filesystem::last_write_time(path, written);
+  };
+  // Nothing of the file that its key shows changed: it is not read again.
+  TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
+  std::filesystem::last_write_time(path, written);
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"cut short", [&] {
+         TTempFolder::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+         std::filesystem::last_write_time(path, written);
+       }},
+      {"rewritten at its size", [&] {
+         TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
+         std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.Name);
+    change.Change();
+    EXPECT_EQ(from(), std::nullopt);
+    EXPECT_EQ(readable.size(), 2u) << "a failed replay changed the keys";
+    restore();
+    EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  }
+  // A segment that is gone loses its key.
+  std::filesystem::remove(path);
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  ASSERT_EQ(readable.size(), 1u);
+  EXPECT_TRUE(readable.begin()->starts_with(segments[1] + "|"));
 }
 
 // An append that fails raises with the file's name, and the next one that
