@@ -206,8 +206,7 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
       TRelationalQueryPtr query = UserTable(table).Query();
       query->Select({"uuid", "timestamp_utc", "id"}).Where("id", rwoGreaterThan, last);
       query->Each([&](const TRelationalValueList& AValues) {
-        const TRelationalValue& id = AValues[2];
-        const int64_t value = id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32();
+        const int64_t value = RowId(AValues[2]);
         last = std::max(last, value);
         if (!logged.contains(AValues[0].AsText())) unlogged.push_back({AValues[1].AsDouble(), table, value});
       });
@@ -295,23 +294,27 @@ TSRSEventOutlineSpan TSRSRelationalStorageAdapter::ReadEventOutlines(const std::
 void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, TDate AFromDate) {
   KOVA_TRACK();
   const TDate from = std::max<TDate>(AFromDate, 0);
-  if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from};
+  if (FOutlines.UserId != AUserId) FOutlines = TOutlineCache{AUserId, from};
   // A span handed out keeps what it was given.
   if (FOutlines.Outlines.use_count() > 1) FOutlines.Outlines = std::make_shared<TSRSEventOutlines>(*FOutlines.Outlines);
-  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
-  // The first read goes by the learner's time index, later ones by id.
-  if (FOutlines.LastId == 0)
-    query->Where("user_uuid", rwoEquals, AUserId).Where("timestamp_utc", rwoGreaterOrEqual, from);
-  else
-    query->Where("id", rwoGreaterThan, FOutlines.LastId);
-  std::vector<std::string> columns = Rows::EventOutlineColumns();
-  columns.push_back("id");
-  query->Select(columns).OrderBy("id", rodAscending);
   TSRSEventOutlines& outlines = *FOutlines.Outlines;
+  if (FOutlines.LastId == 0) {
+    FOutlines.From = from;
+    ReadOutlinesInTime(AUserId, from, 0, outlines);
+    return;
+  }
+  if (from < FOutlines.From) {
+    // Only the days before those held, of the rows seen so far; later rows come by id below.
+    TSRSEventOutlines earlier;
+    ReadOutlinesInTime(AUserId, from, FOutlines.From, earlier);
+    outlines.insert(outlines.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+    FOutlines.From = from;
+  }
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Select(OutlineColumns()).Where("id", rwoGreaterThan, FOutlines.LastId).OrderBy("id", rodAscending);
   bool inOrder = true;
   query->Each([&](const TRelationalValueList& AValues) {
-    const TRelationalValue& id = AValues.back();
-    FOutlines.LastId = std::max<int64_t>(FOutlines.LastId, id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32());
+    FOutlines.LastId = std::max(FOutlines.LastId, RowId(AValues.back()));
     TSRSEventOutline outline = Rows::BuildEventOutline(AValues);
     if (outline.UserId != AUserId || outline.TimestampUTC < from) return;
     inOrder = inOrder && (outlines.empty() || outlines.back().TimestampUTC <= outline.TimestampUTC);
@@ -327,6 +330,33 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
     outlines.erase(outlines.begin(), kept);
     FOutlines.From = from;
   }
+}
+
+void TSRSRelationalStorageAdapter::ReadOutlinesInTime(const std::string& AUserId, TDate AFrom, TDate ABefore,
+                                                      TSRSEventOutlines& AOutlines) {
+  KOVA_TRACK();
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Select(OutlineColumns()).Where("user_uuid", rwoEquals, AUserId).Where("timestamp_utc", rwoGreaterOrEqual, AFrom);
+  if (ABefore > 0) query->Where("timestamp_utc", rwoLessThan, ABefore).Where("id", rwoLessOrEqual, FOutlines.LastId);
+  // The learner's time index holds the ids after the times: read in its order, nothing is sorted.
+  query->OrderBy("timestamp_utc", rodAscending).OrderBy("id", rodAscending);
+  const bool first = ABefore <= 0;
+  query->Each([&](const TRelationalValueList& AValues) {
+    if (first) FOutlines.LastId = std::max(FOutlines.LastId, RowId(AValues.back()));
+    AOutlines.push_back(Rows::BuildEventOutline(AValues));
+  });
+}
+
+std::vector<std::string> TSRSRelationalStorageAdapter::OutlineColumns() {
+  KOVA_TRACK();
+  std::vector<std::string> columns = Rows::EventOutlineColumns();
+  columns.push_back("id");
+  return columns;
+}
+
+int64_t TSRSRelationalStorageAdapter::RowId(const TRelationalValue& AId) {
+  KOVA_TRACK();
+  return AId.Kind() == rvkInt64 ? AId.AsInt64() : AId.AsInt32();
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,

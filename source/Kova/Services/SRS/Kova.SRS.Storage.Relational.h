@@ -171,8 +171,16 @@ private:
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from
-  // AFromDate on (0 or less: all).
+  // AFromDate on (0 or less: all): held days are not read again, earlier
+  // days are read alone, rows added since by id.
   void RefreshOutlines(const std::string& AUserId, TDate AFromDate);
+  // Appends the learner's outlines from AFrom on in time order: all, taking
+  // the cache's last id along; or, with ABefore above 0, those before
+  // ABefore up to the cache's last id.
+  void ReadOutlinesInTime(const std::string& AUserId, TDate AFrom, TDate ABefore, TSRSEventOutlines& AOutlines);
+  // The columns of an outline, then "id".
+  static std::vector<std::string> OutlineColumns();
+  static int64_t RowId(const TRelationalValue& AId);
   // Takes this adapter's own event, inserted under the row id AId, into the
   // outline cache when a refresh would find nothing else before it.
   void KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId);

@@ -391,6 +391,13 @@ TEST_F(SRSStorageAdapter, OutlinesTakeInTheAdaptersOwnEventsAsTheyAreWritten) {
   ExpectOutlinesOfTheEvents(46002, 0);
   ExpectOutlinesOfTheEvents(0, 0);
   ExpectOutlinesOfTheEvents(46001, 46001);
+  // Kept from a later day on again, then read back: rows of the earlier days
+  // that came meanwhile join in time order.
+  ExpectOutlinesOfTheEvents(46002, 0);
+  other->WriteEvent(Answer("e9", "user-1", "card-2", 46001.75));
+  Adapter->WriteEvent(Answer("e10", "user-1", "card-2", 46002.75));
+  ExpectOutlinesOfTheEvents(46001, 0);
+  ExpectOutlinesOfTheEvents(0, 0);
 }
 
 // The line is the first record: an event the log cannot take is not stored.
