@@ -1,7 +1,8 @@
 #include "Kova.SRS.Service.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <span>
@@ -45,70 +46,69 @@ void EnsureTypeArray(std::vector<T>& AValues) {
 
 }  // namespace
 
-// A learner's event outlines up to a last day, read from the newest days back
-// only as far as readers ask, each day once: days before those read are read
-// alone, and a reader that walks back from the newest asks for more only when
-// what is read is not enough. Other learners and later days are read on their own.
+// A learner's event outlines from the newest days up to a last day, read back
+// only as far as readers ask: a reader that walks back from the newest asks
+// for a week more at a time, only while what is read is not enough. Each
+// further read asks for the longer span, letting go of the shorter one first,
+// so that a repository that keeps what it read reads only the days it lacks.
+// Days before those read, other learners and later days are read on their own.
 class TSRSService::TEventHistory {
 public:
   TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate ATo)
       : FRepository(ARepository), FUserId(AUserId), FTo(ATo) {}
 
   // What the repository's GetEventOutlines gives for the learner and days,
-  // held by the history.
+  // until the history reads again.
   TSRSEventOutlineRefs Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
     KOVA_TRACK();
-    if (AUserId != FUserId || ATo > FTo || (!FRead.empty() && ATo < FFrom)) {
+    if (AUserId != FUserId || ATo > FTo || (FRead && ATo < FFrom)) {
       FOthers.push_back(FRepository->GetEventOutlines(AUserId, AFrom, ATo));
       return OutlinesOfDays(FOthers.back(), AFrom, ATo);
     }
     ReadFrom(AFrom);
-    TSRSEventOutlineRefs days;
-    for (const TSRSEventOutlineSpan& read : FRead) {
-      const TSRSEventOutlineRefs part = OutlinesOfDays(read, AFrom, ATo);
-      days.insert(days.end(), part.begin(), part.end());
-    }
-    return days;
+    return OutlinesOfDays(FSpan, AFrom, ATo);
   }
 
   // The learner's outlines of days AFrom to ATo, newest first, while AVisit
   // returns true.
   void NewestFirst(TDate AFrom, TDate ATo, const std::function<bool(const TSRSEventOutline&)>& AVisit) {
     KOVA_TRACK();
-    if (FRead.empty()) ReadFrom(std::max(AFrom, ATo - kFirstDays));
-    for (size_t visited = 0;; ++visited) {
-      if (visited == FRead.size()) {
-        if (FFrom <= AFrom) return;
-        ReadFrom(AFrom);
+    if (!FRead) ReadFrom(std::max(AFrom, ATo - kStepDays));
+    TDateTime below = ATo + 1;
+    for (;;) {
+      const std::span<const TSRSEventOutline> outlines = FSpan.Outlines;
+      const auto end = std::partition_point(outlines.begin(), outlines.end(),
+                                            [&](const TSRSEventOutline& A) { return A.TimestampUTC < below; });
+      for (auto outline = std::make_reverse_iterator(end); outline != outlines.rend(); ++outline) {
+        if (DateOf(outline->TimestampUTC) < AFrom) return;
+        if (!AVisit(*outline)) return;
       }
-      // Newest first, and each read span is older than the one before.
-      const std::span<const TSRSEventOutline> outlines = FRead[FRead.size() - 1 - visited].Outlines;
-      for (auto outline = outlines.rbegin(); outline != outlines.rend(); ++outline) {
-        const TDate day = DateOf(outline->TimestampUTC);
-        if (day < AFrom) return;
-        if (day <= ATo && !AVisit(*outline)) return;
-      }
+      if (FFrom <= AFrom) return;
+      below = FFrom;
+      ReadFrom(std::max(AFrom, FFrom - kStepDays));
     }
   }
 
 private:
-  // The days a reader walking back from the newest reads first.
-  static constexpr TDate kFirstDays = 7;
+  // The days a reader walking back from the newest reads at a time.
+  static constexpr TDate kStepDays = 7;
 
-  // Reads the days from AFrom to those read, or to the last day.
   void ReadFrom(TDate AFrom) {
     KOVA_TRACK();
-    if (!FRead.empty() && AFrom >= FFrom) return;
-    FRead.push_front(FRepository->GetEventOutlines(FUserId, AFrom, FRead.empty() ? FTo : FFrom - 1));
+    if (FRead && AFrom >= FFrom) return;
+    FOthers.clear();
+    FSpan = {};
+    FSpan = FRepository->GetEventOutlines(FUserId, AFrom, FTo);
     FFrom = AFrom;
+    FRead = true;
   }
 
   ISRSRepository* FRepository;
   std::string FUserId;
   TDate FTo;
-  // Oldest first; together the days from FFrom to FTo.
-  std::deque<TSRSEventOutlineSpan> FRead;
+  bool FRead = false;
   TDate FFrom = 0;
+  TSRSEventOutlineSpan FSpan;
   std::vector<TSRSEventOutlineSpan> FOthers;
 };
 

@@ -316,7 +316,7 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
   query->Each([&](const TRelationalValueList& AValues) {
     FOutlines.LastId = std::max(FOutlines.LastId, RowId(AValues.back()));
     TSRSEventOutline outline = Rows::BuildEventOutline(AValues);
-    if (outline.UserId != AUserId || outline.TimestampUTC < from) return;
+    if (outline.UserId != AUserId || outline.TimestampUTC < FOutlines.From) return;
     inOrder = inOrder && (outlines.empty() || outlines.back().TimestampUTC <= outline.TimestampUTC);
     outlines.push_back(std::move(outline));
   });
@@ -324,12 +324,6 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
   if (!inOrder)
     std::stable_sort(outlines.begin(), outlines.end(),
                      [](const TSRSEventOutline& A, const TSRSEventOutline& B) { return A.TimestampUTC < B.TimestampUTC; });
-  if (from > FOutlines.From) {
-    const auto kept = std::find_if(outlines.begin(), outlines.end(),
-                                   [&](const TSRSEventOutline& A) { return A.TimestampUTC >= from; });
-    outlines.erase(outlines.begin(), kept);
-    FOutlines.From = from;
-  }
 }
 
 void TSRSRelationalStorageAdapter::ReadOutlinesInTime(const std::string& AUserId, TDate AFrom, TDate ABefore,

@@ -306,10 +306,11 @@ private:
   ISchemaManager* FDeckSchema = nullptr;
   ISchemaManager* FUserSchema = nullptr;
   bool FDeckAttached = false;
-  // One learner's event outlines from a first day on, in time order, kept
-  // between reads: events are only ever inserted, under ever larger ids (also
-  // by other connections, whose commits come in id order), so a later read
-  // takes only the rows past the last id seen.
+  // One learner's event outlines from the earliest day read on, in time
+  // order, kept between reads: events are only ever inserted, under ever
+  // larger ids (also by other connections, whose commits come in id order),
+  // so a later read takes only the rows past the last id seen, and one of
+  // earlier days only those days.
   struct TOutlineCache {
     std::string UserId;
     TDate From = 0;
