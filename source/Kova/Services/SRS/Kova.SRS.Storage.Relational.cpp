@@ -152,6 +152,7 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
                              {"event_uuid", AEventId},          {"log_file", spot.File},
                              {"log_offset", spot.Offset},       {"log_length", spot.Length}};
     // With the commit the event makes anyway: no write of its own at the start.
+    if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
     if (FReadableSegmentsChanged) Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   });

@@ -161,10 +161,11 @@ private:
   // is never ahead of the tables.
   TLogLevel FLogLevel;
 
-  // The log's segments the start found readable (see ProcessLinesFrom), kept
-  // in the level row's "log_readable", one key a line, so that the next start
-  // reads only segments that changed or came since. A change is written with
-  // the next event's level row.
+  // The log's segments the start found readable (see ProcessLinesFrom) and
+  // those it made and read back since, kept in the level row's
+  // "log_readable", one key a line, so that the next start reads only
+  // segments that changed or came since. A change is written with the next
+  // event's level row.
   static TStorageSegmentKeys ReadableSegmentKeys(const std::string& AText);
   TStorageSegmentKeys FReadableSegments;
   bool FReadableSegmentsChanged = false;

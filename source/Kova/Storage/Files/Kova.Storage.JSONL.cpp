@@ -261,6 +261,12 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     if (packed.empty()) return;  // kept as it is: replay reads plain segments too
     // Written whole through a temporary file: a .gz is complete or absent.
     FFileOps->WriteBinaryFile(packedPath, packed);
+    // Read back whole now, so that a start need not.
+    if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
+      std::string key = SegmentKey(packedPath);
+      const std::lock_guard<std::mutex> made(FMadeLock);
+      FMade.insert(std::move(key));
+    }
   }
   FFileOps->DeleteFile(APath);
 }
@@ -382,7 +388,7 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->first, ".gz");
     if (segment < next && !packed) continue;
-    std::string key = packed ? SegmentKey(*segment->second) : std::string();
+    std::string key = packed ? SegmentKey(segment->second->GetPath()) : std::string();
     if (segment < next && AReadable.contains(key)) {
       readable.insert(std::move(key));
       continue;
@@ -409,11 +415,19 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   return true;
 }
 
-std::string TStorageJSONLRotatingLineLog::SegmentKey(TKovaFile& AFile) {
+std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
   KOVA_TRACK();
-  const std::string path = AFile.GetPath();
-  return AFile.GetName() + "|" + std::to_string(FFileOps->GetFileSize(path)) + "|" +
-         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(path)));
+  return FFileOps->GetFileName(APath) + "|" + std::to_string(FFileOps->GetFileSize(APath)) + "|" +
+         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(APath)));
+}
+
+bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(FMadeLock);
+  if (FMade.empty()) return false;
+  AReadable.merge(FMade);
+  FMade.clear();
+  return true;
 }
 
 std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments() {

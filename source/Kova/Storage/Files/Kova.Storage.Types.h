@@ -69,6 +69,9 @@ public:
   // readable.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                                 TStorageSegmentKeys& AReadable) = 0;
+  // Adds to AReadable the keys of the segments the log has made and read
+  // back whole since the last call; false when there are none.
+  virtual bool TakeReadableSegments(TStorageSegmentKeys& AReadable) = 0;
 
 protected:
   ~IStorageLineLog() = default;

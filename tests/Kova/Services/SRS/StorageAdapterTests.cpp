@@ -46,6 +46,7 @@ public:
     GivenReadable = AReadable;
     return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable);
   }
+  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
   IStorageLineLog* Log() const { return FLog; }
   bool Fail = false;
   int32_t WholeReplays = 0;
@@ -653,18 +654,16 @@ TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmen
   EXPECT_EQ(LogText(), before + RebuiltLine("e100"));
 }
 
-// The segments a start read whole are written to the level row with the next
-// event (a refused one leaves the row as it was), and the next start hands
-// them to the log, which reads only others. A segment damaged after it was
-// read is still found, and its rows' lines go back into the log.
-TEST_F(SRSEventLogLevel, TheSegmentsAStartReadAreKeptWithTheNextEventForTheNextStart) {
+// The segments the log made and read back, and those a start read whole, are
+// written to the level row with the next event (a refused one leaves the row
+// as it was), and the next start hands them to the log, which reads only
+// others. A segment damaged after it was read is still found, and its rows'
+// lines go back into the log.
+TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNextStart) {
   OpenCounting();
   WriteAnswers(1, 101);
   const std::vector<std::string> segments = Segments();
   ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(OpenCounting(), 0);
-  EXPECT_TRUE(Logs.back()->GivenReadable.empty());
-  EXPECT_EQ(LevelReadable(), "") << "written at the start";
   const std::string level = QueryText(UserConnection(), "SELECT * FROM srs_event_log_level");
   RefuseWrites("UPDATE", "srs_event_log_level");
   EXPECT_THROW(Adapter->WriteEvent(Answer("e102", "user-1", "card-1", 46102)), EDatabaseError);
@@ -677,6 +676,14 @@ TEST_F(SRSEventLogLevel, TheSegmentsAStartReadAreKeptWithTheNextEventForTheNextS
 
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(Logs.back()->GivenReadable, TStorageSegmentKeys{readable});
+  // Found by a start that was given none.
+  UserConnection().Execute("UPDATE srs_event_log_level SET log_readable = ''");
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_TRUE(Logs.back()->GivenReadable.empty());
+  EXPECT_EQ(LevelReadable(), "") << "written at the start";
+  WriteAnswers(104, 104);
+  EXPECT_EQ(LevelReadable(), readable);
+
   // Cut short after it was read.
   const std::string path = Folder.At({"users", segments[0]});
   TTempFolder::WriteBytes(path, TTempFolder::ReadBytes(path).substr(0, 20));
@@ -685,7 +692,7 @@ TEST_F(SRSEventLogLevel, TheSegmentsAStartReadAreKeptWithTheNextEventForTheNextS
   Logs.back()->Log()->ProcessLines(
       [&](const std::string& ALine, int32_t) { logged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 4096);
   // The refused e102 keeps its line too.
-  for (int i = 1; i <= 103; ++i) EXPECT_EQ(logged.count(Format("e%d", i)), 1u) << i;
+  for (int i = 1; i <= 104; ++i) EXPECT_EQ(logged.count(Format("e%d", i)), 1u) << i;
 }
 
 // A level row made before it kept the readable segments still levels from its line.

@@ -585,8 +585,9 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
 }
 
 // A replay from a spot takes the segments whose keys it is given as read,
-// and gives back the key of every segment it knows to be readable; a segment
-// whose size or time of last write changed since is read again.
+// and gives back the key of every segment it knows to be readable, as the
+// worker gives those it wrote; a segment whose size or time of last write
+// changed since is read again.
 TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   TStorageJSONLRotatingLineLog* log = Log(2);
   for (const char* line : {"a", "b", "c", "d", "e"}) log->AppendLine(line);
@@ -594,6 +595,11 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   const TStorageLineSpot f = log->AppendLine("f");
   const std::vector<std::string> segments = Segments();
   ASSERT_EQ(segments.size(), 2u);
+  // The worker read back what it wrote, and hands that out once.
+  TStorageSegmentKeys made;
+  EXPECT_TRUE(log->TakeReadableSegments(made));
+  EXPECT_FALSE(log->TakeReadableSegments(made));
+  EXPECT_EQ(made.size(), 2u);
   TStorageSegmentKeys readable;
   const auto from = [&]() -> std::optional<std::vector<std::string>> {
     std::vector<std::string> lines;
@@ -603,7 +609,7 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   };
   // "e" stands before "f" in the current file, so only f's line on.
   EXPECT_EQ(from(), std::vector<std::string>{"f"});
-  ASSERT_EQ(readable.size(), 2u);
+  EXPECT_EQ(readable, made);
   for (const std::string& segment : segments)
     EXPECT_EQ(std::count_if(readable.begin(), readable.end(),
                             [&](const std::string& AKey) { return AKey.starts_with(segment + "|"); }),
