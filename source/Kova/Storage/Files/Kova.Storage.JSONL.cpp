@@ -179,8 +179,16 @@ bool TStorageJSONLRotatingLineLog::WaitForWorker(uint32_t ATimeoutMs) {
 void TStorageJSONLRotatingLineLog::LoadExistingState() {
   KOVA_TRACK();
   FLineCount = 0;
-  if (FCurrentFile && FCurrentFile->Exists())
-    FCurrentFile->ProcessTextLines([this](const std::string&, int32_t ANumber) { FLineCount = ANumber; });
+  if (!FCurrentFile || !FCurrentFile->Exists()) return;
+  // Counted in the bytes as the file's text splits on CR LF, without
+  // splitting it: a byte-order mark is no text.
+  const TBytes bytes = FCurrentFile->ReadBytes();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.empty()) return;
+  FLineCount = 1;
+  for (size_t end = text.find(kLineEnd); end != std::string_view::npos; end = text.find(kLineEnd, end + 2))
+    ++FLineCount;
 }
 
 // A power cut can undo a rotation's move while keeping the .gz made from the

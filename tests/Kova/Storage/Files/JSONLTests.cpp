@@ -186,6 +186,10 @@ TEST_F(JSONLog, ARestartCountsTheLinesAlreadyThere) {
       // Split at CR LF, a final line break leaves one more, empty element.
       {"two complete lines", "a\r\nb\r\n", 3},
       {"an open last line", "a\r\nb", 2},
+      {"a lone LF, no break", "a\nb", 1},
+      {"CR before CR LF", "a\r\r\nb", 2},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", 0},
+      {"a byte-order mark before a line", "\xEF\xBB\xBF" "a\r\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
