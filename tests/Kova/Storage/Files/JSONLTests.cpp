@@ -622,14 +622,15 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
 
   const std::string path = Temp / segments[0];
   const std::string bytes = TTempFolder::ReadBytes(path);
-  const std::filesystem::file_time_type written = std::filesystem::last_write_time(path);
+  // Through the log's own file operations: the time then comes back as the key reads it.
+  const TDateTime written = Ops->GetFileModifiedDate(path);
   const auto restore = [&] {
     TTempFolder::WriteBytes(path, bytes);
-    std::filesystem::last_write_time(path, written);
+    Ops->SetFileModifiedDate(path, written);
   };
   // Nothing of the file that its key shows changed: it is not read again.
   TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
-  std::filesystem::last_write_time(path, written);
+  Ops->SetFileModifiedDate(path, written);
   EXPECT_EQ(from(), std::vector<std::string>{"f"});
   const struct {
     const char* Name;
@@ -637,11 +638,11 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   } changes[] = {
       {"cut short", [&] {
          TTempFolder::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
-         std::filesystem::last_write_time(path, written);
+         Ops->SetFileModifiedDate(path, written);
        }},
       {"rewritten at its size", [&] {
          TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
-         std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
+         Ops->SetFileModifiedDate(path, written + 2.0 / 86400);
        }},
   };
   for (const auto& change : changes) {
