@@ -1,7 +1,11 @@
 #include "Kova.SRS.Service.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <functional>
 #include <set>
+#include <span>
 
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Platform.Assert.h"
@@ -42,34 +46,68 @@ void EnsureTypeArray(std::vector<T>& AValues) {
 
 }  // namespace
 
-// A learner's event outlines of a span of days, read on first use and shared
-// by every reader whose days lie within it; other days are read on their own.
+// A learner's event outlines from the newest days up to a last day, read back
+// only as far as readers ask: a reader that walks back from the newest asks
+// for a week more at a time, only while what is read is not enough. Each
+// further read asks for the longer span, letting go of the shorter one first,
+// so that a repository that keeps what it read reads only the days it lacks.
+// Days before those read, other learners and later days are read on their own.
 class TSRSService::TEventHistory {
 public:
-  TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate AFrom, TDate ATo)
-      : FRepository(ARepository), FUserId(AUserId), FFrom(AFrom), FTo(ATo) {}
+  TEventHistory(ISRSRepository* ARepository, const std::string& AUserId, TDate ATo)
+      : FRepository(ARepository), FUserId(AUserId), FTo(ATo) {}
 
   // What the repository's GetEventOutlines gives for the learner and days,
-  // held by the history.
+  // until the history reads again.
   TSRSEventOutlineRefs Between(const std::string& AUserId, TDate AFrom, TDate ATo) {
     KOVA_TRACK();
-    if (AUserId != FUserId || AFrom < FFrom || ATo > FTo) {
+    if (AUserId != FUserId || ATo > FTo || (FRead && ATo < FFrom)) {
       FOthers.push_back(FRepository->GetEventOutlines(AUserId, AFrom, ATo));
       return OutlinesOfDays(FOthers.back(), AFrom, ATo);
     }
-    if (!FRead) {
-      FSpan = FRepository->GetEventOutlines(FUserId, FFrom, FTo);
-      FRead = true;
-    }
+    ReadFrom(AFrom);
     return OutlinesOfDays(FSpan, AFrom, ATo);
   }
 
+  // The learner's outlines of days AFrom to ATo, newest first, while AVisit
+  // returns true.
+  void NewestFirst(TDate AFrom, TDate ATo, const std::function<bool(const TSRSEventOutline&)>& AVisit) {
+    KOVA_TRACK();
+    if (!FRead) ReadFrom(std::max(AFrom, ATo - kStepDays));
+    TDateTime below = ATo + 1;
+    for (;;) {
+      const std::span<const TSRSEventOutline> outlines = FSpan.Outlines;
+      const auto end = std::partition_point(outlines.begin(), outlines.end(),
+                                            [&](const TSRSEventOutline& A) { return A.TimestampUTC < below; });
+      for (auto outline = std::make_reverse_iterator(end); outline != outlines.rend(); ++outline) {
+        if (DateOf(outline->TimestampUTC) < AFrom) return;
+        if (!AVisit(*outline)) return;
+      }
+      if (FFrom <= AFrom) return;
+      below = FFrom;
+      ReadFrom(std::max(AFrom, FFrom - kStepDays));
+    }
+  }
+
 private:
+  // The days a reader walking back from the newest reads at a time.
+  static constexpr TDate kStepDays = 7;
+
+  void ReadFrom(TDate AFrom) {
+    KOVA_TRACK();
+    if (FRead && AFrom >= FFrom) return;
+    FOthers.clear();
+    FSpan = {};
+    FSpan = FRepository->GetEventOutlines(FUserId, AFrom, FTo);
+    FFrom = AFrom;
+    FRead = true;
+  }
+
   ISRSRepository* FRepository;
   std::string FUserId;
-  TDate FFrom;
   TDate FTo;
   bool FRead = false;
+  TDate FFrom = 0;
   TSRSEventOutlineSpan FSpan;
   std::vector<TSRSEventOutlineSpan> FOthers;
 };
@@ -138,10 +176,9 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   KOVA_TRACK();
   KOVA_ASSERT(!AUserId.empty(), "StartSession: UserId is empty");
   KOVA_ASSERT(!ADeckId.empty(), "StartSession: DeckId is empty");
-  // One read of the learner's recent events serves the sessions ended here and
-  // the new session's response times; a day ahead for end times in UTC.
-  const TDate today = Today();
-  TEventHistory history(FRepository, AUserId, today - kSeedHistoryDays, today + 1);
+  // The learner's recent events, each day read once for the sessions ended
+  // here and the new session's response times; a day ahead for end times in UTC.
+  TEventHistory history(FRepository, AUserId, Today() + 1);
   TSRSSessionState session;
   session.SessionId = NewCompactUuidv7();
   session.UserId = AUserId;
@@ -219,17 +256,18 @@ void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std:
   const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
   const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
   const TDate today = Today();
+  // The last ones, oldest first: read from the newest back until there are enough.
   std::deque<int32_t> times;
-  for (const TSRSEventOutline* event : AHistory.Between(AUserId, today - kSeedHistoryDays, today)) {
+  AHistory.NewestFirst(today - kSeedHistoryDays, today, [&](const TSRSEventOutline& AEvent) {
     // Only first showings of a card already seen before tell the learner's
     // pace; the flags go first, as they turn most events away for less.
-    if (!event->IsFirstShowingToday || event->IsDopamineCard || event->TotalExposuresBefore == 0 ||
-        !SameText(event->DeckId, ADeckId))
-      continue;
-    if (event->ResponseTimeMs < kMinBaselineResponseMs || event->ResponseTimeMs > ceiling) continue;
-    times.push_back(event->ResponseTimeMs);
-    if (times.size() > kSeededResponseTimes) times.pop_front();
-  }
+    if (!AEvent.IsFirstShowingToday || AEvent.IsDopamineCard || AEvent.TotalExposuresBefore == 0 ||
+        !SameText(AEvent.DeckId, ADeckId))
+      return true;
+    if (AEvent.ResponseTimeMs < kMinBaselineResponseMs || AEvent.ResponseTimeMs > ceiling) return true;
+    times.push_front(AEvent.ResponseTimeMs);
+    return times.size() < kSeededResponseTimes;
+  });
   FSessionRTHistory = std::move(times);
 }
 

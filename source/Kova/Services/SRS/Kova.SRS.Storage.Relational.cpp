@@ -151,8 +151,12 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
     TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
                              {"event_uuid", AEventId},          {"log_file", spot.File},
                              {"log_offset", spot.Offset},       {"log_length", spot.Length}};
+    // With the commit the event makes anyway: no write of its own at the start.
+    if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
+    if (FReadableSegmentsChanged) Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   });
+  FReadableSegmentsChanged = false;
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -203,8 +207,7 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
       TRelationalQueryPtr query = UserTable(table).Query();
       query->Select({"uuid", "timestamp_utc", "id"}).Where("id", rwoGreaterThan, last);
       query->Each([&](const TRelationalValueList& AValues) {
-        const TRelationalValue& id = AValues[2];
-        const int64_t value = id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32();
+        const int64_t value = RowId(AValues[2]);
         last = std::max(last, value);
         if (!logged.contains(AValues[0].AsText())) unlogged.push_back({AValues[1].AsDouble(), table, value});
       });
@@ -233,20 +236,41 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
     const TStorageLineSpot spot{Rows::GetStringValue(level, "log_file"), Rows::GetInt64Value(level, "log_offset"),
                                 Rows::GetInt64Value(level, "log_length")};
     const std::string eventId = Rows::GetStringValue(level, "event_uuid");
+    const TStorageSegmentKeys stored = ReadableSegmentKeys(Rows::GetStringValue(level, "log_readable"));
+    TStorageSegmentKeys readable = stored;
     bool own = false;
-    const bool found = FEventLog->ProcessLinesFrom(spot, [&](const std::string& ALine, int32_t ANumber) {
-      std::string id = TSRSEventLines::EventIdOfLine(ALine);
-      if (ANumber == 1) own = !id.empty() && id == eventId;
-      ALogged.insert(std::move(id));
-    });
+    const bool found = FEventLog->ProcessLinesFrom(
+        spot,
+        [&](const std::string& ALine, int32_t ANumber) {
+          std::string id = TSRSEventLines::EventIdOfLine(ALine);
+          if (ANumber == 1) own = !id.empty() && id == eventId;
+          ALogged.insert(std::move(id));
+        },
+        readable);
     // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    if (found && own) {
+      FReadableSegmentsChanged = readable != stored;
+      FReadableSegments = std::move(readable);
+      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    }
     // The line is gone (a power cut took the log's end) or the log is another: nothing is known.
     ALogged.clear();
   }
   FEventLog->ProcessLines(
       [&](const std::string& ALine, int32_t) { ALogged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 64 * 1024);
   return {};
+}
+
+TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
+  KOVA_TRACK();
+  TStorageSegmentKeys keys;
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    if (end > start) keys.insert(AText.substr(start, end - start));
+    start = end + 1;
+  }
+  return keys;
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {
@@ -271,25 +295,29 @@ TSRSEventOutlineSpan TSRSRelationalStorageAdapter::ReadEventOutlines(const std::
 void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, TDate AFromDate) {
   KOVA_TRACK();
   const TDate from = std::max<TDate>(AFromDate, 0);
-  if (FOutlines.UserId != AUserId || from < FOutlines.From) FOutlines = TOutlineCache{AUserId, from};
+  if (FOutlines.UserId != AUserId) FOutlines = TOutlineCache{AUserId, from};
   // A span handed out keeps what it was given.
   if (FOutlines.Outlines.use_count() > 1) FOutlines.Outlines = std::make_shared<TSRSEventOutlines>(*FOutlines.Outlines);
-  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
-  // The first read goes by the learner's time index, later ones by id.
-  if (FOutlines.LastId == 0)
-    query->Where("user_uuid", rwoEquals, AUserId).Where("timestamp_utc", rwoGreaterOrEqual, from);
-  else
-    query->Where("id", rwoGreaterThan, FOutlines.LastId);
-  std::vector<std::string> columns = Rows::EventOutlineColumns();
-  columns.push_back("id");
-  query->Select(columns).OrderBy("id", rodAscending);
   TSRSEventOutlines& outlines = *FOutlines.Outlines;
+  if (FOutlines.LastId == 0) {
+    FOutlines.From = from;
+    ReadOutlinesInTime(AUserId, from, 0, outlines);
+    return;
+  }
+  if (from < FOutlines.From) {
+    // Only the days before those held, of the rows seen so far; later rows come by id below.
+    TSRSEventOutlines earlier;
+    ReadOutlinesInTime(AUserId, from, FOutlines.From, earlier);
+    outlines.insert(outlines.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
+    FOutlines.From = from;
+  }
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Select(OutlineColumns()).Where("id", rwoGreaterThan, FOutlines.LastId).OrderBy("id", rodAscending);
   bool inOrder = true;
   query->Each([&](const TRelationalValueList& AValues) {
-    const TRelationalValue& id = AValues.back();
-    FOutlines.LastId = std::max<int64_t>(FOutlines.LastId, id.Kind() == rvkInt64 ? id.AsInt64() : id.AsInt32());
+    FOutlines.LastId = std::max(FOutlines.LastId, RowId(AValues.back()));
     TSRSEventOutline outline = Rows::BuildEventOutline(AValues);
-    if (outline.UserId != AUserId || outline.TimestampUTC < from) return;
+    if (outline.UserId != AUserId || outline.TimestampUTC < FOutlines.From) return;
     inOrder = inOrder && (outlines.empty() || outlines.back().TimestampUTC <= outline.TimestampUTC);
     outlines.push_back(std::move(outline));
   });
@@ -297,12 +325,33 @@ void TSRSRelationalStorageAdapter::RefreshOutlines(const std::string& AUserId, T
   if (!inOrder)
     std::stable_sort(outlines.begin(), outlines.end(),
                      [](const TSRSEventOutline& A, const TSRSEventOutline& B) { return A.TimestampUTC < B.TimestampUTC; });
-  if (from > FOutlines.From) {
-    const auto kept = std::find_if(outlines.begin(), outlines.end(),
-                                   [&](const TSRSEventOutline& A) { return A.TimestampUTC >= from; });
-    outlines.erase(outlines.begin(), kept);
-    FOutlines.From = from;
-  }
+}
+
+void TSRSRelationalStorageAdapter::ReadOutlinesInTime(const std::string& AUserId, TDate AFrom, TDate ABefore,
+                                                      TSRSEventOutlines& AOutlines) {
+  KOVA_TRACK();
+  TRelationalQueryPtr query = UserTable(AnswerEventsTable).Query();
+  query->Select(OutlineColumns()).Where("user_uuid", rwoEquals, AUserId).Where("timestamp_utc", rwoGreaterOrEqual, AFrom);
+  if (ABefore > 0) query->Where("timestamp_utc", rwoLessThan, ABefore).Where("id", rwoLessOrEqual, FOutlines.LastId);
+  // The learner's time index holds the ids after the times: read in its order, nothing is sorted.
+  query->OrderBy("timestamp_utc", rodAscending).OrderBy("id", rodAscending);
+  const bool first = ABefore <= 0;
+  query->Each([&](const TRelationalValueList& AValues) {
+    if (first) FOutlines.LastId = std::max(FOutlines.LastId, RowId(AValues.back()));
+    AOutlines.push_back(Rows::BuildEventOutline(AValues));
+  });
+}
+
+std::vector<std::string> TSRSRelationalStorageAdapter::OutlineColumns() {
+  KOVA_TRACK();
+  std::vector<std::string> columns = Rows::EventOutlineColumns();
+  columns.push_back("id");
+  return columns;
+}
+
+int64_t TSRSRelationalStorageAdapter::RowId(const TRelationalValue& AId) {
+  KOVA_TRACK();
+  return AId.Kind() == rvkInt64 ? AId.AsInt64() : AId.AsInt32();
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,

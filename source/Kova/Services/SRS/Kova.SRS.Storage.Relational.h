@@ -27,7 +27,9 @@
 //   row's line still whole at its spot reads only the rows after those ids
 //   and the lines from that spot on; without the row, or when the line is
 //   not there (a power cut took the log's end, the log or the database is
-//   another), it reads every row and every line.
+//   another), it reads every row and every line. The level row also keeps
+//   the segments a start found readable, so that later starts read only
+//   those that changed or came since.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -158,11 +160,28 @@ private:
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;
+
+  // The log's segments the start found readable (see ProcessLinesFrom) and
+  // those it made and read back since, kept in the level row's
+  // "log_readable", one key a line, so that the next start reads only
+  // segments that changed or came since. A change is written with the next
+  // event's level row.
+  static TStorageSegmentKeys ReadableSegmentKeys(const std::string& AText);
+  TStorageSegmentKeys FReadableSegments;
+  bool FReadableSegmentsChanged = false;
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from
-  // AFromDate on (0 or less: all).
+  // AFromDate on (0 or less: all): held days are not read again, earlier
+  // days are read alone, rows added since by id.
   void RefreshOutlines(const std::string& AUserId, TDate AFromDate);
+  // Appends the learner's outlines from AFrom on in time order: all, taking
+  // the cache's last id along; or, with ABefore above 0, those before
+  // ABefore up to the cache's last id.
+  void ReadOutlinesInTime(const std::string& AUserId, TDate AFrom, TDate ABefore, TSRSEventOutlines& AOutlines);
+  // The columns of an outline, then "id".
+  static std::vector<std::string> OutlineColumns();
+  static int64_t RowId(const TRelationalValue& AId);
   // Takes this adapter's own event, inserted under the row id AId, into the
   // outline cache when a refresh would find nothing else before it.
   void KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId);
@@ -288,10 +307,11 @@ private:
   ISchemaManager* FDeckSchema = nullptr;
   ISchemaManager* FUserSchema = nullptr;
   bool FDeckAttached = false;
-  // One learner's event outlines from a first day on, in time order, kept
-  // between reads: events are only ever inserted, under ever larger ids (also
-  // by other connections, whose commits come in id order), so a later read
-  // takes only the rows past the last id seen.
+  // One learner's event outlines from the earliest day read on, in time
+  // order, kept between reads: events are only ever inserted, under ever
+  // larger ids (also by other connections, whose commits come in id order),
+  // so a later read takes only the rows past the last id seen, and one of
+  // earlier days only those days.
   struct TOutlineCache {
     std::string UserId;
     TDate From = 0;

@@ -187,7 +187,8 @@ TTableLayout CardFlagsTable() {
           {{"idx_srs_card_flags_user_card_flag", {"user_uuid", "card_uuid", "flag"}, true}}};
 }
 
-// Where the event log stands level with the event tables: one row per log.
+// Where the event log stands level with the event tables, and which of its
+// segments a start found readable: one row per log.
 TTableLayout EventLogLevelTable() {
   return {"srs_event_log_level",
           {{"log_name", ftText, crNotNull},
@@ -196,7 +197,8 @@ TTableLayout EventLogLevelTable() {
            {"event_uuid", ftText, crNotNullDefault},
            {"log_file", ftText, crNotNullDefault},
            {"log_offset", ftBigInt, crNotNullDefault},
-           {"log_length", ftBigInt, crNotNullDefault}},
+           {"log_length", ftBigInt, crNotNullDefault},
+           {"log_readable", ftText, crNotNullDefault}},
           {{"idx_srs_event_log_level_log", {"log_name"}, true}}};
 }
 

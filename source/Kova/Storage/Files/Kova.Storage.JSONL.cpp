@@ -10,6 +10,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Net.Compression.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
@@ -178,8 +179,16 @@ bool TStorageJSONLRotatingLineLog::WaitForWorker(uint32_t ATimeoutMs) {
 void TStorageJSONLRotatingLineLog::LoadExistingState() {
   KOVA_TRACK();
   FLineCount = 0;
-  if (FCurrentFile && FCurrentFile->Exists())
-    FCurrentFile->ProcessTextLines([this](const std::string&, int32_t ANumber) { FLineCount = ANumber; });
+  if (!FCurrentFile || !FCurrentFile->Exists()) return;
+  // Counted in the bytes as the file's text splits on CR LF, without
+  // splitting it: a byte-order mark is no text.
+  const TBytes bytes = FCurrentFile->ReadBytes();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.empty()) return;
+  FLineCount = 1;
+  for (size_t end = text.find(kLineEnd); end != std::string_view::npos; end = text.find(kLineEnd, end + 2))
+    ++FLineCount;
 }
 
 // A power cut can undo a rotation's move while keeping the .gz made from the
@@ -260,6 +269,12 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     if (packed.empty()) return;  // kept as it is: replay reads plain segments too
     // Written whole through a temporary file: a .gz is complete or absent.
     FFileOps->WriteBinaryFile(packedPath, packed);
+    // Read back whole now, so that a start need not.
+    if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
+      std::string key = SegmentKey(packedPath);
+      const std::lock_guard<std::mutex> made(FMadeLock);
+      FMade.insert(std::move(key));
+    }
   }
   FFileOps->DeleteFile(APath);
 }
@@ -362,7 +377,8 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   if (FCurrentFile && FCurrentFile->Exists()) FCurrentFile->ProcessTextLines(pass, ABufferSize);
 }
 
-bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) {
+bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                                                    TStorageSegmentKeys& AReadable) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
@@ -372,13 +388,22 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // The file the line went to: the segment the current file became, or the current file still.
   const auto next = std::find_if(segments.begin(), segments.end(),
                                  [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
-  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. The
-  // texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. A
+  // segment never changes once written, so one read whole before under the same key is not read
+  // again. The texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  TStorageSegmentKeys readable;
   std::vector<std::string> texts;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
-    if (segment < next && !EndsWithText(segment->first, ".gz")) continue;
+    const bool packed = EndsWithText(segment->first, ".gz");
+    if (segment < next && !packed) continue;
+    std::string key = packed ? SegmentKey(segment->second->GetPath()) : std::string();
+    if (segment < next && AReadable.contains(key)) {
+      readable.insert(std::move(key));
+      continue;
+    }
     std::string text = SegmentText(segment->first, segment->second);
-    if (EndsWithText(segment->first, ".gz") && text.empty()) return false;
+    if (packed && text.empty()) return false;
+    if (packed) readable.insert(std::move(key));
     if (segment >= next) texts.push_back(std::move(text));
   }
   if (FCurrentFile->Exists()) {
@@ -394,6 +419,22 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   for (const std::string& text : texts)
     for (const std::string& line : SplitSegmentText(text))
       if (!Trim(line).empty()) AHandler(line, ++number);
+  AReadable = std::move(readable);
+  return true;
+}
+
+std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
+  KOVA_TRACK();
+  return FFileOps->GetFileName(APath) + "|" + std::to_string(FFileOps->GetFileSize(APath)) + "|" +
+         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(APath)));
+}
+
+bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(FMadeLock);
+  if (FMade.empty()) return false;
+  AReadable.merge(FMade);
+  FMade.clear();
   return true;
 }
 

@@ -35,7 +35,11 @@
 //   that place: in the segment of that name, then every segment made after
 //   it (by the time in its id) and the current file; or, with no such
 //   segment, in the current file. Every .gz segment is read first: one that
-//   cannot be read makes it replay nothing. A spot made stale by another log's appends
+//   cannot be read makes it replay nothing; one whose key (name, size, time
+//   of last write) the caller holds from an earlier replay counts as read,
+//   as a segment never changes once written; the worker reads back each
+//   segment it writes and hands out its key (TakeReadableSegments). A spot
+//   made stale by another log's appends
 //   or rotations over the same file may miss or find another line: the
 //   caller checks that the line is its own.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
@@ -73,7 +77,9 @@ public:
 
   TStorageLineSpot AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) override;
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                        TStorageSegmentKeys& AReadable) override;
+  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override;
 
   int32_t LineCount() const { return FLineCount; }
   // Waits until the worker has swept after the last rotation; false when the
@@ -111,6 +117,8 @@ private:
   std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
   // SegmentFiles in replay order; under the process's segment lock.
   std::vector<std::pair<std::string, TKovaFile*>> SortedSegments();
+  // A segment file's name, size and time of last write, in one text.
+  std::string SegmentKey(const std::string& APath);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
   std::string SegmentText(const std::string& AName, TKovaFile* AFile);
   // The bytes that end a last line left open in the current file: CR LF, LF
@@ -137,6 +145,9 @@ private:
   // replays both add to it.
   std::mutex FReportedLock;
   std::set<std::string> FReported;
+  // Keys of the segments the worker made and read back whole, until taken.
+  std::mutex FMadeLock;
+  TStorageSegmentKeys FMade;
   // Last, so that a constructor that raises stops it first.
   TOwnedPtr<TWorker> FWorker;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct TStorageLineSpot {
   int64_t Length = 0;
 };
 
+// Segments of a line log known to be readable whole, each by a key that any
+// change of its file changes (name, size and time of last write).
+using TStorageSegmentKeys = std::set<std::string>;
+
 class IStorageLineLog {
 public:
   // Where the line went.
@@ -59,8 +64,14 @@ public:
   // The line at ASpot, then every stored line after it, numbered from 1;
   // false, and nothing passed, when no whole line stands there (a power cut
   // took it, or the log is not the one the spot was taken in) or a part of
-  // the log cannot be read.
-  virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) = 0;
+  // the log cannot be read. Segments whose keys AReadable holds are taken as
+  // readable unread; on success it holds the keys of every segment now known
+  // readable.
+  virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                                TStorageSegmentKeys& AReadable) = 0;
+  // Adds to AReadable the keys of the segments the log has made and read
+  // back whole since the last call; false when there are none.
+  virtual bool TakeReadableSegments(TStorageSegmentKeys& AReadable) = 0;
 
 protected:
   ~IStorageLineLog() = default;

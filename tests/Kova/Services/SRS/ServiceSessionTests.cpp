@@ -218,12 +218,15 @@ TEST_F(SRSServiceSessions, EachEndedSessionCountsItsOwnLearnersEventsAndDays) {
   const TSRSUserState& mine = FRepo->UserStates[kUser];
   EXPECT_EQ(mine.SessionsLast7d, 2);  // long-ago and long-ago-too, by the end of that session
   EXPECT_DOUBLE_EQ(mine.RetentionRate30d.Value, 1.0);  // "recent" alone
-  // The other learner's two spans, the old session's week, and this learner's recent days.
-  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 4);
+  // The other learner's two spans, this learner's last 30 days, the old
+  // session's week, and, for the response times, which the 30 days do not
+  // hold enough of, the 60 days before them a week at a time (9 reads).
+  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 13);
 
-  // With this learner's own session open, one read serves its end and the next session.
+  // With this learner's own session open, its end and the next session share
+  // the reads: the last 30 days, then the days before them a week at a time.
   FService->StartSession(kUser, kDeck);
-  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 5);
+  EXPECT_EQ(FRepo->Count("GetEvents") - readsBefore, 23);
   EXPECT_EQ(mine.SessionsLast7d, 1);
 }
 

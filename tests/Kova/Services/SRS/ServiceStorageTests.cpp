@@ -165,6 +165,33 @@ TEST_F(SRSServiceStorage, AnIdleSessionRotatesInTheTransactionOfTheNextCard) {
   EXPECT_EQ(Service->SessionState(), fresh);
 }
 
+// A start reads the learner's events from the newest days back only as far
+// as it needs: a week that holds the last 100 response times leaves the
+// events of two months ago unread.
+TEST_F(SRSServiceStorage, AStartReadsTheLearnersEventsOnlyAsFarBackAsItNeeds) {
+  TSRSAnswerEvent* event = FullAnswerEvent(Root.get());
+  event->EventId = "e0";
+  event->UserId = kUser;
+  event->DeckId = kDeck;
+  event->TimestampUTC = kToday - 60;
+  Adapter->WriteEvent(event);
+  UserConnection().RunInSavepoint("copies", [&] {
+    UserConnection().Execute("CREATE TEMP TABLE copy AS SELECT * FROM srs_answer_events");
+    const auto copy = [&](const std::string& AId, TDateTime ATime) {
+      UserConnection().Execute(Format("UPDATE copy SET id = NULL, uuid = '%s', timestamp_utc = %.6f; "
+                                      "INSERT INTO srs_answer_events SELECT * FROM copy",
+                                      AId, ATime));
+    };
+    for (int i = 1; i < 500; ++i) copy(Format("old%d", i), kToday - 60 + i / 10000.0);
+    for (int i = 0; i < 120; ++i) copy(Format("new%d", i), kToday - 1 + i / 10000.0);
+    UserConnection().Execute("DROP TABLE copy");
+  });
+  const TStatementCounts before = TDatabaseConnection::StatementCounts();
+  Service->StartSession(kUser, kDeck);
+  EXPECT_LT(TDatabaseConnection::StatementCounts().RowsRead - before.RowsRead, 500);
+  EXPECT_EQ(Service->RecentResponseTimes(), std::deque<int32_t>(100, event->ResponseTimeMs));
+}
+
 // An answer is one transaction: whichever of its writes is refused, the
 // event, card, confusion, deck and session rows stay as they were, and the
 // card stays pending. The answer's line went out first and stays, without a

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "Kova.Platform.Strings.h"
@@ -40,11 +41,17 @@ public:
     ++WholeReplays;
     FLog->ProcessLines(AHandler, ABufferSize);
   }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler) override {
-    return FLog->ProcessLinesFrom(ASpot, AHandler);
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                        TStorageSegmentKeys& AReadable) override {
+    GivenReadable = AReadable;
+    return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable);
   }
+  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
+  IStorageLineLog* Log() const { return FLog; }
   bool Fail = false;
   int32_t WholeReplays = 0;
+  // The segment keys the last replay from a spot was given.
+  TStorageSegmentKeys GivenReadable;
 
 private:
   IStorageLineLog* FLog;
@@ -385,6 +392,13 @@ TEST_F(SRSStorageAdapter, OutlinesTakeInTheAdaptersOwnEventsAsTheyAreWritten) {
   ExpectOutlinesOfTheEvents(46002, 0);
   ExpectOutlinesOfTheEvents(0, 0);
   ExpectOutlinesOfTheEvents(46001, 46001);
+  // Kept from a later day on again, then read back: rows of the earlier days
+  // that came meanwhile join in time order.
+  ExpectOutlinesOfTheEvents(46002, 0);
+  other->WriteEvent(Answer("e9", "user-1", "card-2", 46001.75));
+  Adapter->WriteEvent(Answer("e10", "user-1", "card-2", 46002.75));
+  ExpectOutlinesOfTheEvents(46001, 0);
+  ExpectOutlinesOfTheEvents(0, 0);
 }
 
 // The line is the first record: an event the log cannot take is not stored.
@@ -510,6 +524,14 @@ protected:
     Open(log);
     return log->WholeReplays;
   }
+  std::string LevelReadable() { return QueryText(UserConnection(), "SELECT log_readable FROM srs_event_log_level"); }
+  // The gzipped segments in the learner's folder, once the last log's worker has made them.
+  std::vector<std::string> Segments() {
+    EXPECT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog*>(Logs.back()->Log())->WaitForWorker(20000));
+    std::vector<std::string> names = TTempFolder::Names(Folder / "users");
+    std::erase_if(names, [](const std::string& AName) { return !AName.ends_with(".gz"); });
+    return names;
+  }
   std::vector<std::unique_ptr<TFailingLog>> Logs;
 };
 
@@ -630,6 +652,61 @@ TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmen
   const std::string before = TTempFolder::ReadBytes(LogPath());
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(LogText(), before + RebuiltLine("e100"));
+}
+
+// The segments the log made and read back, and those a start read whole, are
+// written to the level row with the next event (a refused one leaves the row
+// as it was), and the next start hands them to the log, which reads only
+// others. A segment damaged after it was read is still found, and its rows'
+// lines go back into the log.
+TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNextStart) {
+  OpenCounting();
+  WriteAnswers(1, 101);
+  const std::vector<std::string> segments = Segments();
+  ASSERT_EQ(segments.size(), 1u);
+  const std::string level = QueryText(UserConnection(), "SELECT * FROM srs_event_log_level");
+  RefuseWrites("UPDATE", "srs_event_log_level");
+  EXPECT_THROW(Adapter->WriteEvent(Answer("e102", "user-1", "card-1", 46102)), EDatabaseError);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT * FROM srs_event_log_level"), level);
+  UserConnection().Execute("DROP TRIGGER refuse_UPDATE_srs_event_log_level");
+  WriteAnswers(103, 103);
+  const std::string readable = LevelReadable();
+  EXPECT_TRUE(readable.starts_with(segments[0] + "|")) << readable;
+  EXPECT_EQ(readable.find('\n'), std::string::npos) << readable;
+
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(Logs.back()->GivenReadable, TStorageSegmentKeys{readable});
+  // Found by a start that was given none.
+  UserConnection().Execute("UPDATE srs_event_log_level SET log_readable = ''");
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_TRUE(Logs.back()->GivenReadable.empty());
+  EXPECT_EQ(LevelReadable(), "") << "written at the start";
+  WriteAnswers(104, 104);
+  EXPECT_EQ(LevelReadable(), readable);
+
+  // Cut short after it was read.
+  const std::string path = Folder.At({"users", segments[0]});
+  TTempFolder::WriteBytes(path, TTempFolder::ReadBytes(path).substr(0, 20));
+  EXPECT_EQ(OpenCounting(), 1);
+  std::multiset<std::string> logged;
+  Logs.back()->Log()->ProcessLines(
+      [&](const std::string& ALine, int32_t) { logged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 4096);
+  // The refused e102 keeps its line too.
+  for (int i = 1; i <= 104; ++i) EXPECT_EQ(logged.count(Format("e%d", i)), 1u) << i;
+}
+
+// A level row made before it kept the readable segments still levels from its line.
+TEST_F(SRSEventLogLevel, ALevelRowWithoutTheReadableSegmentsStillHolds) {
+  Open();
+  WriteAnswers(1, 2);
+  UserConnection().Execute("ALTER TABLE srs_event_log_level DROP COLUMN log_readable; UPDATE _schema_fingerprints "
+                           "SET definition_hash = 'older' WHERE table_name = 'srs_event_log_level'");
+  InsertUnloggedCopy("e3", 3);
+  const std::string before = LogText();
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(LogText(), before + RebuiltLine("e3"));
+  WriteAnswers(4, 4);
+  EXPECT_EQ(LevelReadable(), "");
 }
 
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {

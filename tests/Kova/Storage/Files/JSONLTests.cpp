@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -185,6 +186,10 @@ TEST_F(JSONLog, ARestartCountsTheLinesAlreadyThere) {
       // Split at CR LF, a final line break leaves one more, empty element.
       {"two complete lines", "a\r\nb\r\n", 3},
       {"an open last line", "a\r\nb", 2},
+      {"a lone LF, no break", "a\nb", 1},
+      {"CR before CR LF", "a\r\r\nb", 2},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", 0},
+      {"a byte-order mark before a line", "\xEF\xBB\xBF" "a\r\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,10 +541,14 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const auto from = [&](const TStorageLineSpot& ASpot) -> std::optional<std::vector<std::string>> {
     std::vector<std::string> lines;
     int32_t expected = 0;
-    if (!log->ProcessLinesFrom(ASpot, [&](const std::string& line, int32_t n) {
-          EXPECT_EQ(n, ++expected);
-          lines.push_back(line);
-        }))
+    TStorageSegmentKeys readable;
+    if (!log->ProcessLinesFrom(
+            ASpot,
+            [&](const std::string& line, int32_t n) {
+              EXPECT_EQ(n, ++expected);
+              lines.push_back(line);
+            },
+            readable))
       return std::nullopt;
     return lines;
   };
@@ -577,6 +586,78 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const TStorageLineSpot last = log->AppendLine("last");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
   EXPECT_EQ(from(last), std::nullopt);
+}
+
+// A replay from a spot takes the segments whose keys it is given as read,
+// and gives back the key of every segment it knows to be readable, as the
+// worker gives those it wrote; a segment whose size or time of last write
+// changed since is read again.
+TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  for (const char* line : {"a", "b", "c", "d", "e"}) log->AppendLine(line);
+  Settle(log);
+  const TStorageLineSpot f = log->AppendLine("f");
+  const std::vector<std::string> segments = Segments();
+  ASSERT_EQ(segments.size(), 2u);
+  // The worker read back what it wrote, and hands that out once.
+  TStorageSegmentKeys made;
+  EXPECT_TRUE(log->TakeReadableSegments(made));
+  EXPECT_FALSE(log->TakeReadableSegments(made));
+  EXPECT_EQ(made.size(), 2u);
+  TStorageSegmentKeys readable;
+  const auto from = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> lines;
+    if (!log->ProcessLinesFrom(f, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
+      return std::nullopt;
+    return lines;
+  };
+  // "e" stands before "f" in the current file, so only f's line on.
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  EXPECT_EQ(readable, made);
+  for (const std::string& segment : segments)
+    EXPECT_EQ(std::count_if(readable.begin(), readable.end(),
+                            [&](const std::string& AKey) { return AKey.starts_with(segment + "|"); }),
+              1)
+        << segment;
+
+  const std::string path = Temp / segments[0];
+  const std::string bytes = TTempFolder::ReadBytes(path);
+  // Through the log's own file operations: the time then comes back as the key reads it.
+  const TDateTime written = Ops->GetFileModifiedDate(path);
+  const auto restore = [&] {
+    TTempFolder::WriteBytes(path, bytes);
+    Ops->SetFileModifiedDate(path, written);
+  };
+  // Nothing of the file that its key shows changed: it is not read again.
+  TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
+  Ops->SetFileModifiedDate(path, written);
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"cut short", [&] {
+         TTempFolder::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+         Ops->SetFileModifiedDate(path, written);
+       }},
+      {"rewritten at its size", [&] {
+         TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
+         Ops->SetFileModifiedDate(path, written + 2.0 / 86400);
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.Name);
+    change.Change();
+    EXPECT_EQ(from(), std::nullopt);
+    EXPECT_EQ(readable.size(), 2u) << "a failed replay changed the keys";
+    restore();
+    EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  }
+  // A segment that is gone loses its key.
+  std::filesystem::remove(path);
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  ASSERT_EQ(readable.size(), 1u);
+  EXPECT_TRUE(readable.begin()->starts_with(segments[1] + "|"));
 }
 
 // An append that fails raises with the file's name, and the next one that
