@@ -153,7 +153,8 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
                              {"log_offset", spot.Offset},       {"log_length", spot.Length}};
     // With the commit the event makes anyway: no write of its own at the start.
     if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
-    if (FReadableSegmentsChanged) Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
+    if (FReadableSegmentsChanged)
+      Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   });
   FReadableSegmentsChanged = false;
@@ -264,12 +265,8 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
 TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
   KOVA_TRACK();
   TStorageSegmentKeys keys;
-  size_t start = 0;
-  while (start < AText.size()) {
-    const size_t end = std::min(AText.find('\n', start), AText.size());
-    if (end > start) keys.insert(AText.substr(start, end - start));
-    start = end + 1;
-  }
+  for (std::string& key : SplitLines(AText))
+    if (!key.empty()) keys.insert(std::move(key));
   return keys;
 }
 

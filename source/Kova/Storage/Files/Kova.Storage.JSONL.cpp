@@ -366,7 +366,7 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  for (const auto& [name, segment] : SortedSegments()) {
+  for (const auto& [name, segment] : SortedSegments(CompareText)) {
     if (EndsWithText(name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
       for (const std::string& line : SplitSegmentText(SegmentText(name, segment))) pass(line, 0);
@@ -382,9 +382,7 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const auto& a, const auto& b) { return CompareCompactIds(a.first, b.first) < 0; });
+  const std::vector<std::pair<std::string, TKovaFile*>> segments = SortedSegments(CompareCompactIds);
   // The file the line went to: the segment the current file became, or the current file still.
   const auto next = std::find_if(segments.begin(), segments.end(),
                                  [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
@@ -438,11 +436,12 @@ bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& ARe
   return true;
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments() {
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments(
+    int (*ACompare)(std::string_view, std::string_view)) {
   KOVA_TRACK();
   std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
   std::stable_sort(segments.begin(), segments.end(),
-                   [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
+                   [&](const auto& a, const auto& b) { return ACompare(a.first, b.first) < 0; });
   return segments;
 }
 

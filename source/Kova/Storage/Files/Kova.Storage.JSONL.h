@@ -55,6 +55,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,8 +116,11 @@ private:
   // The segments to replay with their names: every "*.<base><ext>.gz" and
   // every "*.<base><ext>" without its .gz.
   std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
-  // SegmentFiles in replay order; under the process's segment lock.
-  std::vector<std::pair<std::string, TKovaFile*>> SortedSegments();
+  // SegmentFiles in the order ACompare gives their names (a full replay's by
+  // text, a replay from a spot's by the time in the ids); under the
+  // process's segment lock.
+  std::vector<std::pair<std::string, TKovaFile*>> SortedSegments(
+      int (*ACompare)(std::string_view, std::string_view));
   // A segment file's name, size and time of last write, in one text.
   std::string SegmentKey(const std::string& APath);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
