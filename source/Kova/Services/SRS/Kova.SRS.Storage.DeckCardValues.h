@@ -2,10 +2,12 @@
 // Values the adapter reads per card from the deck, which no one writes, kept
 // once read: a card read before costs no statement. The kept values are
 // dropped whole before a lookup whose reads would take them past the limit,
-// so that every card asked for is then either kept or read.
+// so that every card asked for is then either kept or read. A table small
+// enough is kept whole instead: then no card costs a statement.
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -22,7 +24,24 @@ public:
   // nothing for is kept with T{}.
   using TReader = std::function<std::map<std::string, T>(const std::set<std::string>& ACardIds)>;
 
+  // Reads the whole table, or gives nothing when it holds more rows than it
+  // would keep whole.
+  using TWholeReader = std::function<std::optional<std::map<std::string, T>>()>;
+
   explicit TDeckCardValues(size_t ALimit) : FLimit(ALimit) {}
+
+  // On the first call, keeps the whole table if AReadAll gives it: every card
+  // it lacks then has T{}. Later calls cost a test.
+  void KeepWholeOnce(const TWholeReader& AReadAll) {
+    KOVA_TRACK();
+    if (FWholeTried) return;
+    FWholeTried = true;
+    std::optional<std::map<std::string, T>> all = AReadAll();
+    if (!all) return;
+    FKept.clear();
+    for (auto& [cardId, value] : *all) FKept.emplace(cardId, std::move(value));
+    FWhole = true;
+  }
 
   // The value of each card of ACardIds.
   std::map<std::string, T> Get(const std::vector<std::string>& ACardIds, const TReader& AReadMissing) {
@@ -64,6 +83,14 @@ public:
       for (const std::string& cardId : ACardIds) AVisit(cardId, *kept[next++]);
       return;
     }
+    if (FWhole) {
+      static const T none{};
+      for (const std::string& cardId : ACardIds) {
+        const auto found = FKept.find(cardId);
+        AVisit(cardId, found != FKept.end() ? found->second : none);
+      }
+      return;
+    }
     if (FKept.size() + missing.size() > FLimit) {
       FKept.clear();
       missing.insert(ACardIds.begin(), ACardIds.end());
@@ -80,6 +107,8 @@ public:
 
 private:
   size_t FLimit;
+  bool FWholeTried = false;
+  bool FWhole = false;
   // Hashed: a lookup per card of every read, the active cards' included.
   std::unordered_map<std::string, T> FKept;
 };

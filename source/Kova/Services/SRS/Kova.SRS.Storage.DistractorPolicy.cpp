@@ -29,9 +29,13 @@ TSRSDistractorPolicy::TSRSDistractorPolicy(const TSRSDistractorFilter& AFilter, 
       if (count != 0) FPreferred.insert(UpperCase(id));
 }
 
-bool TSRSDistractorPolicy::Admits(const std::string& ACardId) const {
+void TSRSDistractorPolicy::KeepAdmitted(std::vector<std::string>& APool, size_t AFrom) const {
   KOVA_TRACK();
-  return !ACardId.empty() && !FExcluded.contains(ACardId) && !FDeckExcluded.contains(ACardId);
+  if (AFrom >= APool.size()) return;
+  const auto refused = [&](const std::string& ACardId) {
+    return ACardId.empty() || FExcluded.contains(ACardId) || FDeckExcluded.contains(ACardId);
+  };
+  APool.erase(std::remove_if(APool.begin() + static_cast<std::ptrdiff_t>(AFrom), APool.end(), refused), APool.end());
 }
 
 int32_t TSRSDistractorPolicy::HeadRows(bool ANarrowedLater) const {

@@ -29,8 +29,10 @@ public:
   TSRSDistractorPolicy(const TSRSDistractorFilter& AFilter, const TStringArray& ADeckExclusions,
                        const TStringArray& AConfusableIds, std::map<std::string, int32_t> AConfusions);
 
-  // Not empty, not the target, and excluded neither by the filter nor by the deck.
-  bool Admits(const std::string& ACardId) const;
+  // Keeps in APool, from AFrom on, the ids it admits: not empty, not the
+  // target, and excluded neither by the filter nor by the deck. A whole read
+  // is tested in one call, not one call per row.
+  void KeepAdmitted(std::vector<std::string>& APool, size_t AFrom = 0) const;
   // The ids the preferences may put before card id order, in capitals.
   const std::set<std::string>& Preferred() const { return FPreferred; }
   // How many rows of the pool's head, in card id order, hold the cut after

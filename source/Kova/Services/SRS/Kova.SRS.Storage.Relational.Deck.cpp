@@ -18,6 +18,19 @@ using Rows = TSRSStorageRows;
 const char* const CardsTable = "cards";
 const char* const CardStateTable = "srs_card_state";
 
+// The texts of AValueColumn by their AKeyColumn, in the order of the rows;
+// rows with an empty key or text left out.
+std::map<std::string, TStringArray> GroupTexts(const std::vector<TRelationalRecord>& ARows, const char* AKeyColumn,
+                                               const char* AValueColumn) {
+  std::map<std::string, TStringArray> read;
+  for (const TRelationalRecord& row : ARows) {
+    const std::string key = Rows::GetStringValue(row, AKeyColumn);
+    std::string text = Rows::GetStringValue(row, AValueColumn);
+    if (!key.empty() && !text.empty()) read[key].push_back(std::move(text));
+  }
+  return read;
+}
+
 }  // namespace
 
 TSRSDeck* TSRSRelationalStorageAdapter::ReadDeck(const std::string& ADeckId) {
@@ -123,6 +136,7 @@ int32_t TSRSRelationalStorageAdapter::CountCardsDue(const std::string& AUserId, 
 
 TStringArray TSRSRelationalStorageAdapter::DeckVariants(const std::string& ACardId) {
   KOVA_TRACK();
+  FDeckVariants.KeepWholeOnce([&] { return ReadAllDeckTexts("card_variants", "card_uuid", "variant_text"); });
   return FDeckVariants.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_variants", "card_uuid", "variant_text", AMissing);
   })[ACardId];
@@ -131,6 +145,8 @@ TStringArray TSRSRelationalStorageAdapter::DeckVariants(const std::string& ACard
 TStringArray TSRSRelationalStorageAdapter::DeckExclusions(const std::string& ACardId) {
   KOVA_TRACK();
   // A row reads: "card_uuid" is no wrong answer for "excluded_for_card_uuid".
+  FDeckExclusions.KeepWholeOnce(
+      [&] { return ReadAllDeckTexts("card_exclude_distractor", "excluded_for_card_uuid", "card_uuid"); });
   return FDeckExclusions.Get({ACardId}, [&](const std::set<std::string>& AMissing) {
     return ReadDeckTexts("card_exclude_distractor", "excluded_for_card_uuid", "card_uuid", AMissing);
   })[ACardId];
@@ -143,13 +159,18 @@ std::map<std::string, TStringArray> TSRSRelationalStorageAdapter::ReadDeckTexts(
   KOVA_TRACK();
   TRelationalQueryPtr query = DeckTable(ATable).Query();
   query->Select({AKeyColumn, AValueColumn}).Where(AKeyColumn, rwoIn, TRelationalValueList(AKeys.begin(), AKeys.end()));
-  std::map<std::string, TStringArray> read;
-  for (const TRelationalRecord& row : query->All()) {
-    const std::string key = Rows::GetStringValue(row, AKeyColumn);
-    std::string text = Rows::GetStringValue(row, AValueColumn);
-    if (!key.empty() && !text.empty()) read[key].push_back(std::move(text));
-  }
-  return read;
+  return GroupTexts(query->All(), AKeyColumn, AValueColumn);
+}
+
+std::optional<std::map<std::string, TStringArray>> TSRSRelationalStorageAdapter::ReadAllDeckTexts(
+    const char* ATable, const char* AKeyColumn, const char* AValueColumn) {
+  KOVA_TRACK();
+  // A row past those kept whole says the table is too large, without reading the rows before it.
+  TRelationalQueryPtr past = DeckTable(ATable).Query();
+  if (!past->Select({AKeyColumn}).Limit(1).Offset(kDeckWholeRows).First().empty()) return std::nullopt;
+  TRelationalQueryPtr query = DeckTable(ATable).Query();
+  query->Select({AKeyColumn, AValueColumn});
+  return GroupTexts(query->All(), AKeyColumn, AValueColumn);
 }
 
 void TSRSRelationalStorageAdapter::VisitDeckCardRows(

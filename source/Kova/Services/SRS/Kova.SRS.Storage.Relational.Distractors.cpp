@@ -81,9 +81,18 @@ size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUser
                                                         const TSRSDistractorPolicy& APolicy, int32_t ARows,
                                                         bool APreferredOnly, std::vector<std::string>& APool) {
   KOVA_TRACK();
-  const auto admit = [&](auto&& ACardId) {
-    if (APolicy.Admits(ACardId)) APool.push_back(std::forward<decltype(ACardId)>(ACardId));
-  };
+  // The rows read are appended, then the policy keeps those it admits.
+  const size_t from = APool.size();
+  const size_t rows = AppendDistractorPool(AUserId, ADeckId, AFilter, ARows, APreferredOnly ? &APolicy.Preferred() : nullptr, APool);
+  APolicy.KeepAdmitted(APool, from);
+  return rows;
+}
+
+size_t TSRSRelationalStorageAdapter::AppendDistractorPool(const std::string& AUserId, const std::string& ADeckId,
+                                                          const TSRSDistractorFilter& AFilter, int32_t ARows,
+                                                          const std::set<std::string>* APreferredOnly,
+                                                          std::vector<std::string>& APool) {
+  KOVA_TRACK();
   const bool activeJoin = FDeckAttached && AFilter.OnlyActiveCards;
   if (!activeJoin && !APreferredOnly && ARows > 0) {
     // The first ARows of the kept head besides the target, read in place.
@@ -92,27 +101,26 @@ size_t TSRSRelationalStorageAdapter::ReadDistractorPool(const std::string& AUser
       if (rows == static_cast<size_t>(ARows)) break;
       if (cardId == AFilter.TargetCardId) continue;
       ++rows;
-      admit(cardId);
+      APool.push_back(cardId);
     }
     return rows;
   }
   std::vector<std::string> active;
-  const std::set<std::string>* preferredOnly = APreferredOnly ? &APolicy.Preferred() : nullptr;
-  if (activeJoin && ActivePoolCards(AUserId, ADeckId, AFilter, ARows, preferredOnly, active)) {
-    for (std::string& cardId : active) admit(std::move(cardId));
+  if (activeJoin && ActivePoolCards(AUserId, ADeckId, AFilter, ARows, APreferredOnly, active)) {
+    APool.insert(APool.end(), std::make_move_iterator(active.begin()), std::make_move_iterator(active.end()));
     return active.size();
   }
   TRelationalQueryPtr query = DistractorPoolQuery(AUserId, ADeckId, AFilter, activeJoin);
   const std::string prefix = activeJoin ? "cards." : "";
   // upper() folds ASCII letters only, as the id comparison does.
   if (APreferredOnly)
-    query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(preferredOnly->begin(), preferredOnly->end()));
+    query->Where("upper(" + prefix + "card_uuid)", rwoIn, TRelationalValueList(APreferredOnly->begin(), APreferredOnly->end()));
   else if (ARows > 0)
     InCardIdOrder(*query, prefix + "card_uuid").Limit(ARows);
   size_t rows = 0;
   for (const TRelationalRecord& row : query->All()) {
     ++rows;
-    admit(Rows::GetStringValue(row, "card_uuid"));
+    APool.push_back(Rows::GetStringValue(row, "card_uuid"));
   }
   return rows;
 }

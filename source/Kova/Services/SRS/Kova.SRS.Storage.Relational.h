@@ -63,6 +63,7 @@
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -248,6 +249,11 @@ private:
   size_t ReadDistractorPool(const std::string& AUserId, const std::string& ADeckId,
                             const TSRSDistractorFilter& AFilter, const TSRSDistractorPolicy& APolicy, int32_t ARows,
                             bool APreferredOnly, std::vector<std::string>& APool);
+  // Appends the pool's cards unchecked: the first ARows in card id order (0:
+  // all), or only those of APreferredOnly (ids in capitals); the number of rows read.
+  size_t AppendDistractorPool(const std::string& AUserId, const std::string& ADeckId,
+                              const TSRSDistractorFilter& AFilter, int32_t ARows,
+                              const std::set<std::string>* APreferredOnly, std::vector<std::string>& APool);
   // The pool's statement: with AActiveJoin the learner's active cards joined
   // with the deck, else the deck's cards alone; unordered and uncut.
   TRelationalQueryPtr DistractorPoolQuery(const std::string& AUserId, const std::string& ADeckId,
@@ -296,6 +302,9 @@ private:
   // text left out.
   std::map<std::string, TStringArray> ReadDeckTexts(const char* ATable, const char* AKeyColumn,
                                                     const char* AValueColumn, const std::set<std::string>& AKeys);
+  // The same of every row, when the table holds at most kDeckWholeRows rows.
+  std::optional<std::map<std::string, TStringArray>> ReadAllDeckTexts(const char* ATable, const char* AKeyColumn,
+                                                                      const char* AValueColumn);
   // Removes the candidates whose answer text the target accepts as its own
   // (TSRSCard::Accepts); ATargetText: the target's answer text.
   void DropAcceptedAnswers(const std::string& ATargetCardId, const std::string& ATargetText,
@@ -326,6 +335,8 @@ private:
   // whole before its reads would take it past this many cards).
   static constexpr size_t kDeckCacheEntries = 64;
   static constexpr size_t kDeckCacheCards = 8192;
+  // A table of variants or exclusions of at most this many rows is kept whole.
+  static constexpr int32_t kDeckWholeRows = 2048;
   struct TDeckPoolKey {
     std::string DeckId;
     std::string Pool;

@@ -166,5 +166,33 @@ TEST(SRSDeckCardValues, ReadOnlyWhatIsNotKept) {
   EXPECT_EQ(reads, expected);
 }
 
+// A table kept whole answers every card, those it lacks with nothing, and
+// reads no card again; one too large to keep whole leaves the reads by card.
+TEST(SRSDeckCardValues, ATableKeptWholeReadsNoCard) {
+  std::vector<std::set<std::string>> reads;
+  const auto reader = [&](const std::set<std::string>& AMissing) {
+    reads.push_back(AMissing);
+    return std::map<std::string, std::string>{};
+  };
+  using TValues = std::map<std::string, std::string>;
+  TDeckCardValues<std::string> whole(3);
+  int wholeReads = 0;
+  const auto all = [&]() -> std::optional<TValues> {
+    ++wholeReads;
+    return TValues{{"a", "v-a"}, {"b", "v-b"}};
+  };
+  whole.KeepWholeOnce(all);
+  whole.KeepWholeOnce(all);
+  EXPECT_EQ(wholeReads, 1);
+  EXPECT_EQ(whole.Get({"a", "x", "y", "z", "b"}, reader),
+            (TValues{{"a", "v-a"}, {"b", "v-b"}, {"x", ""}, {"y", ""}, {"z", ""}}));
+  EXPECT_TRUE(reads.empty());
+
+  TDeckCardValues<std::string> byCard(3);
+  byCard.KeepWholeOnce([] { return std::optional<TValues>(); });
+  EXPECT_EQ(byCard.Get({"a"}, reader), (TValues{{"a", ""}}));
+  EXPECT_EQ(reads, (std::vector<std::set<std::string>>{{"a"}}));
+}
+
 }  // namespace
 }  // namespace Kova

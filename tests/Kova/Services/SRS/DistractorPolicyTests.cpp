@@ -58,11 +58,12 @@ TEST(SRSDistractorPolicy, AdmitsNeitherTheTargetNorExcludedCards) {
   filter.TargetCardId = "t0";
   filter.ExcludeCardIds = {"e1"};
   const TSRSDistractorPolicy policy(filter, {"d1"}, {}, {});
-  const struct {
-    const char* Id;
-    bool Admitted;
-  } cases[] = {{"a1", true}, {"", false}, {"t0", false}, {"e1", false}, {"d1", false}, {"T0", true}, {"D1", true}};
-  for (const auto& c : cases) EXPECT_EQ(policy.Admits(c.Id), c.Admitted) << c.Id;
+  // What lies before the start is kept untested.
+  std::vector<std::string> pool = {"e1", "a1", "", "t0", "e1", "d1", "T0", "D1"};
+  policy.KeepAdmitted(pool, 1);
+  EXPECT_EQ(pool, (std::vector<std::string>{"e1", "a1", "T0", "D1"}));
+  policy.KeepAdmitted(pool);
+  EXPECT_EQ(pool, (std::vector<std::string>{"a1", "T0", "D1"}));
 }
 
 TEST(SRSDistractorPolicy, PrefersInCapitalsOnlyWhatTheFilterAsksFor) {
