@@ -335,8 +335,9 @@ private:
   // whole before its reads would take it past this many cards).
   static constexpr size_t kDeckCacheEntries = 64;
   static constexpr size_t kDeckCacheCards = 8192;
-  // A table of variants or exclusions of at most this many rows is kept whole.
-  static constexpr int32_t kDeckWholeRows = 2048;
+  // A table of variants or exclusions of at most this many rows is kept whole:
+  // read on the first card, so a few milliseconds at most.
+  static constexpr int32_t kDeckWholeRows = 512;
   struct TDeckPoolKey {
     std::string DeckId;
     std::string Pool;

@@ -210,9 +210,9 @@ TEST_P(SRSDistractorCandidates, ExclusionsAndVariantsOfLargeTablesStillApply) {
   // More rows than a table kept whole holds, of cards in no pool asked here.
   ChangeDeck(
       "INSERT INTO card_variants (card_uuid, variant_text) VALUES ('t0', 'het dos');"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
       "INSERT INTO card_variants (card_uuid, variant_text) SELECT printf('v%05d', i), 'woord' FROM n;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
       "INSERT INTO card_exclude_distractor (card_uuid, excluded_for_card_uuid) SELECT 'b1', printf('v%05d', i) FROM n");
   EXPECT_EQ(Read(Filter([](auto&) {})), "b1,d3,e4,f5");
   EXPECT_EQ(Read(Filter([](auto& f) { f.TargetCardId = "e4"; })), "C2,d3,f5,t0,x9");
