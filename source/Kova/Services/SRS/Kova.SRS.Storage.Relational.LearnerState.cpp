@@ -1,5 +1,6 @@
 // The learner's own records: learner, deck and session states, confusion
 // counts and card flags.
+#include <algorithm>
 #include <utility>
 
 #include "Kova.Platform.Assert.h"
@@ -149,11 +150,28 @@ void TSRSRelationalStorageAdapter::WriteSessionState(const std::string& AUserId,
 TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std::string& AUserId,
                                                                       const std::string& ACardId) {
   KOVA_TRACK();
+  // Keyed as the rows are: only the very same ids find them.
+  const TKeptConfusions& kept = KeptConfusions(AUserId);
+  const auto found = kept.ByCard.find(ACardId);
+  return found != kept.ByCard.end() ? found->second : TSRSConfusionEntries();
+}
+
+const TSRSRelationalStorageAdapter::TKeptConfusions& TSRSRelationalStorageAdapter::KeptConfusions(
+    const std::string& AUserId) {
+  KOVA_TRACK();
+  const TReadAt now = ReadNow();
+  if (FConfusions.UserId == AUserId && FConfusions.At.Holds(now)) return FConfusions;
+  // Kept only once read whole: a failed read leaves nothing that looks current.
+  FConfusions = TKeptConfusions{};
+  TKeptConfusions read{AUserId, now, {}};
   TRelationalQueryPtr query = UserTable(ConfusionTable).Query();
-  query->Where("user_uuid", rwoEquals, AUserId).Where("card_uuid", rwoEquals, ACardId);
-  TSRSConfusionEntries entries;
-  for (const TRelationalRecord& row : query->All()) entries.push_back(Rows::BuildConfusionEntry(row));
-  return entries;
+  query->Where("user_uuid", rwoEquals, AUserId);
+  for (const TRelationalRecord& row : query->All()) {
+    TSRSConfusionEntry entry = Rows::BuildConfusionEntry(row);
+    read.ByCard[entry.CardId].push_back(std::move(entry));
+  }
+  FConfusions = std::move(read);
+  return FConfusions;
 }
 
 std::map<std::string, int32_t> TSRSRelationalStorageAdapter::LoadCardConfusionMap(const std::string& AUserId,
@@ -174,6 +192,16 @@ void TSRSRelationalStorageAdapter::WriteConfusionEntry(const TSRSConfusionEntry&
   WriteRow(ConfusionTable,
            {{"user_uuid", AEntry.UserId}, {"card_uuid", AEntry.CardId}, {"confused_with_uuid", AEntry.ConfusedWithId}},
            record);
+  // The kept rows follow: the row of the same three ids now holds the count, or a new one comes last.
+  if (FConfusions.UserId != AEntry.UserId) return;
+  TSRSConfusionEntries& entries = FConfusions.ByCard[AEntry.CardId];
+  const auto same = std::find_if(entries.begin(), entries.end(), [&](const TSRSConfusionEntry& AKept) {
+    return AKept.ConfusedWithId == AEntry.ConfusedWithId;
+  });
+  if (same != entries.end())
+    same->Count = AEntry.Count;
+  else
+    entries.push_back(AEntry);
 }
 
 void TSRSRelationalStorageAdapter::WriteCardFlag(const std::string& AUserId, const std::string& ACardId,

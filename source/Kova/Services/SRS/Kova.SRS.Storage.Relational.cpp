@@ -96,6 +96,7 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
   TScopeGuard forgetOnFailure([&] {
     FOutlines = TOutlineCache{};
     FCardStates = TKeptCardStates{};
+    FConfusions = TKeptConfusions{};
     FUserState = {};
     FDeckState = {};
     FSessionState = {};

@@ -383,6 +383,15 @@ private:
     std::unordered_map<std::string, TSRSCardState> States;
   };
   TKeptCardStates FCardStates;
+  // The learner's confusion rows by card id, in the order of the rows, kept
+  // as the card states are.
+  struct TKeptConfusions {
+    std::string UserId;
+    TReadAt At;
+    std::unordered_map<std::string, TSRSConfusionEntries> ByCard;
+  };
+  TKeptConfusions FConfusions;
+  const TKeptConfusions& KeptConfusions(const std::string& AUserId);
   // The last state of a kind read or written, kept as the card states are: a
   // write keeps what it wrote, every column of the state being written.
   template <class TState>

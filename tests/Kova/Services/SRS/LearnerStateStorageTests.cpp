@@ -149,10 +149,10 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
       {"srs_user_state", [&] { return Adapter->ReadUserState("user-1") == TSRSUserState(); }},
       {"srs_deck_state", [&] { return Adapter->ReadDeckState("user-1", "es-nl") == noDeck; }},
       {"srs_session_state", [&] { return Adapter->ReadSessionState("user-1", "es-nl") == TSRSSessionState(); }},
-      {"srs_card_state", [&] { return Adapter->ReadCardState("user-1", "card-1") == TSRSCardState(); }}};
+      {"srs_card_state", [&] { return Adapter->ReadCardState("user-1", "card-1") == TSRSCardState(); }},
+      {"srs_confusion_matrix", [&] { return Adapter->ReadCardConfusions("user-1", "card-1").empty(); }}};
   for (const TRecordKind& kind : RecordKinds()) {
     const std::string table = kind.Table;
-    if (!readsNothing.contains(table)) continue;  // confusions are read as a list, never by one key
     kind.Write(1);
     ASSERT_TRUE(kind.ReadsAs(1)) << table;
 
