@@ -131,8 +131,15 @@ void TQuilloSRSAdapter::RecordOnEngine(const TWorkContext& AWork, const std::str
 void TQuilloSRSAdapter::HandleAnswerNotRecorded(const std::string& ACardId) {
   KOVA_TRACK();
   // Nothing was kept of the attempt, so the card on show is answered afresh:
-  // its next attempt is the first one recorded.
-  if (ACardId != FCurrentCardId || (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating)) return;
+  // its next attempt is the first one recorded. A right answer's feedback
+  // gives way to the question again, unless the next card is already asked for.
+  if (ACardId != FCurrentCardId || FIsRequestingCard) return;
+  if (FGamePhase == gpShowingFeedback) {
+    FGamePhase = AskingPhase();
+    FLastSelectedIndex = 0;
+  } else if (FGamePhase != gpShowingQuestion && FGamePhase != gpCalibrating) {
+    return;
+  }
   FFirstAttemptRecorded = false;
   FireStateChanged();
 }

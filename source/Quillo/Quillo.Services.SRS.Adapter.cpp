@@ -190,10 +190,15 @@ void TQuilloSRSAdapter::ApplyCardResult(const TCardResult& AResult) {
   FFirstAttemptRecorded = false;
   FMasteredCount = AResult.Mastered;
   FCardsDueCount = AResult.Due;
-  FGamePhase = FBandProgress.PlacementStatus == psInProgress ? gpCalibrating : gpShowingQuestion;
+  FGamePhase = AskingPhase();
   TrackDisplayCount(FCurrentCard.WordId);
   FIsRequestingCard = false;
   FireStateChanged();
+}
+
+TQuilloGamePhase TQuilloSRSAdapter::AskingPhase() const {
+  KOVA_TRACK();
+  return FBandProgress.PlacementStatus == psInProgress ? gpCalibrating : gpShowingQuestion;
 }
 
 void TQuilloSRSAdapter::HandleSessionEndState(TSRSNextCardStatus AStatus) {

@@ -172,8 +172,10 @@ private:
   void HandlePlacementEmpty();
   void SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber);
   void QueueAnswer(const std::string& AName, const std::string& AChosenId, int32_t AResponseTimeMs, bool ARight);
-  // An answer the engine could not record: the card, if still asked, is shown as it was before.
+  // An answer the engine could not record: the card, if still on show, is asked again as it was before.
   void HandleAnswerNotRecorded(const std::string& ACardId);
+  // The phase a card on show is asked in: calibrating while the placement runs.
+  TQuilloGamePhase AskingPhase() const;
   void FireStateChanged();
   void TrackDisplayCount(const std::string& AWordId);
   int32_t GetResponseTimeMs() const;
