@@ -546,9 +546,14 @@ void TFlashcardScreen::PositionAnswerButtons() {
     FQuestionLabel->SetBounds(contentLeft, questionTop + offset, contentWidth, height - offset);
   }
   for (int i = 0; i < AnswerCount; ++i) {
-    FAnswerLayouts[i]->SetBounds(contentLeft, tops[i], contentWidth, Rounded(FAnswerHeight));
-    FAnswerLayouts[i]->Padding().Leading = innerPadding;
-    FAnswerLayouts[i]->Padding().Trailing = innerPadding;
+    // The caption is fitted to the width inside the padding, which the
+    // button does not watch: a new padding realigns the caption here.
+    TKovaLayout* button = FAnswerLayouts[i];
+    const bool newPadding = button->Padding().Leading != innerPadding;
+    button->Padding().Leading = innerPadding;
+    button->Padding().Trailing = innerPadding;
+    button->SetBounds(contentLeft, tops[i], contentWidth, Rounded(FAnswerHeight));
+    if (newPadding) button->Realign();
   }
   const KovaPoints shownAnswer = ShownSize(answerFont, answerFitted);
   for (int i = 0; i < AnswerCount; ++i) {

@@ -148,6 +148,24 @@ TEST_F(FlashcardScreen, AShrunkCardKeepsItsQuestionClearOfTheTopAndTheOverlayCov
   EXPECT_DOUBLE_EQ(overlay->Top() + overlay->Height(), Button(3)->Top() + Button(3)->Height());
 }
 
+TEST_F(FlashcardScreen, AnswerCaptionsStandInsideTheirButtonsPaddingAfterEveryResize) {
+  // The captions are fitted to the width inside the padding; one that kept an
+  // earlier width stands off centre. Wider, narrower, and a height change alone.
+  const std::vector<std::pair<KovaPoints, KovaPoints>> sizes = {{600, 500}, {1400, 900}, {500, 700}, {500, 600}};
+  Screen->DisplayCard(kCard);
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    Resize(width, height);
+    for (int index = 1; index <= 3; ++index) {
+      SCOPED_TRACE(index);
+      const TKovaPadding& padding = Button(index)->Padding();
+      EXPECT_DOUBLE_EQ(padding.Leading, width * 0.027);
+      EXPECT_DOUBLE_EQ(Caption(index)->Leading(), padding.Leading);
+      EXPECT_DOUBLE_EQ(Caption(index)->Width(), Button(index)->Width() - padding.Leading - padding.Trailing);
+    }
+  }
+}
+
 TEST_F(FlashcardScreen, TheStatisticsBarSizesItsLabelsFromTheirTextsAndFitsThemAtAnyWidth) {
   struct Case {
     KovaPoints Width, Height, Font;
