@@ -32,6 +32,7 @@ constexpr KovaPoints kFlameGap = 4;
 // Room beside a statistics text, as a share of its font size.
 constexpr double kStatsTextSlack = 0.3;
 constexpr KovaPoints kMinDevPanelHeight = 60;
+constexpr KovaPoints kCalibrationStripHeight = 14;
 constexpr uint32_t kAnswerButtonDelayMs = 500;
 constexpr uint32_t kCopiedMs = 800;
 constexpr char kCopied[] = "Copied";
@@ -209,6 +210,7 @@ void TFlashcardScreen::UpdateFlashcardSizes() {
   FAnswerHeight = layout.AnswerHeight;
   FStatsFontSize = layout.StatsFontSize;
   FFlashcardLayout->SetHeight(layout.CardHeight);
+  FitCalibrationStrip();
   if (FDevPanelLayout) FDevPanelLayout->SetVisible(layout.ShowDevPanel);
   FitStatsBar();
   // The boxes the sizes were fitted to are gone.
@@ -346,7 +348,7 @@ void TFlashcardScreen::CreateStatsBar() {
 
   FCalibrationLabel = NewLabel("CalibrationLabel", FMainView, 10);
   FCalibrationLabel->SetAlign(alTop);
-  FCalibrationLabel->SetHeight(14);
+  FCalibrationLabel->SetHeight(kCalibrationStripHeight);
   FCalibrationLabel->SetAlignment(taCenter);
   FCalibrationLabel->SetLayout(tlCenter);
   FCalibrationLabel->SetVisible(false);
@@ -612,6 +614,16 @@ void TFlashcardScreen::UpdateAccentLine() {
   FAccentLine->SetBounds((FFlashcardLayout->Width() - width) / 2, FQuestionLabel->Top() - 12, width, 4);
   if (!FAccentLine->Visible()) FAccentLine->SetVisible(true);
   TQuilloControls::BringToFront(FAccentLine);
+}
+
+void TFlashcardScreen::FitCalibrationStrip() {
+  KOVA_TRACK();
+  // The strip stands in the free background between the bar and the card.
+  // Where the card fills the height there is none: a strip over the card's
+  // top would hide it, so the strip gives up the room it lacks.
+  const KovaPoints barBottom = FStatsLayout->Top() + FStatsLayout->Height() + FStatsLayout->Margins().Bottom();
+  const KovaPoints room = FFlashcardLayout->Top() - barBottom;
+  FCalibrationLabel->SetHeight(std::clamp<KovaPoints>(room, 0, kCalibrationStripHeight));
 }
 
 void TFlashcardScreen::ResizeDevPanel() {

@@ -137,6 +137,7 @@ private:
   void PositionAnswerButtons();
   void PositionOverlay();
   void UpdateAccentLine();
+  void FitCalibrationStrip();
   void ResizeDevPanel();
   void HandleDevPanelClick();
   void HandleDevPanelCopiedTimerTick();

@@ -166,6 +166,25 @@ TEST_F(FlashcardScreen, AnswerCaptionsStandInsideTheirButtonsPaddingAfterEveryRe
   }
 }
 
+TEST_F(FlashcardScreen, TheCalibrationStripTakesOnlyTheFreeRoomAboveTheCard) {
+  struct Case {
+    KovaPoints Width, Height, Strip;
+  };
+  // Below the bar (60 with its margins): at 375 x 700 the card leaves 222
+  // free, at 600 x 500 it fills the height, and at 375 x 484 it leaves 6.
+  const std::vector<Case> cases = {{375, 700, 14}, {600, 500, 0}, {375, 484, 6}, {375, 700, 14}};
+  auto* strip = Find("CalibrationLabel");
+  auto* card = Find<TKovaLayout>("FlashcardLayout");
+  Screen->SetCalibrationIndicator(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    Resize(c.Width, c.Height);
+    EXPECT_DOUBLE_EQ(strip->Top(), 60);
+    EXPECT_DOUBLE_EQ(strip->Height(), c.Strip);
+    EXPECT_LE(strip->Top() + strip->Height(), card->Top());
+  }
+}
+
 TEST_F(FlashcardScreen, TheStatisticsBarSizesItsLabelsFromTheirTextsAndFitsThemAtAnyWidth) {
   struct Case {
     KovaPoints Width, Height, Font;

@@ -191,6 +191,21 @@ TEST_F(WinFlashcardScreen, ACardLooksAsALearnerExpectsAndTheFeedbackCoversItsAns
   EXPECT_EQ(At(feedback, 16 + button->Leading() + 4, cardTop + button->Top() + button->Height() / 2), 0x5A9A3Du);
 }
 
+TEST_F(WinFlashcardScreen, TheCalibrationStripNeverCoversTheCard) {
+  // At 530 x 500 the card fills the height below the statistics bar, where
+  // the strip shows while calibrating.
+  ShowPlay(530, 500);
+  Screen->DisplayCard(kCard);
+  Screen->SetCalibrationIndicator(true);
+  PumpMessages(300);
+  const Testing::TPNGImage shot = Screenshot("calibrating");
+  ASSERT_TRUE(shot.Valid) << shot.Error;
+  const KovaPoints cardTop = Find("FlashcardLayout")->Top();
+  ASSERT_DOUBLE_EQ(cardTop, 8 + 44 + 8) << "the card no longer reaches the statistics bar";
+  // The card's white top, clear of its rounded corner and of the accent line.
+  EXPECT_EQ(At(shot, 16 + 40, cardTop + 6), 0xFFFFFFu);
+}
+
 // The shipped deck's longest prompt and its three longest answers, from the
 // deck built anew out of its source.
 TFlashcardViewModel LongestTextsOfTheShippedDeck(TKovaObject* AOwner, const Testing::TTempFolder& AFolder) {
