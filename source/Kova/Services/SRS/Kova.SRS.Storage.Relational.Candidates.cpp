@@ -169,9 +169,9 @@ bool TSRSRelationalStorageAdapter::KeptStatePool(const std::string& AUserId, con
   KOVA_TRACK();
   if (HasTagFilter(AFilter)) return false;
   const TKeptCardStates& kept = KeptCardStates(AUserId);
-  if (kept.States.size() > kDeckCacheCards) return false;
+  if (kept.ByCard.size() > kDeckCacheCards) return false;
   std::vector<std::string> passing;
-  for (const auto& [cardId, state] : kept.States)
+  for (const auto& [cardId, state] : kept.ByCard)
     if (PassesStateFilters(state, AFilter)) passing.push_back(cardId);
   // One row for each of the card's rows in the deck, as the join gives them;
   // sorted by place, then only the head copied.
@@ -182,7 +182,7 @@ bool TSRSRelationalStorageAdapter::KeptStatePool(const std::string& AUserId, con
   std::vector<TJoined> joined;
   VisitDeckCardRows(passing, [&](const std::string& ACardId, const std::vector<TSRSDeckCardRow>& ADeckRows) {
     for (const TSRSDeckCardRow& row : ADeckRows)
-      if (PassesDeckFilters(row, ADeckId, AFilter)) joined.push_back({&kept.States.at(ACardId), &row});
+      if (PassesDeckFilters(row, ADeckId, AFilter)) joined.push_back({&kept.ByCard.at(ACardId), &row});
   });
   std::sort(joined.begin(), joined.end(), [](const TJoined& A, const TJoined& B) {
     if (A.State->DueDate != B.State->DueDate) return A.State->DueDate < B.State->DueDate;
@@ -209,7 +209,7 @@ bool TSRSRelationalStorageAdapter::KeptNewCardPool(const std::string& AUserId, c
   ARows.clear();
   for (const TSRSDeckCardRow& row : *range) {
     if (AHeadRows > 0 && ARows.size() == static_cast<size_t>(AHeadRows)) break;
-    if (PassesDeckFilters(row, ADeckId, AFilter) && !kept.States.contains(row.Card.CardId)) ARows.push_back(row.Card);
+    if (PassesDeckFilters(row, ADeckId, AFilter) && !kept.ByCard.contains(row.Card.CardId)) ARows.push_back(row.Card);
   }
   return true;
 }

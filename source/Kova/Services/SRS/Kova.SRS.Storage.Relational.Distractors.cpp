@@ -189,7 +189,7 @@ bool TSRSRelationalStorageAdapter::ActivePoolCards(const std::string& AUserId, c
                                                    std::vector<std::string>& AIds) {
   KOVA_TRACK();
   std::vector<std::string> activeIds;
-  for (const auto& [cardId, state] : KeptCardStates(AUserId).States)
+  for (const auto& [cardId, state] : KeptCardStates(AUserId).ByCard)
     if (state.Stage > 0) activeIds.push_back(cardId);
   if (activeIds.size() > kDeckCacheCards) return false;
   // The conditions of the engine's join; a bound below 1 is none.

@@ -159,19 +159,15 @@ TSRSConfusionEntries TSRSRelationalStorageAdapter::ReadCardConfusions(const std:
 const TSRSRelationalStorageAdapter::TKeptConfusions& TSRSRelationalStorageAdapter::KeptConfusions(
     const std::string& AUserId) {
   KOVA_TRACK();
-  const TReadAt now = ReadNow();
-  if (FConfusions.UserId == AUserId && FConfusions.At.Holds(now)) return FConfusions;
-  // Kept only once read whole: a failed read leaves nothing that looks current.
-  FConfusions = TKeptConfusions{};
-  TKeptConfusions read{AUserId, now, {}};
-  TRelationalQueryPtr query = UserTable(ConfusionTable).Query();
-  query->Where("user_uuid", rwoEquals, AUserId);
-  for (const TRelationalRecord& row : query->All()) {
-    TSRSConfusionEntry entry = Rows::BuildConfusionEntry(row);
-    read.ByCard[entry.CardId].push_back(std::move(entry));
-  }
-  FConfusions = std::move(read);
-  return FConfusions;
+  return KeepCurrent<TSRSConfusionEntries>(
+      FConfusions, AUserId, [&](std::unordered_map<std::string, TSRSConfusionEntries>& AByCard) {
+        TRelationalQueryPtr query = UserTable(ConfusionTable).Query();
+        query->Where("user_uuid", rwoEquals, AUserId);
+        for (const TRelationalRecord& row : query->All()) {
+          TSRSConfusionEntry entry = Rows::BuildConfusionEntry(row);
+          AByCard[entry.CardId].push_back(std::move(entry));
+        }
+      });
 }
 
 std::map<std::string, int32_t> TSRSRelationalStorageAdapter::LoadCardConfusionMap(const std::string& AUserId,

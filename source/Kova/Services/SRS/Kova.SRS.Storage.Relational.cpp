@@ -426,8 +426,8 @@ TSRSCardState TSRSRelationalStorageAdapter::ReadCardState(const std::string& AUs
   KOVA_TRACK();
   // Keyed as the row is: only the very same ids find it.
   const TKeptCardStates& kept = KeptCardStates(AUserId);
-  const auto found = kept.States.find(ACardId);
-  return found != kept.States.end() ? found->second : TSRSCardState();
+  const auto found = kept.ByCard.find(ACardId);
+  return found != kept.ByCard.end() ? found->second : TSRSCardState();
 }
 
 TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& AUserId,
@@ -437,31 +437,48 @@ TSRSCardStates TSRSRelationalStorageAdapter::ReadCardStates(const std::string& A
   if (ACardIds.empty()) return states;
   const TKeptCardStates& kept = KeptCardStates(AUserId);
   for (const std::string& cardId : ACardIds) {
-    const auto found = kept.States.find(cardId);
-    if (found != kept.States.end()) states.insert(*found);
+    const auto found = kept.ByCard.find(cardId);
+    if (found != kept.ByCard.end()) states.insert(*found);
   }
   return states;
 }
 
+template <class TValue>
+const TSRSRelationalStorageAdapter::TKeptByCard<TValue>& TSRSRelationalStorageAdapter::KeepCurrent(
+    TKeptByCard<TValue>& AKept, const std::string& AUserId,
+    const std::function<void(std::unordered_map<std::string, TValue>&)>& AReadRows) {
+  KOVA_TRACK();
+  const TReadAt now = ReadNow();
+  if (AKept.UserId == AUserId && AKept.At.Holds(now)) return AKept;
+  AKept = TKeptByCard<TValue>{};
+  TKeptByCard<TValue> read{AUserId, now, {}};
+  AReadRows(read.ByCard);
+  AKept = std::move(read);
+  return AKept;
+}
+
+template const TSRSRelationalStorageAdapter::TKeptByCard<TSRSCardState>& TSRSRelationalStorageAdapter::KeepCurrent(
+    TKeptByCard<TSRSCardState>&, const std::string&,
+    const std::function<void(std::unordered_map<std::string, TSRSCardState>&)>&);
+template const TSRSRelationalStorageAdapter::TKeptByCard<TSRSConfusionEntries>&
+TSRSRelationalStorageAdapter::KeepCurrent(
+    TKeptByCard<TSRSConfusionEntries>&, const std::string&,
+    const std::function<void(std::unordered_map<std::string, TSRSConfusionEntries>&)>&);
+
 const TSRSRelationalStorageAdapter::TKeptCardStates& TSRSRelationalStorageAdapter::KeptCardStates(
     const std::string& AUserId) {
   KOVA_TRACK();
-  const TReadAt now = ReadNow();
-  if (FCardStates.UserId == AUserId && FCardStates.At.Holds(now)) return FCardStates;
-  // Kept only once read whole: a failed read leaves nothing that looks current.
-  FCardStates = TKeptCardStates{};
-  TKeptCardStates read{AUserId, now, {}};
-  TRelationalQueryPtr query = UserTable(CardStateTable).Query();
-  std::vector<std::string> columns{"card_uuid"};
-  columns.insert(columns.end(), Rows::CardStateColumns().begin(), Rows::CardStateColumns().end());
-  query->Select(columns).Where("user_uuid", rwoEquals, AUserId);
-  query->Each([&](const TRelationalValueList& AValues) {
-    if (AValues[0].Kind() != rvkText || AValues[0].AsText().empty()) return;
-    TSRSCardState state = Rows::BuildCardState(AValues[0].AsText(), AValues, 1);
-    read.States.insert_or_assign(state.CardId, std::move(state));
+  return KeepCurrent<TSRSCardState>(FCardStates, AUserId, [&](std::unordered_map<std::string, TSRSCardState>& AStates) {
+    TRelationalQueryPtr query = UserTable(CardStateTable).Query();
+    std::vector<std::string> columns{"card_uuid"};
+    columns.insert(columns.end(), Rows::CardStateColumns().begin(), Rows::CardStateColumns().end());
+    query->Select(columns).Where("user_uuid", rwoEquals, AUserId);
+    query->Each([&](const TRelationalValueList& AValues) {
+      if (AValues[0].Kind() != rvkText || AValues[0].AsText().empty()) return;
+      TSRSCardState state = Rows::BuildCardState(AValues[0].AsText(), AValues, 1);
+      AStates.insert_or_assign(state.CardId, std::move(state));
+    });
   });
-  FCardStates = std::move(read);
-  return FCardStates;
 }
 
 void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, const std::string& ACardId,
@@ -483,13 +500,13 @@ void TSRSRelationalStorageAdapter::WriteCardState(const std::string& AUserId, co
   // The kept states, while current, are all of the learner's rows: a card
   // they lack has no row to update, and its first answer goes straight in.
   const bool current = FCardStates.UserId == AUserId && FCardStates.At.Holds(ReadNow());
-  if (current && !FCardStates.States.contains(ACardId))
+  if (current && !FCardStates.ByCard.contains(ACardId))
     InsertRow(CardStateTable, key, record);
   else
     WriteRow(CardStateTable, key, record);
   // The row holds ACardId as its key, and every column of the state was written.
   if (FCardStates.UserId != AUserId) return;
-  TSRSCardState& kept = FCardStates.States[ACardId];
+  TSRSCardState& kept = FCardStates.ByCard[ACardId];
   kept = AState;
   kept.CardId = ACardId;
 }

@@ -276,7 +276,9 @@ private:
   bool ActivePoolCards(const std::string& AUserId, const std::string& ADeckId, const TSRSDistractorFilter& AFilter,
                        int32_t ARows, const std::set<std::string>* APreferred, std::vector<std::string>& AIds);
   // The learner's kept card states (see FCardStates).
-  struct TKeptCardStates;
+  template <class TValue>
+  struct TKeptByCard;
+  using TKeptCardStates = TKeptByCard<TSRSCardState>;
   const TKeptCardStates& KeptCardStates(const std::string& AUserId);
   // Calls AVisit with each card of ACardIds and its rows in the deck, read for
   // the cards not kept (see TDeckCardValues::Visit).
@@ -374,22 +376,26 @@ private:
     bool Holds(const TReadAt& ANow) const { return Mark >= 0 && Connection == ANow.Connection && Mark == ANow.Mark; }
   };
   TReadAt ReadNow();
-  // The learner's card states by card id: this adapter's own writes of card
-  // states move no mark and keep them up to date instead; an undone write
-  // drops them.
-  struct TKeptCardStates {
+  // One learner's rows of a table by card id, read whole at a mark.
+  template <class TValue>
+  struct TKeptByCard {
     std::string UserId;
     TReadAt At;
-    std::unordered_map<std::string, TSRSCardState> States;
+    std::unordered_map<std::string, TValue> ByCard;
   };
+  // AKept while it holds AUserId's rows at the current mark; else read again
+  // through AReadRows, and kept only once read whole, so that a failed read
+  // leaves nothing that looks current.
+  template <class TValue>
+  const TKeptByCard<TValue>& KeepCurrent(
+      TKeptByCard<TValue>& AKept, const std::string& AUserId,
+      const std::function<void(std::unordered_map<std::string, TValue>&)>& AReadRows);
+  // The learner's card states: this adapter's own writes of card states move
+  // no mark and keep them up to date instead; an undone write drops them.
   TKeptCardStates FCardStates;
   // The learner's confusion rows by card id, in the order of the rows, kept
   // as the card states are.
-  struct TKeptConfusions {
-    std::string UserId;
-    TReadAt At;
-    std::unordered_map<std::string, TSRSConfusionEntries> ByCard;
-  };
+  using TKeptConfusions = TKeptByCard<TSRSConfusionEntries>;
   TKeptConfusions FConfusions;
   const TKeptConfusions& KeptConfusions(const std::string& AUserId);
   // The last state of a kind read or written, kept as the card states are: a
