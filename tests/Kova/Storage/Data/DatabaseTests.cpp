@@ -109,8 +109,12 @@ TEST_F(DatabaseTest, DeclaredKindsFollowTheColumnNamesNotTheirPlace) {
     query.DeclareKinds(declared);
     ASSERT_TRUE(query.Next());
     EXPECT_EQ(query.Value("flag").Kind(), rvkBoolean) << sql;
-    if (query.ColumnName(1) == "big") EXPECT_EQ(query.Value("big").AsInt64(), 5000000000) << sql;
-    if (query.ColumnName(1) == "flagged") EXPECT_EQ(query.Value("flagged").Kind(), rvkInt32) << sql;
+    if (query.ColumnName(1) == "big") {
+      EXPECT_EQ(query.Value("big").AsInt64(), 5000000000) << sql;
+    }
+    if (query.ColumnName(1) == "flagged") {
+      EXPECT_EQ(query.Value("flagged").Kind(), rvkInt32) << sql;
+    }
   }
 }
 
