@@ -12,8 +12,13 @@ cmake --build build/native -j "$jobs" --target decks
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
 cmake --build build/win64 -j "$jobs" --target Pellu
 ./scripts/wine-prefix.sh
+# Wine and the sound library under it write their own messages to standard
+# error (on a machine without a sound device, a dozen lines of ALSA errors at
+# every start): they go to a file beside the program, not to the terminal.
+wine_log=build/win64/wine.log
+echo "run: Wine's own messages go to $wine_log"
 if [ -n "${DISPLAY:-}" ]; then
-  exec ./scripts/wine-exec.sh build/win64/Pellu.exe
+  exec ./scripts/wine-exec.sh build/win64/Pellu.exe 2>"$wine_log"
 fi
 echo "run: no display (DISPLAY is not set); Pellu runs inside Xvfb, where nobody sees its window. Stop it with Ctrl+C."
-exec xvfb-run -a ./scripts/wine-exec.sh build/win64/Pellu.exe
+exec xvfb-run -a ./scripts/wine-exec.sh build/win64/Pellu.exe 2>"$wine_log"
