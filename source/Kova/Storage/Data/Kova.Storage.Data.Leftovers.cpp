@@ -128,10 +128,10 @@ TLeftoverOutcome CutShort(int64_t AHeld, int64_t APages) {
   return {"damaged (the file holds " + std::to_string(AHeld) + " of its " + std::to_string(APages) + " pages)"};
 }
 
-// The file as it stands, its leftover adding nothing.
-TLeftoverOutcome StandingAlone(const TDatabaseHeader& AHeader, int64_t ASize) {
+// The file holds the first APages pages whole (0: as many as it has).
+TLeftoverOutcome Holding(int64_t APages, const TDatabaseHeader& AHeader, int64_t ASize) {
   const int64_t held = ASize / AHeader.PageSize;
-  return AHeader.Pages > held ? CutShort(held, AHeader.Pages) : TLeftoverOutcome{};
+  return APages > held ? CutShort(held, APages) : TLeftoverOutcome{};
 }
 
 // The database's pages before the write a hot journal undoes; none when the
@@ -143,21 +143,13 @@ std::optional<uint32_t> PagesBeforeWrite(const std::string& AJournal) {
   return BigEndian32(head, 16);
 }
 
-// A hot journal puts back the pages a write changed and cuts the file to its
-// size before the write, which the file must still hold.
-TLeftoverOutcome AfterJournal(const TDatabaseHeader& AHeader, int64_t ASize, std::optional<uint32_t> APagesBefore) {
-  if (!APagesBefore) return StandingAlone(AHeader, ASize);
-  const int64_t held = ASize / AHeader.PageSize;
-  return *APagesBefore > held ? CutShort(held, *APagesBefore) : TLeftoverOutcome{};
-}
-
 // The log's committed pages stand over the file's; every page of the
 // database after the last commit must be in one of them (a checkpoint cut
 // short leaves the file shorter than its header says, the rest in the log).
 TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const std::string& ALog) {
   const TLogContent log = ReadLog(ALog);
-  if (log.Pages == 0) return StandingAlone(AHeader, ASize);
-  if (log.PageSize != AHeader.PageSize) return {"not a database (its pages are not of its log's size)"};
+  if (log.Pages == 0) return Holding(AHeader.Pages, AHeader, ASize);
+  if (log.PageSize != AHeader.PageSize) return {"damaged (its log is of another page size)"};
   const int64_t held = ASize / AHeader.PageSize;
   for (int64_t page = held + 1; page <= log.Pages; ++page)
     if (!log.Written.count(static_cast<uint32_t>(page))) return CutShort(held, log.Pages);
@@ -185,7 +177,10 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   if (pagesBefore == 0u) return {"", true};
   const TDatabaseHeader header = ReadHeader(ADatabase);
   if (!header.Valid) return {"not a database (no database header)"};
-  return journal ? AfterJournal(header, size, pagesBefore) : AfterLog(header, size, ALeftover);
+  // A hot journal puts back the pages a write changed and cuts the file to
+  // its size before the write, which the file must still hold; one that is
+  // not hot the engine lets be.
+  return journal ? Holding(pagesBefore.value_or(header.Pages), header, size) : AfterLog(header, size, ALeftover);
 }
 
 }  // namespace Kova
