@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -39,6 +40,8 @@ using namespace Testing;
 // 2026-05-04 07:30 UTC.
 constexpr int64_t kStart = 1777879800000LL;
 constexpr const char* kBackupPrefix = "pellu-user-1";
+// The learner database's page size.
+constexpr int64_t kPage = 4096;
 
 std::string RandomBytes(size_t ACount) {
   std::mt19937 random(7);
@@ -91,6 +94,16 @@ private:
   bool FDropped = false;
 #endif
 };
+
+// The learner database's file, its write-ahead log and the log's index.
+const std::vector<std::string> kLogFiles = {"", "-wal", "-shm"};
+
+// Rows too big for a small cache, so that a write's pages reach the file
+// before it commits.
+void WriteAPageARow(TDatabaseConnection& AWriter) {
+  AWriter.Execute("CREATE TABLE cut_short (bytes BLOB)");
+  for (int32_t row = 0; row < 64; ++row) AWriter.Execute("INSERT INTO cut_short VALUES (zeroblob(4000))");
+}
 
 class StudyStoresTest : public testing::Test {
 protected:
@@ -148,8 +161,6 @@ protected:
       writer.Open();
       writer.Execute("BEGIN IMMEDIATE");
       AWrite(writer);
-      writer.Execute("CREATE TABLE cut_short (bytes BLOB)");
-      for (int32_t row = 0; row < 64; ++row) writer.Execute("INSERT INTO cut_short VALUES (zeroblob(4000))");
       file = TTempFolder::ReadBytes(Learner());
       journal = TTempFolder::ReadBytes(Learner() + "-journal");
       writer.Rollback();
@@ -158,6 +169,35 @@ protected:
     ASSERT_FALSE(journal.empty()) << "no journal";
     TTempFolder::WriteBytes(Learner(), file);
     TTempFolder::WriteBytes(Learner() + "-journal", journal);
+  }
+
+  // The learner database as a kill leaves it after a commit to its
+  // write-ahead log: the commit in the log beside the file, not yet copied
+  // into it. APages: the database's pages with the commit.
+  void CommitToTheLog(int64_t& APages) {
+    std::vector<std::string> files(kLogFiles.size());
+    {
+      TDatabaseConnection writer;
+      writer.Params.Database = Learner();
+      writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+      writer.Open();
+      writer.Execute("BEGIN IMMEDIATE");
+      WriteAPageARow(writer);
+      writer.Commit();
+      for (size_t i = 0; i < files.size(); ++i) files[i] = TTempFolder::ReadBytes(Learner() + kLogFiles[i]);
+    }
+    APages = PlatformFiles::FileSize(Learner()) / kPage;
+    ASSERT_FALSE(files[1].empty()) << "no log";
+    for (size_t i = 0; i < files.size(); ++i) TTempFolder::WriteBytes(Learner() + kLogFiles[i], files[i]);
+  }
+
+  // Every file of the users folder, by its path there, and a digest of it.
+  std::map<std::string, size_t> Digests() const {
+    std::map<std::string, size_t> digests;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Users()))
+      if (entry.is_regular_file())
+        digests[entry.path().string()] = std::hash<std::string>()(TTempFolder::ReadBytes(entry.path().string()));
+    return digests;
   }
 
   void DropEventLog() {
@@ -254,8 +294,8 @@ TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
 // A start cut short in the middle of a write leaves a hot journal beside the
 // learner database; the next start takes it in. A first start's write comes
 // undone and the learner starts as new, a later one's leaves the learner's
-// answers whole. A database lost beside the learner's history is refused
-// for what it is, the journal taken in or not.
+// answers whole. A first start over a database lost beside the learner's
+// history is refused for what it is, its journal left as it is.
 TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart) {
   struct TCase {
     const char* Name;
@@ -270,8 +310,9 @@ TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart
       {"a new learner's first start", false, true, "", 0},
       {"a later start of a learner with answers", true, false, "", 8},
       {"a first start over a lost database beside the learner's history", true, true,
-       "Learner database {file}: empty, while the learner's history lies beside it. It was left as it is; the newest "
-       "backup to restore it from is {backup}.",
+       "Learner database {file}: left by a first start cut short, while the learner's history lies beside it; its "
+       "leftover {file}-journal was not taken in. Neither was changed; the newest backup to restore it from is "
+       "{backup}.",
        0},
   };
   for (const TCase& c : cases) {
@@ -285,15 +326,17 @@ TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart
     if (c.FirstStart) std::filesystem::remove(Learner());
     CutAWriteShort([&](TDatabaseConnection& AWriter) {
       if (!c.FirstStart) AWriter.Execute("DELETE FROM srs_answer_events");
+      WriteAPageARow(AWriter);
     });
     if (HasFatalFailure()) return;
 
     if (!c.Refused.empty()) {
       std::string expected = c.Refused;
-      expected.replace(expected.find("{file}"), 6, Learner());
+      for (size_t at; (at = expected.find("{file}")) != std::string::npos;) expected.replace(at, 6, Learner());
       expected.replace(expected.find("{backup}"), 8, backup);
+      const std::map<std::string, size_t> before = Digests();
       EXPECT_EQ(RaisedMessage([&] { Open(); }), expected);
-      EXPECT_EQ(PlatformFiles::FileSize(Learner()), 0) << "the first start's write was kept";
+      EXPECT_EQ(Digests(), before) << "a file was changed";
       continue;
     }
     Study(3);
@@ -302,6 +345,64 @@ TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart
     EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(QueryText(*learner, "SELECT count(*) FROM sqlite_master WHERE name = 'cut_short'"), "0")
         << "the write cut short was kept";
+  }
+}
+
+// A learner database that lost its data, beside the log or journal a cut
+// left: the start is refused, naming both, and no file of the learner's
+// folder changes, as the leftover would make no whole database of the file.
+TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
+  Study(150);
+  const std::string backup = MakeBackups();
+  const int64_t studied = PlatformFiles::FileSize(Learner()) / kPage;
+  TTempFolder kept;
+  std::filesystem::copy(Users(), kept.Path(), std::filesystem::copy_options::recursive);
+  struct TCase {
+    const char* Name;
+    TDamage Damage;
+    const char* Leftover;
+    // "{held}" stands for the whole pages the file holds, "{pages}" for the
+    // database's pages once its leftover is taken in.
+    std::string Problem;
+  };
+  const std::string empty = "empty, while the learner's history lies beside it";
+  const std::string halved = "damaged (the file holds {held} of its {pages} pages)";
+  const std::string random = "not a database (no database header)";
+  const std::vector<TCase> cases = {
+      {"emptied, beside a log", Emptied, "-wal", empty},
+      {"cut to half, beside a log", Halved, "-wal", halved},
+      {"random bytes, beside a log", RandomFile, "-wal", random},
+      {"removed, beside a log", Removed, "-wal", "missing"},
+      {"emptied, beside a journal", Emptied, "-journal", empty},
+      {"cut to half, beside a journal", Halved, "-journal", halved},
+      {"random bytes, beside a journal", RandomFile, "-journal", random},
+      {"removed, beside a journal", Removed, "-journal", "missing"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Users());
+    std::filesystem::copy(kept.Path(), Users(), std::filesystem::copy_options::recursive);
+    int64_t pages = studied;
+    if (c.Leftover == std::string("-wal"))
+      CommitToTheLog(pages);
+    else  // every answer's row rewritten, none added
+      CutAWriteShort([](TDatabaseConnection& AWriter) { AWriter.Execute("UPDATE srs_answer_events SET correct = 1 - correct"); });
+    if (HasFatalFailure()) return;
+    const std::optional<std::string> damaged = c.Damage(TTempFolder::ReadBytes(Learner()));
+    if (damaged)
+      TTempFolder::WriteBytes(Learner(), *damaged);
+    else
+      std::filesystem::remove(Learner());
+    std::string problem = c.Problem;
+    for (const auto& [mark, count] : {std::pair<std::string, int64_t>{"{held}", damaged ? damaged->size() / kPage : 0},
+                                      {"{pages}", pages}})
+      if (const size_t at = problem.find(mark); at != std::string::npos) problem.replace(at, mark.size(), std::to_string(count));
+
+    const std::map<std::string, size_t> before = Digests();
+    EXPECT_EQ(RaisedMessage([&] { Open(); }),
+              "Learner database " + Learner() + ": " + problem + "; its leftover " + Learner() + c.Leftover +
+                  " was not taken in. Neither was changed; the newest backup to restore it from is " + backup + ".");
+    EXPECT_EQ(Digests(), before) << "a file was changed";
   }
 }
 

@@ -6,6 +6,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
+#include "Kova.Storage.Data.Leftovers.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.Types.h"
 #include "zorit.tracking.h"
@@ -18,18 +19,22 @@ namespace {
 // look waits for it, as the store's own connections do.
 constexpr int kLookWaitSeconds = 5;
 
-bool HasLines(IStorageLineLog& ALog) {
+std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
+  return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
+}
+
+// The learner's history: lines in the event log, or backups.
+bool HasHistory(IStorageLineLog& ALog, const std::vector<TBackupInfo>& ABackups) {
+  if (!ABackups.empty()) return true;
   bool found = false;
   ALog.ProcessLines([&](const std::string&, int32_t) { found = true; }, 4096);
   return found;
 }
 
-std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
-  return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
-}
-
-// AProblem, then where to restore the file from.
-[[noreturn]] void Refuse(const std::string& AProblem, TKovaFolder* ABackups, const std::vector<TBackupInfo>& AFound) {
+// AProblem, what was done about it (ALeft), then where to restore the file
+// from.
+[[noreturn]] void Refuse(const std::string& AProblem, const std::string& ALeft, TKovaFolder* ABackups,
+                         const std::vector<TBackupInfo>& AFound) {
   const auto newest = std::max_element(AFound.begin(), AFound.end(), [](const TBackupInfo& a, const TBackupInfo& b) {
     return a.BackupDate != b.BackupDate ? a.BackupDate < b.BackupDate : a.Filename < b.Filename;
   });
@@ -37,8 +42,11 @@ std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
       newest == AFound.end()
           ? "there is no backup in " + ABackups->GetPath() + " to restore it from"
           : "the newest backup to restore it from is " + ABackups->GetPath() + PlatformFiles::PathDelim + newest->Filename;
-  throw ESRSLearnerDatabaseDamaged(AProblem + ". It was left as it is; " + restore + ".");
+  throw ESRSLearnerDatabaseDamaged(AProblem + ". " + ALeft + "; " + restore + ".");
 }
+
+constexpr const char* kLeftAsItIs = "It was left as it is";
+constexpr const char* kHistoryBeside = ", while the learner's history lies beside it";
 
 // AConnection opened on ADatabase, or the file refused when it is no
 // database or a damaged one.
@@ -52,36 +60,54 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
     AConnection.Open();
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
-    Refuse(e.Message, ABackups, BackupsIn(ABackups));
+    Refuse(e.Message, kLeftAsItIs, ABackups, BackupsIn(ABackups));
   }
 }
 
-bool HasLeftovers(const std::string& ADatabase) {
-  return PlatformFiles::FileSize(ADatabase + "-journal") > 0 || PlatformFiles::FileExists(ADatabase + "-wal");
+// Each leftover is taken in only when that makes a whole file of the
+// database: a database, or a first start's own empty file with no history
+// beside it. Otherwise nothing is touched.
+void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers, IStorageLineLog& AEventLog,
+                    TKovaFolder* ABackups) {
+  const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
+  for (const std::string& leftover : ALeftovers) {
+    TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
+    if (outcome.Fault.empty() && outcome.Empty && HasHistory(AEventLog, backups))
+      outcome.Fault = (PlatformFiles::FileSize(ADatabase) == 0 ? "empty" : "left by a first start cut short") +
+                      std::string(kHistoryBeside);
+    if (outcome.Fault.empty()) continue;
+    Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                     outcome.Fault + "; its leftover " + leftover + " was not taken in"),
+           "Neither was changed", ABackups, backups);
+  }
+}
+
+// A read-only connection cannot roll back a journal a cut left, nor take in
+// a log; the engine does both for one that may write, under the write lock.
+// A first start cut short may then leave an empty file, which a commit would
+// make an empty database: the lock is let go unwritten.
+void TakeInLeftovers(const std::string& ADatabase, TKovaFolder* ABackups) {
+  TDatabaseConnection recovery;
+  OpenOrRefuse(recovery, ADatabase, false, ABackups);
+  recovery.Execute("BEGIN IMMEDIATE");
+  recovery.Execute("ROLLBACK");
+  recovery.Close();
 }
 
 }  // namespace
 
 void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   KOVA_TRACK();
-  int64_t size = PlatformFiles::FileSize(ADatabase);
-  if (size < 0) return;
-  if (HasLeftovers(ADatabase)) {
-    // A read-only connection cannot roll back a journal a cut left, nor take
-    // in a log; the engine does both for one that may write, under the write
-    // lock. A first start cut short may then leave an empty file, which a
-    // commit would make an empty database: the lock is let go unwritten.
-    TDatabaseConnection recovery;
-    OpenOrRefuse(recovery, ADatabase, false, ABackups);
-    recovery.Execute("BEGIN IMMEDIATE");
-    recovery.Execute("ROLLBACK");
-    recovery.Close();
-    size = PlatformFiles::FileSize(ADatabase);
+  if (const std::vector<std::string> leftovers = TDatabaseLeftovers::Find(ADatabase); !leftovers.empty()) {
+    CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+    TakeInLeftovers(ADatabase, ABackups);
   }
+  const int64_t size = PlatformFiles::FileSize(ADatabase);
+  if (size < 0) return;
   if (size == 0) {
     const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
-    if (backups.empty() && !HasLines(AEventLog)) return;
-    Refuse(EDatabaseError::AboutFile(DatabaseLabel, ADatabase, "empty, while the learner's history lies beside it"),
+    if (!HasHistory(AEventLog, backups)) return;
+    Refuse(EDatabaseError::AboutFile(DatabaseLabel, ADatabase, std::string("empty") + kHistoryBeside), kLeftAsItIs,
            ABackups, backups);
   }
   TDatabaseConnection connection;

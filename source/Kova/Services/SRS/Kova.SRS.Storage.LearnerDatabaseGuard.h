@@ -1,16 +1,19 @@
 #pragma once
-// TSRSLearnerDatabaseGuard: looks at a learner's database before anything
-// opens it for writing, so that a file that lost the learner's data is never
-// written over. A missing file is a new learner. An empty one (zero bytes) is
-// a first start cut short, unless the learner's history lies beside it: lines
-// in the event log, or backups in the backup folder. A journal or write-ahead
-// log left beside the file is first taken in by the engine, on a connection
-// that may write, under the write lock (a rolled-back first start may leave
-// the file empty). Any other file is opened read-only and read once. An empty file with history, a file that is no
-// database and a damaged one are refused: ESRSLearnerDatabaseDamaged names
-// the file, says what is wrong and names the newest backup to restore it
-// from; every file stays as it was. Other errors of the read-only open pass
-// on as they are.
+// TSRSLearnerDatabaseGuard: looks at a learner's database before anything opens
+// it for writing, so that a file that lost the learner's data is never written
+// over. A missing file with nothing beside it is a new learner. An empty one
+// (zero bytes) is a first start cut short, unless the learner's history lies
+// beside it: lines in the event log, or backups in the backup folder. A journal
+// or write-ahead log left beside the file is taken in by the engine, on a
+// connection that may write, under the write lock, but only when that makes a
+// whole file: a database, or a first start's own empty file with no history
+// beside it (a rolled-back first start may leave the file empty). Otherwise the
+// database and its leftover are refused, both named, and neither touched. Any
+// other file is opened read-only and read once. An empty file with history, a
+// file that is no database and a damaged one are refused:
+// ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the
+// newest backup to restore it from; every file stays as it was. Other errors of
+// the read-only open pass on as they are.
 #include <string>
 
 #include "Kova.Platform.Exception.h"

@@ -1,0 +1,160 @@
+// What the engine would make of a database and the journal or log a cut
+// left beside it, told from the files alone: the states a kill or a power
+// cut leaves are whole, and the engine agrees when it takes them in; a file
+// cut below what its leftover can give back, or one that is no database, is
+// named for what it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DataTestSupport.h"
+#include "Kova.Storage.Data.Leftovers.h"
+
+namespace Kova {
+namespace {
+
+using namespace Testing;
+
+constexpr int64_t kPage = 4096;
+
+// A database's file and its leftover, as bytes.
+struct TCutState {
+  std::string File;
+  std::string Leftover;
+  // The database's pages before the write that was cut.
+  int64_t Before = 0;
+};
+
+class DatabaseLeftoversTest : public testing::Test {
+protected:
+  std::string Database() const { return Folder / "learner.db"; }
+
+  // ARows rows of a page each, in the journal mode AMode.
+  void MakeDatabase(const std::string& AMode, int ARows) {
+    TDatabaseConnection writer;
+    writer.Params.Database = Database();
+    writer.Params.Pragmas = {{"journal_mode", AMode}};
+    writer.Open();
+    writer.Execute("CREATE TABLE rows (bytes BLOB)");
+    for (int row = 0; row < ARows; ++row) writer.Execute("INSERT INTO rows VALUES (zeroblob(4000))");
+  }
+
+  // 20 rows more, committed to the log of a database of 20 rows and not yet
+  // copied into its file; then the file as a full checkpoint leaves it.
+  TCutState CommitToTheLog(std::string& ACheckpointed) {
+    MakeDatabase("WAL", 20);
+    TCutState state;
+    {
+      TDatabaseConnection writer;
+      writer.Params.Database = Database();
+      writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+      writer.Open();
+      writer.Execute("BEGIN IMMEDIATE");
+      for (int row = 0; row < 20; ++row) writer.Execute("INSERT INTO rows VALUES (zeroblob(4000))");
+      writer.Commit();
+      state = {TTempFolder::ReadBytes(Database()), TTempFolder::ReadBytes(Database() + "-wal"),
+               PlatformFiles::FileSize(Database()) / kPage};
+    }
+    ACheckpointed = TTempFolder::ReadBytes(Database());
+    std::filesystem::remove(Database());
+    return state;
+  }
+
+  // The file and its hot journal as a kill leaves them in the middle of a
+  // write of 64 rows to a database of ARows rows, too big for the cache.
+  TCutState CutAWriteShort(int ARows) {
+    if (ARows > 0) MakeDatabase("DELETE", ARows);
+    TCutState state;
+    state.Before = std::max<int64_t>(PlatformFiles::FileSize(Database()), 0) / kPage;
+    TDatabaseConnection writer;
+    writer.Params.Database = Database();
+    writer.Params.Pragmas = {{"journal_mode", "DELETE"}, {"cache_size", "4"}};
+    writer.Open();
+    writer.Execute("BEGIN IMMEDIATE");
+    if (ARows == 0) writer.Execute("CREATE TABLE rows (bytes BLOB)");
+    for (int row = 0; row < 64; ++row) writer.Execute("INSERT INTO rows VALUES (zeroblob(4000))");
+    state.File = TTempFolder::ReadBytes(Database());
+    state.Leftover = TTempFolder::ReadBytes(Database() + "-journal");
+    writer.Rollback();
+    writer.Close();
+    std::filesystem::remove(Database());
+    return state;
+  }
+
+  TTempFolder Folder;
+};
+
+TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
+  std::string checkpointed;
+  const TCutState log = CommitToTheLog(checkpointed);
+  const int64_t before = log.Before;
+  const int64_t after = static_cast<int64_t>(checkpointed.size()) / kPage;
+  ASSERT_GT(after, before + 10);
+  TCutState tornLog = log;
+  tornLog.Leftover[tornLog.Leftover.size() - 100] ^= 1;
+  const TCutState journal = CutAWriteShort(20);
+  const int64_t journalled = journal.Before;
+  ASSERT_GT(static_cast<int64_t>(journal.File.size()) / kPage, journalled + 10);
+  const TCutState firstStart = CutAWriteShort(0);
+  ASSERT_EQ(firstStart.Before, 0);
+  ASSERT_FALSE(firstStart.File.empty()) << "the first start's write did not reach the file";
+  const std::string cutShort = "damaged (the file holds ";
+  const std::string noise(3 * kPage, '\x5a');
+
+  struct TCase {
+    const char* Name;
+    const char* Suffix;
+    // nullptr: no file.
+    const std::string* File;
+    size_t Keep;
+    const std::string& Leftover;
+    std::string Fault;
+    bool Empty;
+  };
+  const std::vector<TCase> cases = {
+      {"a commit in the log, not yet in the file", "-wal", &log.File, log.File.size(), log.Leftover, "", false},
+      // A checkpoint writes the pages in order; a cut leaves the file's own
+      // pages new, the header counting pages only the log holds.
+      {"a checkpoint cut short", "-wal", &checkpointed, static_cast<size_t>(before * kPage), log.Leftover, "", false},
+      {"a file cut below what the log holds", "-wal", &checkpointed, static_cast<size_t>(before / 2 * kPage),
+       log.Leftover, cutShort + std::to_string(before / 2) + " of its " + std::to_string(after) + " pages)", false},
+      // The engine drops a commit whose frame fails its checksum.
+      {"a checkpoint cut short beside a torn commit", "-wal", &checkpointed, static_cast<size_t>(before * kPage),
+       tornLog.Leftover, cutShort + std::to_string(before) + " of its " + std::to_string(after) + " pages)", false},
+      {"noise beside a log", "-wal", &noise, noise.size(), log.Leftover, "not a database (no database header)", false},
+      {"an empty file beside a log", "-wal", &log.File, 0, log.Leftover, "", true},
+      {"a missing file beside a log", "-wal", nullptr, 0, log.Leftover, "missing", false},
+      {"a write cut short", "-journal", &journal.File, journal.File.size(), journal.Leftover, "", false},
+      {"a write cut short, the file cut below its size before the write", "-journal", &journal.File,
+       static_cast<size_t>(journalled / 2 * kPage), journal.Leftover,
+       cutShort + std::to_string(journalled / 2) + " of its " + std::to_string(journalled) + " pages)", false},
+      {"noise beside a journal", "-journal", &noise, noise.size(), journal.Leftover,
+       "not a database (no database header)", false},
+      {"an empty file beside a journal", "-journal", &journal.File, 0, journal.Leftover, "", true},
+      // Whatever the write put in the file comes undone, its header too.
+      {"a first start cut short", "-journal", &firstStart.File, firstStart.File.size(), firstStart.Leftover, "", true},
+      {"a first start cut short, no header written", "-journal", &noise, noise.size(), firstStart.Leftover, "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Folder.Path());
+    std::filesystem::create_directories(Folder.Path());
+    if (c.File) TTempFolder::WriteBytes(Database(), c.File->substr(0, c.Keep));
+    TTempFolder::WriteBytes(Database() + c.Suffix, c.Leftover);
+
+    ASSERT_EQ(TDatabaseLeftovers::Find(Database()), std::vector<std::string>{Database() + c.Suffix});
+    const TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(Database(), Database() + c.Suffix);
+    EXPECT_EQ(outcome.Fault, c.Fault);
+    EXPECT_EQ(outcome.Empty, c.Empty);
+    if (!c.Fault.empty() || c.Empty) continue;
+    // The engine agrees: it makes a whole database of them.
+    const std::unique_ptr<TDatabaseConnection> connection = OpenFile(Database());
+    EXPECT_EQ(Scalar(*connection, "PRAGMA integrity_check").AsText(), "ok");
+    EXPECT_EQ(Scalar(*connection, "SELECT count(*) FROM rows").AsInt32(), c.Suffix == std::string("-wal") ? 40 : 20);
+  }
+}
+
+}  // namespace
+}  // namespace Kova
