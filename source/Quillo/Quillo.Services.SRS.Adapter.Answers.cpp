@@ -206,12 +206,12 @@ int32_t TQuilloSRSAdapter::GetDailyStreak() const {
 
 int32_t TQuilloSRSAdapter::GetTodayProgress() const {
   KOVA_TRACK();
-  return Kova::GetTodayProgress(FDailyActivityLog);
+  return GetActivityCount(FDailyActivityLog, GetRecordingKey());
 }
 
 int32_t TQuilloSRSAdapter::GetTodayPoints() const {
   KOVA_TRACK();
-  return Kova::GetTodayPoints(FDailyActivityLog);
+  return GetPointsEarned(FDailyActivityLog, GetRecordingKey());
 }
 
 }  // namespace Quillo

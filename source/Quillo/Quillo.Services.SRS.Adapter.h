@@ -116,6 +116,8 @@ public:
   int32_t GetCardsDueToday() const { return FCardsDueCount; }
   Kova::TSRSSessionStats GetSessionStats() const;
   int32_t GetDailyStreak() const;
+  // Items and points of the day answers now count for: after midnight,
+  // within the grace window, the day before until it is complete.
   int32_t GetTodayProgress() const;
   int32_t GetDailyThreshold() const { return FActivityConfig.Threshold; }
   int32_t GetTodayPoints() const;

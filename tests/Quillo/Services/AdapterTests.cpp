@@ -111,6 +111,61 @@ TEST_F(FakeEngineTest, AWrongAnswerTakesThreePointsOnlyAfterAResultWithExposures
   EXPECT_EQ(Adapter->GetStreaks().Current, 0);
 }
 
+// Local 2026-03-10 (the fixture's zone is UTC) at a time of day.
+int64_t MarchTenthAt(int32_t AHour, int32_t AMinute) {
+  return NoonMillis + (AHour - 12) * 3600000LL + AMinute * 60000LL;
+}
+
+// The bar's two figures and what the daily file holds for one day.
+std::pair<int32_t, int32_t> BarFigures(const TQuilloSRSAdapter& AAdapter) {
+  return {AAdapter.GetTodayProgress(), AAdapter.GetTodayPoints()};
+}
+std::pair<int32_t, int32_t> StoredFigures(const std::string& AKey) {
+  const TDailyActivityLog log = TQuilloDailyActivityStorage("u1").LoadActivityLog();
+  return {GetActivityCount(log, AKey), GetPointsEarned(log, AKey)};
+}
+
+TEST_F(FakeEngineTest, AtNightTheBarShowsTheDayTheAnswersCountFor) {
+  const struct {
+    const char* name;
+    int32_t hour, minute;
+    int32_t yesterdayItems;  // the day before holds these items and 24 points; the day itself 3 and 11
+    const char* countedFor;  // the day the first answer counts for
+    const char* shownAfter;  // the day the bar shows after it, where the next answers count
+  } cases[] = {
+      {"23:59", 23, 59, 8, "2026-03-10", "2026-03-10"},
+      {"00:30, the day before short of the threshold", 0, 30, 8, "2026-03-09", "2026-03-09"},
+      {"00:30, the day before at the threshold", 0, 30, 100, "2026-03-10", "2026-03-10"},
+      {"00:30, the answer completing the day before", 0, 30, 99, "2026-03-09", "2026-03-10"},
+      {"01:59", 1, 59, 8, "2026-03-09", "2026-03-09"},
+      {"02:00", 2, 0, 8, "2026-03-10", "2026-03-10"},
+  };
+  Script->TotalExposuresBefore = 2;  // so that a wrong answer takes points
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Adapter->Free();
+    std::remove(UsersPath("quillo.daily-activity.u1.json").c_str());
+    TDailyActivityLog seed;
+    seed.Entries = {{"2026-03-09", c.yesterdayItems, 0, 24}, {"2026-03-10", 3, 0, 11}};
+    TQuilloDailyActivityStorage("u1").SaveActivityLog(seed);
+    Clock.Set(MarchTenthAt(c.hour, c.minute));
+    NewAdapter();
+    StartAndShow();
+    const std::pair<int32_t, int32_t> before = StoredFigures(c.countedFor);
+
+    Adapter->SelectAnswer(Adapter->GetCurrentCard().CorrectIndex, 1);
+    EXPECT_EQ(StoredFigures(c.countedFor), std::make_pair(before.first + 1, before.second + 5));
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a right answer";
+    Drain();
+    Adapter->ProceedToNextCard();
+    Drain();
+    Adapter->RecordWrongAnswer(WrongIndex());
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a wrong answer";
+    Adapter->SelectAnswer(Adapter->GetCurrentCard().CorrectIndex, 2);
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a right second attempt";
+  }
+}
+
 TEST_F(FakeEngineTest, AWrongAnswerOutOfRangeCountsButReachesNoEngine) {
   StartAndShow();
   Script->TakeCalls();
