@@ -345,12 +345,15 @@ TStringArray TSRSService::BuildDistractors(const TRequest& ARequest, const TSRSC
   TStringArray chosen;
   // Ids in capitals: one card whatever the case of its id, each folded once.
   std::unordered_set<std::string> known;
+  // Any two of the chosen may be shown together: none may read as another
+  // ("zijn" and "zijn (toestand, plaats)" would show one answer twice).
+  TSRSAnswerKeys shown;
   for (int32_t attempt = 0; attempt < kDistractorAttempts && chosen.size() < static_cast<size_t>(ACount); ++attempt) {
     TSRSDistractorQuery query = base;
     query.ExcludeCardIds = chosen;
     ApplyDistractorStrategy(query, ATarget.Stage, attempt);
     for (TSRSDistractorCandidate& candidate : FRepository->QueryDistractors(query)) {
-      if (!known.insert(UpperCase(candidate.CardId)).second) continue;
+      if (!known.insert(UpperCase(candidate.CardId)).second || !shown.Add(candidate.AnswerText)) continue;
       chosen.push_back(std::move(candidate.CardId));
     }
   }

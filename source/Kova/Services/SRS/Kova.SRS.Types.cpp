@@ -83,6 +83,13 @@ bool TSRSAnswerKeys::Accepts(std::string_view AText) const {
          std::any_of(FKeys.begin(), FKeys.end(), [&](const std::string& AKey) { return SameText(key, AKey); });
 }
 
+bool TSRSAnswerKeys::Add(std::string_view AText) {
+  KOVA_TRACK();
+  if (Accepts(AText)) return false;
+  FKeys.emplace_back(AnswerKey(AText));
+  return true;
+}
+
 TSRSDeck::TSRSDeck(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
 
 int32_t TSRSDeck::TotalBands() const {

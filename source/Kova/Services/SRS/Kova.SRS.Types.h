@@ -352,11 +352,16 @@ struct TSRSSessionMetrics {
 };
 
 // The answers one card takes, keyed once for many texts to test: its answer
-// text and its accepted variants, as TSRSCard::Accepts compares them.
+// text and its accepted variants, as TSRSCard::Accepts compares them. Empty,
+// it gathers the texts of options shown together, which must read apart.
 class TSRSAnswerKeys {
 public:
+  TSRSAnswerKeys() = default;
   TSRSAnswerKeys(std::string_view AAnswer, const TStringArray& AVariants);
   bool Accepts(std::string_view AText) const;
+  // Takes AText in unless it reads as a text already taken in; an empty text
+  // reads as none.
+  bool Add(std::string_view AText);
 
 private:
   std::vector<std::string> FKeys;

@@ -1,7 +1,10 @@
 // Choosing the next card: the request's checks, the query-type quotas and
 // their fallbacks, the candidate cache, the placement test (also when a band
-// runs out of cards), encouragement cards, wrong-answer options, the
-// no-card results and the same choices for the same session and data.
+// runs out of cards), encouragement cards, wrong-answer options (no two that
+// read alike), the no-card results and the same choices for the same session
+// and data.
+#include <set>
+
 #include "Kova.SRS.Engine.Selection.h"
 #include "RaisedMessage.h"
 #include "ServiceTestSupport.h"
@@ -351,6 +354,37 @@ TEST_F(SRSServiceNextCard, DistractorsAreShuffledBySeedAndCutToTwo) {
   TSRSSelection::ShuffleStrings(expected, seed);
   expected.resize(2);
   EXPECT_EQ(result.DistractorIds, expected);
+}
+
+TEST_F(SRSServiceNextCard, NoTwoWrongOptionsReadAlikeOnceANoteOrArticleIsSetAside) {
+  const struct {
+    const char* name;
+    std::vector<TSRSDistractorCandidate> found;
+    std::set<std::string> shown;  // empty: too few options that read apart
+  } cases[] = {
+      {"a note", {{"d1", "zijn", 0}, {"d2", "zijn (toestand, plaats)", 0}, {"d3", "hebben", 0}}, {"d1", "d3"}},
+      {"an article and case", {{"d1", "Het meer", 0}, {"d2", "meer", 0}, {"d3", "de kip", 0}}, {"d1", "d3"}},
+      {"three alike", {{"d1", "vis", 0}, {"d2", "De vis", 0}, {"d3", "de VIS (dier)", 0}, {"d4", "kip", 0}}, {"d1", "d4"}},
+      {"a shared word is no match", {{"d1", "in de richting van", 0}, {"d2", "naar", 0}}, {"d1", "d2"}},
+      {"empty texts are no match", {{"d1", "", 0}, {"d2", "", 0}}, {"d1", "d2"}},
+      // The one left out comes back on each later attempt and stays out.
+      {"only one reading", {{"d1", "zijn", 0}, {"d2", "Zijn (toestand)", 0}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    PlacedDeck();
+    FRepo->Distractors = c.found;
+    FRepo->Cards[qtDue] = {Candidate("target", 20, 4, kToday)};
+    FService->StartSession(kUser, kDeck);
+    if (c.shown.empty()) {
+      EXPECT_EQ(RaisedMessage<ESRSInsufficientCards>([&] { Next(); }), "Not enough distractors available");
+      EXPECT_EQ(FRepo->DistractorQueries.size(), 4u);
+      continue;
+    }
+    const TStringArray ids = Next().DistractorIds;
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), c.shown);
+  }
 }
 
 TEST_F(SRSServiceNextCard, ResultsWithoutACard) {
