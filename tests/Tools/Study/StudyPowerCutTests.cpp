@@ -1,8 +1,8 @@
 // A power cut in the middle of study, during a learner's first start and
 // around a rotation of the event log: the file layer drops every write the
-// disk had not confirmed with a sync (or all but some first ones), and the
-// event log, whose writes are never synced, loses what such a cut can take
-// from it. Then the learner folder is opened again. The learner must start,
+// disk had not confirmed with a sync (or all but some first ones, or any of
+// their pages), and the event log, whose writes are never synced, loses what
+// such a cut can take from it. Then the learner folder is opened again. The learner must start,
 // every answer recorded before the cut must be in the database and exactly
 // once in the readable log, each card's state must agree with its answers, no
 // plain segment may stand beside its .gz, and the database must pass its

@@ -623,7 +623,7 @@ TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
     std::string Path, Bytes;
     bool Replays;
   } cases[] = {
-      {"in the spot's file", current, hole + "d\r\n", false},
+      {"in the spot's file", current, std::string(1, '\0') + "\r\nd\r\n", false},
       {"in a segment before", segment, GzipBytes("a\r\n" + hole), false},
       {"in a plain segment before", Temp / SegmentName(), "x\r\n" + hole, false},
       {"after the spot", current, currentBytes + hole, true},
