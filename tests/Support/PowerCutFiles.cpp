@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace Kova::Testing {
@@ -13,13 +16,17 @@ namespace Kova::Testing {
 namespace {
 
 // What one unsynced write or truncation replaced: the file's size before it
-// and its bytes from AOffset on, as far as they existed.
+// and its bytes from AOffset on, as far as they existed; a write's length.
 struct TChange {
   std::string Path;
   sqlite3_int64 Offset;
   std::string Old;
   sqlite3_int64 OldSize;
+  sqlite3_int64 Length;
 };
+
+// The unit a file system writes back a file in.
+constexpr sqlite3_int64 kPage = 4096;
 
 struct TState {
   std::mutex Lock;
@@ -67,7 +74,7 @@ bool DropChange() {
 // The bytes of [AOffset, AOffset + ALength) that exist in the file, and its size.
 TChange Before(TCutFile* AFile, sqlite3_int64 AOffset, sqlite3_int64 ALength) {
   sqlite3_file* real = AFile->File.Real;
-  TChange change{*AFile->Path, AOffset, {}, 0};
+  TChange change{*AFile->Path, AOffset, {}, 0, ALength};
   real->pMethods->xFileSize(real, &change.OldSize);
   const sqlite3_int64 end = std::min(change.OldSize, AOffset + ALength);
   if (end > AOffset) {
@@ -158,20 +165,71 @@ int Delete(sqlite3_vfs*, const char* AName, int ASyncDir) {
   return Base()->xDelete(Base(), AName, ASyncDir);
 }
 
+// A file opened through the base layer, past the power cut; closed when it goes.
+class TBaseFile {
+public:
+  explicit TBaseFile(const std::string& APath) {
+    int flags = 0;
+    FOpen = Base()->xOpen(Base(), APath.c_str(), File(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &flags) ==
+            SQLITE_OK;
+  }
+  ~TBaseFile() {
+    if (File()->pMethods) File()->pMethods->xClose(File());
+  }
+  TBaseFile(const TBaseFile&) = delete;
+  TBaseFile& operator=(const TBaseFile&) = delete;
+
+  bool IsOpen() const { return FOpen; }
+  std::string Read() {
+    sqlite3_int64 size = 0;
+    File()->pMethods->xFileSize(File(), &size);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (size > 0) File()->pMethods->xRead(File(), bytes.data(), static_cast<int>(size), 0);
+    return bytes;
+  }
+  void Write(const std::string& ABytes, sqlite3_int64 AOffset = 0) {
+    if (!ABytes.empty()) File()->pMethods->xWrite(File(), ABytes.data(), static_cast<int>(ABytes.size()), AOffset);
+  }
+  void Truncate(sqlite3_int64 ASize) { File()->pMethods->xTruncate(File(), ASize); }
+
+private:
+  sqlite3_file* File() { return reinterpret_cast<sqlite3_file*>(FMemory.data()); }
+  std::vector<char> FMemory = std::vector<char>(static_cast<size_t>(Base()->szOsFile));
+  bool FOpen = false;
+};
+
 // Puts AChange's old bytes and size back, through the base layer.
 void Undo(const TChange& AChange) {
-  std::vector<char> memory(static_cast<size_t>(Base()->szOsFile));
-  auto* file = reinterpret_cast<sqlite3_file*>(memory.data());
-  int flags = 0;
-  if (Base()->xOpen(Base(), AChange.Path.c_str(), file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &flags) !=
-      SQLITE_OK) {
-    if (file->pMethods) file->pMethods->xClose(file);
-    return;
+  TBaseFile file(AChange.Path);
+  if (!file.IsOpen()) return;
+  file.Write(AChange.Old, AChange.Offset);
+  file.Truncate(AChange.OldSize);
+}
+
+// The pages of [AOffset, AOffset + ALength).
+void AddPages(std::set<sqlite3_int64>& APages, sqlite3_int64 AOffset, sqlite3_int64 ALength) {
+  for (sqlite3_int64 page = AOffset / kPage; page * kPage < AOffset + ALength; ++page) APages.insert(page);
+}
+
+// Each of APages in ABytes, at random, as the disk held it before: ABefore's
+// bytes there, zeros past its end.
+void LosePages(std::string& ABytes, const std::string& ABefore, const std::set<sqlite3_int64>& APages,
+               std::mt19937& ARandom) {
+  for (const sqlite3_int64 page : APages) {
+    if (ARandom() % 2 == 0) continue;  // this one reached the disk
+    const size_t end = std::min(ABytes.size(), static_cast<size_t>((page + 1) * kPage));
+    for (size_t i = static_cast<size_t>(page * kPage); i < end; ++i) ABytes[i] = i < ABefore.size() ? ABefore[i] : '\0';
   }
-  if (!AChange.Old.empty())
-    file->pMethods->xWrite(file, AChange.Old.data(), static_cast<int>(AChange.Old.size()), AChange.Offset);
-  file->pMethods->xTruncate(file, AChange.OldSize);
-  file->pMethods->xClose(file);
+}
+
+// The changes remembered so far; calls pass on again and no folder is watched.
+std::vector<TChange> TakeChanges() {
+  std::vector<TChange> changes;
+  std::lock_guard<std::mutex> lock(State().Lock);
+  changes.swap(State().Changes);
+  State().Folder.clear();
+  State().Off = false;
+  return changes;
 }
 
 }  // namespace
@@ -229,14 +287,42 @@ void TPowerCutFiles::Cut() {
 bool TPowerCutFiles::IsCut() { return IsOff(); }
 
 void TPowerCutFiles::Restore(size_t AKept) {
-  std::vector<TChange> changes;
-  {
-    std::lock_guard<std::mutex> lock(State().Lock);
-    changes.swap(State().Changes);
-    State().Folder.clear();
-    State().Off = false;
-  }
+  const std::vector<TChange> changes = TakeChanges();
   for (size_t i = changes.size(); i > AKept; --i) Undo(changes[i - 1]);
+}
+
+void TPowerCutFiles::RestoreScattered(uint32_t ASeed) {
+  std::map<std::string, std::vector<TChange>> byFile;
+  for (TChange& change : TakeChanges()) byFile[change.Path].push_back(std::move(change));
+  std::mt19937 random(ASeed);
+  for (const auto& [path, changes] : byFile) {
+    TBaseFile file(path);
+    if (!file.IsOpen()) continue;
+    std::string bytes = file.Read();
+    // The file before the first unsynced change: each undone, newest first.
+    std::string before = bytes;
+    std::set<sqlite3_int64> pages;
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+      const size_t offset = static_cast<size_t>(change->Offset);
+      if (before.size() < offset + change->Old.size()) before.resize(offset + change->Old.size());
+      before.replace(offset, change->Old.size(), change->Old);
+      before.resize(static_cast<size_t>(change->OldSize));
+      AddPages(pages, change->Offset, change->Length);
+    }
+    LosePages(bytes, before, pages, random);
+    file.Write(bytes);
+  }
+}
+
+void TPowerCutFiles::ScatterUnsynced(const std::string& APath, int64_t AFrom, uint32_t ASeed) {
+  TBaseFile file(APath);
+  if (!file.IsOpen()) return;
+  std::string bytes = file.Read();
+  std::set<sqlite3_int64> pages;
+  AddPages(pages, AFrom, static_cast<sqlite3_int64>(bytes.size()) - AFrom);
+  std::mt19937 random(ASeed);
+  LosePages(bytes, bytes.substr(0, static_cast<size_t>(std::min<int64_t>(AFrom, static_cast<int64_t>(bytes.size())))), pages, random);
+  file.Write(bytes);
 }
 
 // Before any test opens a connection, so that every layer above sits on this one.

@@ -8,7 +8,10 @@
 // drops every later write, sync and delete (the machine is off), and
 // Restore() puts back what the unsynced changes replaced, all of
 // them or all but the first AKept, newest first: the disk as a cut would have
-// left it. Outside a watched folder, and before Watch, it only passes calls on.
+// left it. RestoreScattered() plays a file system that writes pages in any
+// order and keeps a file's size but not its data: each page an unsynced
+// change touched reaches the disk or not. Outside a watched folder, and
+// before Watch, it only passes calls on.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +45,14 @@ public:
   // Undoes the unsynced changes after the first AKept (of Pending()), then
   // passes calls on again and stops watching.
   static void Restore(size_t AKept = 0);
+  // Each page (4096 bytes) the unsynced changes touched keeps what they wrote
+  // or, at random from ASeed, holds what it held before them, zeros past the
+  // file's old end; every file keeps the size they left. Then passes calls on
+  // again and stops watching.
+  static void RestoreScattered(uint32_t ASeed);
+  // The same for a file written without the engine and never synced: each
+  // page of APath from AFrom on keeps its bytes or reads as zeros.
+  static void ScatterUnsynced(const std::string& APath, int64_t AFrom, uint32_t ASeed);
 };
 
 }  // namespace Kova::Testing

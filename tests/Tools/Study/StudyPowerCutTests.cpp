@@ -1,8 +1,8 @@
 // A power cut in the middle of study, during a learner's first start and
 // around a rotation of the event log: the file layer drops every write the
-// disk had not confirmed with a sync (or all but some first ones), and the
-// event log, whose writes are never synced, loses what such a cut can take
-// from it. Then the learner folder is opened again. The learner must start,
+// disk had not confirmed with a sync (or all but some first ones, or any of
+// their pages), and the event log, whose writes are never synced, loses what
+// such a cut can take from it. Then the learner folder is opened again. The learner must start,
 // every answer recorded before the cut must be in the database and exactly
 // once in the readable log, each card's state must agree with its answers, no
 // plain segment may stand beside its .gz, and the database must pass its
@@ -41,10 +41,18 @@ const char* const kStateAgainstHistory =
 // the end of the current file (also inside a line), the delete of a rotated
 // segment (its plain file back beside its .gz, short or empty), or the move
 // of a rotation whose .gz reached the disk (the current file again holding a
-// start of that .gz's lines, the lines after it gone).
-enum TLogLoss { llNone, llCurrentTail, llPlainTwin, llMoveUndone, llCount };
+// start of that .gz's lines, the lines after it gone). These are what a disk
+// that keeps a start of the writes leaves; one that writes pages in any order
+// and keeps a file's size loses any of the current file's pages, and those of
+// a segment whose delete it lost.
+enum TLogLoss { llNone, llCurrentTail, llPlainTwin, llMoveUndone, llScattered };
+constexpr int llInOrder = llScattered;
 const char* const LogLossNames[] = {"log as written", "end of the current file lost", "segment's delete undone",
-                                    "rotation's move undone"};
+                                    "rotation's move undone", "pages lost anywhere"};
+
+// What reaches the disk of the learner database's unsynced writes: none, a
+// start of them, or each page at random, the rest reading as before them.
+enum TKept { kNone, kPrefix, kScattered };
 
 // Stops the study where the power went off.
 struct TPowerOff {};
@@ -83,12 +91,15 @@ protected:
       FStores = stores;
   }
   // The stores freed, the disk as the cut left it: the database's unsynced
-  // writes undone (all, or all but a first few), the log's loss played.
-  void PowerBackOn(bool AKeepSome, TLogLoss ALoss) {
+  // writes undone as AKept says, the log's loss played.
+  void PowerBackOn(TKept AKept, TLogLoss ALoss) {
     const size_t pending = TPowerCutFiles::Pending();
     if (FStores) FStores->Free();
     FStores = nullptr;
-    TPowerCutFiles::Restore(AKeepSome ? std::uniform_int_distribution<size_t>(0, pending)(Random) : 0);
+    if (AKept == kScattered)
+      TPowerCutFiles::RestoreScattered(Random());
+    else
+      TPowerCutFiles::Restore(AKept == kPrefix ? std::uniform_int_distribution<size_t>(0, pending)(Random) : 0);
     LoseUnsyncedLogWrites(ALoss);
   }
   std::string CurrentLog() const { return Users + "/" + Quillo::TQuilloRuntime::EventLogName; }
@@ -121,6 +132,14 @@ protected:
         break;
       case llMoveUndone:
         if (!newest.empty()) TTempFolder::WriteBytes(CurrentLog(), StartOf(Gunzipped(Users + "/" + newest)));
+        break;
+      case llScattered:
+        TPowerCutFiles::ScatterUnsynced(CurrentLog(), 0, Random());
+        if (!newest.empty()) {
+          const std::string twin = Users + "/" + newest.substr(0, newest.size() - 3);
+          TTempFolder::WriteBytes(twin, Gunzipped(Users + "/" + newest));
+          TPowerCutFiles::ScatterUnsynced(twin, 0, Random());
+        }
         break;
       default: break;
     }
@@ -155,13 +174,15 @@ protected:
                                                     "AAAAAAAAAAAAAAAAAAAAAA", Quillo::TQuilloRuntime::EventLogMaxLines);
       ASSERT_TRUE(log->WaitForWorker(20000));
     }
-    for (const std::string& name : TTempFolder::Names(Users))
-      if (name.ends_with(".gz"))
+    for (const std::string& name : TTempFolder::Names(Users)) {
+      if (name.ends_with(".gz")) {
         EXPECT_FALSE(TTempFolder::Exists(Users + "/" + name.substr(0, name.size() - 3))) << name << " has a plain twin";
+      }
+    }
   }
   // After the cut the learner starts and studies on; everything recorded holds.
-  void ExpectTheLearnerStartsWithEverythingKept(uint64_t ASeed) {
-    Study(10, kStart + 5 * kDayMs, ASeed + 100, true);
+  void ExpectTheLearnerStartsWithEverythingKept(uint64_t ASeed, int64_t AStartMs = kStart + 5 * kDayMs) {
+    Study(10, AStartMs, ASeed + 100, true);
     EXPECT_FALSE(TPowerCutFiles::IsCut());
     ExpectEveryRecordedAnswerKept();
     ExpectEveryRecordedAnswerLoggedOnce();
@@ -191,20 +212,20 @@ std::string ServedState(const std::string& AUsers) {
 TEST_F(StudyPowerCut, EveryRecordedAnswerSurvivesACutWhateverReachedTheDisk) {
   const struct {
     const char* name;
-    bool keepSome;  // some of the unsynced writes reach the disk before the cut
-  } modes[] = {{"nothing unsynced kept", false}, {"a prefix of the unsynced writes kept", true}};
+    TKept kept;  // what of the unsynced writes reaches the disk before the cut
+  } modes[] = {{"nothing unsynced kept", kNone}, {"a prefix of the unsynced writes kept", kPrefix}};
   for (const auto& mode : modes) {
     for (uint64_t seed = 1; seed <= 4; ++seed) {
-      const TLogLoss loss = static_cast<TLogLoss>(seed % llCount);
+      const TLogLoss loss = static_cast<TLogLoss>(seed % llInOrder);
       SCOPED_TRACE(std::string(mode.name) + ", " + LogLossNames[loss] + ", seed " + std::to_string(seed));
-      Begin("users-" + std::to_string(seed) + (mode.keepSome ? "-prefix" : "-none"));
+      Begin("users-" + std::to_string(seed) + (mode.kept == kPrefix ? "-prefix" : "-none"));
       Random.seed(static_cast<unsigned>(seed));
       // Anywhere from the learner database's creation to well into study.
       TPowerCutFiles::Watch(Users, std::uniform_int_distribution<size_t>(5, 120)(Random));
       Study(60, kStart, seed, false);
       ASSERT_GT(TPowerCutFiles::Opened(), 0u) << "the cut would miss the learner database";
       ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
-      PowerBackOn(mode.keepSome, loss);
+      PowerBackOn(mode.kept, loss);
       if (TTempFolder::Exists(Users + "/" + Quillo::TQuilloRuntime::LearnerStoreName + ".db")) ExpectEveryRecordedAnswerKept();
 
       // The folder opens as before and study goes on from where it was.
@@ -244,7 +265,7 @@ TEST_F(StudyPowerCut, TheAnswersSyncTakesTheServedCardsWritesToTheDisk) {
   Study(10, kStart, 7, false);
   ASSERT_TRUE(TPowerCutFiles::IsCut());
   const std::string atTheCut = ServedState(Users);
-  PowerBackOn(false, llNone);
+  PowerBackOn(kNone, llNone);
   EXPECT_EQ(ServedState(Users), atTheCut);
   Wrapper = nullptr;
   ExpectTheLearnerStartsWithEverythingKept(7);
@@ -268,7 +289,7 @@ TEST_F(StudyPowerCut, ACutBetweenANextCardAndItsAnswerKeepsEveryAnswer) {
     Study(40, kStart, seed, false);
     ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
     EXPECT_EQ(Recorded.size(), static_cast<size_t>(cutAt - 1));
-    PowerBackOn(seed % 2 == 0, static_cast<TLogLoss>(seed % llCount));
+    PowerBackOn(seed % 2 == 0 ? kPrefix : kNone, static_cast<TLogLoss>(seed % llInOrder));
     Wrapper = nullptr;
     ExpectTheLearnerStartsWithEverythingKept(seed);
     if (HasFailure()) return;
@@ -311,7 +332,7 @@ TEST_F(StudyPowerCut, ALearnerCutDuringTheFirstStartStartsAfterwards) {
 // rotation.
 TEST_F(StudyPowerCut, ACutAroundARotationOfTheEventLogKeepsEveryAnswerOnce) {
   for (uint64_t seed = 1; seed <= 6; ++seed) {
-    const TLogLoss loss = static_cast<TLogLoss>(seed % llCount);
+    const TLogLoss loss = static_cast<TLogLoss>(seed % llInOrder);
     SCOPED_TRACE(std::string(LogLossNames[loss]) + ", seed " + std::to_string(seed));
     Begin("users-rotation-" + std::to_string(seed));
     Random.seed(static_cast<unsigned>(seed));
@@ -325,9 +346,39 @@ TEST_F(StudyPowerCut, ACutAroundARotationOfTheEventLogKeepsEveryAnswerOnce) {
     });
     ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
     ASSERT_GE(Recorded.size(), static_cast<size_t>(before));
-    PowerBackOn(seed % 2 == 0, loss);
+    PowerBackOn(seed % 2 == 0 ? kPrefix : kNone, loss);
     ExpectTheLearnerStartsWithEverythingKept(seed);
     if (HasFailure()) return;
+  }
+}
+
+// A disk that writes pages back in any order and keeps a file's size but not
+// all its data: after a cut each page written since the last sync holds what
+// was written or what it held before, zeros past the old end, the event
+// log's anywhere (it is never synced). Two cuts in a row, anywhere in study
+// or around the log's rotation; after each next start every answer
+// acknowledged has one whole line.
+TEST_F(StudyPowerCut, ACutThatLosesAnyUnsyncedPageKeepsEveryAnswerOnce) {
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Begin("users-scattered-" + std::to_string(seed));
+    Random.seed(static_cast<unsigned>(seed));
+    for (int32_t cut = 0; cut < 2; ++cut) {
+      SCOPED_TRACE("cut " + std::to_string(cut + 1));
+      TPowerCutFiles::Watch(Users);
+      // Every other seed's first cut falls around the rotation at the log's hundredth line.
+      const int32_t before = seed % 2 == 0 && cut == 0 ? 96 : std::uniform_int_distribution<int32_t>(5, 50)(Random);
+      const int64_t startMs = kStart + cut * 10 * kDayMs;
+      Study(before + 20, startMs, seed * 10 + static_cast<uint64_t>(cut), false, [&](int32_t ACount) {
+        if (ACount != before) return;
+        const size_t perAnswer = TPowerCutFiles::Writes() / static_cast<size_t>(before);
+        TPowerCutFiles::CutAfter(std::uniform_int_distribution<size_t>(0, 8 * perAnswer)(Random));
+      });
+      ASSERT_TRUE(TPowerCutFiles::IsCut()) << "the study ended before the power went off";
+      PowerBackOn(kScattered, llScattered);
+      ExpectTheLearnerStartsWithEverythingKept(seed * 10 + static_cast<uint64_t>(cut), startMs + 5 * kDayMs);
+      if (HasFailure()) return;
+    }
   }
 }
 

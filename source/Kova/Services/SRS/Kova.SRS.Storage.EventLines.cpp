@@ -249,6 +249,28 @@ std::optional<TRelationalRecord> RecordFromValues(const TLineShape& AShape, std:
   return record;
 }
 
+// AValue is of the kind a line writes for AKind.
+bool IsOfKind(const nlohmann::json& AValue, TKeyKind AKind) {
+  switch (AKind) {
+    case kkText: return AValue.is_string();
+    case kkReal: return AValue.is_number();
+    case kkInteger: return AValue.is_number_integer();
+    case kkBoolean: return AValue.is_boolean();
+    case kkStrings:
+      return AValue.is_array() &&
+             std::all_of(AValue.begin(), AValue.end(), [](const nlohmann::json& AItem) { return AItem.is_string(); });
+  }
+  return false;
+}
+
+// AObject holds every key of AShape's event, each with a value of its kind.
+bool HoldsEvent(const nlohmann::json& AObject, const TLineShape& AShape) {
+  return std::all_of(AShape.Keys.begin(), AShape.Keys.end(), [&](const TLineKey& AKey) {
+    const auto found = AObject.find(AKey.Key);
+    return found != AObject.end() && IsOfKind(*found, AKey.Kind);
+  });
+}
+
 // The member under AKey, nil when the object is nil or lacks it.
 const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& AKey) {
   if (!AObject || !AObject->is_object()) return nullptr;
@@ -390,12 +412,12 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
 
 std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
   KOVA_TRACK();
-  // Ids hold no quotation mark and no escape, so the first one closes it.
-  static const std::string opening = "{\"event_id\":\"";
-  // A line cut short (a power cut, a full disk) is not the event's line.
-  if (!ALine.starts_with(opening) || !ALine.ends_with('}')) return "";
-  const size_t end = ALine.find('"', opening.size());
-  return end == std::string::npos ? "" : ALine.substr(opening.size(), end - opening.size());
+  // A line cut short (a power cut, a full disk), or one whose middle a power
+  // cut lost, is not the event's line, even when it opens and ends as one.
+  if (!ALine.starts_with("{\"event_id\":\"") || !ALine.ends_with('}')) return "";
+  const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
+  if (!parsed.is_object() || !(HoldsEvent(parsed, AnswerShape()) || HoldsEvent(parsed, OverrideShape()))) return "";
+  return parsed["event_id"].get<std::string>();
 }
 
 std::string TSRSEventLines::FormatDayNumber(double AValue) {

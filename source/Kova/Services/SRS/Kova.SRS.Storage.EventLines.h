@@ -48,8 +48,8 @@ public:
   static bool JsonGetBoolean(const nlohmann::json* AObject, const std::string& AKey);
   // The text of each element of an array that is not null.
   static TStringArray JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey);
-  // The "event_id" a whole line of either kind opens with; empty for a line
-  // of another form or one cut short.
+  // The "event_id" of a line that reads whole as an event of either kind
+  // (every key, each with a value of its kind); empty for any other line.
   static std::string EventIdOfLine(const std::string& ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);

@@ -249,13 +249,13 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
           ALogged.insert(std::move(id));
         },
         readable);
+    // The full read below accounts for the segments read now as well.
+    FReadableSegmentsChanged = readable != stored;
+    FReadableSegments = std::move(readable);
     // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own) {
-      FReadableSegmentsChanged = readable != stored;
-      FReadableSegments = std::move(readable);
-      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
-    }
-    // The line is gone (a power cut took the log's end) or the log is another: nothing is known.
+    if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    // The line is gone (a power cut took the log's end), a hole before it may
+    // have taken lines of rows up to the level, or the log is another: nothing is known.
     ALogged.clear();
   }
   FEventLog->ProcessLines(

@@ -18,16 +18,19 @@
 // - At construction, with a log, the log is brought level with the learner
 //   database under its write lock: an event row whose line never reached the
 //   disk (a power cut) gets its line appended, rebuilt from the row, oldest
-//   first; a line without a row stays. One sync per answer is then enough:
-//   the learner database's.
+//   first; a line without a row stays. A row has its line only when one reads
+//   whole as its event. One sync per answer is then enough: the learner
+//   database's.
 // - Each event's line is appended, its row inserted and the level row of
 //   "srs_event_log_level" set to the line's spot and the highest ids known
 //   logged, in one savepoint under the write lock (one commit). Lines then
 //   stand in the order of the rows' ids, so a start that finds the level
-//   row's line still whole at its spot reads only the rows after those ids
-//   and the lines from that spot on; without the row, or when the line is
-//   not there (a power cut took the log's end, the log or the database is
-//   another), it reads every row and every line. The level row also keeps
+//   row's line still whole at its spot, with no hole before it, reads only
+//   the rows after those ids and the lines from that spot on; without the
+//   row, or when the line is not there (a power cut took the log's end, the
+//   log or the database is another) or a hole stands before it (a power cut
+//   kept the log's size but lost lines in it), it reads every row and every
+//   line. The level row also keeps
 //   the segments a start found readable, so that later starts read only
 //   those that changed or came since.
 // - Learner records (card, learner, deck and session states, confusion
@@ -154,9 +157,9 @@ private:
   // and moves the level row to the line, in one savepoint.
   void WriteLoggedEvent(const std::string& ALine, const std::string& AEventId, const char* ATable,
                         const std::function<void()>& AInsert);
-  // Into ALogged the event ids of the lines from the level row's line on,
-  // when that line stands at its spot, with the level it records; else those
-  // of every line, with no level.
+  // Into ALogged the event ids of the whole lines from the level row's line
+  // on, when that line stands at its spot with no hole before it, with the
+  // level it records; else those of every whole line, with no level.
   TLogLevel ReadLoggedTail(std::unordered_set<std::string>& ALogged);
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.

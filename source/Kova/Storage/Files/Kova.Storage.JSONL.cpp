@@ -30,9 +30,19 @@ bool EndsWithText(std::string_view AText, std::string_view AEnd) {
   return AText.size() >= AEnd.size() && SameText(AText.substr(AText.size() - AEnd.size()), AEnd);
 }
 
-// ABytes holds APrefix at its start; an empty APrefix always.
-bool StartsWith(const TBytes& ABytes, const TBytes& APrefix) {
-  return APrefix.size() <= ABytes.size() && std::equal(APrefix.begin(), APrefix.end(), ABytes.begin());
+// A NUL byte stands in no line: it is a hole, where a file system that kept
+// a file's size after a power cut lost the data written there.
+bool HoldsHole(std::string_view AText) {
+  return AText.find('\0') != std::string_view::npos;
+}
+
+// Every byte of APlain is AWhole's at its place, or a hole: APlain is (a
+// start of) AWhole as a power cut may leave it, short or with holes.
+bool StandsInWithHoles(const TBytes& APlain, const TBytes& AWhole) {
+  if (APlain.size() > AWhole.size()) return false;
+  for (size_t i = 0; i < APlain.size(); ++i)
+    if (APlain[i] != 0 && APlain[i] != AWhole[i]) return false;
+  return true;
 }
 
 // A segment's name without the ".gz" its compression adds.
@@ -258,9 +268,9 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
   TStorageHelpers::RemoveWriteLeftovers(*FFileOps, packedPath);
   const TBytes bytes = FFileOps->ReadBinaryFile(APath);
   if (FFileOps->FileExists(packedPath)) {
-    // A power cut may leave the twin short or empty. One with a line the .gz
-    // lacks, or beside a .gz that cannot be read, stays.
-    if (StartsWith(ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)), bytes))
+    // A power cut may leave the twin short, empty or with holes. One with a
+    // line the .gz lacks, or beside a .gz that cannot be read, stays.
+    if (StandsInWithHoles(bytes, ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath))))
       FFileOps->DeleteFile(APath);
     return;
   }
@@ -389,11 +399,12 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // A segment that cannot be read may have held lines the caller lacks: nothing is known then. A
   // segment never changes once written, so one read whole before under the same key is not read
   // again. The texts from the line's segment on are kept for the replay, so none is decompressed twice.
+  // A hole before the line may have held lines of the caller's: nothing is known then either.
   TStorageSegmentKeys readable;
   std::vector<std::string> texts;
+  bool holed = false;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->first, ".gz");
-    if (segment < next && !packed) continue;
     std::string key = packed ? SegmentKey(segment->second->GetPath()) : std::string();
     if (segment < next && AReadable.contains(key)) {
       readable.insert(std::move(key));
@@ -402,7 +413,10 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
     std::string text = SegmentText(segment->first, segment->second);
     if (packed && text.empty()) return false;
     if (packed) readable.insert(std::move(key));
-    if (segment >= next) texts.push_back(std::move(text));
+    if (segment >= next)
+      texts.push_back(std::move(text));
+    else
+      holed = holed || HoldsHole(text);
   }
   if (FCurrentFile->Exists()) {
     const TBytes bytes = FCurrentFile->ReadBytes();
@@ -411,13 +425,16 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
     texts.emplace_back();
   }
   // The line's own file is the first kept: its segment's, or the current file's.
-  if (!WholeLineAt(texts.front(), ASpot)) return false;
+  const bool found = WholeLineAt(texts.front(), ASpot);
+  holed = holed || (found && HoldsHole(std::string_view(texts.front()).substr(0, static_cast<size_t>(ASpot.Offset))));
+  // Every segment was read or known: the caller that reads the whole log instead may keep them.
+  AReadable = std::move(readable);
+  if (!found || holed) return false;
   texts.front().erase(0, static_cast<size_t>(ASpot.Offset));
   int32_t number = 0;
   for (const std::string& text : texts)
     for (const std::string& line : SplitSegmentText(text))
       if (!Trim(line).empty()) AHandler(line, ++number);
-  AReadable = std::move(readable);
   return true;
 }
 

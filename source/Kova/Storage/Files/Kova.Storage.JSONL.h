@@ -20,8 +20,9 @@
 //   rotation: it removes the temporary files of .gz writes that a kill cut
 //   short, gzips every plain segment (one a kill or a failed compression
 //   left), and deletes a plain segment whose bytes all stand at the start of
-//   its .gz (a kill before the delete; a power cut may leave it short or
-//   empty). It touches only names of the segments' own form. A .gz is written
+//   its .gz (a kill before the delete; a power cut may leave it short, empty
+//   or with holes: NUL bytes where the disk lost what was written). It
+//   touches only names of the segments' own form. A .gz is written
 //   through a temporary file, so it is whole or absent; one that cannot be
 //   read is logged once with its name and never deleted.
 // - Creating the log deletes a current file whose bytes all stand at the
@@ -34,7 +35,9 @@
 //   ProcessLinesFrom replays from there when a whole line still stands at
 //   that place: in the segment of that name, then every segment made after
 //   it (by the time in its id) and the current file; or, with no such
-//   segment, in the current file. Every .gz segment is read first: one that
+//   segment, in the current file. A hole (a NUL byte) before that place, in
+//   its file or a segment read, makes it replay nothing: the lines written
+//   there are lost. Every .gz segment is read first: one that
 //   cannot be read makes it replay nothing; one whose key (name, size, time
 //   of last write) the caller holds from an earlier replay counts as read,
 //   as a segment never changes once written; the worker reads back each

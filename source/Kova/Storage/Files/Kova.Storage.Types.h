@@ -63,10 +63,11 @@ public:
   virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
   // The line at ASpot, then every stored line after it, numbered from 1;
   // false, and nothing passed, when no whole line stands there (a power cut
-  // took it, or the log is not the one the spot was taken in) or a part of
-  // the log cannot be read. Segments whose keys AReadable holds are taken as
-  // readable unread; on success it holds the keys of every segment now known
-  // readable.
+  // took it, or the log is not the one the spot was taken in), a hole stands
+  // before it (a power cut kept a file's size but not all its data), or a
+  // part of the log cannot be read. Segments whose keys AReadable holds are
+  // taken as readable and whole unread; unless a part cannot be read it then
+  // holds the keys of every segment now known readable.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                                 TStorageSegmentKeys& AReadable) = 0;
   // Adds to AReadable the keys of the segments the log has made and read

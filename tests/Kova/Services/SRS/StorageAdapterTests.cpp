@@ -635,6 +635,51 @@ TEST_F(SRSEventLogLevel, ALevelThatCannotBeTrustedFallsBackToTheWholeLog) {
   }
 }
 
+// A power cut that kept the log's size but not all its data leaves holes:
+// NUL bytes where lines were, also before a level's line that still stands,
+// and lines whose middle is gone, one opening with an event's id and ending
+// as another line does. The start then reads the whole log and counts only
+// lines that read whole as their event: each row lacking one gets it, once.
+// A hole after the level's line is no reason to read the whole log.
+TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
+  struct TCase {
+    const char* Name;
+    // The bytes of the answers' lines lost: from the start of one line
+    // (index) plus an offset to the start of another plus an offset.
+    int FromLine, FromOffset, ToLine, ToOffset;
+    int32_t WholeReplays;
+    std::vector<const char*> Lost;
+  };
+  const TCase cases[] = {
+      // e3's line then follows the hole on its line: it does not read whole either.
+      {"e2's line, before the level's", 1, 0, 2, 0, 1, {"e2", "e3"}},
+      {"from inside e2's line to inside e3's", 1, 40, 2, 40, 1, {"e2", "e3"}},
+      {"after the level's line", 4, 0, 4, 8, 0, {}},
+  };
+  Open();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UserConnection().Execute("DELETE FROM srs_answer_events; DELETE FROM srs_event_log_level");
+    std::filesystem::remove(LogPath());
+    Open();
+    std::string kept = WriteAnswers(1, 4);
+    // Where each line starts, and the end.
+    std::vector<size_t> starts{0};
+    for (size_t at = kept.find("\r\n"); at != std::string::npos; at = kept.find("\r\n", at + 2))
+      starts.push_back(at + 2);
+    const size_t from = starts[c.FromLine] + c.FromOffset, to = starts[c.ToLine] + c.ToOffset;
+    kept.resize(std::max(kept.size(), to));
+    std::fill(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+    TTempFolder::WriteBytes(LogPath(), kept);
+    std::string level = kept;
+    for (const char* id : c.Lost) level += RebuiltLine(id);
+    EXPECT_EQ(OpenCounting(), c.WholeReplays);
+    EXPECT_EQ(LogText(), level);
+    OpenCounting();
+    EXPECT_EQ(LogText(), level) << "a level log was appended to";
+  }
+}
+
 // A database made before the level row opens, levels from the whole log and
 // gets the row at its first event; the level row's line may be in a segment.
 TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmentHolds) {

@@ -450,10 +450,12 @@ TEST_F(JSONLog, LeftoversOfKilledRotationsAreSettledAtTheNextOpen) {
 }
 
 // A power cut can bring back a rotated segment whose delete never reached the
-// disk, short or empty: whatever of it stands at the start of its .gz goes;
-// one with a line the .gz lacks stays.
+// disk, short, empty or with holes (NUL bytes where its data was lost):
+// whatever of it stands at the start of its .gz, but for the holes, goes; one
+// with a line the .gz lacks stays.
 TEST_F(JSONLog, APlainSegmentWhoseBytesStartItsGzIsDeletedAtTheNextOpen) {
   const std::string whole = "a1\r\na2\r\na3\r\n";
+  const std::string hole(4, '\0');
   const struct {
     const char* Name;
     std::string Plain;
@@ -462,8 +464,12 @@ TEST_F(JSONLog, APlainSegmentWhoseBytesStartItsGzIsDeletedAtTheNextOpen) {
                {"whole lines", "a1\r\na2\r\n", true},
                {"cut inside a line", "a1\r\na", true},
                {"all of it", whole, true},
+               {"a line lost in a hole", "a1\r\n" + hole + "a3\r\n", true},
+               {"all of it lost", std::string(whole.size(), '\0'), true},
                {"a line more", whole + "a4\r\n", false},
-               {"other bytes", "a1\r\nb2\r\n", false}};
+               {"other bytes", "a1\r\nb2\r\n", false},
+               {"other bytes after a hole", hole + "b2\r\n", false},
+               {"a hole past its end", whole + hole, false}};
   std::vector<std::string> names;
   for (const auto& c : cases) {
     names.push_back(SegmentName());
@@ -586,6 +592,60 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const TStorageLineSpot last = log->AppendLine("last");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
   EXPECT_EQ(from(last), std::nullopt);
+}
+
+// A hole (NUL bytes where a power cut kept a file's size but lost what was
+// written) before a spot may have held any lines: a replay from the spot
+// gives nothing, whether the hole is in the spot's own file or in a segment
+// before it. It still gives back the keys of the segments it read, so that a
+// caller who then reads the whole log can take them as read; a hole after
+// the spot is no reason to fail.
+TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  for (const char* line : {"a", "b", "c"}) log->AppendLine(line);
+  const TStorageLineSpot d = log->AppendLine("d");
+  Settle(log);
+  ASSERT_EQ(Segments().size(), 1u);
+  const std::string current = Temp / "srs.events.jsonl", segment = Temp / Segments()[0];
+  const std::string currentBytes = TTempFolder::ReadBytes(current), segmentBytes = TTempFolder::ReadBytes(segment);
+  const std::string hole(3, '\0');
+  TStorageSegmentKeys readable;
+  const auto from = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> lines;
+    if (!log->ProcessLinesFrom(d, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
+      return std::nullopt;
+    return lines;
+  };
+  ASSERT_EQ(from(), (std::vector<std::string>{"d"}));
+  const TStorageSegmentKeys known = readable;
+  const struct {
+    const char* Name;
+    std::string Path, Bytes;
+    bool Replays;
+  } cases[] = {
+      {"in the spot's file", current, std::string(1, '\0') + "\r\nd\r\n", false},
+      {"in a segment before", segment, GzipBytes("a\r\n" + hole), false},
+      {"in a plain segment before", Temp / SegmentName(), "x\r\n" + hole, false},
+      {"after the spot", current, currentBytes + hole, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder::WriteBytes(c.Path, c.Bytes);
+    readable = known;
+    const std::optional<std::vector<std::string>> lines = from();
+    EXPECT_EQ(lines.has_value(), c.Replays);
+    if (lines) {
+      EXPECT_EQ(lines->front(), "d");
+    }
+    ASSERT_EQ(readable.size(), 1u);
+    // The segment with its hole is known now: it is not read again.
+    if (c.Path == segment) {
+      EXPECT_EQ(from(), (std::vector<std::string>{"d"}));
+    }
+    TTempFolder::WriteBytes(current, currentBytes);
+    TTempFolder::WriteBytes(segment, segmentBytes);
+    if (c.Path != current && c.Path != segment) std::filesystem::remove(c.Path);
+  }
 }
 
 // A replay from a spot takes the segments whose keys it is given as read,
