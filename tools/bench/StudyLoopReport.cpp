@@ -31,10 +31,6 @@ double Median(const std::vector<TBenchOperation>& AOperations, double TBenchOper
   return TBenchReport::Rank(Times(AOperations, ATime), 0.5);
 }
 
-std::string Row(const std::string& ATarget, const std::string& AFigure, bool AMet) {
-  return "| " + ATarget + " | " + AFigure + " | " + Check(AMet) + " |\n";
-}
-
 // The syncs of each answer cycle: the next card before an answer, and the answer.
 std::vector<double> CycleSyncs(const TBenchStudyResult& AStudy) {
   std::vector<double> syncs;
