@@ -100,7 +100,13 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
   TSRSDeckState written = AState;
   written.UserId = AUserId;
   written.DeckId = ADeckId;
-  WriteAndKeep(FDeckState, ReadNow(), std::move(written),
+  const TReadAt now = ReadNow();
+  // Most answers leave the deck's state as it was: its row then stays, saving
+  // the answer's commit a page. Only a stored row is kept with other values
+  // than a missing one reads as.
+  const TSRSDeckState missing{AUserId, ADeckId};
+  if (FDeckState.At.Holds(now) && FDeckState.State == written && written != missing) return;
+  WriteAndKeep(FDeckState, now, std::move(written),
                [&] { WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record); });
 }
 

@@ -22,7 +22,8 @@
 //   the learner database's.
 // - Each event's line is appended, its row inserted and the level row of
 //   "srs_event_log_level" set to the line's spot and the highest ids known
-//   logged, in one savepoint under the write lock (one commit). Lines then
+//   logged, in one savepoint under the write lock (one commit; inside
+//   WriteAtomically, its transaction). Lines then
 //   stand in the order of the rows' ids, so a start that finds the level
 //   row's line still whole at its spot reads only the rows after those ids
 //   and the lines from that spot on; without the row, or when the line is
@@ -59,7 +60,7 @@
 // - The last learner, deck and session state read or written are kept until
 //   another connection commits or a write is undone (FUserState, FDeckState,
 //   FSessionState): the learner's connection is written only through this
-//   adapter.
+//   adapter. A deck state written again as kept leaves its row alone.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
@@ -161,6 +162,8 @@ private:
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;
+  // How many WriteAtomically calls are running on this adapter.
+  int32_t FAtomicDepth = 0;
 
   // The log's segments the start found readable (see ProcessLinesFrom) and
   // those it made and read back since, kept in the level row's
