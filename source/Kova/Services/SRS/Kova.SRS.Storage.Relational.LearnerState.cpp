@@ -42,6 +42,14 @@ void WriteAndKeep(TKept& AKept, const TReadAt& ABefore, TState AWritten, const T
   AKept = {ABefore, std::move(AWritten)};
 }
 
+// The deck state a learner without its row reads as.
+TSRSDeckState MissingDeckState(const std::string& AUserId, const std::string& ADeckId) {
+  TSRSDeckState state;
+  state.UserId = AUserId;
+  state.DeckId = ADeckId;
+  return state;
+}
+
 }  // namespace
 
 TSRSUserState TSRSRelationalStorageAdapter::ReadUserState(const std::string& AUserId) {
@@ -73,11 +81,7 @@ TSRSDeckState TSRSRelationalStorageAdapter::ReadDeckState(const std::string& AUs
   const bool sameIds = FDeckState.State.UserId == AUserId && FDeckState.State.DeckId == ADeckId;
   return KeptOrRead(FDeckState, ReadNow(), sameIds, [&] {
     const TRelationalRecord row = FindRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}});
-    if (!Rows::RecordIsEmpty(row)) return Rows::BuildDeckState(row);
-    TSRSDeckState state;
-    state.UserId = AUserId;
-    state.DeckId = ADeckId;
-    return state;
+    return Rows::RecordIsEmpty(row) ? MissingDeckState(AUserId, ADeckId) : Rows::BuildDeckState(row);
   });
 }
 
@@ -100,7 +104,13 @@ void TSRSRelationalStorageAdapter::WriteDeckState(const std::string& AUserId, co
   TSRSDeckState written = AState;
   written.UserId = AUserId;
   written.DeckId = ADeckId;
-  WriteAndKeep(FDeckState, ReadNow(), std::move(written),
+  const TReadAt now = ReadNow();
+  // Most answers leave the deck's state as it was: its row then stays, saving
+  // the answer's commit a page. Only a stored row is kept with other values
+  // than a missing one reads as.
+  if (FDeckState.At.Holds(now) && FDeckState.State == written && written != MissingDeckState(AUserId, ADeckId))
+    return;
+  WriteAndKeep(FDeckState, now, std::move(written),
                [&] { WriteRow(DeckStateTable, {{"user_uuid", AUserId}, {"deck_uuid", ADeckId}}, record); });
 }
 

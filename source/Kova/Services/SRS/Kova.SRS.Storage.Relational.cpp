@@ -101,6 +101,8 @@ void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& 
     FDeckState = {};
     FSessionState = {};
   });
+  ++FAtomicDepth;
+  const TScopeGuard leave([&] { --FAtomicDepth; });
   // The learner tables' gateways write on this same connection of the calling thread.
   UserConnection().RunInSavepoint("srs_atomic_write", AWrites,
                                   ADurability == sdWithNextWrite ? csWithNextSync : csNow);
@@ -140,8 +142,7 @@ void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* A
 void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, const std::string& AEventId,
                                                     const char* ATable, const std::function<void()>& AInsert) {
   KOVA_TRACK();
-  // Under the write lock, so that lines stand in the order of the rows' ids.
-  UserConnection().RunInSavepoint("srs_event", [&] {
+  const auto write = [&] {
     // The line first: an event the log cannot take is not recorded at all.
     const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
     AInsert();
@@ -157,7 +158,14 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
     if (FReadableSegmentsChanged)
       Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
-  });
+  };
+  // Under the write lock, so that lines stand in the order of the rows' ids.
+  // Inside a transaction of WriteAtomically, which undoes the event with the
+  // rest, a savepoint of its own would only cost two statements more.
+  if (FAtomicDepth > 0)
+    write();
+  else
+    UserConnection().RunInSavepoint("srs_event", write);
   FReadableSegmentsChanged = false;
 }
 

@@ -23,7 +23,8 @@
 //   database's.
 // - Each event's line is appended, its row inserted and the level row of
 //   "srs_event_log_level" set to the line's spot and the highest ids known
-//   logged, in one savepoint under the write lock (one commit). Lines then
+//   logged, in one savepoint under the write lock (one commit; inside
+//   WriteAtomically, its transaction). Lines then
 //   stand in the order of the rows' ids, so a start that finds the level
 //   row's line still whole at its spot, with no hole before it, reads only
 //   the rows after those ids and the lines from that spot on; without the
@@ -62,7 +63,7 @@
 // - The last learner, deck and session state read or written are kept until
 //   another connection commits or a write is undone (FUserState, FDeckState,
 //   FSessionState): the learner's connection is written only through this
-//   adapter.
+//   adapter. A deck state written again as kept leaves its row alone.
 // Events, cards and decks the readers return are owned by the adapter. No
 // lock: one thread at a time.
 #include <map>
@@ -164,6 +165,8 @@ private:
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;
+  // How many WriteAtomically calls are running on this adapter.
+  int32_t FAtomicDepth = 0;
 
   // The log's segments the start found readable (see ProcessLinesFrom) and
   // those it made and read back since, kept in the level row's

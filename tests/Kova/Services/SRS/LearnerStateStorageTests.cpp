@@ -181,6 +181,40 @@ TEST_F(SRSLearnerStateStorage, ARecordReadAgainFollowsItsRowChangedBehindTheAdap
   }
 }
 
+// A deck state written again unchanged leaves its row alone (no row written),
+// but only while the adapter knows the row holds it: a state a missing row
+// reads as is still stored, and a row changed behind the adapter or a write
+// undone with its transaction is written again.
+TEST_F(SRSLearnerStateStorage, AnUnchangedDeckStateIsWrittenOnlyWhenItsRowMayDiffer) {
+  Open();
+  TDatabaseConnection& behind = *OpenUserStore()->GetSchema().GetProvider()->Connection();
+  const auto rowsWritten = [&](const TSRSDeckState& AState) {
+    const uint64_t before = TDatabaseConnection::StatementCounts().RowsWritten;
+    Adapter->WriteDeckState("user-1", "es-nl", AState);
+    return TDatabaseConnection::StatementCounts().RowsWritten - before;
+  };
+  TSRSDeckState missing;
+  missing.UserId = "user-1";
+  missing.DeckId = "es-nl";
+  ASSERT_EQ(Adapter->ReadDeckState("user-1", "es-nl"), missing);
+  EXPECT_GT(rowsWritten(missing), 0u);
+  EXPECT_EQ(Rows("srs_deck_state"), 1);
+
+  const TSRSDeckState state = DeckState("user-1", "es-nl", 3);
+  EXPECT_GT(rowsWritten(state), 0u);
+  EXPECT_EQ(rowsWritten(state), 0u);
+  behind.Execute("UPDATE srs_deck_state SET current_band = 7");
+  EXPECT_GT(rowsWritten(state), 0u);
+  EXPECT_EQ(Adapter->ReadDeckState("user-1", "es-nl"), state);
+  EXPECT_THROW(Adapter->WriteAtomically([&] {
+    Adapter->WriteDeckState("user-1", "es-nl", DeckState("user-1", "es-nl", 4));
+    throw EDatabaseError("refused", 1);
+  }),
+               EDatabaseError);
+  EXPECT_GT(rowsWritten(state), 0u);
+  EXPECT_EQ(QueryText(behind, "SELECT current_band FROM srs_deck_state"), "3");
+}
+
 // A write goes through the row it last found or wrote only while that row
 // still holds the key: one that another connection gave another learner or
 // card keeps its values.

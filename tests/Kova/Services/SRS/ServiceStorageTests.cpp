@@ -149,10 +149,11 @@ TEST_F(SRSServiceStorage, AnIdleSessionRotatesInTheTransactionOfTheNextCard) {
   const TSRSSessionState idle = Adapter->ReadSessionState(kUser, kDeck);
   Clock.Advance(10 * 60 * 1000);
   ASSERT_TRUE(Service->IsSessionTimedOut());
-  // The placement card's state, written after the rotation's rows.
-  RefuseWrites("UPDATE", "srs_deck_state");
+  // The served card's write of the new session, after the rotation's rows.
+  RefuseWrites("UPDATE", "srs_session_state",
+               "OLD.session_uuid = NEW.session_uuid AND NEW.session_uuid <> '" + idle.SessionId + "'");
   EXPECT_ANY_THROW(Next());
-  UserConnection().Execute("DROP TRIGGER refuse_UPDATE_srs_deck_state");
+  UserConnection().Execute("DROP TRIGGER refuse_UPDATE_srs_session_state");
   EXPECT_EQ(Adapter->ReadSessionState(kUser, kDeck), idle);
   EXPECT_EQ(Rows("srs_user_state"), 0);
   EXPECT_EQ(Service->SessionState(), idle);
