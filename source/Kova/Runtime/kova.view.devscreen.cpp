@@ -199,6 +199,8 @@ std::string TKovaDevScreen::AssembleAppText() {
 
 void TKovaDevScreen::FollowWindowSize() {
   KOVA_TRACK();
+  // The screen is still resized while the runtime's last steps take it down.
+  if (!RuntimeStarted()) return;
   const std::string line = WindowSizeLine();
   if (line == FShownWindowLine) return;
   // Only the size line is rewritten: the rest of the tab does not change with the window.
