@@ -235,6 +235,14 @@ void TWinRuntime::HandleWindowClosing() {
   }
 }
 
+void TWinRuntime::HandleActivationRequest() {
+  KOVA_TRACK();
+  // Activating a minimised window leaves it on the taskbar: it is restored first.
+  const auto window = static_cast<HWND>(TheaterWindow());
+  if (window && IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  TKovaRuntime::HandleActivationRequest();
+}
+
 std::string TWinRuntime::InstanceMutexName(const std::string& AAppName) {
   KOVA_TRACK();
   std::string name = AAppName;
@@ -267,6 +275,10 @@ void TWinRuntime::ActivateOtherInstance() {
     LogRuntimeText("Could not find window of other instance");
     return;
   }
+  // Windows lets only the foreground process hand the foreground on.
+  DWORD process = 0;
+  GetWindowThreadProcessId(info.TargetWindow, &process);
+  AllowSetForegroundWindow(process);
   wchar_t text[] = L"ACTIVATE";
   COPYDATASTRUCT data{};
   data.dwData = ActivationRequest;

@@ -11,8 +11,9 @@
 //    when that first display fails. The hook sees the window's messages
 //    before the theater: WM_COMMAND goes to the navigation's menu, then to
 //    the notification-area icon; the icon's callback message goes to the
-//    icon; WM_COPYDATA "ACTIVATE" (1124) from another instance shows and
-//    activates the theater and is answered 1; in background mode a close
+//    icon; WM_COPYDATA "ACTIVATE" (1124) from another instance restores a
+//    minimised window, shows a hidden one, activates the theater and is
+//    answered 1; in background mode a close
 //    hides the window to the icon or, without the icon, minimizes it (not
 //    once the runtime terminates). Everything else passes on to the theater.
 //  - The icon exists once ShowInStatusArea was on when the background
@@ -21,7 +22,8 @@
 //    blanks as _>" and answers true when another process holds it already
 //    (asked again by its holder, it answers false and keeps the one handle);
 //    the activation sends "ACTIVATE" to the main window of another process
-//    whose title holds the application name. Start-up calls neither; a
+//    whose title holds the application name, allowing that process to take
+//    the foreground. Start-up calls neither; a
 //    program that wants one instance calls both from StartupCallback.
 //  - Freeing it removes the icon, unhooks the window and lets go of the
 //    mutex before the base runtime's shutdown steps.
@@ -49,6 +51,7 @@ public:
   void SetStatusAreaTooltip(const std::string& AText) override;
   bool CheckForExistingInstance() override;
   void ActivateOtherInstance() override;
+  void HandleActivationRequest() override;
 
   // "Global\KovaApp_" and the name, every blank replaced by "_".
   static std::string InstanceMutexName(const std::string& AAppName);

@@ -64,6 +64,13 @@ std::string SpeedText(const std::string& ATitle, int32_t ATopN, uint8_t ASortKey
 
 std::string OrNone(const std::string& AText) { return AText.empty() ? "(none)" : AText; }
 
+// The main window's client area as it is now.
+std::string WindowSizeLine() {
+  TTheater* theater = Runtime().GetTheater();
+  if (!theater) return "Window: ? x ? KovaPoints";
+  return Format("Window: %.0f x %.0f KovaPoints", theater->ClientWidth(), theater->ClientHeight());
+}
+
 }  // namespace
 
 void TKovaDevScreen::BuildUI() {
@@ -96,6 +103,8 @@ void TKovaDevScreen::BuildUI() {
   FPageControl->Margins().SetTop(0);
   FPageControl->SetAlign(alClient);
   for (int tab = 0; tab < TabCount; ++tab) FMemos[tab] = CreateTabMemo(FPageControl->AddPage(TabCaptions[tab]));
+  // The screen fills the window, so it is resized whenever the window is.
+  OnResize = [this](TCoreObject*) { FollowWindowSize(); };
 }
 
 TKovaMemo* TKovaDevScreen::CreateTabMemo(TKovaPage* APage) {
@@ -150,6 +159,7 @@ void TKovaDevScreen::AppendSection(std::string& AText, const std::string& ATitle
 
 void TKovaDevScreen::PopulateTabs() {
   KOVA_TRACK();
+  FShownWindowLine = WindowSizeLine();
   FMemos[0]->SetText(AssembleDeviceText());
   FMemos[1]->SetText(AssembleAppText());
   FMemos[2]->SetText(GetStoragePathsText());
@@ -187,6 +197,19 @@ std::string TKovaDevScreen::AssembleAppText() {
   return text;
 }
 
+void TKovaDevScreen::FollowWindowSize() {
+  KOVA_TRACK();
+  // The screen is still resized while the runtime's last steps take it down.
+  if (!RuntimeStarted()) return;
+  const std::string line = WindowSizeLine();
+  if (line == FShownWindowLine) return;
+  // Only the size line is rewritten: the rest of the tab does not change with the window.
+  std::string text = FMemos[0]->GetText();
+  const size_t at = text.find("  " + FShownWindowLine + LineBreak);
+  if (at != std::string::npos) FMemos[0]->SetText(text.replace(at + 2, FShownWindowLine.size(), line));
+  FShownWindowLine = line;
+}
+
 void TKovaDevScreen::UpdateCrashIndicator(bool AHasCrash) {
   KOVA_TRACK();
   FCrashIndicator->ClearInstructions();
@@ -221,11 +244,8 @@ void TKovaDevScreen::CrashIndicatorClick() {
 
 std::string TKovaDevScreen::GetDeviceInfoText() {
   KOVA_TRACK();
-  std::string window = "Window: ? x ? KovaPoints";
-  if (TTheater* theater = Runtime().GetTheater())
-    window = Format("Window: %.0f x %.0f KovaPoints", theater->ClientWidth(), theater->ClientHeight());
   return Lines({"Platform: " + TPlatformInfo::PlatformName(), "Target: " + TPlatformInfo::Target(),
-                "OS: " + TPlatformInfo::OSVersion(), "Device: " + TPlatformInfo::DeviceName(), window,
+                "OS: " + TPlatformInfo::OSVersion(), "Device: " + TPlatformInfo::DeviceName(), WindowSizeLine(),
                 "Zoom: " + ZoomText(ZoomFactor) + "x"});
 }
 

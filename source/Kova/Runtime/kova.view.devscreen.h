@@ -2,7 +2,8 @@
 // TKovaDevScreen: the developer diagnostics screen. A row with "Copy All" and
 // a red dot shown while a crash report is pending, over seven tabs (Device,
 // App, Storage, Memory, Crash, Exclusive, Inclusive), each a read-only text
-// with its own "Copy" button. Every appearance rebuilds all seven texts.
+// with its own "Copy" button. Every appearance rebuilds all seven texts; the
+// Device tab's window size line also follows every resize of the window.
 //  - The texts come from fourteen virtual providers; an application derives
 //    its own screen and overrides those it has something to add.
 //  - A text is made of sections: a rule of twenty box-drawing characters, the
@@ -82,6 +83,8 @@ private:
   void PopulateTabs();
   std::string AssembleDeviceText();
   std::string AssembleAppText();
+  // Rewrites the Device tab's window size line when the window's size changed.
+  void FollowWindowSize();
   void UpdateCrashIndicator(bool AHasCrash);
   void CopyClick();
   void TabCopyClick(TCoreObject* Sender);
@@ -92,6 +95,8 @@ private:
   TKovaCanvas* FCrashIndicator = nullptr;
   TKovaPageControl* FPageControl = nullptr;
   std::array<TKovaMemo*, TabCount> FMemos{};
+  // The window size line the Device tab shows.
+  std::string FShownWindowLine;
 };
 
 }  // namespace Kova

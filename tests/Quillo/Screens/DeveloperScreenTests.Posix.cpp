@@ -12,8 +12,10 @@
 #include "Kova.View.Memo.h"
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Points.h"
+#include "Kova.View.Stage.h"
 #include "PelluRuntimeTest.h"
 #include "Quillo.Screen.Developer.h"
+#include "TestTheater.h"
 #include "zorit.sdk.h"
 
 namespace {
@@ -119,6 +121,33 @@ TEST_F(DeveloperScreen, BeforeTheStudyLoadsAndAfterItFailed) {
                                                       "Deck ID: (not loaded)", "Domain Primary: (not loaded)",
                                                       "Domain Secondary: (not loaded)"})))
         << app;
+  });
+}
+
+// The window is resized while the Device tab is open: as the window would, the
+// theater takes the new client size and its stage hears of it.
+TEST_F(DeveloperScreen, TheDeviceTabsWindowLineFollowsEveryResize) {
+  RunWithin([&] {
+    TQuilloDeveloperScreen* screen = ShowDeveloper();
+    ASSERT_NE(screen, nullptr);
+    auto* theater = dynamic_cast<Kova::Testing::TTestTheater*>(Runtime->GetTheater());
+    ASSERT_NE(theater, nullptr);
+    const std::string shown = Tab(screen, 0);
+    const std::string line = "  Window: 375 x 700 KovaPoints\r\n";
+    const size_t at = shown.find(line);
+    ASSERT_NE(at, std::string::npos) << shown;
+    struct TSize {
+      KovaPoints Width, Height;
+    };
+    // Wider, maximised, only taller, and back to the first size.
+    for (const TSize size : {TSize{1024, 700}, TSize{1280, 984}, TSize{1280, 1010}, TSize{375, 700}}) {
+      SCOPED_TRACE(Format("%.0f x %.0f", size.Width, size.Height));
+      theater->SetClientSize(size.Width, size.Height);
+      theater->ActiveStage()->DoSizeChanged(size.Width, size.Height);
+      std::string expected = shown;
+      expected.replace(at, line.size(), Format("  Window: %.0f x %.0f KovaPoints\r\n", size.Width, size.Height));
+      EXPECT_EQ(Tab(screen, 0), expected);
+    }
   });
 }
 

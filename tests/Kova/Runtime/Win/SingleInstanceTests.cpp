@@ -43,6 +43,14 @@ protected:
     Testing::DropQuitMessages();
   }
 
+  // The first instance: it holds the mutex and has its main window.
+  HWND StartFirst(const std::string& AAppName) {
+    Start(AAppName);
+    EXPECT_FALSE(runtime->CheckForExistingInstance());
+    runtime->CreateTheater();
+    return static_cast<HWND>(runtime->GetTheater()->GetNativeWindowHandle());
+  }
+
   // Whether a mutex of the name exists.
   static bool MutexExists(const std::string& AName) {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, ToWide(AName).c_str());
@@ -130,10 +138,7 @@ LRESULT CALLBACK RequestSpy(HWND AWindow, UINT AMessage, WPARAM wParam, LPARAM l
 TEST_F(SingleInstance, ASecondProcessFindsTheFirstAndShowsItsHiddenWindow) {
   if (std::getenv(kSecondInstanceVariable)) GTEST_SKIP() << "the first instance's case";
   const std::string name = "Kova Instance Probe";
-  Start(name);
-  ASSERT_FALSE(runtime->CheckForExistingInstance());
-  runtime->CreateTheater();
-  const auto window = static_cast<HWND>(runtime->GetTheater()->GetNativeWindowHandle());
+  const HWND window = StartFirst(name);
   runtime->GetTheater()->Hide();
   ASSERT_FALSE(IsWindowVisible(window));
   gHook = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RequestSpy)));
@@ -149,6 +154,32 @@ TEST_F(SingleInstance, ASecondProcessFindsTheFirstAndShowsItsHiddenWindow) {
   // The first instance keeps its mutex.
   EXPECT_TRUE(MutexExists(TWinRuntime::InstanceMutexName(name)));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gHook));
+}
+
+// The first window minimised and another window in front: a second start
+// brings the first one back, restored and in front.
+TEST_F(SingleInstance, ASecondProcessRestoresTheFirstsMinimisedWindowToTheFront) {
+  if (std::getenv(kSecondInstanceVariable)) GTEST_SKIP() << "the first instance's case";
+  const std::string name = "Kova Minimised Probe";
+  const HWND window = StartFirst(name);
+  runtime->GetTheater()->Show();
+  HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  // As the caption's minimise button does.
+  SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  SetForegroundWindow(other);
+  Testing::PumpMessages(100);
+  ASSERT_TRUE(IsIconic(window));
+  ASSERT_EQ(GetForegroundWindow(), other);
+
+  const std::string report = RunSecondInstance(name);
+  EXPECT_NE(report.find("[       OK ] SingleInstance.SecondInstanceCase"), std::string::npos) << report;
+  Testing::PumpMessages(100);
+  EXPECT_FALSE(IsIconic(window));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  DestroyWindow(other);
 }
 
 TEST_F(SingleInstance, TheActivationNeverPicksAWindowOfItsOwnProcess) {

@@ -131,5 +131,35 @@ TEST(WinDeveloperScreen, TheCrashDotLeadsToTheCrashTabAndCopyAllTakesEveryTab) {
   });
 }
 
+// The Device tab stays open while the window is maximised and restored: its
+// window line reads the client area the window has each time.
+TEST(WinDeveloperScreen, TheDeviceTabsWindowLineFollowsMaximiseAndRestore) {
+  Testing::TKeptScaleFactors kept;
+  ZoomFactor = 1.5;
+  Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
+  pellu.Run([&](TKovaRuntime* r) {
+    TKovaNavigationManager* navigation = r->GetNavigation();
+    navigation->SelectDestination("developer");
+    auto* screen = dynamic_cast<TQuilloDeveloperScreen*>(navigation->StackManager(3)->GetTopAdapter()->Screen());
+    ASSERT_NE(screen, nullptr);
+    TTheater* theater = r->GetTheater();
+    const auto window = static_cast<HWND>(theater->GetNativeWindowHandle());
+    Testing::PumpMessages(100);
+    const KovaPoints firstWidth = theater->ClientWidth();
+    for (const WPARAM command : {SC_MAXIMIZE, SC_RESTORE}) {
+      SCOPED_TRACE(command == SC_MAXIMIZE ? "maximised" : "restored");
+      // As the caption's buttons do.
+      SendMessageW(window, WM_SYSCOMMAND, command, 0);
+      Testing::PumpMessages(100);
+      EXPECT_EQ(IsZoomed(window) != FALSE, command == SC_MAXIMIZE);
+      EXPECT_EQ(theater->ClientWidth() > firstWidth, command == SC_MAXIMIZE);
+      const std::string line =
+          Format("\r\n  Window: %.0f x %.0f KovaPoints\r\n", theater->ClientWidth(), theater->ClientHeight());
+      EXPECT_NE(screen->Memo(0)->GetText().find(line), std::string::npos) << screen->Memo(0)->GetText();
+    }
+    r->RequestQuit();
+  });
+}
+
 }  // namespace
 }  // namespace Quillo
