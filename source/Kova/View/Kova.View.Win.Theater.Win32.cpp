@@ -4,6 +4,7 @@
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.AppEvents.h"
+#include "Kova.Platform.Library.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Win.AcceleratorKeySupport.h"
@@ -28,8 +29,8 @@ void BringForward(HWND AHandle) {
 // Per-monitor scaling of the frame, where the system offers it.
 void EnableFrameScaling(HWND AHandle) {
   using TEnable = BOOL(WINAPI*)(HWND);
-  const auto enable =
-      reinterpret_cast<TEnable>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "EnableNonClientDpiScaling"));
+  const auto enable = reinterpret_cast<TEnable>(
+      PlatformLibrary::Symbol(PlatformLibrary::Load("user32.dll"), "EnableNonClientDpiScaling"));
   if (enable) enable(AHandle);
 }
 
