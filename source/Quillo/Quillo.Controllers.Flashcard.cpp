@@ -6,7 +6,6 @@
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Media.TTS.h"
 #include "Kova.Navigation.Manager.h"
-#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Layout.h"
 #include "QuilloRuntime.h"
@@ -133,21 +132,25 @@ void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
   }
   FSoundBank->Play("wrong", 1.0f);
   FSRSAdapter->RecordWrongAnswer(index);
-  FScreen->EliminateAnswer(index);
-  FScreen->UpdateStats(BuildStats());
+  FScreen->WhileHeld([&] {
+    FScreen->EliminateAnswer(index);
+    FScreen->UpdateStats(BuildStats());
+  });
 }
 
 void TFlashcardController::HandleStateChanged(TCoreObject*) {
   KOVA_TRACK();
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
   if (IsQuestionPhase(phase)) FCardGiven = true;
-  UpdateScreenFromSession();
-  if (phase != gpShowingFeedback) {
-    FScreen->HideFeedback();
-    return;
-  }
-  // A second change while the overlay shows keeps its 500 ms running.
-  if (!FScreen->IsOverlayVisible()) FScreen->ShowFeedback(FCurrentVM, FeedbackMs);
+  // The card, its bar and the overlay change in one frame.
+  FScreen->WhileHeld([&] {
+    UpdateScreenFromSession();
+    if (phase != gpShowingFeedback)
+      FScreen->HideFeedback();
+    else if (!FScreen->IsOverlayVisible())
+      // A second change while the overlay shows keeps its 500 ms running.
+      FScreen->ShowFeedback(FCurrentVM, FeedbackMs);
+  });
 }
 
 void TFlashcardController::UpdateScreenFromSession() {
@@ -156,8 +159,6 @@ void TFlashcardController::UpdateScreenFromSession() {
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
   const bool newCard = IsQuestionPhase(phase) && FSRSAdapter->GetLastSelectedIndex() == 0;
   FCurrentVM = CardToViewModel(card);
-  FScreen->BeginScreenUpdate();
-  TScopeGuard endUpdate([this] { FScreen->EndScreenUpdate(); });
   FScreen->DisplayCard(FCurrentVM);
   if (IsQuestionPhase(FSRSAdapter->GetGamePhase())) SpeakQuestion(card);
   FScreen->UpdateStats(BuildStats());
@@ -168,7 +169,6 @@ void TFlashcardController::UpdateScreenFromSession() {
     if (FSRSAdapter->GetDisplayCount(card.WordId) > ShowingsBeforeDelay)
       FScreen->ShowAnswerButtonsWithDelay(AnswerButtonDelayMs);
   }
-  endUpdate.Run();
 }
 
 void TFlashcardController::SpeakQuestion(const TQuilloCard& ACard) {
@@ -217,16 +217,20 @@ void TFlashcardController::ShowHome() {
 
 void TFlashcardController::HandleSessionEnded(TCoreObject*, TSessionEndReason AReason) {
   KOVA_TRACK();
-  FScreen->HideFeedback();
-  FScreen->CancelAnswerButtonDelay();
   const TSessionEndText* text = FindSessionEndText(AReason);
+  FScreen->WhileHeld([&] {
+    FScreen->HideFeedback();
+    FScreen->CancelAnswerButtonDelay();
+    if (!text) return;
+    // The card says why there is nothing to answer, over the learner's values.
+    TFlashcardViewModel words;
+    words.Question = text->Message;
+    FScreen->DisplayCard(words);
+    FScreen->HideAnswerButtons();
+    FScreen->UpdateStats(BuildStats());
+  });
   if (!text) return;
   FSessionEnded = true;
-  // The card says why there is nothing to answer.
-  TFlashcardViewModel words;
-  words.Question = text->Message;
-  FScreen->DisplayCard(words);
-  FScreen->HideAnswerButtons();
   if (!FCardGiven) return;
   TKovaFeedback* feedback = Runtime().GetFeedback();
   if (!text->Title) {

@@ -27,4 +27,9 @@ void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
   (void)ALayout;
 }
 
+void TQuilloControls::PaintNow(TKovaLayout* ALayout) {
+  KOVA_TRACK();
+  (void)ALayout;
+}
+
 }  // namespace Quillo

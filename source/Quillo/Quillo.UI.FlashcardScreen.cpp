@@ -6,6 +6,7 @@
 
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Math.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Clipboard.h"
 #include "Quillo.Globals.h"
@@ -101,41 +102,51 @@ TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView,
 
 void TFlashcardScreen::DisplayCard(const TFlashcardViewModel& AVM) {
   KOVA_TRACK();
-  FQuestionLabel->SetCaption(AVM.Question);
-  FAnswerLabels[0]->SetCaption(AVM.Answer1);
-  FAnswerLabels[1]->SetCaption(AVM.Answer2);
-  FAnswerLabels[2]->SetCaption(AVM.Answer3);
-  PositionAnswerButtons();
-  UpdateAccentLine();
+  WhileHeld([&] {
+    FQuestionLabel->SetCaption(AVM.Question);
+    FAnswerLabels[0]->SetCaption(AVM.Answer1);
+    FAnswerLabels[1]->SetCaption(AVM.Answer2);
+    FAnswerLabels[2]->SetCaption(AVM.Answer3);
+    PositionAnswerButtons();
+    UpdateAccentLine();
+    FFlashcardLayout->SetVisible(true);
+  });
 }
 
 void TFlashcardScreen::UpdateStats(const TStatsUpdate& AStats) {
   KOVA_TRACK();
-  FStreakLabel->SetCaption(AStats.StreakCaption);
-  FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
-  FProgressLabel->SetCaption(AStats.ProgressCaption);
-  FitStatsBar();
+  WhileHeld([&] {
+    FStreakLabel->SetCaption(AStats.StreakCaption);
+    FPointsLabel->SetCaption("Pts: " + AStats.PointsCaption);
+    FProgressLabel->SetCaption(AStats.ProgressCaption);
+    FitStatsBar();
+    FStatsLayout->SetVisible(true);
+  });
 }
 
 void TFlashcardScreen::ShowFeedback(const TFlashcardViewModel& AVM, int AFeedbackDelayMs) {
   KOVA_TRACK();
   if (!FOverlay) return;
-  FAccentLine->SetAlphaBlend(true);
-  FAccentLine->SetAlphaBlendValue(FadedAccentAlpha);
-  FQuestionLabel->Font()->SetColor(FadedTowardWhite(QuestionColor, 0.7));
-  PositionOverlay();
-  HideAnswerButtons();
-  FOverlay->Show(AVM.Question, AVM.CorrectAnswer, AFeedbackDelayMs);
+  WhileHeld([&] {
+    FAccentLine->SetAlphaBlend(true);
+    FAccentLine->SetAlphaBlendValue(FadedAccentAlpha);
+    FQuestionLabel->Font()->SetColor(FadedTowardWhite(QuestionColor, 0.7));
+    PositionOverlay();
+    HideAnswerButtons();
+    FOverlay->Show(AVM.Question, AVM.CorrectAnswer, AFeedbackDelayMs);
+  });
 }
 
 void TFlashcardScreen::HideFeedback() {
   KOVA_TRACK();
   if (!FOverlay) return;
-  FOverlay->Hide();
-  // Buttons waiting for their delay appear when it ends.
-  if (!FAnswerButtonDelayTimer->Enabled()) ShowAnswerButtons();
-  FAccentLine->SetAlphaBlend(false);
-  FQuestionLabel->Font()->SetColor(QuestionColor);
+  WhileHeld([&] {
+    FOverlay->Hide();
+    // Buttons waiting for their delay appear when it ends.
+    if (!FAnswerButtonDelayTimer->Enabled()) ShowAnswerButtons();
+    FAccentLine->SetAlphaBlend(false);
+    FQuestionLabel->Font()->SetColor(QuestionColor);
+  });
 }
 
 void TFlashcardScreen::SetCalibrationIndicator(bool AVisible) {
@@ -152,13 +163,15 @@ void TFlashcardScreen::UpdateDevInfo(const std::string& AText) {
 
 void TFlashcardScreen::EliminateAnswer(int AAnswerIndex) {
   KOVA_TRACK();
-  FAnswerStyler->Eliminate(AAnswerIndex, FAnswerHeight, FAnswerFontSize);
+  WhileHeld([&] { FAnswerStyler->Eliminate(AAnswerIndex, FAnswerHeight, FAnswerFontSize); });
 }
 
 void TFlashcardScreen::ResetEliminatedAnswers() {
   KOVA_TRACK();
-  FAnswerStyler->ResetAll();
-  PositionAnswerButtons();
+  WhileHeld([&] {
+    FAnswerStyler->ResetAll();
+    PositionAnswerButtons();
+  });
 }
 
 int TFlashcardScreen::GetVisibleAnswerCount() const {
@@ -173,13 +186,17 @@ bool TFlashcardScreen::IsAnswerEliminated(int AIndex) const {
 
 void TFlashcardScreen::HideAnswerButtons() {
   KOVA_TRACK();
-  for (TKovaLayout* button : FAnswerLayouts) button->SetVisible(false);
+  WhileHeld([&] {
+    for (TKovaLayout* button : FAnswerLayouts) button->SetVisible(false);
+  });
 }
 
 void TFlashcardScreen::ShowAnswerButtons() {
   KOVA_TRACK();
-  for (int index = 1; index <= AnswerCount; ++index)
-    if (!FAnswerStyler->IsEliminated(index)) FAnswerLayouts[index - 1]->SetVisible(true);
+  WhileHeld([&] {
+    for (int index = 1; index <= AnswerCount; ++index)
+      if (!FAnswerStyler->IsEliminated(index)) FAnswerLayouts[index - 1]->SetVisible(true);
+  });
 }
 
 void TFlashcardScreen::ShowAnswerButtonsWithDelay(int ADelayMs) {
@@ -197,6 +214,11 @@ void TFlashcardScreen::CancelAnswerButtonDelay() {
 void TFlashcardScreen::UpdateFlashcardSizes() {
   KOVA_TRACK();
   if (!FMainView) return;
+  WhileHeld([&] { FitToMainView(); });
+}
+
+void TFlashcardScreen::FitToMainView() {
+  KOVA_TRACK();
   TFlashcardLayoutInput input;
   input.Width = FMainView->Width();
   input.Height = FMainView->Height();
@@ -225,19 +247,32 @@ void TFlashcardScreen::UpdateFlashcardSizes() {
   }
   PositionOverlay();
   UpdateAccentLine();
-  if (!FFlashcardLayout->Visible()) FFlashcardLayout->SetVisible(true);
 }
 
 void TFlashcardScreen::BeginScreenUpdate() {
   KOVA_TRACK();
+  if (FScreenUpdates++ > 0) return;
   FFlashcardLayout->BeginUpdate();
   FStatsLayout->BeginUpdate();
 }
 
 void TFlashcardScreen::EndScreenUpdate() {
   KOVA_TRACK();
+  if (FScreenUpdates == 0 || --FScreenUpdates > 0) return;
   FStatsLayout->EndUpdate();
   FFlashcardLayout->EndUpdate();
+  // Each window would otherwise paint on its own turn, and a frame between
+  // two of them would show a bar or a card half drawn.
+  TQuilloControls::PaintNow(FStatsLayout);
+  TQuilloControls::PaintNow(FFlashcardLayout);
+}
+
+void TFlashcardScreen::WhileHeld(const std::function<void()>& AChange) {
+  KOVA_TRACK();
+  BeginScreenUpdate();
+  TScopeGuard endUpdate([this] { EndScreenUpdate(); });
+  AChange();
+  endUpdate.Run();
 }
 
 void TFlashcardScreen::SetOnFeedbackComplete(TNotifyEvent AValue) {
@@ -312,6 +347,8 @@ void TFlashcardScreen::CreateStatsBar() {
   FStatsLayout->Margins().SetTop(8);
   FStatsLayout->Margins().SetTrailing(16);
   FStatsLayout->Margins().SetBottom(8);
+  // Hidden until it has the learner's values.
+  FStatsLayout->SetVisible(false);
   FStatsFontSize = 18;
   const KovaPoints statsFont = Rounded(FStatsFontSize);
 
@@ -326,19 +363,16 @@ void TFlashcardScreen::CreateStatsBar() {
   struct TStatsLabel {
     TKovaLabel*& Field;
     const char* Name;
-    const char* Caption;
     TKovaAlign Align;
     KovaPoints Width;
     TAlignment Alignment;
     TAlphaColor Color;
   };
-  for (const TStatsLabel& s : {TStatsLabel{FStreakLabel, "StreakLabel", "0", alLeading, 40, taLeftJustify, kAccentColor},
-                               TStatsLabel{FProgressLabel, "ProgressLabel", "0/20", alClient, 0, taCenter, 0xFFB5A08A},
-                               TStatsLabel{FPointsLabel, "PointsLabel", "Pts: 0", alTrailing, 80, taRightJustify,
-                                           0xFFC07A34}}) {
+  for (const TStatsLabel& s : {TStatsLabel{FStreakLabel, "StreakLabel", alLeading, 40, taLeftJustify, kAccentColor},
+                               TStatsLabel{FProgressLabel, "ProgressLabel", alClient, 0, taCenter, 0xFFB5A08A},
+                               TStatsLabel{FPointsLabel, "PointsLabel", alTrailing, 80, taRightJustify, 0xFFC07A34}}) {
     s.Field = NewLabel(s.Name, FStatsLayout, statsFont);
     s.Field->Font()->SetColor(s.Color);
-    s.Field->SetCaption(s.Caption);
     s.Field->SetAlign(s.Align);
     if (s.Width > 0) s.Field->SetWidth(s.Width);
     s.Field->SetAlignment(s.Alignment);
@@ -372,6 +406,7 @@ void TFlashcardScreen::CreateFlashcard() {
   FFlashcardLayout->SetBorderRadius(24);
   FFlashcardLayout->Padding().Leading = 20;
   FFlashcardLayout->Padding().Trailing = 20;
+  // Hidden until it has a card.
   FFlashcardLayout->SetVisible(false);
 
   FAccentLine = TQuilloControls::NewLayout(ControlOwner(), 0, 0, 10, 4);
@@ -384,7 +419,6 @@ void TFlashcardScreen::CreateFlashcard() {
 
   FQuestionLabel = NewLabel("QuestionLabel", FFlashcardLayout, Rounded(FQuestionFontSize));
   FQuestionLabel->Font()->SetColor(QuestionColor);
-  FQuestionLabel->SetCaption("Loading...");
   FQuestionLabel->SetAlignment(taCenter);
   FQuestionLabel->SetLayout(tlCenter);
   FQuestionLabel->Font()->SetWeight(fwExtraBold);
@@ -404,7 +438,6 @@ void TFlashcardScreen::CreateAnswerLayout(const std::string& AName, int AIndex) 
 
   TKovaLabel* caption = NewLabel(AName + "Label", button, Rounded(FAnswerFontSize));
   caption->Font()->SetColor(kAnswerIdle.Caption);
-  caption->SetCaption("Answer " + std::to_string(AIndex));
   caption->SetAlign(alClient);
   caption->SetAlignment(taCenter);
   caption->SetLayout(tlCenter);

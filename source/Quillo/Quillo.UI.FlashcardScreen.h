@@ -6,8 +6,12 @@
 // over those buttons, and a developer panel that is shown only when allowed.
 //  - Every control belongs to the screen's own owner (the play screen) and is
 //    named; the screen owns the styler, the overlay and its two timers.
-//  - UpdateFlashcardSizes lays everything out for the main view's size; the
-//    card stays hidden until the first time it runs.
+//  - The statistics bar and the card stay hidden until the first stats and
+//    the first card are set: no frame shows them holding anything else.
+//  - UpdateFlashcardSizes lays everything out for the main view's size.
+//  - Every change of the bar and the card reaches the screen whole: inside
+//    BeginScreenUpdate and EndScreenUpdate (which nest) nothing is drawn, and
+//    the last EndScreenUpdate paints both at once.
 //  - Texts are fitted into their boxes: the question at most 0.09 of the main
 //    view's width, the answers at most 0.7 of the question. A text too long
 //    for one line shrinks down to 12 points, and only below that wraps, at the
@@ -26,6 +30,7 @@
 //    and the panel's text, and reads "Copied" for 800 ms; nothing without text.
 // Main thread only; the timers fire on the main thread.
 #include <array>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,9 +92,11 @@ public:
   void ShowAnswerButtonsWithDelay(int ADelayMs);
   void CancelAnswerButtonDelay();
   void UpdateFlashcardSizes();
-  // The card and the statistics bar redraw once, at the end.
+  // The card and the statistics bar redraw once, at the end of the outermost pair.
   void BeginScreenUpdate();
   void EndScreenUpdate();
+  // Runs AChange between BeginScreenUpdate and EndScreenUpdate.
+  void WhileHeld(const std::function<void()>& AChange);
   void SetOnFeedbackComplete(Kova::TNotifyEvent AValue);
   const Kova::TNotifyEvent& GetOnFeedbackComplete() const;
   bool IsOverlayVisible() const;
@@ -110,6 +117,7 @@ private:
   };
 
   Kova::TKovaComponent* ControlOwner() const;
+  void FitToMainView();
   // The answer of a button or of its caption; 0 for anything else.
   static int GetAnswerIndexFromSender(Kova::TCoreObject* Sender);
   void HandleAnswerMouseEnter(Kova::TCoreObject* Sender);
@@ -171,6 +179,7 @@ private:
   Kova::TKovaLabel* FDevPanelLabel = nullptr;
   std::string FDevPanelText;
   Kova::TKovaTimer* FDevPanelCopiedTimer = nullptr;
+  int FScreenUpdates = 0;
 };
 
 }  // namespace Quillo

@@ -60,6 +60,7 @@ TQuilloRuntime* QuilloRuntime() {
 
 void TQuilloRuntime::PrepareServices() {
   KOVA_TRACK();
+  PrepareTheater();
   FSoundBank = New<TKovaSoundBank>(this);
   FSpeaker = NewSpeaker();
   FSpeaker->SpeechRate(SpeechRate);
@@ -76,17 +77,23 @@ TKovaTTSSpeaker* TQuilloRuntime::NewSpeaker() {
   return New<TPlatformSpeaker>(this);
 }
 
+// The window shows first when the destinations come, before PrepareUI: it
+// must have its cream and its size by then, or a white frame of another
+// size comes first.
+void TQuilloRuntime::PrepareTheater() {
+  KOVA_TRACK();
+  TTheater* theater = GetTheater();
+  if (!theater) return;
+  theater->SetColor(TQuilloControls::BackgroundColor);
+  theater->MinClientWidth = MinClientWidth;
+  theater->MinClientHeight = MinClientHeight;
+  if (!GetAutoCreateWindow()) theater->SetBounds(500, 100, 375, 812);
+}
+
 void TQuilloRuntime::PrepareUI() {
   KOVA_TRACK();
-  if (TTheater* theater = GetTheater()) {
-    theater->SetColor(TQuilloControls::BackgroundColor);
-    theater->MinClientWidth = MinClientWidth;
-    theater->MinClientHeight = MinClientHeight;
-    if (!GetAutoCreateWindow()) {
-      theater->SetBounds(500, 100, 375, 812);
-      theater->SetCaption(AppName + " v" + std::to_string(AppVersion));
-    }
-  }
+  TTheater* theater = GetTheater();
+  if (theater && !GetAutoCreateWindow()) theater->SetCaption(AppName + " v" + std::to_string(AppVersion));
   TQuilloRuntimeBase::PrepareUI();
   GetNavigation()->SelectDestination("play");
 }

@@ -107,6 +107,7 @@ protected:
   virtual Kova::TKovaTTSSpeaker* NewSpeaker();
 
 private:
+  void PrepareTheater();
   void OpenDatabases();
   bool LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds);
   void SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds);

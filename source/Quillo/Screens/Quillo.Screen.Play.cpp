@@ -17,7 +17,9 @@ namespace Quillo {
 
 namespace {
 
-constexpr uint16_t AnswerKeys[TFlashcardScreen::AnswerCount] = {0x31, 0x32, 0x33};  // "1", "2", "3"
+// "1", "2" and "3" on the main keys and on the number pad (NumLock on).
+constexpr uint16_t AnswerKeys[TFlashcardScreen::AnswerCount] = {0x31, 0x32, 0x33};
+constexpr uint16_t NumberPadKeys[TFlashcardScreen::AnswerCount] = {0x61, 0x62, 0x63};
 
 }  // namespace
 
@@ -132,7 +134,7 @@ void TQuilloPlayScreen::HandleWindowKeyDown(TCoreObject*, uint16_t& AKey, TShift
   TQuilloSRSAdapter* adapter = FController ? QuilloRuntime()->SRSAdapter() : nullptr;
   if (!adapter || !IsQuestionPhase(adapter->GetGamePhase()) || !AShift.IsEmpty()) return;
   for (int index = 1; index <= TFlashcardScreen::AnswerCount; ++index) {
-    if (AKey != AnswerKeys[index - 1]) continue;
+    if (AKey != AnswerKeys[index - 1] && AKey != NumberPadKeys[index - 1]) continue;
     HandleAnswerClick(FFlashcardScreen->AnswerButton(index));
     AKey = 0;
     return;

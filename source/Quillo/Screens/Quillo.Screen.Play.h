@@ -2,8 +2,8 @@
 // TQuilloPlayScreen: the "play" tab ("quillo.play"). It hosts the flashcard
 // screen, opens the study's databases the first time it is shown, then makes
 // the flashcard controller once and starts its session, and routes the
-// learner's input to it: clicks on the answers, the keys 1, 2 and 3, and size
-// changes. Shown again after a session ended, it starts the next session.
+// learner's input to it: clicks on the answers, the keys 1, 2 and 3 (also on
+// the number pad), and size changes. Shown again after a session ended, it starts the next session.
 //  - A failed database load raises from the appearance that tried it; later
 //    appearances send the learner to the developer tab, once per screen.
 //  - While shown it holds the theater's size, content-area and key handlers

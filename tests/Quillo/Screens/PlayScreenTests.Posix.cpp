@@ -14,7 +14,7 @@ namespace {
 using namespace Kova;
 using namespace Quillo;
 
-constexpr uint16_t Key1 = 0x31, Key3 = 0x33, Numpad1 = 0x61;
+constexpr uint16_t Key1 = 0x31, Key3 = 0x33, Key4 = 0x34, Numpad1 = 0x61, Numpad4 = 0x64;
 
 class PlayScreen : public Quillo::Testing::PelluRuntimeTest {
 protected:
@@ -65,7 +65,7 @@ TEST_F(PlayScreen, AnswerKeysCountOnlyPlainInAQuestion) {
     // Held modifiers or mouse buttons, and keys that are no answer keys, pass untouched.
     const TShiftState held[] = {{ssShift}, {ssCtrl}, {ssAlt}, {ssLeft}};
     for (const TShiftState& shift : held) EXPECT_EQ(Press(rightKey, shift), rightKey) << shift.ToBits();
-    EXPECT_EQ(Press(Numpad1), Numpad1);
+    for (const uint16_t other : {Key4, Numpad4}) EXPECT_EQ(Press(other), other);
     EXPECT_TRUE(IsQuestionPhase(Phase()));
     EXPECT_FALSE(Play()->IsImmersiveMode());
 
@@ -85,6 +85,24 @@ TEST_F(PlayScreen, AnswerKeysCountOnlyPlainInAQuestion) {
     EXPECT_TRUE(Play()->FlashcardScreen()->IsOverlayVisible());
     EXPECT_EQ(Press(Key1), Key1);
     EXPECT_EQ(Phase(), gpShowingFeedback);
+  });
+}
+
+// The number pad's 1, 2 and 3 (NumLock on) answer as the digit keys do: a
+// wrong one is greyed out, the right one brings the feedback.
+TEST_F(PlayScreen, DigitAndNumberPadKeysAnswerAlike) {
+  BuildDeck();
+  RunWithin([&] {
+    for (const uint16_t first : {Key1, Numpad1}) {
+      ASSERT_TRUE(WaitForQuestion());
+      const int right = Runtime->SRSAdapter()->GetCurrentCard().CorrectIndex;
+      const int wrong = right == 1 ? 2 : 1;
+      EXPECT_EQ(Press(static_cast<uint16_t>(first + wrong - 1)), 0) << first;
+      EXPECT_TRUE(Play()->FlashcardScreen()->IsAnswerEliminated(wrong)) << first;
+      EXPECT_EQ(Press(static_cast<uint16_t>(first + right - 1)), 0) << first;
+      EXPECT_EQ(Phase(), gpShowingFeedback) << first;
+      App.AdvanceTime(500);  // the feedback's time, then the next card
+    }
   });
 }
 

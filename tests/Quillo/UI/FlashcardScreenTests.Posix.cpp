@@ -74,31 +74,35 @@ protected:
   TFlashcardScreen* Screen = nullptr;
 };
 
-TEST_F(FlashcardScreen, BeforeTheFirstCardTheScreenShowsItsPlaceholders) {
+// Nothing stands on the cream before it is the learner's: the bar comes with
+// the first stats, the card with the first card, whatever was sized before.
+TEST_F(FlashcardScreen, BeforeTheFirstCardAndStatsTheBarAndTheCardStayHidden) {
   EXPECT_EQ(Play->Color(), 0xFFFDFAF5u);
-  EXPECT_EQ(Find<TKovaLabel>("StreakLabel")->Caption(), "0");
-  EXPECT_EQ(Find<TKovaLabel>("ProgressLabel")->Caption(), "0/20");
-  EXPECT_EQ(Find<TKovaLabel>("PointsLabel")->Caption(), "Pts: 0");
-  EXPECT_EQ(Question()->Caption(), "Loading...");
+  auto* bar = Find<TKovaLayout>("StatsLayout");
+  auto* card = Find<TKovaLayout>("FlashcardLayout");
+  for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"}) EXPECT_EQ(Find<TKovaLabel>(name)->Caption(), "");
+  EXPECT_EQ(Question()->Caption(), "");
   for (int index = 1; index <= 3; ++index) {
     EXPECT_EQ(Button(index)->Tag, index);
-    EXPECT_EQ(Caption(index)->Caption(), "Answer " + std::to_string(index));
+    EXPECT_EQ(Caption(index)->Caption(), "");
     EXPECT_EQ(Caption(index)->Parent(), Button(index));
   }
   EXPECT_FALSE(Find("CalibrationLabel")->Visible());
   EXPECT_FALSE(Find("DevPanelLayout")->Visible());
   EXPECT_FALSE(Screen->IsOverlayVisible());
 
-  // The card waits for its first sizing.
-  auto* card = Find<TKovaLayout>("FlashcardLayout");
-  EXPECT_FALSE(card->Visible());
   Screen->UpdateFlashcardSizes();
-  EXPECT_TRUE(card->Visible());
+  EXPECT_FALSE(bar->Visible());
+  EXPECT_FALSE(card->Visible());
 
   Screen->UpdateStats({"3", "42", "7/20"});
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_FALSE(card->Visible());
   EXPECT_EQ(Find<TKovaLabel>("StreakLabel")->Caption(), "3");
   EXPECT_EQ(Find<TKovaLabel>("PointsLabel")->Caption(), "Pts: 42");
   EXPECT_EQ(Find<TKovaLabel>("ProgressLabel")->Caption(), "7/20");
+  Screen->DisplayCard(kCard);
+  EXPECT_TRUE(card->Visible());
 }
 
 TEST_F(FlashcardScreen, TheUnscaledCardStacksItsAnswersFromTheBottomWithTheQuestionAbove) {
@@ -175,6 +179,8 @@ TEST_F(FlashcardScreen, TheCalibrationStripTakesOnlyTheFreeRoomAboveTheCard) {
   const std::vector<Case> cases = {{375, 700, 14}, {600, 500, 0}, {375, 484, 6}, {375, 700, 14}};
   auto* strip = Find("CalibrationLabel");
   auto* card = Find<TKovaLayout>("FlashcardLayout");
+  // As in a study: the bar has its values whenever the strip shows.
+  Screen->UpdateStats({"3", "42", "7/20"});
   Screen->SetCalibrationIndicator(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));

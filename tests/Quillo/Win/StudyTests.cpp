@@ -84,6 +84,12 @@ protected:
     return WaitFor([&] { return QueryLearner("SELECT count(*) FROM srs_answer_events") == std::to_string(AAnswers); },
                    10000);
   }
+  // Where the label reading AText stands on the screen; empty when none is shown.
+  static RECT PlaceOf(HWND AWindow, const std::string& AText) {
+    for (const TShownLabel& shown : VisibleLabels(AWindow))
+      if (shown.Text == AText) return shown.Rect;
+    return RECT{};
+  }
   // Home's "Play" button, while home's screen is shown; nullptr otherwise.
   static HWND HomesPlay(HWND AWindow) { return FindWindowExW(FindShown(AWindow), nullptr, L"Button", L"Play"); }
   // Home's "Play" button, waited for up to 5 s.
@@ -223,6 +229,27 @@ TEST_F(PelluStudy, TypedKeysAnswerAfterTheStartAndEveryChangeOfTab) {
             std::to_string(answers) + "|" + std::to_string(answers));
 }
 
+// The number pad's 1, 2 and 3, typed on the keyboard, answer as the digit
+// keys do: a wrong pick is greyed out and kept, the right one brings the
+// feedback.
+TEST_F(PelluStudy, NumberPadKeysAnswerAsTheDigitKeysDo) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  const TPlayView view = WaitForQuestion(window);
+  const int right = RightAnswer(view, Deck), wrong = right == 1 ? 2 : 1;
+  ASSERT_NE(right, 0) << view.Question;
+  const std::string& wrongAnswer = view.Answers[wrong - 1];
+  const LONG shownTop = PlaceOf(window, wrongAnswer).top;
+  PressKey(window, static_cast<WORD>(VK_NUMPAD1 + wrong - 1));
+  EXPECT_TRUE(WaitFor([&] { return PlaceOf(window, wrongAnswer).top > shownTop; }, 5000))
+      << "the wrong pick was not taken";
+  PressKey(window, static_cast<WORD>(VK_NUMPAD1 + right - 1));
+  EXPECT_TRUE(WaitForFeedback(window)) << "the right pick was not taken";
+  Close(pellu, window);
+  EXPECT_EQ(QueryLearner("SELECT count(*), sum(correct) FROM srs_answer_events"), "1|0");
+}
+
 // A session answered to its end leads to the home tab; its "Play" starts the
 // next session, whose card answers to the keys, each answer a row.
 TEST_F(PelluStudy, AfterASessionsEndHomesPlayGivesTheNextSessionsCardToTheKeys) {
@@ -315,11 +342,7 @@ TEST_F(PelluStudy, AnAnswerThatCannotBeWrittenLeavesItsCardAnswerable) {
   const int right = RightAnswer(view, Deck);
   ASSERT_NE(right, 0) << view.Question;
   const int wrong = right == 1 ? 2 : 1;
-  const auto wrongPlace = [&] {
-    for (const TShownLabel& shown : VisibleLabels(window))
-      if (shown.Text == view.Answers[wrong - 1]) return shown.Rect;
-    return RECT{};
-  };
+  const auto wrongPlace = [&] { return PlaceOf(window, view.Answers[wrong - 1]); };
   const RECT shownPlace = wrongPlace();
   const auto shrunk = [&] { return wrongPlace().top > shownPlace.top; };
   const auto answers = [&] { return QueryLearner("SELECT count(*), coalesce(sum(correct), '') FROM srs_answer_events"); };

@@ -1,0 +1,308 @@
+// What a learner sees of the play screen, frame by frame, from the start
+// through ten cards answered with keys typed on the keyboard (the digit keys
+// and the number pad's), by a learner whose bar can never read like a fresh
+// one's. Pellu's runtime runs in this process, so hooks on this thread follow
+// every paint of its windows.
+//  - The screen is modelled from the paints: a label shows the text it had
+//    when it last painted (a static control also paints at once when its text
+//    changes while shown); a window that does not clip its children paints
+//    over those inside its update region, which show nothing until they paint
+//    again.
+//  - A frame is the screen between two messages of the thread, when the
+//    system may put what was painted on the display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kova.Platform.Strings.h"
+#include "Kova.View.Control.h"
+#include "Kova.View.Theater.h"
+#include "Kova.View.Win.ControlHelper.h"
+#include "PelluOnTheLoop.h"
+#include "PelluProcess.h"
+#include "Quillo.Services.SRS.Adapter.h"
+#include "QuilloRuntime.h"
+
+namespace {
+
+using namespace Kova;
+using namespace Quillo;
+
+constexpr int Changes = 10;
+
+// Today and the three days before, as the daily activity keys them.
+std::vector<std::string> RecentDayKeys() {
+  std::vector<std::string> keys;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}};
+  for (int back = 3; back >= 0; --back) {
+    ULARGE_INTEGER day = ticks;
+    day.QuadPart -= static_cast<ULONGLONG>(back) * 24 * 3600 * 10000000ULL;
+    FILETIME utc{day.LowPart, day.HighPart}, local{};
+    SYSTEMTIME date{};
+    FileTimeToLocalFileTime(&utc, &local);
+    FileTimeToSystemTime(&local, &date);
+    keys.push_back(Format("%04u-%02u-%02u", date.wYear, date.wMonth, date.wDay));
+  }
+  return keys;
+}
+
+// A learner who studied 121 cards for 99,999 points on each of the last days.
+void WriteSeasonedLearner(const Kova::Testing::TTempFolder& ASupport) {
+  std::string entries;
+  for (const std::string& key : RecentDayKeys())
+    entries += std::string(entries.empty() ? "" : ",") + "{\"dateKey\":\"" + key +
+               "\",\"activityCount\":121,\"secondsSpent\":600,\"pointsEarned\":99999}";
+  Kova::Testing::TTempFolder::WriteBytes(ASupport.At({"users", "quillo.srs.users.json"}),
+                                   "{\"version\":1,\"currentUserId\":\"seasoned\",\"users\":[\"seasoned\"]}");
+  Kova::Testing::TTempFolder::WriteBytes(ASupport.At({"users", "quillo.daily-activity.seasoned.json"}),
+                                   "{\"version\":1,\"longestStreak\":4,\"entries\":[" + entries + "]}");
+}
+
+// The screen as the paints of the thread's windows left it, and the faults of
+// its frames.
+class TFrameRecorder {
+public:
+  TFrameRecorder(TQuilloRuntime* ARuntime, std::map<std::string, std::string> ADeck)
+      : FRuntime(ARuntime), FDeck(std::move(ADeck)) {
+    Current = this;
+    const DWORD thread = GetCurrentThreadId();
+    FHooks[0] = SetWindowsHookExW(WH_GETMESSAGE, MessageTaken, nullptr, thread);
+    FHooks[1] = SetWindowsHookExW(WH_CALLWNDPROC, MessageSent, nullptr, thread);
+    FHooks[2] = SetWindowsHookExW(WH_CALLWNDPROCRET, MessageHandled, nullptr, thread);
+  }
+  ~TFrameRecorder() {
+    for (HHOOK hook : FHooks) UnhookWindowsHookEx(hook);
+    Current = nullptr;
+  }
+  TFrameRecorder(const TFrameRecorder&) = delete;
+  TFrameRecorder& operator=(const TFrameRecorder&) = delete;
+
+  bool Hooked() const { return FHooks[0] && FHooks[1] && FHooks[2]; }
+  const std::vector<std::string>& Faults() const { return FFaults; }
+  int Frames() const { return FFrames; }
+  // Frames that showed a whole card: a question with its three answers.
+  int CardFrames() const { return FCardFrames; }
+
+private:
+  // A control's window of the play screen, by the control's name; nullptr when none.
+  HWND Named(const std::string& AName) const {
+    const auto found = FWindows.find(AName);
+    return found == FWindows.end() ? nullptr : found->second;
+  }
+  HWND Theater() const {
+    TTheater* theater = FRuntime->GetTheater();
+    return theater ? static_cast<HWND>(theater->GetNativeWindowHandle()) : nullptr;
+  }
+  // The play screen's named windows, found again when a window came or went.
+  void FindWindows() {
+    FWindows.clear();
+    const HWND theater = Theater();
+    if (!theater) return;
+    EnumChildWindows(
+        theater,
+        [](HWND AChild, LPARAM AThis) -> BOOL {
+          auto* control = dynamic_cast<TKovaControl*>(TWinControlHelper::ControlFromHandle(AChild));
+          if (control && !control->Name().empty())
+            reinterpret_cast<TFrameRecorder*>(AThis)->FWindows[control->Name()] = AChild;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+  }
+  static std::string TextOf(HWND AWindow) {
+    wchar_t text[256] = {};
+    GetWindowTextW(AWindow, text, 256);
+    return FromWide(text);
+  }
+  static bool IsLabel(HWND AWindow) {
+    wchar_t className[16] = {};
+    GetClassNameW(AWindow, className, 16);
+    return lstrcmpiW(className, L"Static") == 0;
+  }
+  // AWindow painted (AErased: only erased) its update region ARegion
+  // (client coordinates). A static control's erasing draws nothing.
+  void Painted(HWND AWindow, HRGN ARegion, bool AErased = false) {
+    if (IsLabel(AWindow) && !AErased) FShown[AWindow] = TextOf(AWindow);
+    if (GetWindowLongPtrW(AWindow, GWL_STYLE) & WS_CLIPCHILDREN) return;
+    struct TWipe {
+      TFrameRecorder* Self;
+      HWND Parent;
+      HRGN Region;
+    } wipe{this, AWindow, ARegion};
+    EnumChildWindows(
+        AWindow,
+        [](HWND AChild, LPARAM AWipe) -> BOOL {
+          auto* w = reinterpret_cast<TWipe*>(AWipe);
+          RECT rect{};
+          GetWindowRect(AChild, &rect);
+          MapWindowPoints(nullptr, w->Parent, reinterpret_cast<POINT*>(&rect), 2);
+          if (RectInRegion(w->Region, &rect)) w->Self->FShown.erase(AChild);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&wipe));
+  }
+  static HRGN UpdateRegion(HWND AWindow) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(AWindow, region, FALSE);
+    return region;
+  }
+
+  // What a shown label of the bar or card shows; "" when it shows nothing.
+  std::string Shows(const std::string& AName) const {
+    const HWND window = Named(AName);
+    if (!window || !IsWindowVisible(window)) return "";
+    const auto shown = FShown.find(window);
+    return shown == FShown.end() ? "" : shown->second;
+  }
+  bool IsShown(const std::string& AName) const {
+    const HWND window = Named(AName);
+    return window && IsWindowVisible(window);
+  }
+  void Fault(const std::string& AText) {
+    if (FFaults.size() < 12) FFaults.push_back("frame " + std::to_string(FFrames) + ": " + AText);
+  }
+  // The screen between two messages, as the learner may see it.
+  void CheckFrame() {
+    const HWND theater = Theater();
+    if (!theater || !IsWindowVisible(theater)) return;
+    ++FFrames;
+    if (IsShown("StatsLayout"))
+      for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"}) {
+        const std::string text = Shows(name);
+        if (text.empty() || text == "0" || text == "0/20" || text == "Pts: 0")
+          Fault(Format("the bar's %s shows \"%s\"", name, text));
+      }
+    if (!IsShown("FlashcardLayout")) return;
+    const std::string question = Shows("QuestionLabel");
+    if (question.empty() || question == "Loading...") Fault("the card's question reads \"" + question + "\"");
+    std::vector<std::string> answers;
+    for (int index = 1; index <= 3; ++index) {
+      const std::string button = "AnswerLayout" + std::to_string(index);
+      if (!IsShown(button)) continue;
+      answers.push_back(Shows(button + "Label"));
+      if (answers.back().empty() || answers.back() == "Answer " + std::to_string(index))
+        Fault(Format("answer %d of \"%s\" reads \"%s\"", index, question, answers.back()));
+    }
+    if (answers.size() != 3) return;
+    ++FCardFrames;
+    const auto right = FDeck.find(question);
+    if (right != FDeck.end() && std::find(answers.begin(), answers.end(), right->second) == answers.end())
+      Fault("\"" + question + "\" stands over the answers " + JoinText(answers, ", ") + " of another card");
+  }
+
+  static LRESULT CALLBACK MessageTaken(int ACode, WPARAM AWParam, LPARAM ALParam) {
+    if (ACode == HC_ACTION && AWParam == PM_REMOVE && Current) Current->Taken(*reinterpret_cast<MSG*>(ALParam));
+    return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
+  }
+  // The update region a paint or an erase is sent for, before it goes.
+  static LRESULT CALLBACK MessageSent(int ACode, WPARAM AWParam, LPARAM ALParam) {
+    const auto* sent = reinterpret_cast<CWPSTRUCT*>(ALParam);
+    if (ACode == HC_ACTION && Current && (sent->message == WM_PAINT || sent->message == WM_ERASEBKGND))
+      Current->FSentRegions[{sent->hwnd, sent->message}] = UpdateRegion(sent->hwnd);
+    return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
+  }
+  static LRESULT CALLBACK MessageHandled(int ACode, WPARAM AWParam, LPARAM ALParam) {
+    if (ACode == HC_ACTION && Current) Current->Handled(*reinterpret_cast<CWPRETSTRUCT*>(ALParam));
+    return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
+  }
+
+  // A message taken from the queue: the one taken before it has been handled.
+  void Taken(const MSG& AMessage) {
+    if (FDispatchedPaint) {
+      Painted(FDispatchedPaint, FDispatchedRegion);
+      DeleteObject(FDispatchedRegion);
+      FDispatchedPaint = nullptr;
+    }
+    FindWindows();
+    CheckFrame();
+    if (AMessage.message == WM_PAINT && AMessage.hwnd) {
+      FDispatchedPaint = AMessage.hwnd;
+      FDispatchedRegion = UpdateRegion(AMessage.hwnd);
+    }
+  }
+  void Handled(const CWPRETSTRUCT& AMessage) {
+    switch (AMessage.message) {
+      case WM_PAINT:
+      case WM_ERASEBKGND: {
+        const auto region = FSentRegions.find({AMessage.hwnd, AMessage.message});
+        if (region == FSentRegions.end()) break;
+        if (AMessage.message == WM_PAINT || AMessage.lResult)
+          Painted(AMessage.hwnd, region->second, AMessage.message == WM_ERASEBKGND);
+        DeleteObject(region->second);
+        FSentRegions.erase(region);
+        break;
+      }
+      case WM_SETTEXT:
+        // A static control paints its new text at once while it is shown.
+        if (IsLabel(AMessage.hwnd) && IsWindowVisible(AMessage.hwnd)) FShown[AMessage.hwnd] = TextOf(AMessage.hwnd);
+        break;
+    }
+  }
+
+  static inline TFrameRecorder* Current = nullptr;
+  TQuilloRuntime* FRuntime;
+  std::map<std::string, std::string> FDeck;
+  HHOOK FHooks[3] = {};
+  std::map<std::string, HWND> FWindows;
+  std::map<HWND, std::string> FShown;
+  std::map<std::pair<HWND, UINT>, HRGN> FSentRegions;
+  HWND FDispatchedPaint = nullptr;
+  HRGN FDispatchedRegion = nullptr;
+  std::vector<std::string> FFaults;
+  int FFrames = 0;
+  int FCardFrames = 0;
+};
+
+// Runs the thread's messages until ACondition holds; false after 10 s.
+bool PumpFor(const std::function<bool()>& ACondition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Kova::Testing::PumpMessages(5);
+  }
+  return true;
+}
+
+// Answers Changes cards rightly by typed keys, odd ones by the digit keys,
+// even ones by the number pad, and waits for the card after them.
+void StudyTenCards(TQuilloSRSAdapter* AAdapter, HWND AWindow) {
+  ASSERT_NE(AAdapter, nullptr);
+  const auto phase = [&] { return AAdapter->GetGamePhase(); };
+  for (int card = 1; card <= Changes; ++card) {
+    ASSERT_TRUE(PumpFor([&] { return IsQuestionPhase(phase()); })) << "no question for card " << card;
+    const WORD first = card % 2 ? WORD{'1'} : WORD{VK_NUMPAD1};
+    Kova::Testing::TypeOnKeyboard(AWindow, static_cast<WORD>(first + AAdapter->GetCurrentCard().CorrectIndex - 1));
+    ASSERT_TRUE(PumpFor([&] { return phase() == gpShowingFeedback; })) << "card " << card << " not answered";
+  }
+  EXPECT_TRUE(PumpFor([&] { return IsQuestionPhase(phase()); })) << "no card after the last answer";
+  Kova::Testing::PumpMessages(300);
+}
+
+TEST(PelluFrames, FromTheStartThroughTenCardsNoFrameShowsAPlaceholderOrAHalfCard) {
+  Kova::Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
+  // The shipped deck, whose session does not end within ten cards.
+  const std::filesystem::path shipped =
+      std::filesystem::path(PELLU_EXE).parent_path() / "assets" / "internal" / "decks" / "es-nl_no-conjugations.db";
+  std::filesystem::copy_file(shipped, pellu.Support.At({"decks", "es-nl_no-conjugations.db"}));
+  Quillo::ActiveDeckId = "es-nl_no-conjugations";
+  WriteSeasonedLearner(pellu.Support);
+  TFrameRecorder frames(pellu.Runtime, Quillo::Testing::ShippedDeckAnswers());
+  ASSERT_TRUE(frames.Hooked());
+  pellu.Run([&](TKovaRuntime* r) {
+    StudyTenCards(pellu.Runtime->SRSAdapter(), static_cast<HWND>(r->GetTheater()->GetNativeWindowHandle()));
+    r->RequestQuit();
+  });
+  for (const std::string& fault : frames.Faults()) ADD_FAILURE() << fault;
+  EXPECT_GT(frames.CardFrames(), Changes) << "of " << frames.Frames() << " frames";
+}
+
+}  // namespace
