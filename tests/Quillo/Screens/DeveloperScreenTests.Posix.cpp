@@ -133,14 +133,15 @@ TEST_F(DeveloperScreen, TheDeviceTabsWindowLineFollowsEveryResize) {
     auto* theater = dynamic_cast<Kova::Testing::TTestTheater*>(Runtime->GetTheater());
     ASSERT_NE(theater, nullptr);
     const std::string shown = Tab(screen, 0);
-    const std::string line = "  Window: 375 x 700 KovaPoints\r\n";
+    const KovaPoints width = theater->ClientWidth(), height = theater->ClientHeight();
+    const std::string line = Format("  Window: %.0f x %.0f KovaPoints\r\n", width, height);
     const size_t at = shown.find(line);
     ASSERT_NE(at, std::string::npos) << shown;
     struct TSize {
       KovaPoints Width, Height;
     };
     // Wider, maximised, only taller, and back to the first size.
-    for (const TSize size : {TSize{1024, 700}, TSize{1280, 984}, TSize{1280, 1010}, TSize{375, 700}}) {
+    for (const TSize size : {TSize{1024, 700}, TSize{1280, 984}, TSize{1280, 1010}, TSize{width, height}}) {
       SCOPED_TRACE(Format("%.0f x %.0f", size.Width, size.Height));
       theater->SetClientSize(size.Width, size.Height);
       theater->ActiveStage()->DoSizeChanged(size.Width, size.Height);

@@ -155,7 +155,7 @@ TEST_F(QueryExecutionTest, ListsThatAreNotSplit) {
 
 TEST_F(QueryExecutionTest, ALongListOfNumbersIsRefusedBeforeAnyStatement) {
   TRelationalValueList numbers;
-  for (int32_t i = 0; i < 501; ++i) numbers.push_back(i);
+  for (int32_t i = 0; i < 501; ++i) numbers.emplace_back(i);
   TRelationalQuery* query = Query();
   query->Where("n", rwoIn, numbers);
   Statements.clear();
