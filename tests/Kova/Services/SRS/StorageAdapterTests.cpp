@@ -489,6 +489,12 @@ TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce
 // rows after it and the lines from its line on.
 class SRSEventLogLevel : public SRSStorageAdapter {
 protected:
+  // The learner as before any event: no row, no level, no log.
+  void StartWithoutEvents() {
+    UserConnection().Execute("DELETE FROM srs_answer_events; DELETE FROM srs_event_log_level");
+    std::filesystem::remove(LogPath());
+    Open();
+  }
   // Writes answers e<first>..e<last>, one a day from 46001; their lines.
   std::string WriteAnswers(int AFirst, int ALast) {
     std::string lines;
@@ -610,10 +616,7 @@ TEST_F(SRSEventLogLevel, ALevelThatCannotBeTrustedFallsBackToTheWholeLog) {
   Open();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    // A learner with no event yet.
-    UserConnection().Execute("DELETE FROM srs_answer_events; DELETE FROM srs_event_log_level");
-    std::filesystem::remove(LogPath());
-    Open();
+    StartWithoutEvents();
     const std::string lines = WriteAnswers(1, 3);
     if (c.WholeReplays == 0) {
       const int64_t e1 = static_cast<int64_t>(lines.find("\r\n") + 2);
@@ -659,9 +662,7 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
   Open();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    UserConnection().Execute("DELETE FROM srs_answer_events; DELETE FROM srs_event_log_level");
-    std::filesystem::remove(LogPath());
-    Open();
+    StartWithoutEvents();
     std::string kept = WriteAnswers(1, 4);
     // Where each line starts, and the end.
     std::vector<size_t> starts{0};
