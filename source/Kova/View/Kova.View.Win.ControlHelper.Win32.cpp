@@ -379,11 +379,11 @@ void TWinControlHelper::RegisterWindowClass(WNDCLASSEXW AClass) {
   RegisterClassExW(&AClass);
 }
 
-LRESULT TWinControlHelper::EraseWithWindowColor(HWND AHandle, HDC ADC) {
+LRESULT TWinControlHelper::EraseWithWindowColor(HWND AHandle, HDC ADC, TAlphaColor AColor) {
   KOVA_TRACK();
   RECT client{};
   GetClientRect(AHandle, &client);
-  FillRect(ADC, &client, GetSysColorBrush(COLOR_WINDOW));
+  FillWithColor(ADC, client, AColor);
   return 1;
 }
 
@@ -516,11 +516,16 @@ void TWinControlHelper::FillInheritedBackground(const TKovaControl* AControl, HD
   TAlphaColor color = 0;
   for (const TKovaControl* ancestor = AControl->Parent(); ancestor && color == 0; ancestor = ancestor->Parent())
     color = ancestor->Color();
-  if (color == 0) {
+  FillWithColor(ADC, ARect, color);
+}
+
+void TWinControlHelper::FillWithColor(HDC ADC, const RECT& ARect, TAlphaColor AColor) {
+  KOVA_TRACK();
+  if (AColor == 0) {
     FillRect(ADC, &ARect, GetSysColorBrush(COLOR_WINDOW));
     return;
   }
-  HBRUSH brush = CreateSolidBrush(ColorRefOf(color));
+  HBRUSH brush = CreateSolidBrush(ColorRefOf(AColor));
   FillRect(ADC, &ARect, brush);
   DeleteObject(brush);
 }

@@ -224,6 +224,8 @@ public:
   // Fills the rectangle in the colour of AControl's nearest ancestor that has
   // one of its own, or in the system window colour when none has.
   static void FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect);
+  // Fills the rectangle with AColor, or with the system window colour for 0.
+  static void FillWithColor(HDC ADC, const RECT& ARect, TAlphaColor AColor);
 
   static TShiftState GetCurrentShiftState();
   // The red, green and blue bytes of the colour for GDI; alpha is ignored.
@@ -251,9 +253,11 @@ public:
   // A window class of this module, once per process: nothing when the module
   // has it already. cbSize and hInstance are filled in here.
   static void RegisterWindowClass(WNDCLASSEXW AClass);
-  // WM_ERASEBKGND of windows that show the system's window colour: the client
-  // area filled with it. Answers 1.
-  static LRESULT EraseWithWindowColor(HWND AHandle, HDC ADC);
+  // WM_ERASEBKGND of windows that show their colour behind what they hold:
+  // the client area filled with AColor, or with the system's window colour
+  // while AColor is 0. Answers 1. Their classes have no background brush, so
+  // that the system has no other colour to show before this erase.
+  static LRESULT EraseWithWindowColor(HWND AHandle, HDC ADC, TAlphaColor AColor);
   // The client area's width and height in points; 0 for a 0 handle.
   static KovaPoints ClientWidthInPoints(HWND AHandle);
   static KovaPoints ClientHeightInPoints(HWND AHandle);

@@ -109,7 +109,6 @@ void TWinStage::RegisterChildWindowClass() {
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = ChildWndProc;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = kStageClass;
   TWinControlHelper::RegisterWindowClass(windowClass);
 }
@@ -129,8 +128,11 @@ LRESULT TWinStage::ChildBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lPar
                                WinPointsHelper().PixelsToPoints(HIWORD(lParam)));
       }
       break;
-    case WM_ERASEBKGND:
-      return TWinControlHelper::EraseWithWindowColor(AHandle, reinterpret_cast<HDC>(wParam));
+    case WM_ERASEBKGND: {
+      const auto* stage = dynamic_cast<TWinStage*>(TWinControlHelper::ControlFromHandle(AHandle));
+      return TWinControlHelper::EraseWithWindowColor(AHandle, reinterpret_cast<HDC>(wParam),
+                                                     stage ? stage->Color() : 0);
+    }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     default: {

@@ -328,7 +328,6 @@ void TWinTheater::RegisterWindowClass() {
   windowClass.lpfnWndProc = WndProc;
   windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = className.c_str();
   TWinControlHelper::RegisterWindowClass(windowClass);
 }
@@ -383,7 +382,7 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ERASEBKGND:
       TrackBurst(FBurstEraseStart, FBurstEraseCount, "WM_ERASEBKGND");
-      return TWinControlHelper::EraseWithWindowColor(FHandle, reinterpret_cast<HDC>(wParam));
+      return TWinControlHelper::EraseWithWindowColor(FHandle, reinterpret_cast<HDC>(wParam), GetColor());
     case WM_SETCURSOR:
       if (LOWORD(lParam) != HTCLIENT) break;
       SetCursor(LoadCursorW(nullptr, IDC_ARROW));

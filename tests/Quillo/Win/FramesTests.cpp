@@ -10,6 +10,8 @@
 //    again.
 //  - A frame is the screen between two messages of the thread, when the
 //    system may put what was painted on the display.
+//  - Above the bar, the window's cream shows from the first frame on: the
+//    pixel there is read from the window itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "PelluOnTheLoop.h"
 #include "PelluProcess.h"
 #include "Quillo.Services.SRS.Adapter.h"
+#include "Quillo.UI.Controls.h"
 #include "QuilloRuntime.h"
 
 namespace {
@@ -170,11 +173,28 @@ private:
   void Fault(const std::string& AText) {
     if (FFaults.size() < 12) FFaults.push_back("frame " + std::to_string(FFrames) + ": " + AText);
   }
+  // The colour the window holds just below the top of its client area, read
+  // from its surface (the children's paints included).
+  static COLORREF TopOfClient(HWND ATheater) {
+    RECT client{}, frame{};
+    GetClientRect(ATheater, &client);
+    GetWindowRect(ATheater, &frame);
+    POINT spot{client.right / 2, 2};
+    ClientToScreen(ATheater, &spot);
+    HDC window = GetWindowDC(ATheater);
+    const COLORREF color = GetPixel(window, spot.x - frame.left, spot.y - frame.top);
+    ReleaseDC(ATheater, window);
+    return color;
+  }
   // The screen between two messages, as the learner may see it.
   void CheckFrame() {
     const HWND theater = Theater();
     if (!theater || !IsWindowVisible(theater)) return;
     ++FFrames;
+    const COLORREF top = TopOfClient(theater);
+    if (top != TWinControlHelper::ColorRefOf(TQuilloControls::BackgroundColor))
+      Fault(Format("the top of the window's client area is %02X%02X%02X, not its cream", GetRValue(top), GetGValue(top),
+                   GetBValue(top)));
     if (IsShown("StatsLayout"))
       for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"}) {
         const std::string text = Shows(name);

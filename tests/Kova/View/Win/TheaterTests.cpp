@@ -129,7 +129,8 @@ TEST_F(WinTheater, TheWindowAndItsStageAreMadeAsDeclared) {
   theaterClass.cbSize = sizeof(theaterClass);
   ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"KovaTheaterWnd", &theaterClass));
   EXPECT_EQ(theaterClass.style, 3u);
-  EXPECT_EQ(theaterClass.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  // The window and its stage erase themselves: no class colour shows first.
+  EXPECT_EQ(theaterClass.hbrBackground, nullptr);
   const HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(theaterClass.hIcon, icon);
@@ -143,6 +144,10 @@ TEST_F(WinTheater, TheWindowAndItsStageAreMadeAsDeclared) {
   wchar_t name[64] = {};
   GetClassNameW(stage->GetNativeHandle(), name, 64);
   EXPECT_STREQ(name, L"KovaStageChild");
+  WNDCLASSEXW stageClass{};
+  stageClass.cbSize = sizeof(stageClass);
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"KovaStageChild", &stageClass));
+  EXPECT_EQ(stageClass.hbrBackground, nullptr);
   // Hidden with the theater, shown with it.
   EXPECT_EQ(GetWindowLongPtrW(stage->GetNativeHandle(), GWL_STYLE), 0x42000000);
   Show();
@@ -155,6 +160,38 @@ TEST_F(WinTheater, TheWindowAndItsStageAreMadeAsDeclared) {
   auto* content = dynamic_cast<TWinNativeWindow*>(stage->ContentView());
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(GetParent(content->GetNativeHandle()), stage->GetNativeHandle());
+}
+
+// The colour WM_ERASEBKGND leaves in the window's client area.
+COLORREF ErasedColor(HWND AWindow) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  RECT all{0, 0, 8, 8};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const LRESULT answer = SendMessageW(AWindow, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+  const COLORREF color = answer ? GetPixel(memory, 4, 4) : CLR_INVALID;
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return color;
+}
+
+TEST_F(WinTheater, TheWindowAndItsStageEraseWithTheTheatersColourOrElseTheSystemsWindowColour) {
+  const struct {
+    TAlphaColor Color;
+    COLORREF Shown;
+  } cases[] = {{0, GetSysColor(COLOR_WINDOW)},
+               {0xFFFDFAF5, RGB(0xFD, 0xFA, 0xF5)},
+               {0xFF102030, RGB(0x10, 0x20, 0x30)}};
+  Show();
+  for (const auto& c : cases) {
+    theater->SetColor(c.Color);
+    EXPECT_EQ(ErasedColor(Window()), c.Shown) << std::hex << c.Color;
+    EXPECT_EQ(ErasedColor(stage->GetNativeHandle()), c.Shown) << std::hex << c.Color;
+  }
 }
 
 TEST_F(WinTheater, TheStageFillsTheClientAreaAndFollowsItsSize) {
