@@ -355,8 +355,10 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
   Study(150);
   const std::string backup = MakeBackups();
   const int64_t studied = PlatformFiles::FileSize(Learner()) / kPage;
-  TTempFolder kept;
-  std::filesystem::copy(Users(), kept.Path(), std::filesystem::copy_options::recursive);
+  // Into a folder not there yet: the Windows library refuses to copy a folder onto one that is.
+  TTempFolder keptFolder;
+  const std::string kept = keptFolder.At({"users"});
+  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
   struct TCase {
     const char* Name;
     TDamage Damage;
@@ -381,7 +383,7 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::filesystem::remove_all(Users());
-    std::filesystem::copy(kept.Path(), Users(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
     int64_t pages = studied;
     if (c.Leftover == std::string("-wal"))
       CommitToTheLog(pages);
