@@ -151,8 +151,10 @@ TEST_F(WinFlashcardScreen, ACardLooksAsALearnerExpectsAndTheFeedbackCoversItsAns
   RECT client{};
   GetClientRect(static_cast<HWND>(theater->GetNativeWindowHandle()), &client);
   const KovaPoints width = client.right / 0.9, height = client.bottom / 0.9;
-  ShowPlay(width, height);
+  // The bar, hidden until it has the learner's values, gets them before the
+  // screen is fitted.
   Screen->UpdateStats({"3", "42", "7/20"});
+  ShowPlay(width, height);
   Screen->UpdateDevInfo("card 12 due, 3 shown today");
   Screen->DisplayCard(kCard);
   PumpMessages(300);
