@@ -473,6 +473,9 @@ bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& ARe
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(FMadeLock);
   if (FMade.empty()) return false;
+  // A segment's key takes the place of the name its rotation handed out.
+  for (const std::string& key : FMade)
+    if (const size_t bar = key.find('|'); bar != std::string::npos) AReadable.erase(PlainName(key.substr(0, bar)));
   AReadable.merge(FMade);
   FMade.clear();
   return true;

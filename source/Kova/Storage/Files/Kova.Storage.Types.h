@@ -73,7 +73,8 @@ public:
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                                 TStorageSegmentKeys& AReadable) = 0;
   // Adds to AReadable the keys of the segments the log has made and read
-  // back whole since the last call; false when there are none.
+  // back whole since the last call, each in place of its name, and the names
+  // of those made and not yet read back; false when there are none.
   virtual bool TakeReadableSegments(TStorageSegmentKeys& AReadable) = 0;
 
 protected:
