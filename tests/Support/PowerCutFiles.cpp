@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -323,6 +324,13 @@ void TPowerCutFiles::ScatterUnsynced(const std::string& APath, int64_t AFrom, ui
   std::mt19937 random(ASeed);
   LosePages(bytes, bytes.substr(0, static_cast<size_t>(std::min<int64_t>(AFrom, static_cast<int64_t>(bytes.size())))), pages, random);
   file.Write(bytes);
+}
+
+void TPowerCutFiles::LoseRename(const std::string& ATarget) {
+  const std::filesystem::path target(ATarget);
+  const std::string name = target.filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+    if (entry.path().filename().string().starts_with(name)) std::filesystem::remove_all(entry.path());
 }
 
 // Before any test opens a connection, so that every layer above sits on this one.

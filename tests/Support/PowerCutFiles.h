@@ -10,7 +10,8 @@
 // them or all but the first AKept, newest first: the disk as a cut would have
 // left it. RestoreScattered() plays a file system that writes pages in any
 // order and keeps a file's size but not its data: each page an unsynced
-// change touched reaches the disk or not. Outside a watched folder, and
+// change touched reaches the disk or not. LoseRename() plays one that loses
+// a rename but keeps a create after it. Outside a watched folder, and
 // before Watch, it only passes calls on.
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,11 @@ public:
   // The same for a file written without the engine and never synced: each
   // page of APath from AFrom on keeps its bytes or reads as zeros.
   static void ScatterUnsynced(const std::string& APath, int64_t AFrom, uint32_t ASeed);
+  // A disk that writes a folder's entries back in any order keeps a later
+  // create there but loses a rename no sync of the folder followed: ATarget,
+  // the rename's new name, is gone with what was made from it under names
+  // that start with it. A create at the rename's old name stays.
+  static void LoseRename(const std::string& ATarget);
 };
 
 }  // namespace Kova::Testing

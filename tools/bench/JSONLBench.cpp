@@ -1,17 +1,24 @@
 // The event journal's append: 10,000 answer-sized lines into a log that
 // rotates every 100 lines, as the program runs it. Every line is opened,
-// written, flushed to disk and closed; every 100th also moves and gzips a
-// segment. The figure is the time per line.
+// written, flushed to disk and closed; every 100th also moves a segment,
+// syncs the folder and gzips the segment. The figure is the time per line.
+// And a start's replay from the level's spot on a log of 5,000 segments
+// (500,000 lines), every segment known from the last start: the folder
+// listed, each known segment looked for and its key checked, the current
+// file read. The figure is the time per start.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
 
 #include <filesystem>
+#include <fstream>
 
+#include "Kova.Core.UUIDv7.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.File.h"
+#include "Kova.Net.Compression.h"
 #include "Kova.Storage.JSONL.h"
 
 namespace {
@@ -35,6 +42,38 @@ void AppendLine(benchmark::State& state) {
 }
 
 BENCHMARK(AppendLine)->Name("AppendLine/rotating-every-100")->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+void ReplayFromSpot(benchmark::State& state) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-jsonl-replay-bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string device = "DEVICEdevice0123456789";
+  std::string segment;
+  for (int32_t i = 0; i < 100; ++i) segment += kLine + "\r\n";
+  const Kova::TBytes packed =
+      Kova::TCompressionUtils::Compress(Kova::TBytes(segment.begin(), segment.end()), Kova::caGZip, Kova::clFastest);
+  for (int32_t i = 0; i < 5000; ++i) {
+    std::ofstream out(folder / (Kova::NewCompactUuidv7() + "." + device + ".srs.events.jsonl.gz"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+  }
+  {
+    Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
+    Kova::TKovaFile* file = Kova::New<Kova::TKovaFile>(root.get(), nullptr, (folder / "srs.events.jsonl").string());
+    Kova::IStorageLineLog* log = Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, device, 100);
+    const Kova::TStorageLineSpot spot = log->AppendLine(kLine);
+    const Kova::TTextLineHandler ignore = [](const std::string&, int32_t) {};
+    // The start before read every segment.
+    Kova::TStorageSegmentKeys known;
+    if (!log->ProcessLinesFrom(spot, ignore, known) || known.size() != 5000) state.SkipWithError("no replay");
+    for (auto _ : state) {
+      Kova::TStorageSegmentKeys readable = known;
+      benchmark::DoNotOptimize(log->ProcessLinesFrom(spot, ignore, readable));
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(ReplayFromSpot)->Name("ReplayFromSpot/5000-segments-known")->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

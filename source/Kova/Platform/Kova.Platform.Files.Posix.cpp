@@ -49,12 +49,6 @@ std::string ParentOf(const std::string& path) {
   return delim == 0 ? "/" : path.substr(0, delim);
 }
 
-// Makes a rename in the folder durable.
-void SyncFolder(const std::string& folder) {
-  TDescriptor fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
-  if (fd.Get() >= 0) fsync(fd.Get());
-}
-
 // Windows' wildcards: * any run, ? any one character; everything else literal.
 bool MatchesMask(std::string_view name, std::string_view mask) {
   size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
@@ -172,6 +166,11 @@ void CopyFile(const std::string& source, const std::string& target) {
   std::error_code error;
   std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
   if (error) throw EInOutError(error.message());
+}
+
+void SyncFolder(const std::string& folder) {
+  TDescriptor fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (fd.Get() >= 0) fsync(fd.Get());
 }
 
 void MoveFile(const std::string& source, const std::string& target) {

@@ -204,6 +204,15 @@ void CopyFile(const std::string& source, const std::string& target) {
   if (!CopyFileW(ToWide(source).c_str(), ToWide(target).c_str(), FALSE)) RaiseLastError();
 }
 
+// A folder's handle takes a flush of its entries when opened for writing,
+// which needs the backup flag.
+void SyncFolder(const std::string& folder) {
+  THandle handle(CreateFileW(ToWide(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle.Get() != INVALID_HANDLE_VALUE) FlushFileBuffers(handle.Get());
+}
+
 void MoveFile(const std::string& source, const std::string& target) {
   if (!MoveFileExW(ToWide(source).c_str(), ToWide(target).c_str(), MOVEFILE_COPY_ALLOWED)) RaiseLastError();
 }

@@ -136,6 +136,9 @@ void DeleteFile(const std::string& path);
 void CopyFile(const std::string& source, const std::string& target);
 // Fails when the target exists; across volumes it copies and deletes.
 void MoveFile(const std::string& source, const std::string& target);
+// Asks the system to put the folder's entries (renames, creations) on the
+// disk; failures are not reported.
+void SyncFolder(const std::string& folder);
 // Bytes of the entry at the path; -1 when there is none.
 int64_t FileSize(const std::string& path);
 int64_t LastWriteUtcMillis(const std::string& path);

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "Kova.Core.UUIDv7.h"
 #include "Kova.Net.Compression.h"
 #include "PowerCutFiles.h"
 #include "QueryText.h"
@@ -379,6 +380,56 @@ TEST_F(StudyPowerCut, ACutThatLosesAnyUnsyncedPageKeepsEveryAnswerOnce) {
       ExpectTheLearnerStartsWithEverythingKept(seed * 10 + static_cast<uint64_t>(cut), startMs + 5 * kDayMs);
       if (HasFailure()) return;
     }
+  }
+}
+
+// A segment of the event log goes missing: a cut right after a rotation on a
+// disk that kept the new current file but lost the rename before it (what
+// the rotation's sync of its folder rules out, and what a removed newest
+// segment leaves), or the oldest removed or replaced by a folder by hand.
+// After the next start every answer acknowledged has one readable line.
+TEST_F(StudyPowerCut, AMissingSegmentOfTheEventLogHasItsLinesWrittenAgain) {
+  const struct {
+    const char* Name;
+    bool Cut;     // the power goes off right after the rotation, which loses its rename
+    bool Folder;  // the oldest segment's name then holds a folder
+  } cases[] = {
+      {"a rotation's rename lost", true, false},
+      {"the oldest segment removed", false, false},
+      {"the oldest segment replaced by a folder", false, true},
+  };
+  uint64_t seed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Begin("users-missing-" + std::to_string(++seed));
+    TPowerCutFiles::Watch(Users);
+    // Two rotations, the second a few answers before the end.
+    const int32_t answers = 2 * Quillo::TQuilloRuntime::EventLogMaxLines + 3;
+    Study(answers + 10, kStart, seed, false, [&](int32_t ACount) {
+      if (ACount == answers) TPowerCutFiles::CutAfter(c.Cut ? 0 : SIZE_MAX);
+    });
+    ASSERT_EQ(TPowerCutFiles::IsCut(), c.Cut);
+    PowerBackOn(kNone, llNone);
+    // By their plain names, compressed or not yet.
+    std::set<std::string> segments;
+    const std::string current = Quillo::TQuilloRuntime::EventLogName;
+    for (std::string name : TTempFolder::Names(Users)) {
+      if (name.ends_with(".gz")) name.resize(name.size() - 3);
+      if (name.ends_with("." + current)) segments.insert(name);
+    }
+    ASSERT_EQ(segments.size(), 2u);
+    const auto byTime = [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; };
+    const std::string gone = Users + "/" + (c.Cut ? std::max(*segments.begin(), *segments.rbegin(), byTime)
+                                                  : std::min(*segments.begin(), *segments.rbegin(), byTime));
+    if (c.Cut) {
+      TPowerCutFiles::LoseRename(gone);
+    } else {
+      std::filesystem::remove(gone);
+      std::filesystem::remove(gone + ".gz");
+    }
+    if (c.Folder) std::filesystem::create_directory(gone + ".gz");
+    ExpectTheLearnerStartsWithEverythingKept(seed);
+    if (HasFailure()) return;
   }
 }
 

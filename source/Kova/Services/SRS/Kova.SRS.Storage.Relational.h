@@ -29,8 +29,9 @@
 //   row's line still whole at its spot, with no hole before it, reads only
 //   the rows after those ids and the lines from that spot on; without the
 //   row, or when the line is not there (a power cut took the log's end, the
-//   log or the database is another) or a hole stands before it (a power cut
-//   kept the log's size but lost lines in it), it reads every row and every
+//   log or the database is another), a hole stands before it (a power cut
+//   kept the log's size but lost lines in it) or a segment it kept is gone
+//   (removed, or its move lost by a power cut), it reads every row and every
 //   line. The level row also keeps
 //   the segments a start found readable, so that later starts read only
 //   those that changed or came since.

@@ -167,6 +167,11 @@ void TStandardFileOperations::MoveFile(const std::string& ASource, const std::st
   PlatformFiles::MoveFile(source, dest);
 }
 
+void TStandardFileOperations::SyncFolder(const std::string& APath) {
+  KOVA_TRACK();
+  PlatformFiles::SyncFolder(Extended(APath));
+}
+
 int64_t TStandardFileOperations::GetFileSize(const std::string& APath) {
   KOVA_TRACK();
   return PlatformFiles::FileSize(Extended(APath));

@@ -37,6 +37,8 @@ public:
   virtual void DeleteFile(const std::string& APath) = 0;
   virtual void CopyFile(const std::string& ASource, const std::string& ADest) = 0;
   virtual void MoveFile(const std::string& ASource, const std::string& ADest) = 0;
+  // Asks for the folder's renames and creations to be on the disk; reports nothing.
+  virtual void SyncFolder(const std::string& APath) = 0;
   virtual int64_t GetFileSize(const std::string& APath) = 0;
   // Local times.
   virtual TDateTime GetFileModifiedDate(const std::string& APath) = 0;
@@ -80,6 +82,7 @@ public:
   void DeleteFile(const std::string& APath) override;
   void CopyFile(const std::string& ASource, const std::string& ADest) override;
   void MoveFile(const std::string& ASource, const std::string& ADest) override;
+  void SyncFolder(const std::string& APath) override;
   int64_t GetFileSize(const std::string& APath) override;
   TDateTime GetFileModifiedDate(const std::string& APath) override;
   void SetFileModifiedDate(const std::string& APath, TDateTime ADate) override;

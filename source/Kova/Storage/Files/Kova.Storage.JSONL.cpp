@@ -59,6 +59,16 @@ bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
   return line.find('\n') == line.size() - 1 && line[line.size() - 2] == '\r';
 }
 
+// A key of AKeys names a segment that ASegments lack.
+bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
+                         const std::vector<std::pair<std::string, TKovaFile*>>& ASegments) {
+  std::set<std::string> present;
+  for (const auto& segment : ASegments) present.insert(LowerCase(PlainName(segment.first)));
+  return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
+    return !present.contains(LowerCase(PlainName(AKey.substr(0, AKey.find('|')))));
+  });
+}
+
 // A segment's lines: CR LF taken as LF, then split at every LF.
 std::vector<std::string> SplitSegmentText(std::string text) {
   std::vector<std::string> lines;
@@ -236,6 +246,15 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   // segment holds every line, compressed or not: the compression waits for
   // the worker, and its failure costs no line.
   FFileOps->MoveFile(FBasePath, FFileOps->CombinePath(FFolderPath, FNextSegment));
+  // A disk that writes in any order could keep the new file the next line
+  // makes and lose the move, and the moved lines with it.
+  FFileOps->SyncFolder(FFolderPath);
+  {
+    // Handed out by name until its .gz is read back: a start that then misses
+    // it knows that lines are gone.
+    const std::lock_guard<std::mutex> made(FMadeLock);
+    FMade.insert(FNextSegment);
+  }
   FNextSegment = BuildSegmentName();
   FLineCount = 0;
   FLineEndChecked = true;  // the next append creates the file
@@ -283,6 +302,7 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
       std::string key = SegmentKey(packedPath);
       const std::lock_guard<std::mutex> made(FMadeLock);
+      FMade.erase(FFileOps->GetFileName(APath));
       FMade.insert(std::move(key));
     }
   }
@@ -405,14 +425,15 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   bool holed = false;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->first, ".gz");
-    std::string key = packed ? SegmentKey(segment->second->GetPath()) : std::string();
-    if (segment < next && AReadable.contains(key)) {
+    // A plain segment by its name alone: it is read every time.
+    std::string key = packed ? SegmentKey(segment->second->GetPath()) : segment->first;
+    if (packed && segment < next && AReadable.contains(key)) {
       readable.insert(std::move(key));
       continue;
     }
     std::string text = SegmentText(segment->first, segment->second);
     if (packed && text.empty()) return false;
-    if (packed) readable.insert(std::move(key));
+    readable.insert(std::move(key));
     if (segment >= next)
       texts.push_back(std::move(text));
     else
@@ -427,9 +448,13 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // The line's own file is the first kept: its segment's, or the current file's.
   const bool found = WholeLineAt(texts.front(), ASpot);
   holed = holed || (found && HoldsHole(std::string_view(texts.front()).substr(0, static_cast<size_t>(ASpot.Offset))));
-  // Every segment was read or known: the caller that reads the whole log instead may keep them.
+  // A segment known before that is gone (removed, a folder in its place, or
+  // a move a power cut lost) may have held lines the caller lacks.
+  const bool missing = NamesMissingSegment(AReadable, segments);
+  // Every segment was read or known: the caller that reads the whole log
+  // instead may keep them, and a gone one is not missed again.
   AReadable = std::move(readable);
-  if (!found || holed) return false;
+  if (!found || holed || missing) return false;
   texts.front().erase(0, static_cast<size_t>(ASpot.Offset));
   int32_t number = 0;
   for (const std::string& text : texts)
@@ -448,6 +473,9 @@ bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& ARe
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(FMadeLock);
   if (FMade.empty()) return false;
+  // A segment's key takes the place of the name its rotation handed out.
+  for (const std::string& key : FMade)
+    if (const size_t bar = key.find('|'); bar != std::string::npos) AReadable.erase(PlainName(key.substr(0, bar)));
   AReadable.merge(FMade);
   FMade.clear();
   return true;

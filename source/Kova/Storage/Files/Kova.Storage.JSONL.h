@@ -6,8 +6,10 @@
 // brings the log level after a power cut.
 // New lines go to the current file (UTF-8, each ended by CR LF); once it holds
 // MaxLines lines, the next append first moves it aside as a segment named
-// "<new v7 id>.<device id>.<base name><extension>", and the log's worker thread
-// gzips that into the same name plus ".gz" and deletes the plain one.
+// "<new v7 id>.<device id>.<base name><extension>" and syncs the folder, so
+// that the move is on the disk before the new current file; the log's worker
+// thread gzips the segment into the same name plus ".gz" and deletes the
+// plain one.
 // ProcessLines replays the non-blank lines of every segment (any device's) in
 // name order, then of the current file.
 // - Every append opens, writes and closes the current file: a line is the
@@ -41,7 +43,13 @@
 //   cannot be read makes it replay nothing; one whose key (name, size, time
 //   of last write) the caller holds from an earlier replay counts as read,
 //   as a segment never changes once written; the worker reads back each
-//   segment it writes and hands out its key (TakeReadableSegments). A spot
+//   segment it writes and hands out its key (TakeReadableSegments). A
+//   rotation hands out the moved segment's plain name until then, and a
+//   replay gives back a plain segment's name as its key. A segment a key
+//   names that is gone (removed, a folder in its place, or a move a power
+//   cut lost) makes it replay nothing too, and its key is not given back:
+//   its lines are lost. Only the names of the segments listed anyway are
+//   checked, so a replay reads no more for it. A spot
 //   made stale by another log's appends
 //   or rotations over the same file may miss or find another line: the
 //   caller checks that the line is its own.

@@ -52,7 +52,8 @@ struct TStorageLineSpot {
 };
 
 // Segments of a line log known to be readable whole, each by a key that any
-// change of its file changes (name, size and time of last write).
+// change of its file changes (name, size and time of last write), or known
+// to have been made, by name alone.
 using TStorageSegmentKeys = std::set<std::string>;
 
 class IStorageLineLog {
@@ -64,14 +65,16 @@ public:
   // The line at ASpot, then every stored line after it, numbered from 1;
   // false, and nothing passed, when no whole line stands there (a power cut
   // took it, or the log is not the one the spot was taken in), a hole stands
-  // before it (a power cut kept a file's size but not all its data), or a
-  // part of the log cannot be read. Segments whose keys AReadable holds are
-  // taken as readable and whole unread; unless a part cannot be read it then
-  // holds the keys of every segment now known readable.
+  // before it (a power cut kept a file's size but not all its data), a
+  // segment AReadable names is gone, or a part of the log cannot be read.
+  // Segments whose keys AReadable holds are taken as readable and whole
+  // unread; unless a part cannot be read it then holds the keys of every
+  // segment now known readable.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                                 TStorageSegmentKeys& AReadable) = 0;
   // Adds to AReadable the keys of the segments the log has made and read
-  // back whole since the last call; false when there are none.
+  // back whole since the last call, each in place of its name, and the names
+  // of those made and not yet read back; false when there are none.
   virtual bool TakeReadableSegments(TStorageSegmentKeys& AReadable) = 0;
 
 protected:

@@ -68,6 +68,12 @@ public:
     if (FailDeletes) throw EInOutError("delete refused");
     TStandardFileOperations::DeleteFile(APath);
   }
+  // Sees each folder sync before it is done.
+  std::function<void(const std::string&)> OnSyncFolder;
+  void SyncFolder(const std::string& APath) override {
+    if (OnSyncFolder) OnSyncFolder(APath);
+    TStandardFileOperations::SyncFolder(APath);
+  }
 };
 
 // A gzip member's content as zlib itself reads it; nullopt when it is not one
@@ -315,6 +321,28 @@ TEST_F(JSONLog, AFailedMoveLeavesTheFileAndRetriesAtTheNextAppend) {
   log->AppendLine("c");
   EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c\r\n");
   EXPECT_EQ(Replay(log), (TReplayed{{"a", 1}, {"b", 2}, {"c", 3}}));
+}
+
+// A disk that writes in any order could keep the new current file and lose
+// the move before it, and with it the moved lines: the folder is synced
+// between the two.
+TEST_F(JSONLog, ARotationSyncsTheFolderAfterTheMoveBeforeTheNextLine) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  log->AppendLine("a");
+  log->AppendLine("b");
+  std::vector<std::string> seen;
+  Ops->OnSyncFolder = [&](const std::string& APath) {
+    const std::vector<std::string> segments = Segments();
+    const bool moved = std::any_of(segments.begin(), segments.end(), [&](const std::string& AName) {
+      return TTempFolder::ReadBytes(Temp / AName) == "a\r\nb\r\n";
+    });
+    seen.push_back(APath + (moved ? " after" : " before") + " the move, " +
+                   (TTempFolder::Exists(Temp / "srs.events.jsonl") ? "with" : "without") + " a current file");
+  };
+  log->AppendLine("c");
+  Ops->OnSyncFolder = nullptr;
+  EXPECT_EQ(seen, std::vector<std::string>{Temp.Path() + " after the move, without a current file"});
+  EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c\r\n");
 }
 
 TEST_F(JSONLog, AFailedCompressionKeepsThePlainSegmentAndStillAppends) {
@@ -637,7 +665,8 @@ TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
     if (lines) {
       EXPECT_EQ(lines->front(), "d");
     }
-    ASSERT_EQ(readable.size(), 1u);
+    // A plain segment is known by its name too.
+    ASSERT_EQ(readable.size(), c.Path == current || c.Path == segment ? 1u : 2u);
     // The segment with its hole is known now: it is not read again.
     if (c.Path == segment) {
       EXPECT_EQ(from(), (std::vector<std::string>{"d"}));
@@ -713,11 +742,67 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
     restore();
     EXPECT_EQ(from(), std::vector<std::string>{"f"});
   }
-  // A segment that is gone loses its key.
+  // A segment that is gone took lines the caller may lack: nothing is known
+  // then, and its key goes, so that once the caller has what it lacked the
+  // next replay goes from the spot again.
   std::filesystem::remove(path);
-  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  EXPECT_EQ(from(), std::nullopt);
   ASSERT_EQ(readable.size(), 1u);
   EXPECT_TRUE(readable.begin()->starts_with(segments[1] + "|"));
+  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+}
+
+// A segment the log made goes missing: removed, replaced by a folder, or
+// never on the disk (a power cut lost its move but kept the current file made
+// after it). A replay from a later spot then replays nothing, even before
+// the segment was compressed.
+TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
+  const struct {
+    const char* Name;
+    bool Newest;
+    bool Plain;   // lost before its compression
+    bool Folder;  // a folder takes its name
+  } cases[] = {
+      {"oldest removed", false, false, false},
+      {"newest removed", true, false, false},
+      {"oldest replaced by a folder", false, false, true},
+      {"newest's move lost before its compression", true, true, false},
+  };
+  int32_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string base = "log" + std::to_string(++n) + ".jsonl";
+    TStorageJSONLRotatingLineLog* log = Log(2, base);
+    TStorageSegmentKeys readable;
+    for (const char* line : {"a", "b", "c"}) log->AppendLine(line);
+    Settle(log);
+    Ops->FailGzWrites = c.Plain;
+    log->AppendLine("d");
+    const TStorageLineSpot e = log->AppendLine("e");
+    Settle(log);
+    Ops->FailGzWrites = false;
+    log->TakeReadableSegments(readable);
+    const auto from = [&]() -> std::optional<std::vector<std::string>> {
+      std::vector<std::string> lines;
+      if (!log->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
+        return std::nullopt;
+      return lines;
+    };
+    ASSERT_EQ(from(), std::vector<std::string>{"e"});
+    std::vector<std::string> segments = Segments(base);
+    std::erase_if(segments, [&](const std::string& AName) { return AName.find(base) == std::string::npos; });
+    ASSERT_EQ(segments.size(), 2u);
+    // The first made first, by the time in their ids.
+    std::sort(segments.begin(), segments.end(),
+              [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; });
+    const std::string gone = Temp / segments[c.Newest ? 1 : 0];
+    ASSERT_EQ(gone.ends_with(".gz"), !c.Plain);
+    std::filesystem::remove(gone);
+    if (c.Folder) std::filesystem::create_directory(gone);
+    EXPECT_EQ(from(), std::nullopt);
+    // The caller that wrote the lost lines again finds the spot again.
+    EXPECT_EQ(from(), std::vector<std::string>{"e"});
+  }
 }
 
 // An append that fails raises with the file's name, and the next one that
