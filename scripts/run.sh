@@ -7,9 +7,12 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 # JOBS=N limits the build and test jobs (every core by default).
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build/native -G Ninja >/dev/null
+. scripts/configure.sh
+# A warning prints and the build goes on, also in a tree the test command made.
+lenient=-DKOVA_WARNINGS_AS_ERRORS=OFF
+configure build/native $lenient
 cmake --build build/native -j "$jobs" --target decks
-cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
+configure build/win64 $lenient -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake
 cmake --build build/win64 -j "$jobs" --target Pellu
 ./scripts/wine-prefix.sh
 # Wine and the sound library under it write their own messages to standard

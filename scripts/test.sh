@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the three trees and runs every test:
+# Sets up the machine, builds four trees and runs every test:
 #   build/native       Linux g++ with ASan+UBSan, all tests
+#   build/release      Linux g++ optimised, the benchmarks built, not run
 #   build/native-tsan  Linux g++ with TSan, the threading tests
 #   build/win64        mingw-w64, all tests under Wine inside one Xvfb, those
 #                      without windows in parallel
@@ -10,15 +11,11 @@ cd "$(dirname "$0")/.."
 
 # JOBS=N limits the build and test jobs (every core by default).
 jobs=${JOBS:-$(nproc)}
-# ccache keeps compile results between runs, also of other clones: paths
-# below this folder count as relative, and the folder a file is compiled in
-# does not count (the debug information may name another clone's folder).
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-configure() {
-  cmake -S . -B "$1" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${@:2}" >/dev/null
-}
+. scripts/configure.sh
+# Here a warning fails the build.
+strict=-DKOVA_WARNINGS_AS_ERRORS=ON
 
-configure build/native -DKOVA_SANITIZE=address,undefined
+configure build/native $strict -DKOVA_SANITIZE=address,undefined
 cmake --build build/native -j "$jobs"
 # The native tests of the PostgreSQL and InterBase providers run against real
 # servers, started here and stopped on every way out; those tests fail, not
@@ -31,11 +28,16 @@ KOVA_DB_SERVERS_REQUIRED=1 ctest --test-dir build/native --output-on-failure -j 
 trap - EXIT
 unset KOVA_DB_ROOT KOVA_PG_HOST KOVA_PG_PORT KOVA_PG_USER KOVA_FB_HOST KOVA_FB_PORT KOVA_FB_USER KOVA_FB_PASSWORD KOVA_FB_DATA
 
-configure build/native-tsan -DKOVA_SANITIZE=thread -DKOVA_BUILD_BENCH=OFF
+# The benchmarks are timed in a Release tree, whose optimiser warns where the
+# others do not: it must build too.
+configure build/release $strict -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs" --target benches
+
+configure build/native-tsan $strict -DKOVA_SANITIZE=thread -DKOVA_BUILD_BENCH=OFF
 cmake --build build/native-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/native-tsan --output-on-failure -L threads -j "$jobs" --no-tests=ignore
 
-configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake
+configure build/win64 $strict -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake
 cmake --build build/win64 -j "$jobs"
 ./scripts/wine-prefix.sh
 # A persistent server for the test prefix saves each test process about 700 ms.

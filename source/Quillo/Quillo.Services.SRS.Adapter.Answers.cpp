@@ -62,6 +62,7 @@ void TQuilloSRSAdapter::SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber) {
     responseTimeMs = GetResponseTimeMs();
   }
   const int32_t points = GetPointsForAttempt(AAttemptNumber);
+  FAnsweredDayKey = GetRecordingKey();
   RecordElapsedSeconds();
   RecordDailyActivity(points);
   SaveDailyActivity();
@@ -85,6 +86,7 @@ void TQuilloSRSAdapter::RecordWrongAnswer(int32_t ASelectedIndex) {
       QueueAnswer("SRS.RecordWrongAnswer", chosenId, responseTimeMs, false);
     }
   }
+  FAnsweredDayKey = GetRecordingKey();
   RecordElapsedSeconds();
   RecordWrongPoints();
   SaveDailyActivity();
@@ -204,14 +206,23 @@ int32_t TQuilloSRSAdapter::GetDailyStreak() const {
   return CalculateCurrentStreak(FDailyActivityLog, FActivityConfig);
 }
 
+std::string TQuilloSRSAdapter::GetShownDayKey() const {
+  KOVA_TRACK();
+  // The answer that completes the day before within the grace window leaves
+  // that day on show, the effective one still. Past the window, or once an
+  // answer counted for today, the day answers count for shows.
+  if (FAnsweredDayKey == GetEffectiveDateKey(FActivityConfig)) return FAnsweredDayKey;
+  return GetRecordingKey();
+}
+
 int32_t TQuilloSRSAdapter::GetTodayProgress() const {
   KOVA_TRACK();
-  return GetActivityCount(FDailyActivityLog, GetRecordingKey());
+  return GetActivityCount(FDailyActivityLog, GetShownDayKey());
 }
 
 int32_t TQuilloSRSAdapter::GetTodayPoints() const {
   KOVA_TRACK();
-  return GetPointsEarned(FDailyActivityLog, GetRecordingKey());
+  return GetPointsEarned(FDailyActivityLog, GetShownDayKey());
 }
 
 }  // namespace Quillo

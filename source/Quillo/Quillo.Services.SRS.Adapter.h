@@ -116,8 +116,11 @@ public:
   int32_t GetCardsDueToday() const { return FCardsDueCount; }
   Kova::TSRSSessionStats GetSessionStats() const;
   int32_t GetDailyStreak() const;
-  // Items and points of the day answers now count for: after midnight,
-  // within the grace window, the day before until it is complete.
+  // Items and points of the day the last answer counted for while that is
+  // the effective day (the day before within the grace window after
+  // midnight, else today); otherwise of the day answers now count for. In the
+  // window answers count for the day before until it is complete: the answer
+  // completing it leaves the bar on that day, the next one moves it to today.
   int32_t GetTodayProgress() const;
   int32_t GetDailyThreshold() const { return FActivityConfig.Threshold; }
   int32_t GetTodayPoints() const;
@@ -186,6 +189,7 @@ private:
   void RecordWrongPoints();
   void SaveDailyActivity();
   std::string GetRecordingKey() const;
+  std::string GetShownDayKey() const;
   static void LogSRSException(const TWorkContext& AWork, const std::string& AOperation, const std::string& ACardId,
                               const std::exception& E);
 
@@ -214,6 +218,8 @@ private:
   Kova::TSRSAnswerResult FLastAnswerResult;
   // Set while an answer changed the daily activity; one save per answer.
   bool FActivityChanged = false;
+  // The day the last answer counted for; empty before the first.
+  std::string FAnsweredDayKey;
   TLiveness FLiveness;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Warnings.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -128,8 +129,10 @@ uint16_t TWinMainMenu::VirtualKeyFromShortcut(const TKovaKeyShortcut& AShortcut)
     const char c = key[0];
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? static_cast<uint16_t>(c) : 0;
   }
+  KOVA_STRING_REPLACE_WARNING_OFF
   for (int n = 1; n <= 12; ++n)
     if (key == "F" + std::to_string(n)) return static_cast<uint16_t>(kF1 + n - 1);
+  KOVA_STRING_REPLACE_WARNING_ON
   for (const auto& [name, code] : kNamedKeys)
     if (key == name) return code;
   return 0;

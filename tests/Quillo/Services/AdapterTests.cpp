@@ -126,19 +126,24 @@ std::pair<int32_t, int32_t> StoredFigures(const std::string& AKey) {
 }
 
 TEST_F(FakeEngineTest, AtNightTheBarShowsTheDayTheAnswersCountFor) {
+  using TFigures = std::pair<int32_t, int32_t>;  // items, points
   const struct {
     const char* name;
     int32_t hour, minute;
-    int32_t yesterdayItems;  // the day before holds these items and 24 points; the day itself 3 and 11
-    const char* countedFor;  // the day the first answer counts for
-    const char* shownAfter;  // the day the bar shows after it, where the next answers count
+    int32_t yesterdayItems;  // the day before holds these items and 24 points
+    bool todayBegun;         // the day itself holds 3 items and 11 points
+    const char* countedFor;  // the day the first answer counts for, which the bar then shows
+    const char* nextFor;     // the day the next answers count for, which the bar then shows
+    TFigures firstBar, nextBar;
   } cases[] = {
-      {"23:59", 23, 59, 8, "2026-03-10", "2026-03-10"},
-      {"00:30, the day before short of the threshold", 0, 30, 8, "2026-03-09", "2026-03-09"},
-      {"00:30, the day before at the threshold", 0, 30, 100, "2026-03-10", "2026-03-10"},
-      {"00:30, the answer completing the day before", 0, 30, 99, "2026-03-09", "2026-03-10"},
-      {"01:59", 1, 59, 8, "2026-03-09", "2026-03-09"},
-      {"02:00", 2, 0, 8, "2026-03-10", "2026-03-10"},
+      {"23:59", 23, 59, 8, true, "2026-03-10", "2026-03-10", {4, 16}, {5, 21}},
+      {"00:30, the day before short of the threshold", 0, 30, 8, true, "2026-03-09", "2026-03-09", {9, 29}, {10, 34}},
+      {"00:30, the day before at the threshold", 0, 30, 100, true, "2026-03-10", "2026-03-10", {4, 16}, {5, 21}},
+      {"00:30, the answer completing the day before", 0, 30, 99, true, "2026-03-09", "2026-03-10", {100, 29}, {4, 16}},
+      {"01:30, the answer completing the day before, the day not begun", 1, 30, 99, false, "2026-03-09", "2026-03-10",
+       {100, 29}, {1, 5}},
+      {"01:59", 1, 59, 8, true, "2026-03-09", "2026-03-09", {9, 29}, {10, 34}},
+      {"02:00", 2, 0, 8, true, "2026-03-10", "2026-03-10", {4, 16}, {5, 21}},
   };
   Script->TotalExposuresBefore = 2;  // so that a wrong answer takes points
   for (const auto& c : cases) {
@@ -146,23 +151,32 @@ TEST_F(FakeEngineTest, AtNightTheBarShowsTheDayTheAnswersCountFor) {
     Adapter->Free();
     std::remove(UsersPath("quillo.daily-activity.u1.json").c_str());
     TDailyActivityLog seed;
-    seed.Entries = {{"2026-03-09", c.yesterdayItems, 0, 24}, {"2026-03-10", 3, 0, 11}};
+    seed.Entries = {{"2026-03-09", c.yesterdayItems, 0, 24}};
+    if (c.todayBegun) seed.Entries.push_back({"2026-03-10", 3, 0, 11});
     TQuilloDailyActivityStorage("u1").SaveActivityLog(seed);
     Clock.Set(MarchTenthAt(c.hour, c.minute));
     NewAdapter();
     StartAndShow();
-    const std::pair<int32_t, int32_t> before = StoredFigures(c.countedFor);
+    const TFigures before = StoredFigures(c.countedFor);
 
     Adapter->SelectAnswer(Adapter->GetCurrentCard().CorrectIndex, 1);
     EXPECT_EQ(StoredFigures(c.countedFor), std::make_pair(before.first + 1, before.second + 5));
-    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a right answer";
-    Drain();
-    Adapter->ProceedToNextCard();
-    Drain();
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.countedFor)) << "after the first answer";
+    EXPECT_EQ(BarFigures(*Adapter), c.firstBar) << "after the first answer";
+    const auto next = [&] {
+      Drain();
+      Adapter->ProceedToNextCard();
+      Drain();
+    };
+    next();
+    Adapter->SelectAnswer(Adapter->GetCurrentCard().CorrectIndex, 1);
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.nextFor)) << "after the next answer";
+    EXPECT_EQ(BarFigures(*Adapter), c.nextBar) << "after the next answer";
+    next();
     Adapter->RecordWrongAnswer(WrongIndex());
-    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a wrong answer";
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.nextFor)) << "after a wrong answer";
     Adapter->SelectAnswer(Adapter->GetCurrentCard().CorrectIndex, 2);
-    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.shownAfter)) << "after a right second attempt";
+    EXPECT_EQ(BarFigures(*Adapter), StoredFigures(c.nextFor)) << "after a right second attempt";
   }
 }
 

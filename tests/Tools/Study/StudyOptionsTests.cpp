@@ -146,6 +146,25 @@ TEST_F(StudyOptions, AnswersRightForAnotherCardAreNoWrongOptionOfIt) {
       {"c0157", "c0183"},  // ese: eso "dat"
       {"c0157", "c0107"},  // ese: que "dat"
       {"c1180", "c1085"},  // la sartén: la olla "de pan"
+      // Wrong options learners were shown that are right as well.
+      {"c0027", "c0197"},  // ya: ahora "nu"
+      {"c0198", "c0011"},  // el campo: el país "het land"
+      {"c0010", "c0011"},  // la tierra: el país "het land"
+      {"c0826", "c0044"},  // desear: querer "willen"
+      {"c0082", "c0317"},  // llevar: traer "brengen"
+      {"c0204", "c0227"},  // recibir: conseguir "krijgen"
+      {"c0636", "c0179"},  // funcionar: trabajar "werken"
+      {"c1140", "c1174"},  // la noticia: el mensaje "het bericht"
+      {"c0260", "c0216"},  // luego: entonces "dan"
+      {"c0335", "c0002"},  // vale: bueno "goed"
+      {"c0335", "c0094"},  // vale: bien "goed"
+      {"c0387", "c0241"},  // buenos días: adiós "dag"
+      {"c0391", "c0137"},  // como: si "als"
+      {"c0617", "c0020"},  // la época: el tiempo "de tijd"
+      {"c0378", "c0383"},  // lograr: alcanzar "bereiken"
+      {"c0425", "c0461"},  // pronto: temprano "vroeg"
+      {"c0833", "c0855"},  // imaginar: proponer "voorstellen"
+      {"c0855", "c0833"},  // proponer: imaginar "zich voorstellen"
   };
   Place({});
   for (const auto& pair : pairs) {
@@ -159,7 +178,9 @@ TEST_F(StudyOptions, AnswersRightForAnotherCardAreNoWrongOptionOfIt) {
     EXPECT_FALSE(offered.count(pair.offered))
         << Card(pair.asked).Prompt.Text << " may offer \"" << Card(pair.offered).Answer.Text << "\"";
   }
+  // "ese libro" is "dat boek", "este libro" "dit boek".
   EXPECT_TRUE(Card("c0157").Accepts("dat"));
+  EXPECT_TRUE(Card("c0143").Accepts("dit"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Warnings.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "zorit.tracking.h"
 
@@ -382,7 +383,9 @@ double TSRSEventLines::JsonGetDouble(const nlohmann::json* AObject, const std::s
   if (separator != ".") {
     // Only the user's separator parts whole and fraction; a point is no number there.
     if (text.find('.') != std::string::npos) return 0;
+    KOVA_STRING_REPLACE_WARNING_OFF
     if (const size_t at = text.find(separator); at != std::string::npos) text.replace(at, separator.size(), ".");
+    KOVA_STRING_REPLACE_WARNING_ON
   }
   double number = 0;
   const char* end = text.data() + text.size();

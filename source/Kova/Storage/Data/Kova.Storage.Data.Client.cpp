@@ -7,6 +7,7 @@
 
 #include "Kova.Platform.Library.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Warnings.h"
 #include "Kova.Storage.Data.IbClient.h"
 #include "Kova.Storage.Data.PgClient.h"
 #include "zorit.tracking.h"
@@ -57,7 +58,9 @@ TClientSQL RewriteParameters(const std::string& ASQL, TParameterStyle AStyle) {
       key = ASQL.substr(i + 1, end - i - 1);
     } else if (c == '?' && end < size && std::isdigit(static_cast<unsigned char>(ASQL[end]))) {
       while (end < size && std::isdigit(static_cast<unsigned char>(ASQL[end]))) ++end;
+      KOVA_STRING_REPLACE_WARNING_OFF
       key = "#" + ASQL.substr(i + 1, end - i - 1);
+      KOVA_STRING_REPLACE_WARNING_ON
     }
     if (key.empty()) {
       result.SQL += c;
@@ -71,7 +74,9 @@ TClientSQL RewriteParameters(const std::string& ASQL, TParameterStyle AStyle) {
       size_t number = 0;
       while (number < result.Parameters.size() && result.Parameters[number] != key) ++number;
       if (number == result.Parameters.size()) result.Parameters.push_back(key);
+      KOVA_STRING_REPLACE_WARNING_OFF
       result.SQL += "$" + std::to_string(number + 1);
+      KOVA_STRING_REPLACE_WARNING_ON
     }
     i = end;
   }

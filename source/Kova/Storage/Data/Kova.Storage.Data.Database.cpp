@@ -11,6 +11,7 @@
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Warnings.h"
 #include "Kova.Storage.Data.CheckpointPolicy.h"
 #include "Kova.Storage.Data.Client.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -689,8 +690,10 @@ void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARe
   if (FClient) {
     inTurn([this](int AIndex, const TRelationalValue& AValue) {
       bool found = false;
+      KOVA_STRING_REPLACE_WARNING_OFF
       for (size_t i = 0; i < FClientParameters.size(); ++i)
         if (FClientParameters[i] == "#" + std::to_string(AIndex)) FClientValues[i] = AValue, found = true;
+      KOVA_STRING_REPLACE_WARNING_ON
       if (!found) throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
     });
     return;

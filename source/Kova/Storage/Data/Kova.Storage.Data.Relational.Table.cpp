@@ -5,6 +5,7 @@
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Warnings.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
 
@@ -53,7 +54,11 @@ int64_t ExecuteWrite(TDatabaseConnection& AConnection, const std::string& ASQL, 
 }
 
 // Numbered: bound by position, with no lookup by name.
-std::string Parameter(size_t AIndex) { return "?" + std::to_string(AIndex); }
+std::string Parameter(size_t AIndex) {
+  KOVA_STRING_REPLACE_WARNING_OFF
+  return "?" + std::to_string(AIndex);
+  KOVA_STRING_REPLACE_WARNING_ON
+}
 
 // A write's kind and names, hashed from the counts and the outer names
 // alone: a write does not walk its names twice, and the kept names confirm

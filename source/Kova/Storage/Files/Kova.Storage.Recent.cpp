@@ -5,6 +5,7 @@
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.Platform.Warnings.h"
 #include "Kova.Storage.File.h"
 #include "zorit.tracking.h"
 
@@ -41,12 +42,16 @@ std::string AsciiJson(const nlohmann::ordered_json& AValue) {
   if (AValue.is_array()) {
     std::vector<std::string> items;
     for (const auto& item : AValue) items.push_back(AsciiJson(item));
+    KOVA_STRING_REPLACE_WARNING_OFF
     return "[" + JoinText(items, ",") + "]";
+    KOVA_STRING_REPLACE_WARNING_ON
   }
   if (AValue.is_object()) {
     std::vector<std::string> members;
     for (const auto& [key, value] : AValue.items()) members.push_back(AsciiJsonString(key) + ":" + AsciiJson(value));
+    KOVA_STRING_REPLACE_WARNING_OFF
     return "{" + JoinText(members, ",") + "}";
+    KOVA_STRING_REPLACE_WARNING_ON
   }
   return AValue.dump();
 }

@@ -15,6 +15,7 @@
 #include "Kova.Runtime.Win.h"
 #include "Kova.Storage.h"
 #include "Kova.View.Theater.h"
+#include "PumpUntil.h"
 #include "TempFolder.h"
 #include "WinTestWindows.h"
 
@@ -169,13 +170,11 @@ TEST_F(SingleInstance, ASecondProcessRestoresTheFirstsMinimisedWindowToTheFront)
   // As the caption's minimise button does.
   SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   SetForegroundWindow(other);
-  Testing::PumpMessages(100);
-  ASSERT_TRUE(IsIconic(window));
-  ASSERT_EQ(GetForegroundWindow(), other);
+  ASSERT_TRUE(Testing::PumpUntil([&] { return IsIconic(window) && GetForegroundWindow() == other; }));
 
   const std::string report = RunSecondInstance(name);
   EXPECT_NE(report.find("[       OK ] SingleInstance.SecondInstanceCase"), std::string::npos) << report;
-  Testing::PumpMessages(100);
+  Testing::PumpUntil([&] { return !IsIconic(window) && IsWindowVisible(window) && GetForegroundWindow() == window; });
   EXPECT_FALSE(IsIconic(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(GetForegroundWindow(), window);

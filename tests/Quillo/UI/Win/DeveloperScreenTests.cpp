@@ -20,6 +20,7 @@
 #include "Kova.View.Win.Theater.h"
 #include "PNGReader.h"
 #include "PelluOnTheLoop.h"
+#include "PumpUntil.h"
 #include "Quillo.Screen.Developer.h"
 #include "QuilloRuntime.h"
 #include "TempFolder.h"
@@ -104,7 +105,7 @@ TEST(WinDeveloperScreen, TheCrashDotLeadsToTheCrashTabAndCopyAllTakesEveryTab) {
     const LPARAM centre = MAKELPARAM(std::lround(7 * scale), std::lround(7 * scale));
     SendMessageW(dot, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     SendMessageW(dot, WM_LBUTTONUP, 0, centre);
-    Testing::PumpMessages(100);
+    Testing::PumpUntil([&] { return pages->ActivePageIndex() == TKovaDevScreen::CrashTab; });
     EXPECT_EQ(pages->ActivePageIndex(), TKovaDevScreen::CrashTab);
     EXPECT_EQ(SendMessageW(pages->GetNativeHandle(), TCM_GETCURSEL, 0, 0), TKovaDevScreen::CrashTab);
     EXPECT_TRUE(IsWindowVisible(WindowOf(screen->Memo(TKovaDevScreen::CrashTab))));
@@ -125,7 +126,7 @@ TEST(WinDeveloperScreen, TheCrashDotLeadsToTheCrashTabAndCopyAllTakesEveryTab) {
         reinterpret_cast<LPARAM>(&copyAll));
     ASSERT_NE(copyAll, nullptr);
     SendMessageW(copyAll, BM_CLICK, 0, 0);
-    Testing::PumpMessages(100);
+    Testing::PumpUntil([&] { return Testing::ClipboardText() == screen->AllText(); });
     EXPECT_EQ(Testing::ClipboardText(), screen->AllText());
     r->RequestQuit();
   });
@@ -144,18 +145,23 @@ TEST(WinDeveloperScreen, TheDeviceTabsWindowLineFollowsMaximiseAndRestore) {
     ASSERT_NE(screen, nullptr);
     TTheater* theater = r->GetTheater();
     const auto window = static_cast<HWND>(theater->GetNativeWindowHandle());
-    Testing::PumpMessages(100);
+    // The line for the client area the window has now.
+    const auto windowLine = [&] {
+      return Format("\r\n  Window: %.0f x %.0f KovaPoints\r\n", theater->ClientWidth(), theater->ClientHeight());
+    };
+    const auto showsWindowLine = [&] { return screen->Memo(0)->GetText().find(windowLine()) != std::string::npos; };
+    ASSERT_TRUE(Testing::PumpUntil(showsWindowLine)) << screen->Memo(0)->GetText();
     const KovaPoints firstWidth = theater->ClientWidth();
     for (const WPARAM command : {SC_MAXIMIZE, SC_RESTORE}) {
       SCOPED_TRACE(command == SC_MAXIMIZE ? "maximised" : "restored");
       // As the caption's buttons do.
       SendMessageW(window, WM_SYSCOMMAND, command, 0);
-      Testing::PumpMessages(100);
+      Testing::PumpUntil([&] {
+        return (theater->ClientWidth() > firstWidth) == (command == SC_MAXIMIZE) && showsWindowLine();
+      });
       EXPECT_EQ(IsZoomed(window) != FALSE, command == SC_MAXIMIZE);
       EXPECT_EQ(theater->ClientWidth() > firstWidth, command == SC_MAXIMIZE);
-      const std::string line =
-          Format("\r\n  Window: %.0f x %.0f KovaPoints\r\n", theater->ClientWidth(), theater->ClientHeight());
-      EXPECT_NE(screen->Memo(0)->GetText().find(line), std::string::npos) << screen->Memo(0)->GetText();
+      EXPECT_TRUE(showsWindowLine()) << screen->Memo(0)->GetText();
     }
     r->RequestQuit();
   });
