@@ -27,8 +27,8 @@ void BringForward(HWND AHandle) {
   SetFocus(AHandle);
 }
 
-// Set, it stands for a machine where the main window cannot be made, so that
-// a test can see what a start does then.
+// When set, the main window is not made, as on a machine that cannot give
+// one, so that a test can see what a start does then.
 constexpr char RefuseWindowVariable[] = "KOVA_REFUSE_THEATER_WINDOW";
 
 bool WindowRefused() {
