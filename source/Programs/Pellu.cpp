@@ -1,8 +1,8 @@
 // Pellu's main block: the runtime, the application's name and version, the
 // storage roots, the zoom, the log switches, the product's folders and deck,
 // the fonts; then the message loop until the program quits, which a second
-// start on the same data ends at once. Configuration is by code alone; no
-// file is read before the loop runs.
+// start on the same data ends at once. The process answers the runtime's exit
+// code. Configuration is by code alone; no file is read before the loop runs.
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "Kova.Core.Logging.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Host.h"
 #include "Kova.Platform.Windows.h"
 #include "Kova.Runtime.h"
 #include "Kova.Storage.FileSystem.h"
@@ -50,15 +51,21 @@ void SwitchOnLogTopics() {
 // One process per learner folder: two would each count the same learner's
 // answers and overwrite each other's. A second start brings the first one's
 // window to the front and ends before its window is ready, without opening
-// the learner's files.
+// the learner's files. When the first one shows no window (it may still be
+// starting, or be stuck), the learner is told rather than left with nothing.
 void KeepOneInstance() {
   TKovaRuntime& runtime = Runtime();
   if (!runtime.CheckForExistingInstance()) return;
-  runtime.ActivateOtherInstance();
+  if (!runtime.ActivateOtherInstance()) {
+    const std::string name = AppName;
+    TApplication::Instance().ShowMessage(name + " is already running\r\n\r\nIts window cannot be found. If it does not "
+                                         "show soon, end " + name + " in the Task Manager and start it again.");
+  }
   runtime.Terminate();
 }
 
-void RunPellu() {
+// Answers the runtime's exit code.
+int RunPellu() {
   auto* runtime = TKovaRuntime::Start<Quillo::TQuilloRuntime>();
   runtime->AppName = AppName;
   runtime->AppVersion = AppVersion;
@@ -82,14 +89,16 @@ void RunPellu() {
   Quillo::TQuilloFonts::LoadAll();
   StartupCallback = &KeepOneInstance;
   runtime->Run();
+  const int exitCode = runtime->ExitCode();
   runtime->Free();
+  return exitCode;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   InitializeUnits({LoggerUnit, StorageUnit, RuntimeUnit, Quillo::ScreensUnit});
-  RunPellu();
+  const int exitCode = RunPellu();
   FinalizeUnits();
-  return 0;
+  return exitCode;
 }

@@ -266,14 +266,14 @@ bool TWinRuntime::CheckForExistingInstance() {
   return true;
 }
 
-void TWinRuntime::ActivateOtherInstance() {
+bool TWinRuntime::ActivateOtherInstance() {
   KOVA_TRACK();
   TEnumInfo info;
   info.AppName = ToWide(AppName);
   EnumWindows(EnumWindowsCallback, reinterpret_cast<LPARAM>(&info));
   if (!info.TargetWindow) {
     LogRuntimeText("Could not find window of other instance");
-    return;
+    return false;
   }
   // Windows lets only the foreground process hand the foreground on.
   DWORD process = 0;
@@ -286,6 +286,7 @@ void TWinRuntime::ActivateOtherInstance() {
   data.lpData = text;
   // Waits until the other instance has handled it.
   SendMessageW(info.TargetWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  return true;
 }
 
 }  // namespace Kova

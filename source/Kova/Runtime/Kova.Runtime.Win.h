@@ -23,7 +23,8 @@
 //    (asked again by its holder, it answers false and keeps the one handle);
 //    the activation sends "ACTIVATE" to the main window of another process
 //    whose title holds the application name, allowing that process to take
-//    the foreground. Start-up calls neither; a
+//    the foreground, and answers false when there is no such window.
+//    Start-up calls neither; a
 //    program that wants one instance calls both from StartupCallback.
 //  - Freeing it removes the icon, unhooks the window and lets go of the
 //    mutex before the base runtime's shutdown steps.
@@ -50,7 +51,7 @@ public:
   bool HandleCtrlAccelerator(uint16_t AVirtualKey) override;
   void SetStatusAreaTooltip(const std::string& AText) override;
   bool CheckForExistingInstance() override;
-  void ActivateOtherInstance() override;
+  bool ActivateOtherInstance() override;
   void HandleActivationRequest() override;
 
   // "Global\KovaApp_" and the name, every blank replaced by "_".

@@ -200,9 +200,24 @@ void TKovaRuntime::StartupTimerHandler() {
   } catch (const std::exception& e) {
     LogRuntimeText("EXCEPTION in StartupTimerHandler: " + ExceptionText(e));
     LogRuntimeText("Kova Startup Error\r\n\r\nFailed during application startup:\r\n" + ExceptionText(e));
+    if (TheaterShown()) {
+      ShowFailureBox("Startup Error", e);
+      throw;  // to the application's exception handling; the loop keeps running
+    }
+    // Nothing the learner could use: a process left running would hold the
+    // instance mutex and keep every later start out. The crash report comes
+    // first, as the application's exception handling writes it.
+    TKovaExceptionHandler::LogException("StartupTimerHandler", e);
     ShowFailureBox("Startup Error", e);
-    throw;  // to the application's exception handling; the loop keeps running
+    FExitCode = 1;
+    Terminate();
   }
+}
+
+bool TKovaRuntime::TheaterShown() {
+  KOVA_TRACK();
+  TTheater* theater = GetTheater();
+  return theater && theater->Visible();
 }
 
 void TKovaRuntime::DisableStartupTimer() {
@@ -604,9 +619,10 @@ bool TKovaRuntime::CheckForExistingInstance() {
   return false;
 }
 
-void TKovaRuntime::ActivateOtherInstance() {
+bool TKovaRuntime::ActivateOtherInstance() {
   KOVA_TRACK();
   LogRuntimeText("ActivateOtherInstance: not supported on this platform");
+  return false;
 }
 
 void TKovaRuntime::Shutdown() {

@@ -71,8 +71,15 @@ public:
   }
 
   // Runs the phases up to the message loop and returns when the loop ends.
-  // What escapes is reported ("Fatal Runtime Error") and raised again.
+  // What escapes is reported ("Fatal Runtime Error") and raised again. A
+  // start-up that fails while no window of the theater shows ends the loop
+  // (after its crash report and its message), so that the process goes and
+  // with it what it holds; one that fails later leaves the loop running with
+  // what start-up achieved.
   void Run();
+  // What the process should answer when Run has returned: 1 once start-up
+  // failed while no window showed, else 0.
+  int ExitCode() const { return FExitCode; }
 
   // Settings the main block fills in before Run.
   std::string AppName;
@@ -170,10 +177,11 @@ public:
   virtual void SetStatusAreaTooltip(const std::string& AText);
   virtual void UpdateStatusAreaTooltip(const std::string& AText);
   // Single instance: whether another instance of the program runs (here
-  // never), and asking it to come to the front (here only logged). Start-up
-  // calls neither.
+  // never), and asking it to come to the front (here only logged), which
+  // answers whether a window of the other instance was there to ask.
+  // Start-up calls neither.
   virtual bool CheckForExistingInstance();
-  virtual void ActivateOtherInstance();
+  virtual bool ActivateOtherInstance();
   // Stops the start-up timer and flushes the logger.
   virtual void Shutdown();
   // For a platform's window chrome and the window's visibility: nothing here
@@ -231,6 +239,8 @@ private:
   static void EnsureNotStarted();
   static void SetInstance(TKovaRuntime* runtime);
   void StartupTimerHandler();
+  // Whether a window of the theater shows, which the learner can use.
+  bool TheaterShown();
   void DisableStartupTimer();
   void WriteProfilerReport();
   void FreeNotificationService();
@@ -252,6 +262,7 @@ private:
   bool FImmersiveMode = false;
   bool FInitialized = false;
   bool FShouldTerminate = false;
+  int FExitCode = 0;
 };
 
 // The started runtime; raises "Runtime not started. ..." before Start.

@@ -1,6 +1,7 @@
 #include "Kova.View.Win.Theater.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.AppEvents.h"
@@ -24,6 +25,15 @@ void BringForward(HWND AHandle) {
   SetActiveWindow(AHandle);
   BringWindowToTop(AHandle);
   SetFocus(AHandle);
+}
+
+// When set, the main window is not made, as on a machine that cannot give
+// one, so that a test can see what a start does then.
+constexpr char RefuseWindowVariable[] = "KOVA_REFUSE_THEATER_WINDOW";
+
+bool WindowRefused() {
+  const char* refused = std::getenv(RefuseWindowVariable);
+  return refused && *refused;
 }
 
 // Per-monitor scaling of the frame, where the system offers it.
@@ -84,8 +94,10 @@ void TWinTheater::AfterConstruction() {
   TTheater::AfterConstruction();
   RegisterWindowClass();
   const std::wstring className = ToWide(GetWindowClassName());
-  HWND handle = CreateWindowExW(0, className.c_str(), L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  HWND handle = WindowRefused() ? nullptr
+                                 : CreateWindowExW(0, className.c_str(), L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                                   GetModuleHandleW(nullptr), this);
   if (!handle) throw Exception("TWinTheater.Create: Exception - Failed to create window");
   FHandle = handle;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TWinTheater: the theater on Windows. It owns the one top-level window of
 // the class "KovaTheaterWnd" (WS_OVERLAPPEDWINDOW, made hidden at the system's
-// default place and size) and makes Windows stages and content views.
+// default place and size) and makes Windows stages and content views. With
+// the environment variable KOVA_REFUSE_THEATER_WINDOW set (not empty), making
+// the window fails, as on a machine that has none to give.
 //  - Keys: Ctrl shortcuts go to the Windows runtime's navigation first;
 //    Ctrl+Tab and Ctrl+Shift+Tab switch pages of the first page control under
 //    the active stage; Alt+F4 is the runtime's quit request and never becomes

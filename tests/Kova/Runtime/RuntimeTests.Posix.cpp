@@ -25,11 +25,13 @@ namespace {
 using Testing::RaisedMessage;
 
 // Records every start-up hook with the phase it was entered in; a hook named
-// in FailIn raises instead of going on.
+// in FailIn raises instead of going on, one named in ShowIn shows the theater
+// first.
 class TTraceRuntime : public TKovaRuntime {
 public:
   std::vector<std::string> Trace;
   std::string FailIn;
+  std::string ShowIn;
   std::string TerminateIn;
   bool RecordQuitActions = false;
 
@@ -37,6 +39,7 @@ public:
 
   void Note(const std::string& AHook) {
     Trace.push_back(AHook + " " + RuntimePhaseName(Phase()));
+    if (AHook == ShowIn) GetTheater()->Show();
     if (AHook == FailIn) throw Exception(AHook + " failed");
     if (AHook == TerminateIn) TKovaRuntime::Terminate();
   }
@@ -225,6 +228,7 @@ TEST_F(RuntimeLife, ASecondRunIsAnInvalidTransitionReportedAsFatal) {
 }
 
 TEST_F(RuntimeLife, AFailingHookStopsStartUpInItsPhaseAndTheLoopGoesOn) {
+  runtime->ShowIn = "ExecuteTheaterReady";
   runtime->FailIn = "PrepareServices";
   bool loopWentOn = false;
   RunStartUp([&] {
@@ -236,6 +240,23 @@ TEST_F(RuntimeLife, AFailingHookStopsStartUpInItsPhaseAndTheLoopGoesOn) {
   EXPECT_EQ(runtime->Trace.back(), "PrepareServices ServicesReady");
   ASSERT_FALSE(app.ShownMessages().empty());
   EXPECT_EQ(app.ShownMessages().front(), "Startup Error\r\n\r\nException: PrepareServices failed");
+  EXPECT_FALSE(runtime->ShouldTerminate());
+  EXPECT_EQ(runtime->ExitCode(), 0);
+}
+
+// With no window shown there is nothing to go on with: the crash report, the
+// one message, and the program ends, answering 1.
+TEST_F(RuntimeLife, AHookFailingWhileNoWindowShowsEndsTheProgram) {
+  runtime->FailIn = "PrepareServices";
+  RunStartUpAndStop();
+  EXPECT_EQ(runtime->Trace.back(), "Terminate ServicesReady");
+  EXPECT_TRUE(runtime->ShouldTerminate());
+  EXPECT_EQ(runtime->ExitCode(), 1);
+  EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nException: PrepareServices failed"});
+  std::string reports;
+  for (const std::string& name : Testing::TTempFolder::Names(support.Path()))
+    if (name.find("zorit-crashreport") != std::string::npos) reports += Testing::TTempFolder::ReadBytes(support / name);
+  EXPECT_NE(reports.find("PrepareServices failed"), std::string::npos);
 }
 
 TEST_F(RuntimeLife, ATerminationBeforeTheWindowIsReadySkipsTheUserInterface) {
