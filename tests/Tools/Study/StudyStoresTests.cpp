@@ -19,6 +19,7 @@
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Storage.Data.Core.h"
+#include "FileSizeLimit.h"
 #include "QueryText.h"
 #include "RaisedMessage.h"
 #include "StudyLoop.h"
@@ -615,6 +616,29 @@ TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
 }
 
 #ifndef _WIN32
+// A start that finds a leftover beside the learner database but no room on
+// the disk for the copy it checks it on: the error names both and says what
+// the check needs, and no file of the learner's folder changes.
+TEST_F(StudyStoresTest, ALeftoverWithNoRoomForItsCheckIsNamedAndEveryFileKept) {
+  Study(150);
+  MakeBackups();
+  int64_t pages = 0;
+  CommitToTheLog(pages);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, size_t> before = Digests();
+  std::string message;
+  {
+    TFileSizeLimit limit(static_cast<rlim_t>(PlatformFiles::FileSize(Learner()) / 2));
+    message = RaisedMessage([&] { Open(); });
+  }
+  EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": its leftover " + Learner() +
+                                  "-wal could not be checked on a copy beside it ("))
+      << message;
+  EXPECT_TRUE(message.ends_with("). Neither was changed; the check needs room on the disk for a copy of both."))
+      << message;
+  EXPECT_EQ(Digests(), before) << "a file was changed";
+}
+
 // A learner folder on a file system mounted read-only, where the system lets
 // the test mount one: the error says read-only and names the file.
 TEST_F(StudyStoresTest, ALearnerFolderOnAReadOnlyMountIsNamedAsSuch) {

@@ -71,9 +71,14 @@ std::string WhatIsLeft(const std::string& ADatabase) {
   return size < 0 ? "missing" : size == 0 ? "empty" : "left by a first start cut short";
 }
 
+// Find gives one leftover or two.
+std::string Names(const std::vector<std::string>& ALeftovers) {
+  return ALeftovers.size() == 1 ? "its leftover " + ALeftovers[0]
+                                : "its leftovers " + ALeftovers[0] + " and " + ALeftovers[1];
+}
+
 std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
-  return ALeftovers.size() == 1 ? "its leftover " + ALeftovers[0] + " was not taken in"
-                                : "its leftovers " + ALeftovers[0] + " and " + ALeftovers[1] + " were not taken in";
+  return Names(ALeftovers) + (ALeftovers.size() == 1 ? " was" : " were") + " not taken in";
 }
 
 // Each leftover is taken in only when that makes a whole file of the
@@ -96,7 +101,15 @@ void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>
   if (empties) return;
   // Pages the leftover does not hold may still be damaged, and a log may be
   // another database's: only the engine, taking it in, tells.
-  const TLeftoverOutcome onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers);
+  TLeftoverOutcome onACopy;
+  try {
+    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers);
+  } catch (const std::exception& e) {
+    throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                              Names(ALeftovers) + " could not be checked on a copy beside it (" +
+                                                  e.what() + "). Neither was changed; the check needs room on the "
+                                                             "disk for a copy of both."));
+  }
   if (onACopy.Fault.empty()) return;
   Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                    onACopy.Fault + "; " + NotTakenIn(ALeftovers)),

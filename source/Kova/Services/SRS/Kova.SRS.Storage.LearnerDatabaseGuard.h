@@ -10,7 +10,8 @@
 // on a copy, or a first start's own empty file with no history beside it (a
 // rolled-back first start may leave the file empty, a cut one no file beside
 // a leftover that holds nothing). Otherwise the database and its leftover are
-// refused, both named, and neither touched. Any
+// refused, both named, and neither touched; so are they when the disk has no
+// room for the copy. Any
 // other file is opened read-only and read once. An empty file with history, a
 // file that is no database and a damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the
