@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kJournalSuffix = "-journal";
 constexpr const char* kLogSuffix = "-wal";
+// The name of the copy a leftover is tried on, after the database's.
+constexpr const char* kCopySuffix = ".leftover-check";
 // The files the engine keeps beside a database.
 constexpr const char* kEngineFiles[] = {"", kJournalSuffix, kLogSuffix, "-shm"};
 
@@ -212,7 +214,7 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
 TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
                                                     const std::vector<std::string>& ALeftovers) {
   KOVA_TRACK();
-  const std::string copy = CopyName(ADatabase);
+  const std::string copy = ADatabase + kCopySuffix;
   // What a check cut short left would be taken in with the copy.
   const auto removeCopy = [&] {
     for (const char* suffix : kEngineFiles) TDatabaseFiles::Remove(copy + suffix);
@@ -238,11 +240,6 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   }
   removeAfter.Run();
   return {found.empty() ? found : "damaged once its leftover is taken in (" + found + ")"};
-}
-
-std::string TDatabaseLeftovers::CopyName(const std::string& ADatabase) {
-  KOVA_TRACK();
-  return ADatabase + ".leftover-check";
 }
 
 }  // namespace Kova

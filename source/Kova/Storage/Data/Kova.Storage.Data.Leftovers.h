@@ -34,12 +34,12 @@ public:
   // ALeftover is one of Find's.
   static TLeftoverOutcome Outcome(const std::string& ADatabase, const std::string& ALeftover);
   // ALeftovers (Find's) taken in by the engine on a copy of ADatabase and of
-  // them, made beside it under names of its own (CopyName and the
-  // leftovers' suffixes), which are removed first and again after. The fault
+  // them, made beside it under names of its own (the database's name
+  // followed by ".leftover-check", then each leftover's suffix), which are
+  // removed first and again after. The fault
   // is what the engine's integrity check finds in the result. Reads the
   // database and its leftovers whole: for a start that found leftovers.
   static TLeftoverOutcome OutcomeOnACopy(const std::string& ADatabase, const std::vector<std::string>& ALeftovers);
-  static std::string CopyName(const std::string& ADatabase);
 };
 
 }  // namespace Kova
