@@ -19,6 +19,7 @@
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Storage.Data.Core.h"
+#include "FileSizeLimit.h"
 #include "QueryText.h"
 #include "RaisedMessage.h"
 #include "StudyLoop.h"
@@ -173,8 +174,9 @@ protected:
 
   // The learner database as a kill leaves it after a commit to its
   // write-ahead log: the commit in the log beside the file, not yet copied
-  // into it. APages: the database's pages with the commit.
-  void CommitToTheLog(int64_t& APages) {
+  // into it. APages: the database's pages with the commit. AWrite is the
+  // commit.
+  void CommitToTheLog(int64_t& APages, const std::function<void(TDatabaseConnection&)>& AWrite = WriteAPageARow) {
     std::vector<std::string> files(kLogFiles.size());
     {
       TDatabaseConnection writer;
@@ -182,7 +184,7 @@ protected:
       writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
       writer.Open();
       writer.Execute("BEGIN IMMEDIATE");
-      WriteAPageARow(writer);
+      AWrite(writer);
       writer.Commit();
       for (size_t i = 0; i < files.size(); ++i) files[i] = TTempFolder::ReadBytes(Learner() + kLogFiles[i]);
     }
@@ -198,6 +200,21 @@ protected:
       if (entry.is_regular_file())
         digests[entry.path().string()] = std::hash<std::string>()(TTempFolder::ReadBytes(entry.path().string()));
     return digests;
+  }
+
+  // The start is refused for what ALeftover makes of the learner database,
+  // both named, and no file of the users folder changes.
+  void ExpectRefusedOnACopy(const std::string& ALeftover, const std::string& ABackup) {
+    const std::map<std::string, size_t> before = Digests();
+    const std::string message = RaisedMessage([&] { Open(); });
+    EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": damaged once its leftover is taken in ("))
+        << message;
+    EXPECT_TRUE(message.ends_with("); its leftover " + ALeftover +
+                                  " was not taken in. Neither was changed; a leftover that is not this database's can "
+                                  "be moved away, and the database then starts as it is; the newest backup to restore "
+                                  "it from is " + ABackup + "."))
+        << message;
+    EXPECT_EQ(Digests(), before) << "a file was changed";
   }
 
   void DropEventLog() {
@@ -408,6 +425,147 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
   }
 }
 
+// A database whose header and size are whole, but whose pages the leftover
+// does not hold are not, beside the log or journal a cut left: taking the
+// leftover in would make a damaged database, so the start is refused and no
+// file of the learner's folder changes.
+TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryFileKept) {
+  Study(150);
+  const std::string backup = MakeBackups();
+  const int64_t studied = PlatformFiles::FileSize(Learner()) / kPage;
+  TTempFolder keptFolder;
+  const std::string kept = keptFolder.At({"users"});
+  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
+  // The leftovers' write adds a table at the end of the file: a page in the
+  // middle is in neither leftover.
+  const TDamage pageZeroed = [&](const std::string& ABytes) {
+    return ABytes.substr(0, studied / 2 * kPage) + std::string(kPage, '\0') + ABytes.substr((studied / 2 + 1) * kPage);
+  };
+  const TDamage randomBody = [](const std::string& ABytes) {
+    return ABytes.substr(0, 100) + RandomBytes(ABytes.size() - 100);
+  };
+  struct TCase {
+    const char* Name;
+    TDamage Damage;
+    const char* Leftover;
+  };
+  const std::vector<TCase> cases = {
+      {"a page zeroed that the log does not hold", pageZeroed, "-wal"},
+      {"a page zeroed that the journal does not hold", pageZeroed, "-journal"},
+      {"random pages behind a whole header, beside a log", randomBody, "-wal"},
+      {"random pages behind a whole header, beside a journal", randomBody, "-journal"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Users());
+    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
+    int64_t pages = 0;
+    if (c.Leftover == std::string("-wal"))
+      CommitToTheLog(pages);
+    else
+      CutAWriteShort(WriteAPageARow);
+    if (HasFatalFailure()) return;
+    TTempFolder::WriteBytes(Learner(), *c.Damage(TTempFolder::ReadBytes(Learner())));
+    ExpectRefusedOnACopy(Learner() + c.Leftover, backup);
+  }
+}
+
+// A log beside the learner database that is not its own: another learner's,
+// or the current one beside an older copy of the database put back by hand.
+// Taken in, either would make a damaged database: the start is refused and
+// every file kept.
+TEST_F(StudyStoresTest, ALogThatIsNotTheDatabasesOwnIsRefusedAndEveryFileKept) {
+  const auto dropEveryOther = [](TDatabaseConnection& AWriter) {
+    AWriter.Execute("DELETE FROM srs_answer_events WHERE rowid % 2 = 0");
+  };
+  int64_t pages = 0;
+  // Another learner, with fewer answers, leaves a commit in its log.
+  Study(60);
+  CommitToTheLog(pages, dropEveryOther);
+  const std::string othersLog = TTempFolder::ReadBytes(Learner() + "-wal");
+  std::filesystem::remove_all(Users());
+  Study(150);
+  const std::string backup = MakeBackups();
+  const std::string own = TTempFolder::ReadBytes(Learner());
+  TTempFolder keptFolder;
+  const std::string kept = keptFolder.At({"users"});
+  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
+  {
+    SCOPED_TRACE("another learner's log");
+    TTempFolder::WriteBytes(Learner() + "-wal", othersLog);
+    ExpectRefusedOnACopy(Learner() + "-wal", backup);
+  }
+  {
+    SCOPED_TRACE("an older copy of the database beside its log");
+    std::filesystem::remove_all(Users());
+    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
+    Study(3);
+    CommitToTheLog(pages, dropEveryOther);
+    TTempFolder::WriteBytes(Learner(), own);
+    ExpectRefusedOnACopy(Learner() + "-wal", backup);
+  }
+}
+
+// A first start cut by a power cut may leave no database but a leftover that
+// holds nothing: with no history beside it the next start is a first start;
+// with history beside it the missing database is refused as it is.
+TEST_F(StudyStoresTest, ALeftoverThatHoldsNothingBesideAMissingDatabase) {
+  // What a write of a new database leaves beside it in the journal mode AMode.
+  const auto leftoverOf = [&](const std::string& AMode, const std::string& ASuffix) {
+    const std::string scratch = Folder / (AMode + ".db");
+    TDatabaseConnection writer;
+    writer.Params.Database = scratch;
+    writer.Params.Pragmas = {{"journal_mode", AMode}, {"wal_autocheckpoint", "0"}};
+    writer.Open();
+    writer.Execute("BEGIN IMMEDIATE");
+    WriteAPageARow(writer);
+    writer.Commit();
+    return TTempFolder::ReadBytes(scratch + ASuffix);
+  };
+  // The log's header and the first frame of a commit of many.
+  const std::string uncommitted = leftoverOf("WAL", "-wal").substr(0, 32 + 24 + kPage);
+  // A committed write keeps its journal with the header zeroed.
+  const std::string notHot = leftoverOf("PERSIST", "-journal");
+  ASSERT_FALSE(notHot.empty());
+  struct TCase {
+    const char* Name;
+    const char* Suffix;
+    const std::string& Leftover;
+  };
+  const std::string emptyLog;
+  const std::vector<TCase> leftovers = {
+      {"an empty log", "-wal", emptyLog},
+      {"a log without a commit", "-wal", uncommitted},
+      {"a journal that is not hot", "-journal", notHot},
+  };
+  for (const TCase& c : leftovers)
+    for (const bool history : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (history ? ", with history" : ", no history"));
+      std::filesystem::remove_all(Users());
+      std::string backup;
+      if (history) {
+        Study();
+        backup = MakeBackups();
+        std::filesystem::remove(Learner());
+      }
+      std::filesystem::create_directories(Users());
+      const std::string leftover = Learner() + c.Suffix;
+      TTempFolder::WriteBytes(leftover, c.Leftover);
+      if (!history) {
+        Study(3);
+        const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
+        EXPECT_EQ(StoredAnswers(*learner).size(), 3u);
+        EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
+        continue;
+      }
+      const std::map<std::string, size_t> before = Digests();
+      EXPECT_EQ(RaisedMessage([&] { Open(); }),
+                "Learner database " + Learner() + ": missing, while the learner's history lies beside it; its leftover " +
+                    leftover + " was not taken in. Neither was changed; the newest backup to restore it from is " + backup + ".");
+      EXPECT_EQ(Digests(), before) << "a file was changed";
+    }
+}
+
 TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
   Study();
   const std::string before = TTempFolder::ReadBytes(Learner());
@@ -458,6 +616,29 @@ TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
 }
 
 #ifndef _WIN32
+// A start that finds a leftover beside the learner database but no room on
+// the disk for the copy it checks it on: the error names both and says what
+// the check needs, and no file of the learner's folder changes.
+TEST_F(StudyStoresTest, ALeftoverWithNoRoomForItsCheckIsNamedAndEveryFileKept) {
+  Study(150);
+  MakeBackups();
+  int64_t pages = 0;
+  CommitToTheLog(pages);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, size_t> before = Digests();
+  std::string message;
+  {
+    TFileSizeLimit limit(static_cast<rlim_t>(PlatformFiles::FileSize(Learner()) / 2));
+    message = RaisedMessage([&] { Open(); });
+  }
+  EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": its leftover " + Learner() +
+                                  "-wal could not be checked on a copy beside it ("))
+      << message;
+  EXPECT_TRUE(message.ends_with("). Neither was changed; the check needs room on the disk for a copy of both."))
+      << message;
+  EXPECT_EQ(Digests(), before) << "a file was changed";
+}
+
 // A learner folder on a file system mounted read-only, where the system lets
 // the test mount one: the error says read-only and names the file.
 TEST_F(StudyStoresTest, ALearnerFolderOnAReadOnlyMountIsNamedAsSuch) {

@@ -64,22 +64,58 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
   }
 }
 
+// What a start cut short left of the database, that its leftover would make
+// an empty file of.
+std::string WhatIsLeft(const std::string& ADatabase) {
+  const int64_t size = PlatformFiles::FileSize(ADatabase);
+  return size < 0 ? "missing" : size == 0 ? "empty" : "left by a first start cut short";
+}
+
+// Find gives one leftover or two.
+std::string Names(const std::vector<std::string>& ALeftovers) {
+  return ALeftovers.size() == 1 ? "its leftover " + ALeftovers[0]
+                                : "its leftovers " + ALeftovers[0] + " and " + ALeftovers[1];
+}
+
+std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
+  return Names(ALeftovers) + (ALeftovers.size() == 1 ? " was" : " were") + " not taken in";
+}
+
 // Each leftover is taken in only when that makes a whole file of the
-// database: a database, or a first start's own empty file with no history
-// beside it. Otherwise nothing is touched.
+// database: a database the engine finds whole, or a first start's own empty
+// file with no history beside it. Otherwise nothing is touched.
 void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers, IStorageLineLog& AEventLog,
                     TKovaFolder* ABackups) {
   const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
+  bool empties = false;
   for (const std::string& leftover : ALeftovers) {
     TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
     if (outcome.Fault.empty() && outcome.Empty && HasHistory(AEventLog, backups))
-      outcome.Fault = (PlatformFiles::FileSize(ADatabase) == 0 ? "empty" : "left by a first start cut short") +
-                      std::string(kHistoryBeside);
+      outcome.Fault = WhatIsLeft(ADatabase) + kHistoryBeside;
+    empties |= outcome.Empty;
     if (outcome.Fault.empty()) continue;
     Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-                                     outcome.Fault + "; its leftover " + leftover + " was not taken in"),
+                                     outcome.Fault + "; " + NotTakenIn({leftover})),
            "Neither was changed", ABackups, backups);
   }
+  if (empties) return;
+  // Pages the leftover does not hold may still be damaged, and a log may be
+  // another database's: only the engine, taking it in, tells.
+  TLeftoverOutcome onACopy;
+  try {
+    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers);
+  } catch (const std::exception& e) {
+    throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                              Names(ALeftovers) + " could not be checked on a copy beside it (" +
+                                                  e.what() + "). Neither was changed; the check needs room on the "
+                                                             "disk for a copy of both."));
+  }
+  if (onACopy.Fault.empty()) return;
+  Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                   onACopy.Fault + "; " + NotTakenIn(ALeftovers)),
+         "Neither was changed; a leftover that is not this database's can be moved away, and the database then "
+         "starts as it is",
+         ABackups, backups);
 }
 
 // A read-only connection cannot roll back a journal a cut left, nor take in

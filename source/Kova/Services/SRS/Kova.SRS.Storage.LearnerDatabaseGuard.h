@@ -6,9 +6,12 @@
 // beside it: lines in the event log, or backups in the backup folder. A journal
 // or write-ahead log left beside the file is taken in by the engine, on a
 // connection that may write, under the write lock, but only when that makes a
-// whole file: a database, or a first start's own empty file with no history
-// beside it (a rolled-back first start may leave the file empty). Otherwise the
-// database and its leftover are refused, both named, and neither touched. Any
+// whole file: a database the engine finds whole once it took the leftover in
+// on a copy, or a first start's own empty file with no history beside it (a
+// rolled-back first start may leave the file empty, a cut one no file beside
+// a leftover that holds nothing). Otherwise the database and its leftover are
+// refused, both named, and neither touched; so are they when the disk has no
+// room for the copy. Any
 // other file is opened read-only and read once. An empty file with history, a
 // file that is no database and a damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the

@@ -6,7 +6,12 @@
 #include <optional>
 #include <unordered_set>
 
+#include <sqlite3.h>
+
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.ScopeGuard.h"
+#include "Kova.Storage.Data.Database.h"
+#include "Kova.Storage.Data.DatabaseFiles.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -15,6 +20,10 @@ namespace {
 
 constexpr const char* kJournalSuffix = "-journal";
 constexpr const char* kLogSuffix = "-wal";
+// The name of the copy a leftover is tried on, after the database's.
+constexpr const char* kCopySuffix = ".leftover-check";
+// The files the engine keeps beside a database.
+constexpr const char* kEngineFiles[] = {"", kJournalSuffix, kLogSuffix, "-shm"};
 
 uint32_t BigEndian32(const std::string& ABytes, size_t AAt) {
   uint32_t value = 0;
@@ -156,6 +165,25 @@ TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const s
   return {};
 }
 
+// Beside a missing file the engine makes an empty one and drops the
+// leftover, which is whole only when it holds nothing of a database.
+TLeftoverOutcome BesideAMissingFile(const std::string& ALeftover) {
+  const bool holdsNothing = ALeftover.ends_with(kJournalSuffix) ? PagesBeforeWrite(ALeftover).value_or(0) == 0
+                                                                 : ReadLog(ALeftover).Pages == 0;
+  return holdsNothing ? TLeftoverOutcome{"", true} : TLeftoverOutcome{"missing"};
+}
+
+// What the engine's integrity check finds first in the database AConnection
+// has open; empty when it finds nothing.
+std::string IntegrityFault(TDatabaseConnection& AConnection) {
+  TDatabaseQuery check(AConnection, "PRAGMA integrity_check(1)");
+  std::string found = check.Next() ? check.Value(0).AsText() : std::string();
+  if (found == "ok") return {};
+  // The engine heads what it finds with the schema's name and a line break.
+  if (const size_t headEnd = found.find("***\n"); headEnd != std::string::npos) found.erase(0, headEnd + 4);
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> TDatabaseLeftovers::Find(const std::string& ADatabase) {
@@ -169,7 +197,7 @@ std::vector<std::string> TDatabaseLeftovers::Find(const std::string& ADatabase) 
 TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const std::string& ALeftover) {
   KOVA_TRACK();
   const int64_t size = PlatformFiles::FileSize(ADatabase);
-  if (size < 0) return {"missing"};
+  if (size < 0) return BesideAMissingFile(ALeftover);
   if (size == 0) return {"", true};
   const bool journal = ALeftover.ends_with(kJournalSuffix);
   const std::optional<uint32_t> pagesBefore = journal ? PagesBeforeWrite(ALeftover) : std::nullopt;
@@ -181,6 +209,37 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   // its size before the write, which the file must still hold; one that is
   // not hot the engine lets be.
   return journal ? Holding(pagesBefore.value_or(header.Pages), header, size) : AfterLog(header, size, ALeftover);
+}
+
+TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
+                                                    const std::vector<std::string>& ALeftovers) {
+  KOVA_TRACK();
+  const std::string copy = ADatabase + kCopySuffix;
+  // What a check cut short left would be taken in with the copy.
+  const auto removeCopy = [&] {
+    for (const char* suffix : kEngineFiles) TDatabaseFiles::Remove(copy + suffix);
+  };
+  removeCopy();
+  TScopeGuard removeAfter(removeCopy);
+  PlatformFiles::CopyFile(ADatabase, copy);
+  for (const std::string& leftover : ALeftovers)
+    PlatformFiles::CopyFile(leftover, copy + leftover.substr(ADatabase.size()));
+  std::string found;
+  {
+    TDatabaseConnection connection;
+    connection.Params.Database = copy;
+    // The copy is thrown away: what the engine writes to it need not reach the disk.
+    connection.Params.Pragmas = {{"synchronous", "OFF"}};
+    try {
+      connection.Open();
+      found = IntegrityFault(connection);
+    } catch (const EDatabaseError& e) {
+      if (!e.IsDamagedFile()) throw;
+      found = sqlite3_errstr(e.ResultCode);
+    }
+  }
+  removeAfter.Run();
+  return {found.empty() ? found : "damaged once its leftover is taken in (" + found + ")"};
 }
 
 }  // namespace Kova

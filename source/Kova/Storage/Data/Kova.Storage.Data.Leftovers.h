@@ -1,10 +1,11 @@
 #pragma once
 // TDatabaseLeftovers: what a cut left beside a SQLite database (a rollback
 // journal, a write-ahead log) and what the engine would make of the database
-// once a connection that may write takes it in. Read from the files' own
-// formats: nothing is opened through the engine and nothing is written, so a
-// caller can refuse a leftover that would be written into a file that lost
-// its data, and leave every file as it was.
+// once a connection that may write takes it in. Outcome reads the files' own
+// formats; OutcomeOnACopy lets the engine take the leftovers in on a copy and
+// checks what it made. Neither writes the database or its leftovers, so a
+// caller can refuse a leftover that would not make a whole database, and
+// leave every file as it was.
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ struct TLeftoverOutcome {
   // Empty when the result is whole: an empty file, or a database whose every
   // page is in the file or in the leftover. Otherwise what is wrong, in words.
   std::string Fault;
-  // The result is an empty file: the engine drops a leftover beside one, and
-  // a journal of a write begun on one empties the file.
+  // The result is an empty file: the engine drops a leftover beside one (or
+  // beside a missing file, which it makes empty), and a journal of a write
+  // begun on one empties the file. Beside a missing file, only a leftover
+  // that holds nothing of a database is: a log without a commit, a journal
+  // that is not hot or one of a write begun on an empty file.
   bool Empty = false;
 };
 
@@ -29,6 +33,13 @@ public:
   static std::vector<std::string> Find(const std::string& ADatabase);
   // ALeftover is one of Find's.
   static TLeftoverOutcome Outcome(const std::string& ADatabase, const std::string& ALeftover);
+  // ALeftovers (Find's) taken in by the engine on a copy of ADatabase and of
+  // them, made beside it under names of its own (the database's name
+  // followed by ".leftover-check", then each leftover's suffix), which are
+  // removed first and again after. The fault
+  // is what the engine's integrity check finds in the result. Reads the
+  // database and its leftovers whole: for a start that found leftovers.
+  static TLeftoverOutcome OutcomeOnACopy(const std::string& ADatabase, const std::vector<std::string>& ALeftovers);
 };
 
 }  // namespace Kova

@@ -102,6 +102,11 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
   ASSERT_FALSE(firstStart.File.empty()) << "the first start's write did not reach the file";
   const std::string cutShort = "damaged (the file holds ";
   const std::string noise(3 * kPage, '\x5a');
+  const std::string empty;
+  // The log's header and the first frame of a commit of many.
+  const std::string uncommitted = log.Leftover.substr(0, 32 + 24 + kPage);
+  // A journal whose header is zeroed, as a committed write leaves one the engine keeps.
+  const std::string notHot = std::string(28, '\0') + journal.Leftover.substr(28);
 
   struct TCase {
     const char* Name;
@@ -126,6 +131,12 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
       {"noise beside a log", "-wal", &noise, noise.size(), log.Leftover, "not a database (no database header)", false},
       {"an empty file beside a log", "-wal", &log.File, 0, log.Leftover, "", true},
       {"a missing file beside a log", "-wal", nullptr, 0, log.Leftover, "missing", false},
+      // A leftover that holds nothing of a database is dropped beside the
+      // empty file the engine makes.
+      {"a missing file beside an empty log", "-wal", nullptr, 0, empty, "", true},
+      {"a missing file beside a log without a commit", "-wal", nullptr, 0, uncommitted, "", true},
+      {"a missing file beside a journal that is not hot", "-journal", nullptr, 0, notHot, "", true},
+      {"a missing file beside a journal", "-journal", nullptr, 0, journal.Leftover, "missing", false},
       {"a write cut short", "-journal", &journal.File, journal.File.size(), journal.Leftover, "", false},
       {"a write cut short, the file cut below its size before the write", "-journal", &journal.File,
        static_cast<size_t>(journalled / 2 * kPage), journal.Leftover,

@@ -1,0 +1,144 @@
+// The learner database's start-up check over a learner of 50,000 cards: a
+// state for every card of a bench deck of 50,000 and an answer event for
+// each. `Start/leftover`: a start after a crash, which finds a commit of 1,000
+// card states left in the log; it takes the log in on a copy, checks the copy
+// and then takes the log in for real (target: under 1 s);
+// `Start/leftover/on-a-copy` is the look at the copy alone. `Start/none`: a
+// start that finds no leftover, for comparison. Before each start the files
+// are put back as the crash left them, outside the timing.
+#include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
+
+#include <filesystem>
+#include <string>
+
+#include "BenchDeck.h"
+#include "Kova.Core.Units.h"
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Files.h"
+#include "Kova.Runtime.h"
+#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.Core.h"
+#include "Kova.Storage.Data.Leftovers.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.JSONL.h"
+
+namespace {
+
+constexpr int kCards = 50000;
+const char* const kEngineFiles[] = {"", "-wal", "-shm"};
+
+struct TLearner {
+  std::string Database;
+  Kova::IStorageLineLog* EventLog = nullptr;
+  Kova::TSmartFolder* Backups = nullptr;
+  // The database's files as the crash left them; an empty one is not there.
+  std::string Files[std::size(kEngineFiles)];
+};
+TLearner gLearner;
+
+void PutBack(bool ALeftover) {
+  for (size_t i = 0; i < std::size(kEngineFiles); ++i) {
+    const std::string path = gLearner.Database + kEngineFiles[i];
+    if (i == 0 || (ALeftover && !gLearner.Files[i].empty()))
+      Kova::PlatformFiles::WriteFileFlushed(path, gLearner.Files[i]);
+    else if (Kova::PlatformFiles::FileExists(path))
+      Kova::PlatformFiles::DeleteFile(path);
+  }
+}
+
+void Start(benchmark::State& state) {
+  const bool leftover = state.range(0) == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PutBack(leftover);
+    state.ResumeTiming();
+    Kova::TSRSLearnerDatabaseGuard::Check(gLearner.Database, *gLearner.EventLog, gLearner.Backups);
+  }
+  state.counters["database_mib"] = static_cast<double>(gLearner.Files[0].size()) / (1 << 20);
+  state.counters["log_mib"] = static_cast<double>(gLearner.Files[1].size()) / (1 << 20);
+}
+
+// The look at the copy alone: the copies made, the log taken in on them,
+// their integrity check, the copies removed.
+void OnACopy(benchmark::State& state) {
+  PutBack(true);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Kova::TDatabaseLeftovers::OutcomeOnACopy(gLearner.Database, {gLearner.Database + "-wal"}));
+}
+
+BENCHMARK(Start)->Name("Start/leftover")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OnACopy)->Name("Start/leftover/on-a-copy")->Unit(benchmark::kMillisecond);
+BENCHMARK(Start)->Name("Start/none")->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Every card studied once: its state and its answer.
+void Study(Kova::TKovaObject* AOwner, Kova::TSRSRelationalStorageAdapter* AAdapter, Kova::TDataStore* ALearner) {
+  auto* event = Kova::New<Kova::TSRSAnswerEvent>(AOwner);
+  event->UserId = "user-1";
+  event->DeckId = Kova::TBenchDeck::DeckId(kCards);
+  event->DistractorIds = {"card-2", "card-3", "card-4"};
+  ALearner->BeginTransaction();
+  for (int i = 1; i <= kCards; ++i) {
+    const std::string id = "card-" + std::to_string(i);
+    AAdapter->WriteCardState("user-1", id, Kova::TSRSCardState{id, i % 10, 3, 46000.0 + i % 30});
+    event->EventId = "event-" + std::to_string(i);
+    event->CardId = id;
+    event->SessionId = "session-" + std::to_string(i / 40);
+    event->TimestampUTC = 46000 + i / 1000.0;
+    AAdapter->WriteEvent(event);
+  }
+  ALearner->CommitTransaction();
+  event->Free();
+}
+
+// The files a crash leaves right after a commit of 1,000 card states, not yet
+// copied from the log into the database.
+void Crash() {
+  Kova::TDatabaseConnection writer;
+  writer.Params.Database = gLearner.Database;
+  writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+  writer.Open();
+  writer.Execute("UPDATE srs_card_state SET stage = stage + 1 WHERE rowid % 50 = 0");
+  for (size_t i = 0; i < std::size(kEngineFiles); ++i)
+    if (Kova::PlatformFiles::FileExists(gLearner.Database + kEngineFiles[i]))
+      gLearner.Files[i] = Kova::PlatformFiles::ReadFile(gLearner.Database + kEngineFiles[i]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Kova::InitializeUnits({Kova::LoggerUnit, Kova::RuntimeUnit});
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-leftover-check-bench";
+  std::filesystem::remove_all(folder);
+  {
+    Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
+    auto* decks = Kova::New<Kova::TSmartFolder>(root.get(), nullptr, (folder / "decks").string());
+    auto* users = Kova::New<Kova::TSmartFolder>(root.get(), nullptr, (folder / "users").string());
+    decks->CreateFolder();
+    users->CreateFolder();
+    Kova::TBenchDeck::Build(root.get(), kCards, Kova::TBenchDeck::DeckPath(folder.string(), kCards));
+    gLearner.EventLog = Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), users->GetFile("srs.events.jsonl"),
+                                                                   "AAAAAAAAAAAAAAAAAAAAAA", 2 * kCards);
+    gLearner.Backups = users->GetItem("Backups");
+    gLearner.Database = Kova::TDataStore::DatabasePath(users, "learner");
+    {
+      Kova::TDataStoreOptions readOnly;
+      readOnly.ReadOnly = true;
+      auto* deck = Kova::New<Kova::TDataStore>(root.get(), Kova::TBenchDeck::DeckId(kCards), Kova::dbSQLite, decks,
+                                               readOnly);
+      auto* learner = Kova::New<Kova::TDataStore>(root.get(), "learner", Kova::dbSQLite, users);
+      auto* adapter = Kova::New<Kova::TSRSRelationalStorageAdapter>(root.get(), deck, learner, gLearner.EventLog);
+      Study(root.get(), adapter, learner);
+      adapter->Free();
+      learner->Free();
+      deck->Free();
+    }
+    Crash();
+    RunRegisteredBenchmarks(argc, argv);
+  }
+  std::filesystem::remove_all(folder);
+  Kova::FinalizeUnits();
+  return 0;
+}
