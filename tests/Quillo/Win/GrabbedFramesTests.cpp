@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Kova.Platform.Strings.h"
+#include "Kova.View.Theater.h"
 #include "PlayScreenOnTheLoop.h"
 #include "WinTestWindows.h"
 

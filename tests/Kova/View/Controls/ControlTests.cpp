@@ -134,10 +134,12 @@ TEST_F(Controls, AHeldTreePaintsOnceFromItsTopWhenTheOutermostUpdateEnds) {
     bool ParentPending;
     bool ChildPending;
   };
+  int round = 0;
   for (const TCase& c : {TCase{true, true}, TCase{false, true}, TCase{true, false}}) {
     SCOPED_TRACE(testing::Message() << "parent pending " << c.ParentPending << ", child " << c.ChildPending);
-    TProbe* parent = Make("parent");
-    TProbe* child = Make("child");
+    ++round;
+    TProbe* parent = Make("parent" + std::to_string(round));
+    TProbe* child = Make("child" + std::to_string(round));
     child->Parent(parent);
     parent->BeginUpdate();
     parent->BeginUpdate();
