@@ -67,15 +67,23 @@ void TWinLayout::BeginUpdate() {
   KOVA_TRACK();
   TKovaLayout::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
+  // The window draws nothing while held: what changes shows when it ends.
+  InvalidatePaint();
 }
 
 void TWinLayout::EndUpdate() {
   KOVA_TRACK();
+  // Drawing first, so that the paint at the outermost end reaches the screen.
+  TWinControlHelper::EndUpdate(FHandle);
   TKovaLayout::EndUpdate();
   if (!FHandle) return;
-  TWinControlHelper::EndUpdate(FHandle);
   if (AlphaBlend()) ApplyAlphaBlend();
   ApplyChildrenAlphaBlend(this);
+}
+
+void TWinLayout::Paint() {
+  KOVA_TRACK();
+  TWinControlHelper::PaintTree(FHandle);
 }
 
 void TWinLayout::CreateWnd() {
@@ -271,7 +279,14 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
   const int y = HIWORD(lParam);
   switch (AMsg) {
     case WM_PAINT:
-      layout->FBackgroundBrush.Paint(*layout, AHandle, [layout](HDC dc) { layout->PaintTexts(dc); });
+      // Never one window after the other: the layout and everything in it
+      // reach the screen together.
+      TWinControlHelper::PaintTree(AHandle);
+      RedrawWindow(AHandle, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);
+      return 0;
+    case WM_PRINTCLIENT:
+      layout->FBackgroundBrush.Paint(*layout, AHandle, [layout](HDC dc) { layout->PaintTexts(dc); },
+                                     reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_ERASEBKGND:
       // Erasing would wipe the remembered texts until the paint that follows.

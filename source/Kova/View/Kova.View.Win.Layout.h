@@ -14,6 +14,9 @@
 //  - DrawText draws a line of text on the window and remembers it, so every
 //    paint draws it again; hiding the layout forgets every remembered text.
 //    Without a window, or for an empty text, it does nothing.
+//  - A held layout draws nothing; the end of its outermost update (or of its
+//    held parent's) puts its whole tree on the screen in one copy.
+//  - The window also draws on a DC it is handed (WM_PRINTCLIENT).
 // Main thread only; Win32 only.
 #include <functional>
 #include <string>
@@ -51,6 +54,8 @@ public:
   void UpdateBounds() override;
   void BeginUpdate() override;
   void EndUpdate() override;
+  // The window and everything in it, on the screen at once.
+  void Paint() override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void SetAlphaBlend(bool Value) override;

@@ -97,12 +97,11 @@ private:
     DeleteObject(bitmap);
     if (!(State() == before)) return;
     ++FGrabs;
-    const size_t faults = FFaults.size();
     const int found = FFound;
     Judge(before, width);
     if (FFound == found) return;
     ++FFaultyGrabs;
-    if (faults == 0 && !FFaults.empty()) KeepGrab(width, height);
+    if (FFaultyGrabs < 60) KeepGrab(width, height);
   }
 
   // Whether the named window is shown and its pixels hold text.
@@ -132,7 +131,7 @@ private:
   void Expect(const TScreenState& AState, const std::string& AName, int AWidth, const std::string& AWhat) {
     if (!AState.at(AName).Visible || HoldsText(AState, AName, AWidth)) return;
     ++FFound;
-    if (FFaults.size() < 12) FFaults.push_back(Format("grab %d: %s", FGrabs, AWhat));
+    if (FFaults.size() < 400) FFaults.push_back(Format("grab %d: %s", FGrabs, AWhat));
   }
   void Judge(const TScreenState& AState, int AWidth) {
     if (AState.at("StatsLayout").Visible)
@@ -158,7 +157,7 @@ private:
     shot.Width = AWidth;
     shot.Height = AHeight;
     shot.Pixels = FPixels;
-    shot.Save(std::string(folder) + "/grab-fault.bmp");
+    shot.Save(std::string(folder) + "/grab-fault-" + std::to_string(FGrabs) + ".bmp");
   }
 
   HWND FWindow;

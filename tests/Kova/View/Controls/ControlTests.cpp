@@ -151,7 +151,7 @@ TEST_F(Controls, AHeldTreePaintsOnceFromItsTopWhenTheOutermostUpdateEnds) {
     // The child is painted as part of its parent's paint, not before it on its own.
     EXPECT_EQ(parent->Paints, 1);
     EXPECT_EQ(child->Paints, 1);
-    EXPECT_FALSE(parent->NeedsPaint());
+    EXPECT_FALSE(child->NeedsPaint());
   }
 }
 
