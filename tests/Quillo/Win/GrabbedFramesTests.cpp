@@ -2,8 +2,10 @@
 // cards answered by keys and clicks typed as a learner would. A thread of its
 // own copies the window's pixels from the screen in a tight loop, as a screen
 // recorder does, while the program runs on the test's thread.
-//  - A grab is judged by what the window's controls said just before and just
-//    after it (shown or not, and where); a grab while they changed is passed over.
+//  - A grab is judged by what the window's controls say (shown or not, and
+//    where) when it is taken, once they have said it for SettleMs: the
+//    system puts what the program painted on the screen a little later, so
+//    for a moment after a change the screen still shows the whole card before.
 //  - A shown bar holds its three values; a shown card holds its question, and
 //    each shown answer button (and the overlay, while shown) its text.
 //  - A region holds text when enough of its pixels stand far from its most
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -34,6 +37,7 @@ using namespace Quillo::Testing;
 // and blue) are ink; a region with this many of them holds text.
 constexpr int InkDistance = 60;
 constexpr int InkPixels = 8;
+constexpr int SettleMs = 150;
 
 // A named window as its control stands: shown or not, where on the screen.
 struct TWindowState {
@@ -80,6 +84,11 @@ private:
   }
   void GrabOnce(HDC AScreen) {
     const TScreenState before = State();
+    const auto now = std::chrono::steady_clock::now();
+    if (!(before == FSettled)) {
+      FSettled = before;
+      FSettledSince = now;
+    }
     GetWindowRect(FWindow, &FGrabbed);
     const int width = FGrabbed.right - FGrabbed.left, height = FGrabbed.bottom - FGrabbed.top;
     if (width <= 0 || height <= 0) return;
@@ -95,7 +104,7 @@ private:
     SelectObject(memory, previous);
     DeleteDC(memory);
     DeleteObject(bitmap);
-    if (!(State() == before)) return;
+    if (!(State() == before) || now - FSettledSince < std::chrono::milliseconds(SettleMs)) return;
     ++FGrabs;
     const int found = FFound;
     Judge(before, width);
@@ -163,6 +172,8 @@ private:
   HWND FWindow;
   std::map<std::string, HWND> FWindows;
   std::atomic<bool> FStop{false};
+  TScreenState FSettled;
+  std::chrono::steady_clock::time_point FSettledSince;
   RECT FGrabbed{};
   std::vector<uint32_t> FPixels;
   std::vector<std::string> FFaults;
