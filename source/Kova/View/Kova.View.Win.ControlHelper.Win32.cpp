@@ -90,7 +90,7 @@ LRESULT TransparentTextBackground(HDC ADC) {
 bool PrintsClient(HWND AHandle) {
   wchar_t name[32] = {};
   GetClassNameW(AHandle, name, 32);
-  for (const wchar_t* printing : {L"Static", L"Button", L"KovaLayout"})
+  for (const wchar_t* printing : {L"Static", L"Button", L"KovaLayout", L"KovaWinCanvas"})
     if (lstrcmpiW(name, printing) == 0) return true;
   return false;
 }
@@ -275,7 +275,8 @@ void TWinControlHelper::EndUpdate(HWND AHandle) {
   if (!suspension.Before) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
   // Shown or hidden inside the bracket: now, with the system's own processing.
   if (suspension.Wanted != suspension.Before) ShowWindow(AHandle, suspension.Wanted ? SW_SHOW : SW_HIDE);
-  RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  // Painted now, not window by window as the message loop comes to them.
+  RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TWinControlHelper::PaintTree(HWND AHandle) {

@@ -158,8 +158,8 @@ public:
 
 #ifdef _WIN32
   // Redrawing off at the outermost BeginUpdate, and on again at the
-  // outermost EndUpdate, which invalidates the window and its children. 0
-  // does nothing.
+  // outermost EndUpdate, which paints the window and its children at once
+  // (a layout puts its tree on the screen in one copy). 0 does nothing.
   static void BeginUpdate(HWND AHandle);
   static void EndUpdate(HWND AHandle);
   // Draws the window and its shown descendants off the screen (WM_ERASEBKGND,

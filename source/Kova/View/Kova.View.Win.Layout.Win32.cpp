@@ -67,16 +67,14 @@ void TWinLayout::BeginUpdate() {
   KOVA_TRACK();
   TKovaLayout::BeginUpdate();
   TWinControlHelper::BeginUpdate(FHandle);
-  // The window draws nothing while held: what changes shows when it ends.
-  InvalidatePaint();
 }
 
 void TWinLayout::EndUpdate() {
   KOVA_TRACK();
-  // Drawing first, so that the paint at the outermost end reaches the screen.
-  TWinControlHelper::EndUpdate(FHandle);
   TKovaLayout::EndUpdate();
   if (!FHandle) return;
+  // Its children draw again by now: the paint that ends the bracket takes them in.
+  TWinControlHelper::EndUpdate(FHandle);
   if (AlphaBlend()) ApplyAlphaBlend();
   ApplyChildrenAlphaBlend(this);
 }
@@ -289,8 +287,9 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
                                      reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_ERASEBKGND:
-      // Erasing would wipe the remembered texts until the paint that follows.
-      if (!layout->FDrawnTextItems.empty()) return 1;
+      // Erasing would wipe the remembered texts, and the child windows the
+      // window does not clip, until the paint that follows.
+      if (!layout->FDrawnTextItems.empty() || GetWindow(AHandle, GW_CHILD)) return 1;
       if (layout->FBackgroundBrush.Erase(*layout, AHandle, reinterpret_cast<HDC>(wParam))) return 1;
       break;
     case WM_MOUSEMOVE:

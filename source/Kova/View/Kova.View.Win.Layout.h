@@ -14,8 +14,10 @@
 //  - DrawText draws a line of text on the window and remembers it, so every
 //    paint draws it again; hiding the layout forgets every remembered text.
 //    Without a window, or for an empty text, it does nothing.
-//  - A held layout draws nothing; the end of its outermost update (or of its
-//    held parent's) puts its whole tree on the screen in one copy.
+//  - Every paint of the window puts the layout's whole tree on the screen in
+//    one copy (TWinControlHelper::PaintTree); a held layout draws nothing
+//    until its outermost update, or its held parent's, ends. Its erase
+//    leaves child windows alone.
 //  - The window also draws on a DC it is handed (WM_PRINTCLIENT).
 // Main thread only; Win32 only.
 #include <functional>

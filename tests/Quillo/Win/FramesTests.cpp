@@ -4,10 +4,10 @@
 // one's. Pellu's runtime runs in this process, so hooks on this thread follow
 // every paint of its windows.
 //  - The screen is modelled from the paints: a label shows the text it had
-//    when it last painted (a static control also paints at once when its text
-//    changes while shown); a window that does not clip its children paints
-//    over those inside its update region, which show nothing until they paint
-//    again.
+//    when it last painted, or was drawn for its parent (WM_PRINTCLIENT); a
+//    static control also paints at once when its text changes while shown; a
+//    window that does not clip its children paints over those inside its
+//    update region, which show nothing until they paint again.
 //  - A frame is the screen between two messages of the thread, when the
 //    system may put what was painted on the display.
 //  - The process clock stands still at a fixed day, the learner's last day.
@@ -203,10 +203,16 @@ private:
     if (ACode == HC_ACTION && AWParam == PM_REMOVE && Current) Current->Taken(*reinterpret_cast<MSG*>(ALParam));
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
-  // The update region a paint or an erase is sent for, before it goes.
+  // A paint sent: its window paints its update region, before whatever it
+  // draws inside (WM_PRINTCLIENT) does. An erase: the region it is sent for.
   static LRESULT CALLBACK MessageSent(int ACode, WPARAM AWParam, LPARAM ALParam) {
     const auto* sent = reinterpret_cast<CWPSTRUCT*>(ALParam);
-    if (ACode == HC_ACTION && Current && (sent->message == WM_PAINT || sent->message == WM_ERASEBKGND))
+    if (ACode == HC_ACTION && Current && sent->message == WM_PAINT) {
+      HRGN region = UpdateRegion(sent->hwnd);
+      Current->Painted(sent->hwnd, region);
+      DeleteObject(region);
+    }
+    if (ACode == HC_ACTION && Current && sent->message == WM_ERASEBKGND)
       Current->FSentRegions[{sent->hwnd, sent->message}] = UpdateRegion(sent->hwnd);
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
@@ -215,32 +221,31 @@ private:
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
 
-  // A message taken from the queue: the one taken before it has been handled.
+  // A message taken from the queue: the one taken before it has been
+  // handled. A paint taken paints its window's update region first.
   void Taken(const MSG& AMessage) {
-    if (FDispatchedPaint) {
-      Painted(FDispatchedPaint, FDispatchedRegion);
-      DeleteObject(FDispatchedRegion);
-      FDispatchedPaint = nullptr;
-    }
     FindWindows();
     CheckFrame();
     if (AMessage.message == WM_PAINT && AMessage.hwnd) {
-      FDispatchedPaint = AMessage.hwnd;
-      FDispatchedRegion = UpdateRegion(AMessage.hwnd);
+      HRGN region = UpdateRegion(AMessage.hwnd);
+      Painted(AMessage.hwnd, region);
+      DeleteObject(region);
     }
   }
   void Handled(const CWPRETSTRUCT& AMessage) {
     switch (AMessage.message) {
-      case WM_PAINT:
       case WM_ERASEBKGND: {
         const auto region = FSentRegions.find({AMessage.hwnd, AMessage.message});
         if (region == FSentRegions.end()) break;
-        if (AMessage.message == WM_PAINT || AMessage.lResult)
-          Painted(AMessage.hwnd, region->second, AMessage.message == WM_ERASEBKGND);
+        if (AMessage.lResult) Painted(AMessage.hwnd, region->second, true);
         DeleteObject(region->second);
         FSentRegions.erase(region);
         break;
       }
+      case WM_PRINTCLIENT:
+        // Drawn on a DC that its parent puts on the screen.
+        if (IsLabel(AMessage.hwnd)) FShown[AMessage.hwnd] = TextOf(AMessage.hwnd);
+        break;
       case WM_SETTEXT:
         // A static control paints its new text at once while it is shown.
         if (IsLabel(AMessage.hwnd) && IsWindowVisible(AMessage.hwnd)) FShown[AMessage.hwnd] = TextOf(AMessage.hwnd);
@@ -255,8 +260,6 @@ private:
   std::map<std::string, HWND> FWindows;
   std::map<HWND, std::string> FShown;
   std::map<std::pair<HWND, UINT>, HRGN> FSentRegions;
-  HWND FDispatchedPaint = nullptr;
-  HRGN FDispatchedRegion = nullptr;
   std::vector<std::string> FFaults;
   int FFrames = 0;
   int FCardFrames = 0;

@@ -3,9 +3,12 @@
 // own copies the window's pixels from the screen in a tight loop, as a screen
 // recorder does, while the program runs on the test's thread.
 //  - A grab is judged by what the window's controls say (shown or not, and
-//    where) when it is taken, once they have said it for SettleMs: the
+//    where) when it is taken; a grab while they changed is passed over. The
 //    system puts what the program painted on the screen a little later, so
-//    for a moment after a change the screen still shows the whole card before.
+//    for LagMs after a change the screen may still show the state before,
+//    whole. A held window reads as hidden while it keeps its pixels, so the
+//    state before is the last one that showed the bar or the card; before
+//    the first, the window's cream.
 //  - A shown bar holds its three values; a shown card holds its question, and
 //    each shown answer button (and the overlay, while shown) its text.
 //  - A region holds text when enough of its pixels stand far from its most
@@ -25,6 +28,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Theater.h"
 #include "PlayScreenOnTheLoop.h"
+#include "Quillo.UI.Controls.h"
 #include "WinTestWindows.h"
 
 namespace {
@@ -37,7 +41,8 @@ using namespace Quillo::Testing;
 // and blue) are ink; a region with this many of them holds text.
 constexpr int InkDistance = 60;
 constexpr int InkPixels = 8;
-constexpr int SettleMs = 150;
+// How long after a change the screen may still show the state before it.
+constexpr int LagMs = 100;
 
 // A named window as its control stands: shown or not, where on the screen.
 struct TWindowState {
@@ -85,9 +90,12 @@ private:
   void GrabOnce(HDC AScreen) {
     const TScreenState before = State();
     const auto now = std::chrono::steady_clock::now();
-    if (!(before == FSettled)) {
-      FSettled = before;
-      FSettledSince = now;
+    if (!(before == FState)) {
+      // A held window reads as hidden and keeps its pixels: the state before
+      // is the last one that showed the bar or the card.
+      if (Shows(FState)) FPrevious = FState;
+      FState = before;
+      FChanged = now;
     }
     GetWindowRect(FWindow, &FGrabbed);
     const int width = FGrabbed.right - FGrabbed.left, height = FGrabbed.bottom - FGrabbed.top;
@@ -104,60 +112,86 @@ private:
     SelectObject(memory, previous);
     DeleteDC(memory);
     DeleteObject(bitmap);
-    if (!(State() == before) || now - FSettledSince < std::chrono::milliseconds(SettleMs)) return;
+    if (!(State() == before)) return;
     ++FGrabs;
-    const int found = FFound;
-    Judge(before, width);
-    if (FFound == found) return;
+    const std::vector<std::string> faults = Judge(FState, width);
+    if (faults.empty()) {
+      if (FWholeCard) ++FWholeCards;
+      return;
+    }
+    // The screen may still show the state before, whole.
+    if (now - FChanged < std::chrono::milliseconds(LagMs) && ShowsBefore(width)) return;
     ++FFaultyGrabs;
-    if (FFaultyGrabs < 60) KeepGrab(width, height);
+    for (const std::string& fault : faults)
+      if (FFaults.size() < 2000) FFaults.push_back(Format("grab %d: %s", FGrabs, fault));
+    if (FLastFaulty != FGrabs - 1) KeepGrab(width, height);
+    FLastFaulty = FGrabs;
   }
 
-  // Whether the named window is shown and its pixels hold text.
-  bool HoldsText(const TScreenState& AState, const std::string& AName, int AWidth) const {
-    const TWindowState& window = AState.at(AName);
-    std::map<uint32_t, int> counts;
+  // The grab's pixels in the named window's rectangle, as 0xRRGGBB.
+  std::vector<uint32_t> Region(const TScreenState& AState, const std::string& AName, int AWidth) const {
+    const RECT& rect = AState.at(AName).Rect;
     std::vector<uint32_t> region;
-    for (LONG y = std::max(window.Rect.top, FGrabbed.top); y < std::min(window.Rect.bottom, FGrabbed.bottom); ++y)
-      for (LONG x = std::max(window.Rect.left, FGrabbed.left); x < std::min(window.Rect.right, FGrabbed.right); ++x) {
-        const uint32_t pixel = FPixels[static_cast<size_t>(y - FGrabbed.top) * AWidth + (x - FGrabbed.left)] & 0xFFFFFF;
-        region.push_back(pixel);
-        ++counts[pixel];
-      }
-    if (region.empty()) return false;
+    for (LONG y = std::max(rect.top, FGrabbed.top); y < std::min(rect.bottom, FGrabbed.bottom); ++y)
+      for (LONG x = std::max(rect.left, FGrabbed.left); x < std::min(rect.right, FGrabbed.right); ++x)
+        region.push_back(FPixels[static_cast<size_t>(y - FGrabbed.top) * AWidth + (x - FGrabbed.left)] & 0xFFFFFF);
+    return region;
+  }
+  static int Distance(uint32_t A, uint32_t B) {
+    int distance = 0;
+    for (int shift : {0, 8, 16})
+      distance += std::abs(static_cast<int>((A >> shift) & 0xFF) - static_cast<int>((B >> shift) & 0xFF));
+    return distance;
+  }
+  // Whether the named window's pixels hold text.
+  bool HoldsText(const TScreenState& AState, const std::string& AName, int AWidth) const {
+    const std::vector<uint32_t> region = Region(AState, AName, AWidth);
+    std::map<uint32_t, int> counts;
+    for (uint32_t pixel : region) ++counts[pixel];
     uint32_t common = 0;
     int most = 0;
     for (const auto& [pixel, count] : counts)
       if (count > most) most = count, common = pixel;
     int ink = 0;
-    for (uint32_t pixel : region) {
-      int distance = 0;
-      for (int shift : {0, 8, 16}) distance += std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((common >> shift) & 0xFF));
-      if (distance >= InkDistance && ++ink >= InkPixels) return true;
-    }
+    for (uint32_t pixel : region)
+      if (Distance(pixel, common) >= InkDistance && ++ink >= InkPixels) return true;
     return false;
   }
-  void Expect(const TScreenState& AState, const std::string& AName, int AWidth, const std::string& AWhat) {
-    if (!AState.at(AName).Visible || HoldsText(AState, AName, AWidth)) return;
-    ++FFound;
-    if (FFaults.size() < 400) FFaults.push_back(Format("grab %d: %s", FGrabs, AWhat));
+  // Whether the grab shows the state before whole; before the bar and the
+  // card first showed, that the window's cream is where they are now.
+  bool ShowsBefore(int AWidth) {
+    if (Shows(FPrevious)) return Judge(FPrevious, AWidth).empty();
+    return ShowsCream(FState, "StatsLayout", AWidth) && ShowsCream(FState, "FlashcardLayout", AWidth);
   }
-  void Judge(const TScreenState& AState, int AWidth) {
-    if (AState.at("StatsLayout").Visible)
-      for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"})
-        Expect(AState, name, AWidth, Format("the bar's %s shows no value", name));
-    if (!AState.at("FlashcardLayout").Visible) return;
-    const int found = FFound;
-    Expect(AState, "QuestionLabel", AWidth, "the card shows no question");
+  // Whether the named window's rectangle shows only the window's cream.
+  bool ShowsCream(const TScreenState& AState, const std::string& AName, int AWidth) const {
+    const uint32_t cream = TQuilloControls::BackgroundColor & 0xFFFFFF;
+    for (uint32_t pixel : Region(AState, AName, AWidth))
+      if (Distance(pixel, cream) > 12) return false;
+    return true;
+  }
+  static bool Shows(const TScreenState& AState) {
+    return !AState.empty() && (AState.at("StatsLayout").Visible || AState.at("FlashcardLayout").Visible);
+  }
+  // What the grab lacks of the screen in AState: "" when it shows it whole.
+  std::vector<std::string> Judge(const TScreenState& AState, int AWidth) {
+    std::vector<std::string> faults;
+    const auto expect = [&](const std::string& AName, const std::string& AWhat) {
+      if (AState.at(AName).Visible && !HoldsText(AState, AName, AWidth)) faults.push_back(AWhat);
+    };
+    for (const char* name : {"StreakLabel", "ProgressLabel", "PointsLabel"})
+      expect(name, Format("the bar's %s shows no value", name));
+    expect("QuestionLabel", "the card shows no question");
     int answers = 0;
     for (int index = 1; index <= 3; ++index) {
       const std::string button = "AnswerLayout" + std::to_string(index);
       answers += AState.at(button).Visible;
-      Expect(AState, button + "Label", AWidth, Format("the card's answer %d shows no text", index));
+      expect(button + "Label", Format("the card's answer %d shows no text", index));
     }
-    Expect(AState, "SuccessFrontLabel", AWidth, "the overlay shows no question");
-    Expect(AState, "SuccessBackLabel", AWidth, "the overlay shows no answer");
-    if (FFound == found && answers == 3) ++FWholeCards;
+    expect("SuccessFrontLabel", "the overlay shows no question");
+    expect("SuccessBackLabel", "the overlay shows no answer");
+    FWholeCard = faults.empty() && answers == 3;
+    return faults;
   }
   void KeepGrab(int AWidth, int AHeight) const {
     const char* folder = std::getenv("KOVA_SCREENSHOT");
@@ -172,12 +206,14 @@ private:
   HWND FWindow;
   std::map<std::string, HWND> FWindows;
   std::atomic<bool> FStop{false};
-  TScreenState FSettled;
-  std::chrono::steady_clock::time_point FSettledSince;
+  TScreenState FState;
+  TScreenState FPrevious;
+  std::chrono::steady_clock::time_point FChanged;
+  bool FWholeCard = false;
+  int FLastFaulty = -5;
   RECT FGrabbed{};
   std::vector<uint32_t> FPixels;
   std::vector<std::string> FFaults;
-  int FFound = 0;
   int FFaultyGrabs = 0;
   int FGrabs = 0;
   int FWholeCards = 0;
