@@ -123,9 +123,8 @@ private:
     if (now - FChanged < std::chrono::milliseconds(LagMs) && ShowsBefore(width)) return;
     ++FFaultyGrabs;
     for (const std::string& fault : faults)
-      if (FFaults.size() < 2000) FFaults.push_back(Format("grab %d: %s", FGrabs, fault));
-    if (FLastFaulty != FGrabs - 1) KeepGrab(width, height);
-    FLastFaulty = FGrabs;
+      if (FFaults.size() < 12) FFaults.push_back(Format("grab %d: %s", FGrabs, fault));
+    if (FFaultyGrabs == 1) KeepGrab(width, height);
   }
 
   // The grab's pixels in the named window's rectangle, as 0xRRGGBB.
@@ -200,7 +199,7 @@ private:
     shot.Width = AWidth;
     shot.Height = AHeight;
     shot.Pixels = FPixels;
-    shot.Save(std::string(folder) + "/grab-fault-" + std::to_string(FGrabs) + ".bmp");
+    shot.Save(std::string(folder) + "/grab-fault.bmp");
   }
 
   HWND FWindow;
@@ -210,7 +209,6 @@ private:
   TScreenState FPrevious;
   std::chrono::steady_clock::time_point FChanged;
   bool FWholeCard = false;
-  int FLastFaulty = -5;
   RECT FGrabbed{};
   std::vector<uint32_t> FPixels;
   std::vector<std::string> FFaults;
