@@ -27,9 +27,4 @@ void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
   (void)ALayout;
 }
 
-void TQuilloControls::PaintNow(TKovaLayout* ALayout) {
-  KOVA_TRACK();
-  (void)ALayout;
-}
-
 }  // namespace Quillo

@@ -30,11 +30,4 @@ void TQuilloControls::BringToFront(TKovaLayout* ALayout) {
   if (auto* layout = dynamic_cast<TWinLayout*>(ALayout)) layout->BringToFront();
 }
 
-void TQuilloControls::PaintNow(TKovaLayout* ALayout) {
-  KOVA_TRACK();
-  auto* layout = dynamic_cast<TWinLayout*>(ALayout);
-  if (HWND handle = layout ? layout->GetNativeHandle() : nullptr)
-    RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-}
-
 }  // namespace Quillo

@@ -51,9 +51,6 @@ public:
   static Kova::TKovaButton* NewButton(Kova::TKovaObject* AOwner);
   // To the top of its siblings' windows; natively there is no window order.
   static void BringToFront(Kova::TKovaLayout* ALayout);
-  // Paints the layout and everything in it now, in one pass, so that no
-  // frame on the screen holds only some of it; natively nothing is drawn.
-  static void PaintNow(Kova::TKovaLayout* ALayout);
   // A stopped timer of that interval whose ticks run AHandler.
   static Kova::TKovaTimer* NewStoppedTimer(Kova::TKovaObject* AOwner, uint32_t AIntervalMs,
                                            std::function<void()> AHandler);

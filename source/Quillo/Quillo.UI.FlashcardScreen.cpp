@@ -251,20 +251,14 @@ void TFlashcardScreen::FitToMainView() {
 
 void TFlashcardScreen::BeginScreenUpdate() {
   KOVA_TRACK();
-  if (FScreenUpdates++ > 0) return;
   FFlashcardLayout->BeginUpdate();
   FStatsLayout->BeginUpdate();
 }
 
 void TFlashcardScreen::EndScreenUpdate() {
   KOVA_TRACK();
-  if (FScreenUpdates == 0 || --FScreenUpdates > 0) return;
   FStatsLayout->EndUpdate();
   FFlashcardLayout->EndUpdate();
-  // Each window would otherwise paint on its own turn, and a frame between
-  // two of them would show a bar or a card half drawn.
-  TQuilloControls::PaintNow(FStatsLayout);
-  TQuilloControls::PaintNow(FFlashcardLayout);
 }
 
 void TFlashcardScreen::WhileHeld(const std::function<void()>& AChange) {

@@ -9,9 +9,9 @@
 //  - The statistics bar and the card stay hidden until the first stats and
 //    the first card are set: no frame shows them holding anything else.
 //  - UpdateFlashcardSizes lays everything out for the main view's size.
-//  - Every change of the bar and the card reaches the screen whole: inside
-//    BeginScreenUpdate and EndScreenUpdate (which nest) nothing is drawn, and
-//    the last EndScreenUpdate paints both at once.
+//  - Every change of the bar and the card reaches the screen whole: they are
+//    held between BeginScreenUpdate and EndScreenUpdate (the layouts' update
+//    brackets, which nest), and each is painted whole when the last one ends.
 //  - Texts are fitted into their boxes: the question at most 0.09 of the main
 //    view's width, the answers at most 0.7 of the question. A text too long
 //    for one line shrinks down to 12 points, and only below that wraps, at the
@@ -92,7 +92,7 @@ public:
   void ShowAnswerButtonsWithDelay(int ADelayMs);
   void CancelAnswerButtonDelay();
   void UpdateFlashcardSizes();
-  // The card and the statistics bar redraw once, at the end of the outermost pair.
+  // The card and the statistics bar are held, and each redraws whole at the end of the outermost pair.
   void BeginScreenUpdate();
   void EndScreenUpdate();
   // Runs AChange between BeginScreenUpdate and EndScreenUpdate.
@@ -179,7 +179,6 @@ private:
   Kova::TKovaLabel* FDevPanelLabel = nullptr;
   std::string FDevPanelText;
   Kova::TKovaTimer* FDevPanelCopiedTimer = nullptr;
-  int FScreenUpdates = 0;
 };
 
 }  // namespace Quillo

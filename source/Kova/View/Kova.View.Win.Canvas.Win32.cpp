@@ -182,6 +182,12 @@ void TWinCanvas::WndProc(TWinMessage& Message) {
     case WM_PAINT:
       WMPaint(Message);
       break;
+    case WM_PRINTCLIENT:
+      // Drawn into a picture of its parent's; as WM_PAINT, never during an
+      // update or from inside a paint.
+      if (!IsInUpdate() && !FGraphics) DrawOn(reinterpret_cast<HDC>(Message.WParam));
+      Message.Result = 0;
+      break;
     case WM_ERASEBKGND:
       // The buffer covers the whole window.
       Message.Result = 1;
@@ -212,16 +218,22 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
   const HWND handle = FHandle;
   PAINTSTRUCT paint{};
   const HDC dc = BeginPaint(handle, &paint);
-  // However the replay ends: its graphics go and the paint is ended.
+  // However the replay ends, the paint is ended.
   struct TPaintScope {
-    TWinCanvas* Canvas;
     HWND Handle;
     PAINTSTRUCT* Paint;
-    ~TPaintScope() {
-      Canvas->ReleaseGraphics();
-      EndPaint(Handle, Paint);
-    }
-  } scope{this, handle, &paint};
+    ~TPaintScope() { EndPaint(Handle, Paint); }
+  } scope{handle, &paint};
+  DrawOn(dc);
+}
+
+void TWinCanvas::DrawOn(HDC ADC) {
+  KOVA_TRACK();
+  // However the replay ends, its graphics go.
+  struct TReplayScope {
+    TWinCanvas* Canvas;
+    ~TReplayScope() { Canvas->ReleaseGraphics(); }
+  } scope{this};
 
   EnsureBackBuffer(CoordinatesHelper().GetWidthInPixels(), CoordinatesHelper().GetHeightInPixels());
   Check(GdipGetImageGraphicsContext(FBackBuffer, &FGraphics), "buffer graphics");
@@ -230,7 +242,7 @@ void TWinCanvas::WMPaint(TWinMessage& Message) {
   ReleaseGraphics();
 
   Gdiplus::GpGraphics* rawScreen = nullptr;
-  Check(GdipCreateFromHDC(dc, &rawScreen), "window graphics");
+  Check(GdipCreateFromHDC(ADC, &rawScreen), "window graphics");
   const TGdipPtr<Gdiplus::GpGraphics> screen(rawScreen);
   GdipDrawImageI(screen.get(), FBackBuffer, 0, 0);
 }

@@ -7,6 +7,7 @@
 //  - Every WM_PAINT replays the recorded instructions into the bitmap with
 //    anti-aliasing and then copies the bitmap to the window in one draw, so
 //    the window never shows a half-drawn picture. The window is never erased.
+//    WM_PRINTCLIENT does the same onto the DC it hands over.
 //  - The drawing hooks draw only inside that paint (CanDraw); each converts
 //    every coordinate and size to whole pixels on its own, so a right edge is
 //    the rounded position plus the rounded size.
@@ -90,6 +91,8 @@ private:
   static LRESULT WindowBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
   void WndProc(TWinMessage& Message);
   void WMPaint(TWinMessage& Message);
+  // Replays the drawing into the back buffer and copies it onto ADC.
+  void DrawOn(HDC ADC);
   // A buffer of exactly that size (at least 1 x 1).
   void EnsureBackBuffer(int AWidth, int AHeight);
   void ReleaseGraphics();

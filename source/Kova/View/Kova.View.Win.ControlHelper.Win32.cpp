@@ -19,17 +19,19 @@
 namespace Kova {
 
 namespace {
-// A suspended window's own visibility: what it had when BeginUpdate switched
-// its redrawing off, and what it should have when EndUpdate switches it on.
-// WM_SETREDRAW clears the visible style and sets it again, so meanwhile the
-// style says nothing about the window's visibility.
-struct TVisibility {
+// A suspended window: how many brackets hold it, and its own visibility, what
+// it had when the first BeginUpdate switched its redrawing off and what it
+// should have when the last EndUpdate switches it on. WM_SETREDRAW clears the
+// visible style and sets it again, so meanwhile the style says nothing about
+// the window's visibility.
+struct TSuspension {
+  int Count;
   bool Before;
   bool Wanted;
 };
 
-std::map<HWND, TVisibility>& Suspended() {
-  static std::map<HWND, TVisibility> suspended;
+std::map<HWND, TSuspension>& Suspended() {
+  static std::map<HWND, TSuspension> suspended;
   return suspended;
 }
 
@@ -81,6 +83,81 @@ bool PaintsOwnBackground(const TKovaControl& AControl) {
 LRESULT TransparentTextBackground(HDC ADC) {
   SetBkMode(ADC, TRANSPARENT);
   return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
+// The classes whose windows draw their client area on a DC they are handed
+// (WM_PRINTCLIENT).
+bool PrintsClient(HWND AHandle) {
+  wchar_t name[32] = {};
+  GetClassNameW(AHandle, name, 32);
+  for (const wchar_t* printing : {L"Static", L"Button", L"KovaLayout", L"KovaWinCanvas"})
+    if (lstrcmpiW(name, printing) == 0) return true;
+  return false;
+}
+
+// AWindow's rectangle (its window, or with AClient its client area) in
+// ARoot's client coordinates.
+RECT PlaceIn(HWND AWindow, HWND ARoot, bool AClient) {
+  RECT rect{};
+  if (AClient) {
+    GetClientRect(AWindow, &rect);
+    MapWindowPoints(AWindow, ARoot, reinterpret_cast<POINT*>(&rect), 2);
+  } else {
+    GetWindowRect(AWindow, &rect);
+    MapWindowPoints(nullptr, ARoot, reinterpret_cast<POINT*>(&rect), 2);
+  }
+  return rect;
+}
+
+// The part of ARoot's picture a child may draw on: its window, within the
+// window region it has, within its parent's part.
+HRGN ChildClip(HWND AChild, HWND ARoot, HRGN AParentClip) {
+  const RECT window = PlaceIn(AChild, ARoot, false);
+  HRGN clip = CreateRectRgnIndirect(&window);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  if (GetWindowRgn(AChild, shape) != ERROR) {
+    OffsetRgn(shape, window.left, window.top);
+    CombineRgn(clip, clip, shape, RGN_AND);
+  }
+  DeleteObject(shape);
+  CombineRgn(clip, clip, AParentClip, RGN_AND);
+  return clip;
+}
+
+// Draws AWindow within AClip, then its shown descendants, onto APicture, the
+// picture of ARoot's client area. Each window draws on a copy of what lies
+// beneath it, as it would on the screen. Shown windows that cannot draw on a
+// given DC go to ALeftOut, with their descendants.
+void DrawTree(HWND AWindow, HWND ARoot, HDC APicture, HRGN AClip, std::vector<HWND>& ALeftOut) {
+  const RECT place = PlaceIn(AWindow, ARoot, true);
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  if (width > 0 && height > 0) {
+    HDC own = CreateCompatibleDC(APicture);
+    HBITMAP bitmap = CreateCompatibleBitmap(APicture, width, height);
+    HGDIOBJ previous = SelectObject(own, bitmap);
+    BitBlt(own, 0, 0, width, height, APicture, place.left, place.top, SRCCOPY);
+    SendMessageW(AWindow, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own), 0);
+    SendMessageW(AWindow, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+    SelectClipRgn(APicture, AClip);
+    BitBlt(APicture, place.left, place.top, width, height, own, 0, 0, SRCCOPY);
+    SelectClipRgn(APicture, nullptr);
+    SelectObject(own, previous);
+    DeleteObject(bitmap);
+    DeleteDC(own);
+  }
+  const HWND top = GetWindow(AWindow, GW_CHILD);
+  // From the bottom of the Z order up: a child above draws over those below.
+  for (HWND child = top ? GetWindow(top, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV)) {
+    if (!HasVisibleStyle(child)) continue;
+    if (!PrintsClient(child)) {
+      ALeftOut.push_back(child);
+      continue;
+    }
+    HRGN clip = ChildClip(child, ARoot, AClip);
+    DrawTree(child, ARoot, APicture, clip, ALeftOut);
+    DeleteObject(clip);
+  }
 }
 
 }  // namespace
@@ -167,38 +244,71 @@ bool TWinBackground::Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) 
   return Fill(ADC, client);
 }
 
-void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle,
-                           const std::function<void(HDC)>& APaintMore) const {
+void TWinBackground::Paint(const TKovaControl& AControl, HWND AHandle, const std::function<void(HDC)>& APaintMore,
+                           HDC APrinting) const {
   KOVA_TRACK();
-  TWinControlHelper::PaintWindow(AHandle, [&](HDC ADC, const RECT& AArea) {
-    if (HBRUSH brush = PaintingBrush(AControl)) FillRect(ADC, &AArea, brush);
-    if (APaintMore) APaintMore(ADC);
-  });
+  TWinControlHelper::PaintWindow(
+      AHandle,
+      [&](HDC ADC, const RECT& AArea) {
+        if (HBRUSH brush = PaintingBrush(AControl)) FillRect(ADC, &AArea, brush);
+        if (APaintMore) APaintMore(ADC);
+      },
+      APrinting);
 }
 
 void TWinControlHelper::BeginUpdate(HWND AHandle) {
   KOVA_TRACK();
   if (!AHandle) return;
   const bool visible = HasVisibleStyle(AHandle);
-  Suspended().try_emplace(AHandle, TVisibility{visible, visible});
+  if (Suspended().try_emplace(AHandle, TSuspension{0, visible, visible}).first->second.Count++ > 0) return;
   SendMessageW(AHandle, WM_SETREDRAW, FALSE, 0);
 }
 
 void TWinControlHelper::EndUpdate(HWND AHandle) {
   KOVA_TRACK();
-  if (!AHandle) return;
-  const bool visible = HasVisibleStyle(AHandle);
-  TVisibility visibility{visible, visible};
-  if (const auto it = Suspended().find(AHandle); it != Suspended().end()) {
-    visibility = it->second;
-    Suspended().erase(it);
-  }
+  const auto it = Suspended().find(AHandle);
+  if (it == Suspended().end() || --it->second.Count > 0) return;
+  const TSuspension suspension = it->second;
+  Suspended().erase(it);
   SendMessageW(AHandle, WM_SETREDRAW, TRUE, 0);
   // A window hidden before the bracket was never shown: take back the style.
-  if (!visibility.Before) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
+  if (!suspension.Before) SetWindowLongPtrW(AHandle, GWL_STYLE, GetWindowLongPtrW(AHandle, GWL_STYLE) & ~WS_VISIBLE);
   // Shown or hidden inside the bracket: now, with the system's own processing.
-  if (visibility.Wanted != visibility.Before) ShowWindow(AHandle, visibility.Wanted ? SW_SHOW : SW_HIDE);
-  RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  if (suspension.Wanted != suspension.Before) ShowWindow(AHandle, suspension.Wanted ? SW_SHOW : SW_HIDE);
+  // Painted now, not window by window as the message loop comes to them.
+  RedrawWindow(AHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TWinControlHelper::PaintTree(HWND AHandle) {
+  KOVA_TRACK();
+  if (!AHandle || !IsWindowVisible(AHandle)) return;
+  RECT client{};
+  GetClientRect(AHandle, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  // Without DCX_CLIPCHILDREN: the copy covers the children too.
+  HDC screen = GetDCEx(AHandle, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+  if (!screen) return;
+  HDC picture = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ previous = SelectObject(picture, bitmap);
+  if (const auto* control = dynamic_cast<const TKovaControl*>(ControlFromHandle(AHandle)))
+    FillInheritedBackground(control, picture, client);
+  HRGN all = CreateRectRgnIndirect(&client);
+  std::vector<HWND> leftOut;
+  DrawTree(AHandle, AHandle, picture, all, leftOut);
+  DeleteObject(all);
+  // What is left out keeps its pixels until it paints itself.
+  for (HWND window : leftOut) {
+    const RECT place = PlaceIn(window, AHandle, false);
+    ExcludeClipRect(screen, place.left, place.top, place.right, place.bottom);
+  }
+  BitBlt(screen, 0, 0, client.right, client.bottom, picture, 0, 0, SRCCOPY);
+  SelectObject(picture, previous);
+  DeleteObject(bitmap);
+  DeleteDC(picture);
+  ReleaseDC(AHandle, screen);
+  RedrawWindow(AHandle, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_ALLCHILDREN);
+  for (HWND window : leftOut) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 HWND TWinControlHelper::CreateWindowEx(const std::string& AClassName, const std::string& ACaption, DWORD AStyle,
@@ -499,8 +609,14 @@ void TWinControlHelper::ReleaseWindow(HWND AHandle) {
   Suspended().erase(AHandle);
 }
 
-void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint) {
+void TWinControlHelper::PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint, HDC APrinting) {
   KOVA_TRACK();
+  if (APrinting) {
+    RECT client{};
+    GetClientRect(AHandle, &client);
+    APaint(APrinting, client);
+    return;
+  }
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(AHandle, &paint);
   struct TEnd {

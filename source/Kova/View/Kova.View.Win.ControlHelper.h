@@ -13,10 +13,12 @@
 //    raises crosses into the system, and when its window is destroyed
 //    (WM_NCDESTROY) the control's FHandle and the user data become 0 and the
 //    window's font is deleted, so no later call acts on a dead or reused handle.
-//  - BeginUpdate/EndUpdate are not counted: one EndUpdate resumes drawing
-//    however many BeginUpdate calls came before, and the bracket leaves the
-//    window as visible or hidden as it was (WM_SETREDRAW alone would show it),
-//    or as ApplyVisibility made it inside the bracket.
+//  - BeginUpdate/EndUpdate nest per window: drawing stops at the first
+//    BeginUpdate and resumes at the EndUpdate that closes the outermost
+//    bracket (an EndUpdate without a bracket does nothing), and the bracket
+//    leaves the window as visible or hidden as it was (WM_SETREDRAW alone
+//    would show it), or as ApplyVisibility made it inside the bracket.
+//  - PaintTree puts a window tree on the screen whole, in one copy.
 //  - Keys typed in a native control reach the stage's key handlers first when
 //    the stage's KeyPreview is on; a handler that sets the key to 0 consumes it.
 //  - Texts are read back whole, however long.
@@ -105,8 +107,10 @@ public:
   // brush; false (the default processing follows) where a brush is missing.
   bool Erase(const TKovaControl& AControl, HWND AHandle, HDC ADC) const;
   // WM_PAINT: fills the area to paint where the control paints its own
-  // background, then APaintMore draws on it.
-  void Paint(const TKovaControl& AControl, HWND AHandle, const std::function<void(HDC)>& APaintMore = {}) const;
+  // background, then APaintMore draws on it. WM_PRINTCLIENT: the same on
+  // APrinting, over the whole client area.
+  void Paint(const TKovaControl& AControl, HWND AHandle, const std::function<void(HDC)>& APaintMore = {},
+             HDC APrinting = nullptr) const;
 
 private:
   HBRUSH FBrush = nullptr;
@@ -153,10 +157,20 @@ public:
   static char16_t ExtractAcceleratorKey(const std::string& ACaption);
 
 #ifdef _WIN32
-  // Redrawing off (each handle at most once in the suspended set) and on again
-  // with a full redraw of the window and its children. 0 does nothing.
+  // Redrawing off at the outermost BeginUpdate, and on again at the
+  // outermost EndUpdate, which paints the window and its children at once
+  // (a layout puts its tree on the screen in one copy). 0 does nothing.
   static void BeginUpdate(HWND AHandle);
   static void EndUpdate(HWND AHandle);
+  // Draws the window and its shown descendants off the screen (WM_ERASEBKGND,
+  // then WM_PRINTCLIENT; parents first, children from the bottom of the Z
+  // order up, each within its window region), copies the picture to the
+  // window at once and leaves none of them waiting for a paint, so that no
+  // frame shows part of the tree painted. Windows of classes that cannot draw
+  // on a DC they are handed keep their pixels and paint themselves, with
+  // their descendants. Nothing for a window that is not shown, also while
+  // its drawing is held.
+  static void PaintTree(HWND AHandle);
 
   // A child of Parent's window, placed from the helper in pixels, with the
   // font applied. Nil Parent: nothing, 0. Raises "WinControlHelper:
@@ -219,8 +233,10 @@ public:
   static LRESULT CallGuarded(WNDPROC ABody, HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam);
 
   // WM_PAINT: APaint draws on the window's paint DC (the area to paint
-  // given); EndPaint follows also when it raises.
-  static void PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint);
+  // given); EndPaint follows also when it raises. WM_PRINTCLIENT: APaint
+  // draws on APrinting, the whole client area given.
+  static void PaintWindow(HWND AHandle, const std::function<void(HDC, const RECT&)>& APaint,
+                          HDC APrinting = nullptr);
   // Fills the rectangle in the colour of AControl's nearest ancestor that has
   // one of its own, or in the system window colour when none has.
   static void FillInheritedBackground(const TKovaControl* AControl, HDC ADC, const RECT& ARect);

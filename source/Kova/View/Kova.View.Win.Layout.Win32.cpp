@@ -73,9 +73,15 @@ void TWinLayout::EndUpdate() {
   KOVA_TRACK();
   TKovaLayout::EndUpdate();
   if (!FHandle) return;
+  // Its children draw again by now: the paint that ends the bracket takes them in.
   TWinControlHelper::EndUpdate(FHandle);
   if (AlphaBlend()) ApplyAlphaBlend();
   ApplyChildrenAlphaBlend(this);
+}
+
+void TWinLayout::Paint() {
+  KOVA_TRACK();
+  TWinControlHelper::PaintTree(FHandle);
 }
 
 void TWinLayout::CreateWnd() {
@@ -271,11 +277,19 @@ LRESULT TWinLayout::LayoutBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lP
   const int y = HIWORD(lParam);
   switch (AMsg) {
     case WM_PAINT:
-      layout->FBackgroundBrush.Paint(*layout, AHandle, [layout](HDC dc) { layout->PaintTexts(dc); });
+      // Never one window after the other: the layout and everything in it
+      // reach the screen together.
+      TWinControlHelper::PaintTree(AHandle);
+      RedrawWindow(AHandle, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);
+      return 0;
+    case WM_PRINTCLIENT:
+      layout->FBackgroundBrush.Paint(*layout, AHandle, [layout](HDC dc) { layout->PaintTexts(dc); },
+                                     reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_ERASEBKGND:
-      // Erasing would wipe the remembered texts until the paint that follows.
-      if (!layout->FDrawnTextItems.empty()) return 1;
+      // Erasing would wipe the remembered texts, and the child windows the
+      // window does not clip, until the paint that follows.
+      if (!layout->FDrawnTextItems.empty() || GetWindow(AHandle, GW_CHILD)) return 1;
       if (layout->FBackgroundBrush.Erase(*layout, AHandle, reinterpret_cast<HDC>(wParam))) return 1;
       break;
     case WM_MOUSEMOVE:

@@ -14,6 +14,11 @@
 //  - DrawText draws a line of text on the window and remembers it, so every
 //    paint draws it again; hiding the layout forgets every remembered text.
 //    Without a window, or for an empty text, it does nothing.
+//  - Every paint of the window puts the layout's whole tree on the screen in
+//    one copy (TWinControlHelper::PaintTree); a held layout draws nothing
+//    until its outermost update, or its held parent's, ends. Its erase
+//    leaves child windows alone.
+//  - The window also draws on a DC it is handed (WM_PRINTCLIENT).
 // Main thread only; Win32 only.
 #include <functional>
 #include <string>
@@ -51,6 +56,8 @@ public:
   void UpdateBounds() override;
   void BeginUpdate() override;
   void EndUpdate() override;
+  // The window and everything in it, on the screen at once.
+  void Paint() override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void SetAlphaBlend(bool Value) override;

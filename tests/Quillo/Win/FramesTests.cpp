@@ -4,32 +4,33 @@
 // one's. Pellu's runtime runs in this process, so hooks on this thread follow
 // every paint of its windows.
 //  - The screen is modelled from the paints: a label shows the text it had
-//    when it last painted (a static control also paints at once when its text
-//    changes while shown); a window that does not clip its children paints
-//    over those inside its update region, which show nothing until they paint
-//    again.
+//    when it last painted, or was drawn for its parent (WM_PRINTCLIENT); a
+//    static control also paints at once when its text changes while shown; a
+//    window that does not clip its children paints over those inside its
+//    update region, which show nothing until they paint again.
 //  - A frame is the screen between two messages of the thread, when the
 //    system may put what was painted on the display.
+//  - The process clock stands still at a fixed day, the learner's last day.
 //  - Above the bar, the window's cream shows from the first frame on: the
 //    pixel there is read from the window itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Control.h"
 #include "Kova.View.Theater.h"
 #include "Kova.View.Win.ControlHelper.h"
 #include "PelluOnTheLoop.h"
 #include "PelluProcess.h"
+#include "PlayScreenOnTheLoop.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "Quillo.UI.Controls.h"
 #include "QuilloRuntime.h"
@@ -38,31 +39,20 @@ namespace {
 
 using namespace Kova;
 using namespace Quillo;
+using namespace Quillo::Testing;
 
-constexpr int Changes = 10;
+// The clock the test runs at: 2026-12-09 16:27 local, an hour east of UTC;
+// the learner's days and the bar's today never fall on two dates.
+constexpr int64_t NowMillis = 1796830040123;
+constexpr int32_t ZoneSeconds = 3600;
 
 // Today and the three days before, as the daily activity keys them.
-std::vector<std::string> RecentDayKeys() {
-  std::vector<std::string> keys;
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}};
-  for (int back = 3; back >= 0; --back) {
-    ULARGE_INTEGER day = ticks;
-    day.QuadPart -= static_cast<ULONGLONG>(back) * 24 * 3600 * 10000000ULL;
-    FILETIME utc{day.LowPart, day.HighPart}, local{};
-    SYSTEMTIME date{};
-    FileTimeToLocalFileTime(&utc, &local);
-    FileTimeToSystemTime(&local, &date);
-    keys.push_back(Format("%04u-%02u-%02u", date.wYear, date.wMonth, date.wDay));
-  }
-  return keys;
-}
+const std::vector<std::string> RecentDayKeys = {"2026-12-06", "2026-12-07", "2026-12-08", "2026-12-09"};
 
 // A learner who studied 121 cards for 99,999 points on each of the last days.
 void WriteSeasonedLearner(const Kova::Testing::TTempFolder& ASupport) {
   std::string entries;
-  for (const std::string& key : RecentDayKeys())
+  for (const std::string& key : RecentDayKeys)
     entries += std::string(entries.empty() ? "" : ",") + "{\"dateKey\":\"" + key +
                "\",\"activityCount\":121,\"secondsSpent\":600,\"pointsEarned\":99999}";
   Kova::Testing::TTempFolder::WriteBytes(ASupport.At({"users", "quillo.srs.users.json"}),
@@ -108,18 +98,8 @@ private:
   }
   // The play screen's named windows, found again when a window came or went.
   void FindWindows() {
-    FWindows.clear();
     const HWND theater = Theater();
-    if (!theater) return;
-    EnumChildWindows(
-        theater,
-        [](HWND AChild, LPARAM AThis) -> BOOL {
-          auto* control = dynamic_cast<TKovaControl*>(TWinControlHelper::ControlFromHandle(AChild));
-          if (control && !control->Name().empty())
-            reinterpret_cast<TFrameRecorder*>(AThis)->FWindows[control->Name()] = AChild;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
+    FWindows = theater ? NamedWindows(theater) : std::map<std::string, HWND>();
   }
   static std::string TextOf(HWND AWindow) {
     wchar_t text[256] = {};
@@ -223,10 +203,16 @@ private:
     if (ACode == HC_ACTION && AWParam == PM_REMOVE && Current) Current->Taken(*reinterpret_cast<MSG*>(ALParam));
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
-  // The update region a paint or an erase is sent for, before it goes.
+  // A paint sent: its window paints its update region, before whatever it
+  // draws inside (WM_PRINTCLIENT) does. An erase: the region it is sent for.
   static LRESULT CALLBACK MessageSent(int ACode, WPARAM AWParam, LPARAM ALParam) {
     const auto* sent = reinterpret_cast<CWPSTRUCT*>(ALParam);
-    if (ACode == HC_ACTION && Current && (sent->message == WM_PAINT || sent->message == WM_ERASEBKGND))
+    if (ACode == HC_ACTION && Current && sent->message == WM_PAINT) {
+      HRGN region = UpdateRegion(sent->hwnd);
+      Current->Painted(sent->hwnd, region);
+      DeleteObject(region);
+    }
+    if (ACode == HC_ACTION && Current && sent->message == WM_ERASEBKGND)
       Current->FSentRegions[{sent->hwnd, sent->message}] = UpdateRegion(sent->hwnd);
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
@@ -235,32 +221,31 @@ private:
     return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
   }
 
-  // A message taken from the queue: the one taken before it has been handled.
+  // A message taken from the queue: the one taken before it has been
+  // handled. A paint taken paints its window's update region first.
   void Taken(const MSG& AMessage) {
-    if (FDispatchedPaint) {
-      Painted(FDispatchedPaint, FDispatchedRegion);
-      DeleteObject(FDispatchedRegion);
-      FDispatchedPaint = nullptr;
-    }
     FindWindows();
     CheckFrame();
     if (AMessage.message == WM_PAINT && AMessage.hwnd) {
-      FDispatchedPaint = AMessage.hwnd;
-      FDispatchedRegion = UpdateRegion(AMessage.hwnd);
+      HRGN region = UpdateRegion(AMessage.hwnd);
+      Painted(AMessage.hwnd, region);
+      DeleteObject(region);
     }
   }
   void Handled(const CWPRETSTRUCT& AMessage) {
     switch (AMessage.message) {
-      case WM_PAINT:
       case WM_ERASEBKGND: {
         const auto region = FSentRegions.find({AMessage.hwnd, AMessage.message});
         if (region == FSentRegions.end()) break;
-        if (AMessage.message == WM_PAINT || AMessage.lResult)
-          Painted(AMessage.hwnd, region->second, AMessage.message == WM_ERASEBKGND);
+        if (AMessage.lResult) Painted(AMessage.hwnd, region->second, true);
         DeleteObject(region->second);
         FSentRegions.erase(region);
         break;
       }
+      case WM_PRINTCLIENT:
+        // Drawn on a DC that its parent puts on the screen.
+        if (IsLabel(AMessage.hwnd)) FShown[AMessage.hwnd] = TextOf(AMessage.hwnd);
+        break;
       case WM_SETTEXT:
         // A static control paints its new text at once while it is shown.
         if (IsLabel(AMessage.hwnd) && IsWindowVisible(AMessage.hwnd)) FShown[AMessage.hwnd] = TextOf(AMessage.hwnd);
@@ -275,54 +260,31 @@ private:
   std::map<std::string, HWND> FWindows;
   std::map<HWND, std::string> FShown;
   std::map<std::pair<HWND, UINT>, HRGN> FSentRegions;
-  HWND FDispatchedPaint = nullptr;
-  HRGN FDispatchedRegion = nullptr;
   std::vector<std::string> FFaults;
   int FFrames = 0;
   int FCardFrames = 0;
 };
 
-// Runs the thread's messages until ACondition holds; false after 10 s.
-bool PumpFor(const std::function<bool()>& ACondition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ACondition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Kova::Testing::PumpMessages(5);
-  }
-  return true;
-}
-
-// Answers Changes cards rightly by typed keys, odd ones by the digit keys,
-// even ones by the number pad, and waits for the card after them.
-void StudyTenCards(TQuilloSRSAdapter* AAdapter, HWND AWindow) {
-  ASSERT_NE(AAdapter, nullptr);
-  const auto phase = [&] { return AAdapter->GetGamePhase(); };
-  for (int card = 1; card <= Changes; ++card) {
-    ASSERT_TRUE(PumpFor([&] { return IsQuestionPhase(phase()); })) << "no question for card " << card;
-    const WORD first = card % 2 ? WORD{'1'} : WORD{VK_NUMPAD1};
-    Kova::Testing::TypeOnKeyboard(AWindow, static_cast<WORD>(first + AAdapter->GetCurrentCard().CorrectIndex - 1));
-    ASSERT_TRUE(PumpFor([&] { return phase() == gpShowingFeedback; })) << "card " << card << " not answered";
-  }
-  EXPECT_TRUE(PumpFor([&] { return IsQuestionPhase(phase()); })) << "no card after the last answer";
-  Kova::Testing::PumpMessages(300);
-}
-
 TEST(PelluFrames, FromTheStartThroughTenCardsNoFrameShowsAPlaceholderOrAHalfCard) {
+  TFixedClock clock{NowMillis, ZoneSeconds};
+  SetClock(&clock);
+  TScopeGuard systemClock([] { SetClock(nullptr); });
   Kova::Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
-  // The shipped deck, whose session does not end within ten cards.
-  const std::filesystem::path shipped =
-      std::filesystem::path(PELLU_EXE).parent_path() / "assets" / "internal" / "decks" / "es-nl_no-conjugations.db";
-  std::filesystem::copy_file(shipped, pellu.Support.At({"decks", "es-nl_no-conjugations.db"}));
-  Quillo::ActiveDeckId = "es-nl_no-conjugations";
+  UseShippedDeck(pellu.Support);
   WriteSeasonedLearner(pellu.Support);
   TFrameRecorder frames(pellu.Runtime, Quillo::Testing::ShippedDeckAnswers());
   ASSERT_TRUE(frames.Hooked());
   pellu.Run([&](TKovaRuntime* r) {
-    StudyTenCards(pellu.Runtime->SRSAdapter(), static_cast<HWND>(r->GetTheater()->GetNativeWindowHandle()));
+    const auto window = static_cast<HWND>(r->GetTheater()->GetNativeWindowHandle());
+    // Odd cards by the digit keys, even ones by the number pad's.
+    StudyTenCards(pellu.Runtime->SRSAdapter(), [&](int ACard, int ARight) {
+      const WORD first = ACard % 2 ? WORD{'1'} : WORD{VK_NUMPAD1};
+      Kova::Testing::TypeOnKeyboard(window, static_cast<WORD>(first + ARight - 1));
+    });
     r->RequestQuit();
   });
   for (const std::string& fault : frames.Faults()) ADD_FAILURE() << fault;
-  EXPECT_GT(frames.CardFrames(), Changes) << "of " << frames.Frames() << " frames";
+  EXPECT_GT(frames.CardFrames(), CardChanges) << "of " << frames.Frames() << " frames";
 }
 
 }  // namespace

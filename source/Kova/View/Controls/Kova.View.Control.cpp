@@ -742,7 +742,14 @@ void TKovaControl::EndUpdate() {
   KOVA_TRACK();
   for (TKovaControl* child : *FChildren) child->EndUpdate();
   if (FUpdateCount > 0) --FUpdateCount;
-  if (FUpdateCount == 0 && FNeedsPaint) Paint();
+  if (FUpdateCount > 0 || !FNeedsPaint) return;
+  // A parent still held paints this control with its own tree, at once.
+  if (FParent && FParent->IsInUpdate()) {
+    FParent->FNeedsPaint = true;
+    FNeedsPaint = false;
+    return;
+  }
+  Paint();
 }
 
 void TKovaControl::CreateWnd() {

@@ -17,6 +17,9 @@
 //  - The layout tree never holds a loop: making a control its own parent or
 //    the parent of one of its ancestors raises and changes nothing.
 //  - EndUpdate paints when the outermost bracket closes and a paint is pending.
+//    Inside a parent that is still held the pending paint passes to the
+//    parent instead, whose paint takes in its whole tree: a held tree paints
+//    once, from its top.
 //  - A zoom change passes down the tree; each control hears it as a change of
 //    its font, whose points now take other pixels.
 //  - The control owns its font; freeing a control detaches it from its parent

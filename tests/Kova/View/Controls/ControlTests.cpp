@@ -129,6 +129,32 @@ TEST_F(Controls, NestedUpdateBracketsPaintOnceAtTheOutermostEnd) {
   EXPECT_TRUE(parent->IsInUpdate());
 }
 
+TEST_F(Controls, AHeldTreePaintsOnceFromItsTopWhenTheOutermostUpdateEnds) {
+  struct TCase {
+    bool ParentPending;
+    bool ChildPending;
+  };
+  int round = 0;
+  for (const TCase& c : {TCase{true, true}, TCase{false, true}, TCase{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "parent pending " << c.ParentPending << ", child " << c.ChildPending);
+    ++round;
+    TProbe* parent = Make("parent" + std::to_string(round));
+    TProbe* child = Make("child" + std::to_string(round));
+    child->Parent(parent);
+    parent->BeginUpdate();
+    parent->BeginUpdate();
+    if (c.ParentPending) parent->InvalidatePaint();
+    if (c.ChildPending) child->InvalidatePaint();
+    parent->EndUpdate();
+    EXPECT_EQ(parent->Paints + child->Paints, 0);
+    parent->EndUpdate();
+    // The child is painted as part of its parent's paint, not before it on its own.
+    EXPECT_EQ(parent->Paints, 1);
+    EXPECT_EQ(child->Paints, 1);
+    EXPECT_FALSE(child->NeedsPaint());
+  }
+}
+
 TEST_F(Controls, UpdatePaintsUntilRepaintClearsThePendingPaint) {
   TProbe* parent = Make("parent");
   TProbe* shown = Make("shown");

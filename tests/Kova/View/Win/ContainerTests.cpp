@@ -278,6 +278,38 @@ TEST_F(WinContainers, ARoundedLayoutClipsItsCornersToTheParent) {
   DeleteObject(region);
 }
 
+TEST_F(WinContainers, AHeldLayoutPutsItsWholeTreeOnTheScreenWhenTheOutermostUpdateEnds) {
+  auto* view = Make<TWinView>(host, 0, 0, 300, 200, kBlue);
+  auto* card = Make<TWinLayout>(view, 10, 10, 200, 120, kBlue);
+  card->SetBorderRadius(10);
+  auto* button = Make<TWinLayout>(card, 20, 20, 160, 60, kRed);
+  auto* label = New<TWinLabel>(root.get());
+  label->SetBounds(10, 10, 100, 40);
+  label->SetParent(button);
+  label->Font()->SetSize(20);
+  Testing::PumpMessages(200);
+
+  card->BeginUpdate();
+  card->BeginUpdate();
+  card->Color(kRed);
+  button->Color(kBlue);
+  label->SetCaption("Hola");
+  card->EndUpdate();
+  EXPECT_FALSE(IsWindowVisible(WindowOf(card)));  // still held
+  card->EndUpdate();
+  // On the screen at once: no window of the tree waits for a paint.
+  for (TKovaControl* control : std::initializer_list<TKovaControl*>{card, button, label})
+    EXPECT_FALSE(GetUpdateRect(WindowOf(control), nullptr, FALSE)) << control->ClassName();
+  const Testing::TCapture shot(host->GetNativeHandle());
+  EXPECT_EQ(shot.At(10, 10), RGB(0, 0, 255));   // the card's corner, cut off by its rounding
+  EXPECT_EQ(shot.At(20, 80), RGB(255, 0, 0));   // the card
+  EXPECT_EQ(shot.At(35, 35), RGB(0, 0, 255));   // the button
+  int ink = 0;                                  // the label's text, on the button's colour
+  for (int y = 40; y < 80; ++y)
+    for (int x = 40; x < 140; ++x) ink += shot.At(x, y) != RGB(0, 0, 255);
+  EXPECT_GT(ink, 20);
+}
+
 TEST_F(WinContainers, AlphaBlendingMakesTheLayoutLayered) {
   auto* layout = Make<TWinLayout>(nullptr, 0, 0, 50, 50, kRed);
   layout->SetAlphaBlendValue(128);  // stored only while blending is off

@@ -117,11 +117,16 @@ TEST_F(NativeWindows, UpdateBracketsKeepAWindowsOwnVisibility) {
   TWinControlHelper::EndUpdate(parent);
   EXPECT_FALSE(IsWindowVisible(parent));
 
-  // Not counted: one EndUpdate after two BeginUpdate calls draws again.
+  // Counted: the EndUpdate of the outermost bracket draws again, and one
+  // more EndUpdate changes nothing.
   HWND shown = TopLevel(true)->GetNativeHandle();
   TWinControlHelper::BeginUpdate(shown);
   TWinControlHelper::BeginUpdate(shown);
   EXPECT_FALSE(IsWindowVisible(shown));  // the system's sign of suspended drawing
+  TWinControlHelper::EndUpdate(shown);
+  EXPECT_FALSE(IsWindowVisible(shown));
+  TWinControlHelper::EndUpdate(shown);
+  EXPECT_TRUE(IsWindowVisible(shown));
   TWinControlHelper::EndUpdate(shown);
   EXPECT_TRUE(IsWindowVisible(shown));
 }
