@@ -1,6 +1,9 @@
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Kova.Platform.Files.h"
@@ -18,6 +21,37 @@ namespace {
 // Another process may be making the file a database at this moment; the
 // look waits for it, as the store's own connections do.
 constexpr int kLookWaitSeconds = 5;
+
+// A file's size and time of last write; a size of -1 when it is gone.
+using TFileStamp = std::pair<int64_t, int64_t>;
+
+// How long a look waits before it looks again at files that were changing.
+constexpr int kLookAgainMs = 20;
+
+TFileStamp StampOf(const std::string& APath) {
+  try {
+    return {PlatformFiles::FileSize(APath), PlatformFiles::LastWriteUtcMillis(APath)};
+  } catch (const std::exception&) {
+    return {-1, -1};  // gone between the two reads
+  }
+}
+
+std::vector<TFileStamp> StampsOf(const std::string& ADatabase, const std::vector<std::string>& ALeftovers) {
+  std::vector<TFileStamp> stamps;
+  for (const std::string& path : ALeftovers) stamps.push_back(StampOf(path));
+  stamps.push_back(StampOf(ADatabase));
+  return stamps;
+}
+
+// Whether the database or a leftover changed since ABefore, or a leftover
+// is gone, perhaps already before ABefore was taken.
+bool ChangedSince(const std::vector<TFileStamp>& ABefore, const std::string& ADatabase,
+                  const std::vector<std::string>& ALeftovers) {
+  const std::vector<TFileStamp> now = StampsOf(ADatabase, ALeftovers);
+  return now != ABefore ||
+         std::any_of(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(ALeftovers.size()),
+                     [](const TFileStamp& AStamp) { return AStamp.first < 0; });
+}
 
 std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
   return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
@@ -134,9 +168,21 @@ void TakeInLeftovers(const std::string& ADatabase, TKovaFolder* ABackups) {
 
 void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   KOVA_TRACK();
-  if (const std::vector<std::string> leftovers = TDatabaseLeftovers::Find(ADatabase); !leftovers.empty()) {
-    CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kLookWaitSeconds);
+  for (std::vector<std::string> leftovers = TDatabaseLeftovers::Find(ADatabase); !leftovers.empty();
+       leftovers = TDatabaseLeftovers::Find(ADatabase)) {
+    const std::vector<TFileStamp> before = StampsOf(ADatabase, leftovers);
+    try {
+      CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+    } catch (const std::exception&) {
+      // Files that changed meanwhile are another process's write going on,
+      // not what a cut left: the look waits for it, then looks again.
+      if (!ChangedSince(before, ADatabase, leftovers) || std::chrono::steady_clock::now() > giveUp) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
+      continue;
+    }
     TakeInLeftovers(ADatabase, ABackups);
+    break;
   }
   const int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return;

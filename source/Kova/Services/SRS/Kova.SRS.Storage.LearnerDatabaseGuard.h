@@ -11,8 +11,9 @@
 // rolled-back first start may leave the file empty, a cut one no file beside
 // a leftover that holds nothing). Otherwise the database and its leftover are
 // refused, both named, and neither touched; so are they when the disk has no
-// room for the copy. Any
-// other file is opened read-only and read once. An empty file with history, a
+// room for the copy. A leftover that changes or goes while it is looked at is
+// another process's write going on: the look waits for it (up to 5 s) and
+// looks again. Any other file is opened read-only and read once. An empty file with history, a
 // file that is no database and a damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the
 // newest backup to restore it from; every file stays as it was. Other errors of
