@@ -158,7 +158,7 @@ void TQuilloSRSAdapter::RecordElapsedSeconds() {
   // Halves round to even, as everywhere the day's figures are rounded.
   const double seconds = std::nearbyint(MillisecondsBetween(FLastInteractionTicks, now) / 1000.0);
   if (seconds >= MinCountedSeconds && seconds <= MaxCountedSeconds) {
-    FDailyActivityLog = RecordSeconds(FDailyActivityLog, GetRecordingKey(), static_cast<int32_t>(seconds));
+    FDailyActivityLog = RecordSeconds(FDailyActivityLog, FAnsweredDayKey, static_cast<int32_t>(seconds));
     FActivityChanged = true;
   }
   FLastInteractionTicks = now;
@@ -166,9 +166,8 @@ void TQuilloSRSAdapter::RecordElapsedSeconds() {
 
 void TQuilloSRSAdapter::RecordDailyActivity(int32_t APoints) {
   KOVA_TRACK();
-  const std::string key = GetRecordingKey();
-  FDailyActivityLog = RecordActivity(FDailyActivityLog, key, 1);
-  FDailyActivityLog = RecordPoints(FDailyActivityLog, key, APoints);
+  FDailyActivityLog = RecordActivity(FDailyActivityLog, FAnsweredDayKey, 1);
+  FDailyActivityLog = RecordPoints(FDailyActivityLog, FAnsweredDayKey, APoints);
   FDailyActivityLog = UpdateLongestStreak(FDailyActivityLog, FActivityConfig.Threshold);
   FActivityChanged = true;
 }
@@ -177,7 +176,7 @@ void TQuilloSRSAdapter::RecordWrongPoints() {
   KOVA_TRACK();
   // The most recent result the engine posted back; this answer's comes later.
   if (FLastAnswerResult.TotalExposuresBefore <= 0) return;
-  FDailyActivityLog = RecordPoints(FDailyActivityLog, GetRecordingKey(), -WrongAnswerPenalty);
+  FDailyActivityLog = RecordPoints(FDailyActivityLog, FAnsweredDayKey, -WrongAnswerPenalty);
   FActivityChanged = true;
 }
 

@@ -184,6 +184,7 @@ private:
   void FireStateChanged();
   void TrackDisplayCount(const std::string& AWordId);
   int32_t GetResponseTimeMs() const;
+  // A pick's figures, each on FAnsweredDayKey.
   void RecordElapsedSeconds();
   void RecordDailyActivity(int32_t APoints);
   void RecordWrongPoints();
@@ -218,7 +219,8 @@ private:
   Kova::TSRSAnswerResult FLastAnswerResult;
   // Set while an answer changed the daily activity; one save per answer.
   bool FActivityChanged = false;
-  // The day the last answer counted for; empty before the first.
+  // The day the last answer counted for, fixed as it is picked: all its
+  // figures go to that day. Empty before the first.
   std::string FAnsweredDayKey;
   TLiveness FLiveness;
 };

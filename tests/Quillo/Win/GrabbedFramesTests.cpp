@@ -27,6 +27,7 @@
 
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Theater.h"
+#include "PelluProcess.h"
 #include "PlayScreenOnTheLoop.h"
 #include "Quillo.UI.Controls.h"
 #include "WinTestWindows.h"
@@ -223,18 +224,6 @@ const std::vector<std::string> JudgedNames = {
     "QuestionLabel", "AnswerLayout1",      "AnswerLayout2",      "AnswerLayout3",      "AnswerLayout1Label",
     "AnswerLayout2Label", "AnswerLayout3Label", "SuccessFrontLabel", "SuccessBackLabel"};
 
-// A left click at the middle of the window, as the mouse gives it.
-void ClickOn(HWND AWindow) {
-  RECT rect{};
-  GetWindowRect(AWindow, &rect);
-  SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  INPUT inputs[2] = {};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, inputs, sizeof(INPUT));
-}
-
 TEST(PelluGrabbedFrames, FromTheStartThroughTenCardsAGrabShowsACardAndTheBarOnlyWhole) {
   Kova::Testing::TPelluOnTheLoop<TQuilloRuntime> pellu;
   UseShippedDeck(pellu.Support);
@@ -256,7 +245,7 @@ TEST(PelluGrabbedFrames, FromTheStartThroughTenCardsAGrabShowsACardAndTheBarOnly
       if (ACard % 2)
         Kova::Testing::TypeOnKeyboard(window, static_cast<WORD>('0' + ARight));
       else
-        ClickOn(windows.at("AnswerLayout" + std::to_string(ARight)));
+        ClickWithMouse(windows.at("AnswerLayout" + std::to_string(ARight)));
     });
     grabber->Stop();
     r->RequestQuit();

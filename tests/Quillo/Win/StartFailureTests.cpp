@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Kova.Platform.Strings.h"
@@ -23,11 +21,8 @@ using Quillo::Testing::TPelluProcess;
 std::string CrashReports(const std::string& AFolder) {
   std::string texts;
   for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
-    if (entry.path().filename().string().find("zorit-crashreport") == std::string::npos) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    texts += text.str();
+    if (entry.path().filename().string().find("zorit-crashreport") != std::string::npos)
+      texts += TTempFolder::ReadBytes(entry.path().string());
   }
   return texts;
 }

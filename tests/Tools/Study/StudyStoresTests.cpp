@@ -193,6 +193,16 @@ protected:
     for (size_t i = 0; i < files.size(); ++i) TTempFolder::WriteBytes(Learner() + kLogFiles[i], files[i]);
   }
 
+  // A copy of the users folder as it is now, which PutBackUsers puts back.
+  void KeepUsers() {
+    // Into a folder not there yet: the Windows library refuses to copy a folder onto one that is.
+    std::filesystem::copy(Users(), KeptUsers.At({"users"}), std::filesystem::copy_options::recursive);
+  }
+  void PutBackUsers() {
+    std::filesystem::remove_all(Users());
+    std::filesystem::copy(KeptUsers.At({"users"}), Users(), std::filesystem::copy_options::recursive);
+  }
+
   // Every file of the users folder, by its path there, and a digest of it.
   std::map<std::string, size_t> Digests() const {
     std::map<std::string, size_t> digests;
@@ -223,6 +233,7 @@ protected:
   }
 
   TTempFolder Folder;
+  TTempFolder KeptUsers;
   TStudyRuntime Runtime{Folder / "support"};
 };
 
@@ -372,10 +383,7 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
   Study(150);
   const std::string backup = MakeBackups();
   const int64_t studied = PlatformFiles::FileSize(Learner()) / kPage;
-  // Into a folder not there yet: the Windows library refuses to copy a folder onto one that is.
-  TTempFolder keptFolder;
-  const std::string kept = keptFolder.At({"users"});
-  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
+  KeepUsers();
   struct TCase {
     const char* Name;
     TDamage Damage;
@@ -399,8 +407,7 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::filesystem::remove_all(Users());
-    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
+    PutBackUsers();
     int64_t pages = studied;
     if (c.Leftover == std::string("-wal"))
       CommitToTheLog(pages);
@@ -433,9 +440,7 @@ TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryF
   Study(150);
   const std::string backup = MakeBackups();
   const int64_t studied = PlatformFiles::FileSize(Learner()) / kPage;
-  TTempFolder keptFolder;
-  const std::string kept = keptFolder.At({"users"});
-  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
+  KeepUsers();
   // The leftovers' write adds a table at the end of the file: a page in the
   // middle is in neither leftover.
   const TDamage pageZeroed = [&](const std::string& ABytes) {
@@ -457,8 +462,7 @@ TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryF
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::filesystem::remove_all(Users());
-    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
+    PutBackUsers();
     int64_t pages = 0;
     if (c.Leftover == std::string("-wal"))
       CommitToTheLog(pages);
@@ -487,9 +491,7 @@ TEST_F(StudyStoresTest, ALogThatIsNotTheDatabasesOwnIsRefusedAndEveryFileKept) {
   Study(150);
   const std::string backup = MakeBackups();
   const std::string own = TTempFolder::ReadBytes(Learner());
-  TTempFolder keptFolder;
-  const std::string kept = keptFolder.At({"users"});
-  std::filesystem::copy(Users(), kept, std::filesystem::copy_options::recursive);
+  KeepUsers();
   {
     SCOPED_TRACE("another learner's log");
     TTempFolder::WriteBytes(Learner() + "-wal", othersLog);
@@ -497,8 +499,7 @@ TEST_F(StudyStoresTest, ALogThatIsNotTheDatabasesOwnIsRefusedAndEveryFileKept) {
   }
   {
     SCOPED_TRACE("an older copy of the database beside its log");
-    std::filesystem::remove_all(Users());
-    std::filesystem::copy(kept, Users(), std::filesystem::copy_options::recursive);
+    PutBackUsers();
     Study(3);
     CommitToTheLog(pages, dropEveryOther);
     TTempFolder::WriteBytes(Learner(), own);
