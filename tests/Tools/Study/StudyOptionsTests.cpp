@@ -165,6 +165,8 @@ TEST_F(StudyOptions, AnswersRightForAnotherCardAreNoWrongOptionOfIt) {
       {"c0425", "c0461"},  // pronto: temprano "vroeg"
       {"c0833", "c0855"},  // imaginar: proponer "voorstellen"
       {"c0855", "c0833"},  // proponer: imaginar "zich voorstellen"
+      {"c0024", "c0382"},  // qué: cuál "welke" ("¿qué libro?" is "welk boek?")
+      {"c0382", "c0024"},  // cuál: qué "wat" ("¿cuál es?" is "wat is het?")
   };
   Place({});
   for (const auto& pair : pairs) {
