@@ -662,7 +662,8 @@ COLORREF TWinControlHelper::ColorRefOf(TAlphaColor AColor) {
 
 bool TWinControlHelper::OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift) {
   KOVA_TRACK();
-  if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
+  // Ctrl+Tab switches pages; it is never a menu shortcut.
+  if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || AKey == VK_TAB) return false;
   IViewApplication* application = CurrentViewApplication();
   return application && application->HandleCtrlAccelerator(AKey);
 }
@@ -670,11 +671,6 @@ bool TWinControlHelper::OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift) {
 bool TWinControlHelper::OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift,
                                         TKeyMessageType AMsgType) {
   KOVA_TRACK();
-  // A menu shortcut comes before the stage.
-  if (AMsgType == kmtKeyDown && OfferCtrlAccelerator(Key, Shift)) {
-    Key = 0;
-    return true;
-  }
   if (!AControl) return false;
   TKovaStage* stage = AControl->FindParentStage();
   if (!stage || !stage->KeyPreview()) return false;

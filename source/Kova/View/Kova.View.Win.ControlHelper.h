@@ -247,11 +247,12 @@ public:
   // The red, green and blue bytes of the colour for GDI; alpha is ignored.
   static COLORREF ColorRefOf(TAlphaColor AColor);
   // True when the application's menu shortcuts took a key pressed with Ctrl
-  // and without Alt; asking raises while no application is started.
+  // and without Alt, Tab aside; asking raises while no application is started.
+  // The top window and every native control's window ask on a key-down
+  // before anything else hears of it.
   static bool OfferCtrlAccelerator(uint16_t AKey, TShiftState Shift);
-  // True when the key was consumed (Key is then 0): a key-down with Ctrl and
-  // without Alt by the application's menu shortcuts first, else by the stage
-  // above AControl. A key press may come back replaced.
+  // True when the key was consumed (Key is then 0) by the stage above
+  // AControl. A key press may come back replaced.
   static bool OfferKeyToStage(TKovaControl* AControl, uint16_t& Key, TShiftState Shift, TKeyMessageType AMsgType);
   // A Ctrl+Tab key-down goes to the top window, which switches pages with it;
   // false (nothing sent) for any other message.

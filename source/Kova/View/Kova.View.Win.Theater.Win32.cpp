@@ -446,7 +446,7 @@ bool TWinTheater::HandleKeyDown(WPARAM wParam) {
   KOVA_TRACK();
   const TShiftState shift = TWinControlHelper::GetCurrentShiftState();
   const bool ctrl = shift.Contains(ssCtrl);
-  if (wParam != VK_TAB && TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), shift)) return true;
+  if (TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), shift)) return true;
   if (wParam == VK_TAB && ctrl && ProcessTabNavigation(!shift.Contains(ssShift))) return true;
   TKovaStage* stage = ActiveStage();
   if (!stage || !stage->OnKeyDown) return false;

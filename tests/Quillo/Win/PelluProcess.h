@@ -208,18 +208,29 @@ inline void PressKey(HWND AWindow, WORD AKey, std::initializer_list<WORD> AModif
   Kova::Testing::TypeOnKeyboard(AWindow, AKey, AModifiers);
 }
 
-// A click of the left mouse button in the middle of AWindow, on the screen
-// (SendInput), after its top window was brought to the foreground.
-inline void ClickWithMouse(HWND AWindow) {
+// A click of the left mouse button on AWindow, on the screen (SendInput),
+// after its top window was brought to the foreground: AAt pixels from its
+// top-left corner, or in its middle.
+inline void ClickWithMouse(HWND AWindow, const POINT* AAt = nullptr) {
   SetForegroundWindow(GetAncestor(AWindow, GA_ROOT));
   RECT rect{};
   GetWindowRect(AWindow, &rect);
-  SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  if (AAt)
+    SetCursorPos(rect.left + AAt->x, rect.top + AAt->y);
+  else
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   INPUT inputs[2] = {};
   inputs[0].type = inputs[1].type = INPUT_MOUSE;
   inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, inputs, sizeof(INPUT));
+}
+
+// The window of AWindow's thread that has the keyboard focus; nullptr when none.
+inline HWND FocusOf(HWND AWindow) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(AWindow, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
 // The program started with its data under ADataRoot; the process goes when the object does.

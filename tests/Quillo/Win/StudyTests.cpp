@@ -229,6 +229,69 @@ TEST_F(PelluStudy, TypedKeysAnswerAfterTheStartAndEveryChangeOfTab) {
             std::to_string(answers) + "|" + std::to_string(answers));
 }
 
+// Ctrl+2 typed where a click put the keyboard focus, or the program itself,
+// shows the play screen, whose card then answers to the digit keys: from
+// each control of the screens that takes the focus (each screen is shown
+// through the menu first); each answer is a row.
+TEST_F(PelluStudy, CtrlTwoFromEveryControlThatHasTheFocusShowsPlayForTheKeys) {
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  WaitForQuestion(window);
+  constexpr UINT Home = 1007, Developer = 1010;  // Go's menu commands
+  const POINT firstTab{20, 10};
+  struct TControl {
+    const char* Name;
+    UINT Screen;
+    const wchar_t* Class;
+    const wchar_t* Caption;  // nullptr: any
+    // A click gives the focus, in the middle unless At says where; without
+    // one (the click would act) the focus is put there.
+    bool Clicked;
+    const POINT* At;
+  };
+  const TControl controls[] = {
+      {"a tab of the developer screen's strip", Developer, L"SysTabControl32", nullptr, true, &firstTab},
+      {"the developer screen's Copy All", Developer, L"Button", L"Copy All", true, nullptr},
+      {"a developer page's Copy", Developer, L"Button", L"Copy", true, nullptr},
+      {"a developer page's text", Developer, L"Edit", nullptr, true, nullptr},
+      {"home's Play", Home, L"Button", L"Play", false, nullptr}};
+  const auto shownControl = [&](const TControl& AControl) -> HWND {
+    const HWND screen = FindShown(window);
+    if (!screen) return nullptr;
+    for (HWND child : ChildWindowsOfClass(screen, AControl.Class)) {
+      wchar_t caption[64] = {};
+      GetWindowTextW(child, caption, 64);
+      if (IsWindowVisible(child) && (!AControl.Caption || std::wstring(caption) == AControl.Caption)) return child;
+    }
+    return nullptr;
+  };
+  int answers = 0;
+  for (const TControl& control : controls) {
+    SCOPED_TRACE(control.Name);
+    PostMessageW(window, WM_COMMAND, control.Screen, 0);
+    HWND target = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (target = shownControl(control)) != nullptr; }, 5000));
+    if (control.Clicked) {
+      ClickWithMouse(target, control.At);
+    } else {
+      const DWORD self = GetCurrentThreadId(), program = GetWindowThreadProcessId(window, nullptr);
+      AttachThreadInput(self, program, TRUE);
+      SetFocus(target);
+      AttachThreadInput(self, program, FALSE);
+    }
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(window) == target; }, 5000));
+    if (&control == controls) Screenshot(window, "pellu-tab-strip-focused");
+    PressKey(window, '2', {VK_CONTROL});
+    if (!WaitFor([&] { return ReadPlayView(window, Deck).IsQuestion(); }, 5000)) {
+      ADD_FAILURE() << "Ctrl+2 showed no card";
+      continue;
+    }
+    EXPECT_TRUE(TypeRightAnswer(window, ++answers));
+  }
+  Close(pellu, window);
+}
+
 // The number pad's 1, 2 and 3, typed on the keyboard, answer as the digit
 // keys do: a wrong pick is greyed out and kept, the right one brings the
 // feedback.

@@ -55,6 +55,10 @@ LRESULT CALLBACK TWinControlWindow::ControlWndProc(HWND AHandle, UINT AMsg, WPAR
 LRESULT TWinControlWindow::ControlBody(HWND AHandle, UINT AMsg, WPARAM wParam, LPARAM lParam) {
   KOVA_TRACK();
   if (auto* window = dynamic_cast<TWinControlWindow*>(TWinControlHelper::ControlFromHandle(AHandle))) {
+    // The menu's shortcuts hold wherever the focus is; a key they take goes no further.
+    if (AMsg == WM_KEYDOWN &&
+        TWinControlHelper::OfferCtrlAccelerator(LOWORD(wParam), TWinControlHelper::GetCurrentShiftState()))
+      return 0;
     TWinMessage message{AMsg, wParam, lParam, 0};
     if (window->HandleWindowMessage(message)) return message.Result;
   }

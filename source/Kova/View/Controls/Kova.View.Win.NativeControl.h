@@ -24,7 +24,9 @@
 //  - Bounds place the window in pixels; an update bracket suspends its drawing.
 //  - Every message of the window reaches HandleWindowMessage before the
 //    system's control; whatever a handler raises goes to the application's
-//    exception handling.
+//    exception handling. Before both, a key-down with Ctrl and without Alt
+//    (Tab aside) goes to the application's menu shortcuts; one they take is
+//    answered there, so Ctrl+digit works in every control as in the window.
 // TWinNativeContainer: the same base for a control whose window holds its
 // children's windows (views, screens, stacks, pages, scroll boxes). On top:
 //  - Once its window is made, every descendant makes its window, parents

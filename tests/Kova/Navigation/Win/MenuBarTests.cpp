@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -11,7 +12,15 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.Runtime.Win.h"
 #include "Kova.Storage.h"
+#include "Kova.View.Win.Button.h"
+#include "Kova.View.Win.CheckBox.h"
+#include "Kova.View.Win.Edit.h"
+#include "Kova.View.Win.ListView.h"
+#include "Kova.View.Win.Memo.h"
+#include "Kova.View.Win.PageControl.h"
+#include "Kova.View.Win.RadioButton.h"
 #include "Kova.View.Win.Screen.h"
+#include "Kova.View.Win.Slider.h"
 #include "Kova.View.Win.Stage.h"
 #include "Kova.View.Win.Theater.h"
 #include "TempFolder.h"
@@ -194,17 +203,55 @@ TEST_F(MenuBar, CommandsSelectDestinationsAndQuitAlsoAfterPlayFailedToAppear) {
   }
 }
 
-// A Ctrl key typed into a control reaches the menu before the stage.
-TEST_F(MenuBar, ACtrlDigitOfferedByAControlSelectsItsDestination) {
+// A Ctrl key typed into any control that has the focus reaches the menu
+// before the control and the stage: Ctrl+3 selects Stats from each; with Alt
+// held as well it selects nothing.
+TEST_F(MenuBar, CtrlDigitsTypedIntoEveryFocusableControlSelectDestinations) {
   nav->SelectDestinationByIndex(0);
-  uint16_t key = '3';
-  TKovaControl* screen = nav->StackManager(0)->GetTopAdapter()->Screen();
-  EXPECT_TRUE(TWinControlHelper::OfferKeyToStage(screen, key, TShiftState{ssCtrl}, kmtKeyDown));
-  EXPECT_EQ(key, 0);
-  EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
-  key = '2';
-  EXPECT_FALSE(TWinControlHelper::OfferKeyToStage(screen, key, TShiftState{ssCtrl, ssAlt}, kmtKeyDown));
-  EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
+  TKovaControl* home = nav->StackManager(0)->GetTopAdapter()->Screen();
+  TKovaStage* stage = nav->StackManager(0)->Stage();
+  std::vector<uint16_t> heard;
+  stage->KeyPreview(true);
+  stage->OnKeyDown = [&heard](TCoreObject*, uint16_t& AKey, TShiftState) { heard.push_back(AKey); };
+  KovaPoints top = 0;
+  const auto placed = [&](TKovaControl* AControl) {
+    AControl->SetBounds(10, top += 40, 200, 30);
+    AControl->SetParent(home);
+    return AControl;
+  };
+  auto* pages = New<TWinPageControl>(home);
+  pages->AddPage("First");
+  pages->AddPage("Second");
+  const std::pair<const char*, TKovaControl*> controls[] = {
+      {"tab strip", placed(pages)},
+      {"button", placed(New<TWinButton>(home))},
+      {"check box", placed(New<TWinCheckBox>(home))},
+      {"radio button", placed(New<TWinRadioButton>(home))},
+      {"edit", placed(New<TWinEdit>(home))},
+      {"memo", placed(New<TWinMemo>(home))},
+      {"list", placed(New<TWinListView>(home))},
+      {"slider", placed(New<TWinSlider>(home))}};
+  PumpMessages(100);
+  const auto focusedOn = [&](TKovaControl* AControl) {
+    nav->SelectDestinationByIndex(0);
+    const HWND window = TWinControlHelper::GetNativeHandleFromInterface(dynamic_cast<IKovaChildable*>(AControl));
+    SetFocus(window);
+    PumpMessages(20);
+    heard.clear();
+    return window && GetFocus() == window;
+  };
+  for (const auto& [name, control] : controls) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(focusedOn(control));
+    Testing::TypeOnKeyboard(Window(), '3', {VK_CONTROL});
+    PumpMessages(100);
+    EXPECT_EQ(nav->ActiveDestination()->Id(), "stats");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), '3'), 0);
+  }
+  ASSERT_TRUE(focusedOn(pages));
+  Testing::TypeOnKeyboard(Window(), '2', {VK_CONTROL, VK_MENU});
+  PumpMessages(100);
+  EXPECT_EQ(nav->ActiveDestination()->Id(), "home");
 }
 
 // A key typed on the keyboard while the window is in front reaches the stage
