@@ -2,14 +2,19 @@
 // state for every card of a bench deck of 50,000 and an answer event for
 // each. `Start/leftover`: a start after a crash, which finds a commit of 1,000
 // card states left in the log; it takes the log in on a copy, checks the copy
+// and that the log holds every answer and the learner of the file read alone,
 // and then takes the log in for real (target: under 1 s);
-// `Start/leftover/on-a-copy` is the look at the copy alone. `Start/none`: a
-// start that finds no leftover, for comparison. Before each start the files
-// are put back as the crash left them, outside the timing.
+// `Start/leftover/on-a-copy` is the engine's look at the copy alone, without
+// the learner's check. `Start/older-log`: a start that finds a log of every
+// page put back beside the database, older than it by 1,000 answers, which it
+// checks the same way and refuses. `Start/none`: a start that finds no
+// leftover, for comparison. Before each start the files are put back as the
+// crash left them, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -30,47 +35,67 @@ namespace {
 constexpr int kCards = 50000;
 const char* const kEngineFiles[] = {"", "-wal", "-shm"};
 
+// The database's files, by kEngineFiles; an empty one is not there.
+using TFiles = std::array<std::string, std::size(kEngineFiles)>;
+
 struct TLearner {
   std::string Database;
   Kova::IStorageLineLog* EventLog = nullptr;
   Kova::TSmartFolder* Backups = nullptr;
-  // The database's files as the crash left them; an empty one is not there.
-  std::string Files[std::size(kEngineFiles)];
+  // As the crash left them; with no leftover; with an older log beside the database.
+  TFiles Crashed;
+  TFiles Closed;
+  TFiles BesideAnOlderLog;
 };
 TLearner gLearner;
 
-void PutBack(bool ALeftover) {
+void PutBack(const TFiles& AFiles) {
   for (size_t i = 0; i < std::size(kEngineFiles); ++i) {
     const std::string path = gLearner.Database + kEngineFiles[i];
-    if (i == 0 || (ALeftover && !gLearner.Files[i].empty()))
-      Kova::PlatformFiles::WriteFileFlushed(path, gLearner.Files[i]);
+    if (i == 0 || !AFiles[i].empty())
+      Kova::PlatformFiles::WriteFileFlushed(path, AFiles[i]);
     else if (Kova::PlatformFiles::FileExists(path))
       Kova::PlatformFiles::DeleteFile(path);
   }
 }
 
-void Start(benchmark::State& state) {
-  const bool leftover = state.range(0) == 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    PutBack(leftover);
-    state.ResumeTiming();
-    Kova::TSRSLearnerDatabaseGuard::Check(gLearner.Database, *gLearner.EventLog, gLearner.Backups);
-  }
-  state.counters["database_mib"] = static_cast<double>(gLearner.Files[0].size()) / (1 << 20);
-  state.counters["log_mib"] = static_cast<double>(gLearner.Files[1].size()) / (1 << 20);
+// The files a start finds, by the benchmark's argument.
+const TFiles& Found(int64_t AArgument) {
+  return AArgument == 0 ? gLearner.Closed : AArgument == 1 ? gLearner.Crashed : gLearner.BesideAnOlderLog;
 }
 
-// The look at the copy alone: the copies made, the log taken in on them,
-// their integrity check, the copies removed.
+void Start(benchmark::State& state) {
+  const TFiles& files = Found(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    PutBack(files);
+    state.ResumeTiming();
+    try {
+      Kova::TSRSLearnerDatabaseGuard::Check(gLearner.Database, *gLearner.EventLog, gLearner.Backups);
+    } catch (const Kova::ESRSLearnerDatabaseDamaged&) {
+      if (&files == &gLearner.BesideAnOlderLog) continue;
+      throw;
+    }
+    if (&files == &gLearner.BesideAnOlderLog) {
+      state.SkipWithError("the older log was taken in");
+      break;
+    }
+  }
+  state.counters["database_mib"] = static_cast<double>(files[0].size()) / (1 << 20);
+  state.counters["log_mib"] = static_cast<double>(files[1].size()) / (1 << 20);
+}
+
+// The engine's look at the copy alone: the copies made, the log taken in on
+// them, their integrity check, the copies removed.
 void OnACopy(benchmark::State& state) {
-  PutBack(true);
+  PutBack(gLearner.Crashed);
   for (auto _ : state)
     benchmark::DoNotOptimize(Kova::TDatabaseLeftovers::OutcomeOnACopy(gLearner.Database, {gLearner.Database + "-wal"}));
 }
 
 BENCHMARK(Start)->Name("Start/leftover")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OnACopy)->Name("Start/leftover/on-a-copy")->Unit(benchmark::kMillisecond);
+BENCHMARK(Start)->Name("Start/older-log")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start)->Name("Start/none")->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Every card studied once: its state and its answer.
@@ -93,17 +118,31 @@ void Study(Kova::TKovaObject* AOwner, Kova::TSRSRelationalStorageAdapter* AAdapt
   event->Free();
 }
 
-// The files a crash leaves right after a commit of 1,000 card states, not yet
-// copied from the log into the database.
-void Crash() {
+// The database's files as they are while AWrite's connection is open; a log
+// is not checkpointed.
+TFiles FilesAfter(const std::string& AWrite) {
   Kova::TDatabaseConnection writer;
   writer.Params.Database = gLearner.Database;
   writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
   writer.Open();
-  writer.Execute("UPDATE srs_card_state SET stage = stage + 1 WHERE rowid % 50 = 0");
+  writer.Execute(AWrite);
+  TFiles files;
   for (size_t i = 0; i < std::size(kEngineFiles); ++i)
     if (Kova::PlatformFiles::FileExists(gLearner.Database + kEngineFiles[i]))
-      gLearner.Files[i] = Kova::PlatformFiles::ReadFile(gLearner.Database + kEngineFiles[i]);
+      files[i] = Kova::PlatformFiles::ReadFile(gLearner.Database + kEngineFiles[i]);
+  return files;
+}
+
+// A log of every page of the database as studied; 1,000 answers more; the
+// files a crash leaves right after a commit of 1,000 card states, not yet
+// copied from the log into the database.
+void Crash() {
+  const std::string olderLog = FilesAfter("VACUUM")[1];
+  FilesAfter("INSERT INTO srs_answer_events (uuid, user_uuid) SELECT 'later-' || uuid, user_uuid "
+             "FROM srs_answer_events WHERE rowid % 50 = 0");
+  gLearner.Crashed = FilesAfter("UPDATE srs_card_state SET stage = stage + 1 WHERE rowid % 50 = 0");
+  gLearner.Closed = {gLearner.Crashed[0], "", ""};
+  gLearner.BesideAnOlderLog = {gLearner.Crashed[0], olderLog, ""};
 }
 
 }  // namespace

@@ -193,6 +193,44 @@ protected:
     for (size_t i = 0; i < files.size(); ++i) TTempFolder::WriteBytes(Learner() + kLogFiles[i], files[i]);
   }
 
+  // The learner database's files (by kLogFiles) as a kill leaves them right
+  // after AAnswers more answers: read while the stores are open.
+  std::vector<std::string> StudyAndKill(int32_t AAnswers) {
+    TStudyStores* stores = Open();
+    {
+      TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3);
+      TStudyPlan plan;
+      plan.Answers = AAnswers;
+      EXPECT_EQ(loop.Run(plan), plan.Answers);
+    }
+    std::vector<std::string> files;
+    for (const std::string& suffix : kLogFiles) files.push_back(TTempFolder::ReadBytes(Learner() + suffix));
+    stores->Free();
+    return files;
+  }
+
+  // A log that holds every page of the learner database as it is now, as a
+  // VACUUM leaves it when no checkpoint follows.
+  std::string WholeLog() {
+    TDatabaseConnection writer;
+    writer.Params.Database = Learner();
+    writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+    writer.Open();
+    writer.Execute("VACUUM");
+    return TTempFolder::ReadBytes(Learner() + "-wal");
+  }
+
+  // The users folder holds every answer of the event log in its learner
+  // database, and AAnswers in all.
+  void ExpectEveryAnswer(size_t AAnswers) {
+    std::vector<std::string> broken;
+    std::set<std::string> stored;
+    for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) stored.insert(row.EventId);
+    EXPECT_EQ(stored.size(), AAnswers);
+    for (const TStoredAnswer& answer : LoggedAnswers(Users(), broken))
+      EXPECT_EQ(stored.count(answer.EventId), 1u) << answer.Key() << " is not in the learner database";
+  }
+
   // A copy of the users folder as it is now, which PutBackUsers puts back.
   void KeepUsers() {
     // Into a folder not there yet: the Windows library refuses to copy a folder onto one that is.
@@ -213,12 +251,12 @@ protected:
   }
 
   // The start is refused for what ALeftover makes of the learner database,
-  // both named, and no file of the users folder changes.
-  void ExpectRefusedOnACopy(const std::string& ALeftover, const std::string& ABackup) {
+  // AProblem, both named, and no file of the users folder changes.
+  void ExpectRefusedOnACopy(const std::string& ALeftover, const std::string& ABackup,
+                            const std::string& AProblem = "damaged once its leftover is taken in") {
     const std::map<std::string, size_t> before = Digests();
     const std::string message = RaisedMessage([&] { Open(); });
-    EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": damaged once its leftover is taken in ("))
-        << message;
+    EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": " + AProblem + " (")) << message;
     EXPECT_TRUE(message.ends_with("); its leftover " + ALeftover +
                                   " was not taken in. Neither was changed; a leftover that is not this database's can "
                                   "be moved away, and the database then starts as it is; the newest backup to restore "
@@ -507,6 +545,76 @@ TEST_F(StudyStoresTest, ALogThatIsNotTheDatabasesOwnIsRefusedAndEveryFileKept) {
   }
 }
 
+// A log beside the learner database is taken in only when it is the
+// database's own and newest: the learner's own log a kill left is, also
+// beside a file a checkpoint cut short. An older log of the learner's put
+// back beside the file (as a restore of one file does), or another
+// learner's, would make a whole database but not this one: the start is
+// refused, every file kept, and once the log is moved away the next start
+// holds every answer given.
+TEST_F(StudyStoresTest, ALogIsTakenInOnlyWhenItIsTheDatabasesOwnAndNewest) {
+  Study(40);
+  const std::string othersLog = WholeLog();
+  std::filesystem::remove_all(Users());
+  Study(150);
+  const std::string backup = MakeBackups();
+  const std::string olderLog = WholeLog();
+  KeepUsers();
+  const auto putBack = [&](const std::vector<std::string>& AFiles) {
+    for (size_t i = 0; i < AFiles.size(); ++i) TTempFolder::WriteBytes(Learner() + kLogFiles[i], AFiles[i]);
+  };
+  struct TCase {
+    const char* Name;
+    // Leaves the files of a start after 20 answers more.
+    std::function<void()> Leave;
+    bool Refused;
+  };
+  const std::vector<TCase> cases = {
+      {"the learner's own log, left by a kill", [&] { putBack(StudyAndKill(20)); }, false},
+      {"the learner's own log beside a file a checkpoint cut short",
+       [&] {
+         std::vector<std::string> files = StudyAndKill(20);
+         const int64_t before = static_cast<int64_t>(files[0].size()) / kPage;
+         putBack(files);
+         {
+           TDatabaseConnection checkpoint;
+           checkpoint.Params.Database = Learner();
+           checkpoint.Open();
+           checkpoint.Execute("PRAGMA wal_checkpoint(FULL)");
+           // The pages in order, the file's own first: the rest only in the log.
+           files[0] = TTempFolder::ReadBytes(Learner()).substr(0, before * kPage);
+         }
+         ASSERT_GT(PlatformFiles::FileSize(Learner()) / kPage, before) << "the answers did not grow the file";
+         putBack(files);
+       },
+       false},
+      {"an older log of the learner's, put back",
+       [&] {
+         Study(20);
+         TTempFolder::WriteBytes(Learner() + "-wal", olderLog);
+       },
+       true},
+      {"another learner's log",
+       [&] {
+         Study(20);
+         TTempFolder::WriteBytes(Learner() + "-wal", othersLog);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutBackUsers();
+    c.Leave();
+    if (HasFatalFailure()) return;
+    if (c.Refused) {
+      ExpectRefusedOnACopy(Learner() + "-wal", backup, "its leftover is older than the database or not its own");
+      std::filesystem::remove(Learner() + "-wal");
+    }
+    Open()->Free();
+    ExpectEveryAnswer(170);
+  }
+}
+
 // A first start cut by a power cut may leave no database but a leftover that
 // holds nothing: with no history beside it the next start is a first start;
 // with history beside it the missing database is refused as it is.
@@ -638,6 +746,34 @@ TEST_F(StudyStoresTest, ALeftoverWithNoRoomForItsCheckIsNamedAndEveryFileKept) {
   EXPECT_TRUE(message.ends_with("). Neither was changed; the check needs room on the disk for a copy of both."))
       << message;
   EXPECT_EQ(Digests(), before) << "a file was changed";
+}
+
+// A log that holds no commit beside the learner database, as a crash may
+// leave one, is dropped as the engine drops it, without the copy a log with
+// a commit is checked on: the learner starts with no room on the disk for
+// one, and every answer is kept.
+TEST_F(StudyStoresTest, ALogWithoutACommitIsDroppedWithoutACopy) {
+  Study(150);
+  int64_t pages = 0;
+  CommitToTheLog(pages);
+  if (HasFatalFailure()) return;
+  // The log's header and the first frame of a commit of many.
+  const std::string uncommitted = TTempFolder::ReadBytes(Learner() + "-wal").substr(0, 32 + 24 + kPage);
+  std::filesystem::remove(Learner() + "-wal");
+  std::filesystem::remove(Learner() + "-shm");
+  KeepUsers();
+  for (const std::string& log : {std::string(), uncommitted}) {
+    SCOPED_TRACE(log.empty() ? "an empty log" : "a log without a commit");
+    PutBackUsers();
+    TTempFolder::WriteBytes(Learner() + "-wal", log);
+    TStudyStores* stores = nullptr;
+    {
+      TFileSizeLimit limit(static_cast<rlim_t>(PlatformFiles::FileSize(Learner()) / 2));
+      EXPECT_EQ(RaisedMessage([&] { stores = Open(); }), "(nothing raised)");
+    }
+    if (stores) stores->Free();
+    ExpectEveryAnswer(150);
+  }
 }
 
 // A learner folder on a file system mounted read-only, where the system lets

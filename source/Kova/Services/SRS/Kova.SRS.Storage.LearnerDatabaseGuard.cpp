@@ -115,6 +115,35 @@ std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
   return Names(ALeftovers) + (ALeftovers.size() == 1 ? " was" : " were") + " not taken in";
 }
 
+// The rows of ATable in the file read alone whose AColumns no row of what
+// the log made holds.
+int32_t RowsNotMade(TDatabaseConnection& AConnection, const std::string& ATable, const std::string& AColumns) {
+  const auto has = [&](const std::string& ASchema) {
+    TDatabaseQuery table(AConnection,
+                         "SELECT 1 FROM " + ASchema + ".sqlite_master WHERE type = 'table' AND name = :name");
+    table.Bind("name", ATable);
+    return table.Next();
+  };
+  if (!has("alone")) return 0;
+  const std::string alone = "SELECT " + AColumns + " FROM alone." + ATable;
+  TDatabaseQuery missing(AConnection, "SELECT count(*) FROM (" + alone +
+                                          (has("main") ? " EXCEPT SELECT " + AColumns + " FROM main." + ATable : "") +
+                                          ")");
+  missing.Next();
+  return missing.Value(0).AsInt32();
+}
+
+// Answers are only ever added, and the learner's row keeps the uuid it was
+// made with: what the learner's own newer log makes holds every answer and
+// the learner of the file read alone.
+std::string WhatTheLogLacks(TDatabaseConnection& AConnection) {
+  if (const int32_t answers = RowsNotMade(AConnection, "srs_answer_events", "uuid"); answers > 0)
+    return std::to_string(answers) + (answers == 1 ? " answer" : " answers") + " of the database not in what it makes";
+  if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
+    return "the database's learner not in what it makes";
+  return {};
+}
+
 // Each leftover is taken in only when that makes a whole file of the
 // database: a database the engine finds whole, or a first start's own empty
 // file with no history beside it. Otherwise nothing is touched.
@@ -122,22 +151,25 @@ void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>
                     TKovaFolder* ABackups) {
   const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
   bool empties = false;
+  bool holdsSomething = false;
   for (const std::string& leftover : ALeftovers) {
     TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
     if (outcome.Fault.empty() && outcome.Empty && HasHistory(AEventLog, backups))
       outcome.Fault = WhatIsLeft(ADatabase) + kHistoryBeside;
     empties |= outcome.Empty;
+    holdsSomething |= !outcome.HoldsNothing;
     if (outcome.Fault.empty()) continue;
     Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                      outcome.Fault + "; " + NotTakenIn({leftover})),
            "Neither was changed", ABackups, backups);
   }
-  if (empties) return;
+  if (empties || !holdsSomething) return;
   // Pages the leftover does not hold may still be damaged, and a log may be
-  // another database's: only the engine, taking it in, tells.
+  // another database's or an older one of its own: only the engine, taking
+  // it in, tells.
   TLeftoverOutcome onACopy;
   try {
-    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers);
+    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers, WhatTheLogLacks);
   } catch (const std::exception& e) {
     throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                               Names(ALeftovers) + " could not be checked on a copy beside it (" +

@@ -9,10 +9,15 @@
 // whole file: a database the engine finds whole once it took the leftover in
 // on a copy, or a first start's own empty file with no history beside it (a
 // rolled-back first start may leave the file empty, a cut one no file beside
-// a leftover that holds nothing). Otherwise the database and its leftover are
-// refused, both named, and neither touched; so are they when the disk has no
-// room for the copy. A leftover that changes or goes while it is looked at is
-// another process's write going on: the look waits for it (up to 5 s) and
+// a leftover that holds nothing). A log must also be the database's own newer
+// state: what it makes holds every answer and the learner of the file read
+// alone (unless a checkpoint cut short left the file unreadable alone); an
+// older log of the learner's, or another learner's, is not. Otherwise the
+// database and its leftover are refused, both named, and neither touched; so
+// are they when the disk has no room for the copy. A leftover that holds
+// nothing (a log without a commit, a journal that is not hot) needs no copy.
+// A leftover that changes or goes while it is looked at is another process's
+// write going on: the look waits for it (up to 5 s) and
 // looks again. Any other file is opened read-only and read once. An empty file with history, a
 // file that is no database and a damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the

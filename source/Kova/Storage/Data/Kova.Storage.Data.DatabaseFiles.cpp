@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Kova.Platform.Files.h"
+#include "Kova.Platform.Strings.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -38,6 +39,18 @@ void TDatabaseFiles::Remove(const std::string& APath) {
 std::string TDatabaseFiles::PartialName(const std::string& APath) {
   KOVA_TRACK();
   return APath + ".partial";
+}
+
+std::string TDatabaseFiles::URI(const std::string& APath, const std::string& AQuery) {
+  KOVA_TRACK();
+  std::string uri = "file:";
+  for (const char c : APath) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += Format("%%%02X", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return AQuery.empty() ? uri : uri + "?" + AQuery;
 }
 
 void TDatabaseFiles::WriteReplacing(const std::string& ATarget,

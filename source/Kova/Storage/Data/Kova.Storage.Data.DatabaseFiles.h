@@ -25,6 +25,10 @@ public:
   // Does nothing when there is no file.
   static void Remove(const std::string& APath);
   static std::string PartialName(const std::string& APath);
+  // APath as the engine's URI names a file, with the parameters AQuery
+  // ("mode=ro"; empty: none): the characters a URI gives a meaning of its
+  // own are escaped.
+  static std::string URI(const std::string& APath, const std::string& AQuery);
   // Removes a leftover partial file, lets AWrite create the partial file at
   // the path it is given, then puts it in place of ATarget.
   static void WriteReplacing(const std::string& ATarget, const std::function<void(const std::string& APartial)>& AWrite);

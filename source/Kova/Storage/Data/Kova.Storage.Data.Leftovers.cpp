@@ -1,5 +1,6 @@
 #include "Kova.Storage.Data.Leftovers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -157,7 +158,7 @@ std::optional<uint32_t> PagesBeforeWrite(const std::string& AJournal) {
 // short leaves the file shorter than its header says, the rest in the log).
 TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const std::string& ALog) {
   const TLogContent log = ReadLog(ALog);
-  if (log.Pages == 0) return Holding(AHeader.Pages, AHeader, ASize);
+  if (log.Pages == 0) return {Holding(AHeader.Pages, AHeader, ASize).Fault, false, true};
   if (log.PageSize != AHeader.PageSize) return {"damaged (its log is of another page size)"};
   const int64_t held = ASize / AHeader.PageSize;
   for (int64_t page = held + 1; page <= log.Pages; ++page)
@@ -184,6 +185,24 @@ std::string IntegrityFault(TDatabaseConnection& AConnection) {
   return found;
 }
 
+// What AOwn finds against the copy AFile read alone, attached to
+// AConnection beside what the log made of it; nothing when the copy is not
+// whole alone, as a checkpoint cut short leaves it.
+std::string NotOwn(TDatabaseConnection& AConnection, const std::string& AFile, const TLeftoverOwnCheck& AOwn) {
+  try {
+    // Immutable: the engine reads the file and nothing beside it.
+    TDatabaseQuery attach(AConnection, "ATTACH :file AS alone");
+    attach.Bind("file", TDatabaseFiles::URI(AFile, "immutable=1"));
+    attach.Execute();
+    TDatabaseQuery check(AConnection, "PRAGMA alone.quick_check(1)");
+    if (!check.Next() || check.Value(0).AsText() != "ok") return {};
+    return AOwn(AConnection);
+  } catch (const EDatabaseError& e) {
+    if (!e.IsDamagedFile()) throw;
+    return {};
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> TDatabaseLeftovers::Find(const std::string& ADatabase) {
@@ -208,11 +227,13 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   // A hot journal puts back the pages a write changed and cuts the file to
   // its size before the write, which the file must still hold; one that is
   // not hot the engine lets be.
-  return journal ? Holding(pagesBefore.value_or(header.Pages), header, size) : AfterLog(header, size, ALeftover);
+  if (!journal) return AfterLog(header, size, ALeftover);
+  return {Holding(pagesBefore.value_or(header.Pages), header, size).Fault, false, !pagesBefore};
 }
 
 TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
-                                                    const std::vector<std::string>& ALeftovers) {
+                                                    const std::vector<std::string>& ALeftovers,
+                                                    const TLeftoverOwnCheck& AOwn) {
   KOVA_TRACK();
   const std::string copy = ADatabase + kCopySuffix;
   // What a check cut short left would be taken in with the copy.
@@ -224,7 +245,11 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   PlatformFiles::CopyFile(ADatabase, copy);
   for (const std::string& leftover : ALeftovers)
     PlatformFiles::CopyFile(leftover, copy + leftover.substr(ADatabase.size()));
+  // Only a log brings the file a newer state; a journal brings back an older one.
+  const bool logs = std::all_of(ALeftovers.begin(), ALeftovers.end(),
+                                [](const std::string& ALeftover) { return ALeftover.ends_with(kLogSuffix); });
   std::string found;
+  std::string notOwn;
   {
     TDatabaseConnection connection;
     connection.Params.Database = copy;
@@ -233,13 +258,16 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
     try {
       connection.Open();
       found = IntegrityFault(connection);
+      if (found.empty() && AOwn && logs) notOwn = NotOwn(connection, copy, AOwn);
     } catch (const EDatabaseError& e) {
       if (!e.IsDamagedFile()) throw;
       found = sqlite3_errstr(e.ResultCode);
     }
   }
   removeAfter.Run();
-  return {found.empty() ? found : "damaged once its leftover is taken in (" + found + ")"};
+  if (!found.empty()) return {"damaged once its leftover is taken in (" + found + ")"};
+  if (!notOwn.empty()) return {"its leftover is older than the database or not its own (" + notOwn + ")"};
+  return {};
 }
 
 }  // namespace Kova

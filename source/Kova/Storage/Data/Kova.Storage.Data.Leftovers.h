@@ -3,9 +3,12 @@
 // journal, a write-ahead log) and what the engine would make of the database
 // once a connection that may write takes it in. Outcome reads the files' own
 // formats; OutcomeOnACopy lets the engine take the leftovers in on a copy and
-// checks what it made. Neither writes the database or its leftovers, so a
-// caller can refuse a leftover that would not make a whole database, and
-// leave every file as it was.
+// checks what it made, and that a log is the database's own newer state as
+// far as its caller can tell. Neither writes the database or its leftovers,
+// so a caller can refuse a leftover that would not make a whole database, or
+// would put an older one or another's in its place, and leave every file as
+// it was.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,18 @@ struct TLeftoverOutcome {
   // that holds nothing of a database is: a log without a commit, a journal
   // that is not hot or one of a write begun on an empty file.
   bool Empty = false;
+  // Beside a database, the engine drops the leftover and the file stays as it
+  // is: a log without a commit, a journal that is not hot.
+  bool HoldsNothing = false;
 };
+
+class TDatabaseConnection;
+
+// What its caller knows of a database that the engine does not: AConnection
+// holds what a log made of it (schema "main") and the file read alone, as it
+// was before the log (schema "alone"). Answers, in words, what shows the log
+// to be older than the file or another database's; empty when nothing does.
+using TLeftoverOwnCheck = std::function<std::string(TDatabaseConnection& AConnection)>;
 
 class TDatabaseLeftovers {
 public:
@@ -36,10 +50,14 @@ public:
   // ALeftovers (Find's) taken in by the engine on a copy of ADatabase and of
   // them, made beside it under names of its own (the database's name
   // followed by ".leftover-check", then each leftover's suffix), which are
-  // removed first and again after. The fault
-  // is what the engine's integrity check finds in the result. Reads the
-  // database and its leftovers whole: for a start that found leftovers.
-  static TLeftoverOutcome OutcomeOnACopy(const std::string& ADatabase, const std::vector<std::string>& ALeftovers);
+  // removed first and again after. The fault is what the engine's integrity
+  // check finds in the result, else what AOwn finds when the leftover is a
+  // log and the copy of the file can be read alone (a checkpoint cut short
+  // leaves it part old, part new: then only the engine's check counts).
+  // Reads the database and its leftovers whole: for a start that found
+  // leftovers.
+  static TLeftoverOutcome OutcomeOnACopy(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+                                         const TLeftoverOwnCheck& AOwn = nullptr);
 };
 
 }  // namespace Kova

@@ -11,19 +11,6 @@ const char* const SynchronousNames[] = {"FULL", "NORMAL", "OFF"};
 
 constexpr const char* AutoIndexPrefix = "sqlite_autoindex_";
 
-// A file as the engine's URI names it, which can ask for a read-only open:
-// the characters a URI gives a meaning of its own are escaped.
-std::string FileURI(const std::string& APath, bool AReadOnly) {
-  std::string uri = "file:";
-  for (const char c : APath) {
-    if (c == '%' || c == '?' || c == '#')
-      uri += Format("%%%02X", static_cast<unsigned char>(c));
-    else
-      uri += c;
-  }
-  return AReadOnly ? uri + "?mode=ro" : uri;
-}
-
 // A file the connection only reads keeps its shared lock from its first read
 // on: each transaction then spares the engine its lock calls, its look for a
 // hot journal and its re-read of the file's change counter, and no writer
@@ -142,8 +129,8 @@ void TSQLiteRelationalProvider::AttachFile(TDatabaseConnection& AConnection, con
   if (!TDatabaseFiles::Exists(AFilePath)) throw Exception(Format("ATTACH failed: database file not found: %s", AFilePath));
   const bool readOnly = SQLite()->IsAttachedReadOnly(AAlias);
   const std::string schema = QuoteIdentifier(AAlias);
-  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(FileURI(AFilePath, readOnly)),
-                             schema));
+  const std::string uri = TDatabaseFiles::URI(AFilePath, readOnly ? "mode=ro" : "");
+  AConnection.Execute(Format("ATTACH DATABASE %s AS %s", TRelationalProvider::StringLiteral(uri), schema));
   if (readOnly) HoldReadLock(AConnection, schema);
 }
 

@@ -62,6 +62,23 @@ protected:
     return state;
   }
 
+  // A log that holds every page of a database of ARows rows, as a VACUUM
+  // leaves it when no checkpoint follows.
+  std::string WholeLog(int ARows) {
+    MakeDatabase("WAL", ARows);
+    std::string log;
+    {
+      TDatabaseConnection writer;
+      writer.Params.Database = Database();
+      writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+      writer.Open();
+      writer.Execute("VACUUM");
+      log = TTempFolder::ReadBytes(Database() + "-wal");
+    }
+    std::filesystem::remove(Database());
+    return log;
+  }
+
   // The file and its hot journal as a kill leaves them in the middle of a
   // write of 64 rows to a database of ARows rows, too big for the cache.
   TCutState CutAWriteShort(int ARows) {
@@ -117,36 +134,41 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
     const std::string& Leftover;
     std::string Fault;
     bool Empty;
+    bool HoldsNothing;
   };
   const std::vector<TCase> cases = {
-      {"a commit in the log, not yet in the file", "-wal", &log.File, log.File.size(), log.Leftover, "", false},
+      {"a commit in the log, not yet in the file", "-wal", &log.File, log.File.size(), log.Leftover, "", false, false},
       // A checkpoint writes the pages in order; a cut leaves the file's own
       // pages new, the header counting pages only the log holds.
-      {"a checkpoint cut short", "-wal", &checkpointed, static_cast<size_t>(before * kPage), log.Leftover, "", false},
+      {"a checkpoint cut short", "-wal", &checkpointed, static_cast<size_t>(before * kPage), log.Leftover, "", false, false},
       {"a file cut below what the log holds", "-wal", &checkpointed, static_cast<size_t>(before / 2 * kPage),
-       log.Leftover, cutShort + std::to_string(before / 2) + " of its " + std::to_string(after) + " pages)", false},
+       log.Leftover, cutShort + std::to_string(before / 2) + " of its " + std::to_string(after) + " pages)", false, false},
       // The engine drops a commit whose frame fails its checksum.
       {"a checkpoint cut short beside a torn commit", "-wal", &checkpointed, static_cast<size_t>(before * kPage),
-       tornLog.Leftover, cutShort + std::to_string(before) + " of its " + std::to_string(after) + " pages)", false},
-      {"noise beside a log", "-wal", &noise, noise.size(), log.Leftover, "not a database (no database header)", false},
-      {"an empty file beside a log", "-wal", &log.File, 0, log.Leftover, "", true},
-      {"a missing file beside a log", "-wal", nullptr, 0, log.Leftover, "missing", false},
+       tornLog.Leftover, cutShort + std::to_string(before) + " of its " + std::to_string(after) + " pages)", false, true},
+      {"noise beside a log", "-wal", &noise, noise.size(), log.Leftover, "not a database (no database header)", false, false},
+      {"an empty file beside a log", "-wal", &log.File, 0, log.Leftover, "", true, false},
+      {"a missing file beside a log", "-wal", nullptr, 0, log.Leftover, "missing", false, false},
       // A leftover that holds nothing of a database is dropped beside the
       // empty file the engine makes.
-      {"a missing file beside an empty log", "-wal", nullptr, 0, empty, "", true},
-      {"a missing file beside a log without a commit", "-wal", nullptr, 0, uncommitted, "", true},
-      {"a missing file beside a journal that is not hot", "-journal", nullptr, 0, notHot, "", true},
-      {"a missing file beside a journal", "-journal", nullptr, 0, journal.Leftover, "missing", false},
-      {"a write cut short", "-journal", &journal.File, journal.File.size(), journal.Leftover, "", false},
+      {"a missing file beside an empty log", "-wal", nullptr, 0, empty, "", true, false},
+      {"a missing file beside a log without a commit", "-wal", nullptr, 0, uncommitted, "", true, false},
+      {"a missing file beside a journal that is not hot", "-journal", nullptr, 0, notHot, "", true, false},
+      {"a missing file beside a journal", "-journal", nullptr, 0, journal.Leftover, "missing", false, false},
+      {"a write cut short", "-journal", &journal.File, journal.File.size(), journal.Leftover, "", false, false},
       {"a write cut short, the file cut below its size before the write", "-journal", &journal.File,
        static_cast<size_t>(journalled / 2 * kPage), journal.Leftover,
-       cutShort + std::to_string(journalled / 2) + " of its " + std::to_string(journalled) + " pages)", false},
+       cutShort + std::to_string(journalled / 2) + " of its " + std::to_string(journalled) + " pages)", false, false},
       {"noise beside a journal", "-journal", &noise, noise.size(), journal.Leftover,
-       "not a database (no database header)", false},
-      {"an empty file beside a journal", "-journal", &journal.File, 0, journal.Leftover, "", true},
+       "not a database (no database header)", false, false},
+      {"an empty file beside a journal", "-journal", &journal.File, 0, journal.Leftover, "", true, false},
       // Whatever the write put in the file comes undone, its header too.
-      {"a first start cut short", "-journal", &firstStart.File, firstStart.File.size(), firstStart.Leftover, "", true},
-      {"a first start cut short, no header written", "-journal", &noise, noise.size(), firstStart.Leftover, "", true},
+      {"a first start cut short", "-journal", &firstStart.File, firstStart.File.size(), firstStart.Leftover, "", true, false},
+      {"a first start cut short, no header written", "-journal", &noise, noise.size(), firstStart.Leftover, "", true, false},
+      // Beside a database a leftover that holds nothing leaves the file as it is.
+      {"an empty log beside a file", "-wal", &log.File, log.File.size(), empty, "", false, true},
+      {"a log without a commit beside a file", "-wal", &log.File, log.File.size(), uncommitted, "", false, true},
+      {"a journal that is not hot beside a file", "-journal", &log.File, log.File.size(), notHot, "", false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -159,11 +181,61 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
     const TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(Database(), Database() + c.Suffix);
     EXPECT_EQ(outcome.Fault, c.Fault);
     EXPECT_EQ(outcome.Empty, c.Empty);
+    EXPECT_EQ(outcome.HoldsNothing, c.HoldsNothing);
     if (!c.Fault.empty() || c.Empty) continue;
     // The engine agrees: it makes a whole database of them.
     const std::unique_ptr<TDatabaseConnection> connection = OpenFile(Database());
     EXPECT_EQ(Scalar(*connection, "PRAGMA integrity_check").AsText(), "ok");
-    EXPECT_EQ(Scalar(*connection, "SELECT count(*) FROM rows").AsInt32(), c.Suffix == std::string("-wal") ? 40 : 20);
+    const bool logTakenIn = c.Suffix == std::string("-wal") && !c.HoldsNothing;
+    EXPECT_EQ(Scalar(*connection, "SELECT count(*) FROM rows").AsInt32(), logTakenIn ? 40 : 20);
+  }
+}
+
+// On a copy, the caller's check sees what a log made beside the file read
+// alone, and names a log older than the file or another database's; a file a
+// checkpoint cut short cannot be read alone and a journal brings back an
+// older state by design: both are left to the engine's check.
+TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
+  std::string checkpointed;
+  const TCutState log = CommitToTheLog(checkpointed);
+  const std::string older = WholeLog(10);
+  const TCutState journal = CutAWriteShort(20);
+  bool checked = false;
+  // Every row of the file alone is in what the leftover made.
+  const TLeftoverOwnCheck rowsKept = [&](TDatabaseConnection& AConnection) {
+    checked = true;
+    const int32_t lost = Scalar(AConnection, "SELECT count(*) FROM alone.rows a WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM main.rows m WHERE m.rowid = a.rowid)").AsInt32();
+    return lost == 0 ? std::string() : std::to_string(lost) + " rows lost";
+  };
+  struct TCase {
+    const char* Name;
+    const char* Suffix;
+    std::string File;
+    const std::string& Leftover;
+    std::string Fault;
+    bool Checked;
+  };
+  const std::vector<TCase> cases = {
+      {"the file's own newer log", "-wal", log.File, log.Leftover, "", true},
+      {"an older log of every page", "-wal", checkpointed, older,
+       "its leftover is older than the database or not its own (30 rows lost)", true},
+      {"a checkpoint cut short", "-wal", checkpointed.substr(0, static_cast<size_t>(log.Before * kPage)), log.Leftover,
+       "", false},
+      {"a write cut short", "-journal", journal.File, journal.Leftover, "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Folder.Path());
+    std::filesystem::create_directories(Folder.Path());
+    TTempFolder::WriteBytes(Database(), c.File);
+    TTempFolder::WriteBytes(Database() + c.Suffix, c.Leftover);
+    checked = false;
+
+    EXPECT_EQ(TDatabaseLeftovers::OutcomeOnACopy(Database(), {Database() + c.Suffix}, rowsKept).Fault, c.Fault);
+    EXPECT_EQ(checked, c.Checked);
+    EXPECT_EQ(TTempFolder::ReadBytes(Database()), c.File);
+    EXPECT_EQ(TTempFolder::ReadBytes(Database() + c.Suffix), c.Leftover);
   }
 }
 
