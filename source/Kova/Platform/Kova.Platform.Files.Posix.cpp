@@ -1,13 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "Kova.Platform.Files.h"
 
@@ -15,7 +19,7 @@ namespace Kova {
 
 namespace {
 
-[[noreturn]] void RaiseErrno(int error) { throw EInOutError(std::strerror(error)); }
+[[noreturn]] void RaiseErrno(int error) { throw EInOutError(std::strerror(error), error); }
 
 // Closes a descriptor when the scope ends.
 class TDescriptor {
@@ -163,9 +167,25 @@ void DeleteFile(const std::string& path) {
 }
 
 void CopyFile(const std::string& source, const std::string& target) {
-  std::error_code error;
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) throw EInOutError(error.message());
+  TDescriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.Get() < 0) RaiseErrno(errno);
+  struct stat info {};
+  if (fstat(from.Get(), &info) != 0) RaiseErrno(errno);
+  TDescriptor to(open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, info.st_mode & 07777));
+  if (to.Get() < 0) RaiseErrno(errno);
+  // Cut only once it is known not to be the source itself.
+  struct stat old {};
+  if (fstat(to.Get(), &old) != 0) RaiseErrno(errno);
+  if (old.st_dev == info.st_dev && old.st_ino == info.st_ino) RaiseErrno(EEXIST);
+  if (ftruncate(to.Get(), 0) != 0 || fchmod(to.Get(), info.st_mode & 07777) != 0) RaiseErrno(errno);
+  // A disk that fills up takes a part of what is sent; only the next send
+  // says why it took no more.
+  for (off_t offset = 0; offset < info.st_size;) {
+    const ssize_t sent = sendfile(to.Get(), from.Get(), &offset, static_cast<size_t>(info.st_size - offset));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) RaiseErrno(errno);
+    if (sent == 0) break;  // the source got shorter meanwhile
+  }
 }
 
 void SyncFolder(const std::string& folder) {
@@ -274,7 +294,46 @@ std::string FullPath(const std::string& path) {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+bool IsReadOnlyDisk(int error) { return error == EROFS; }
+
+bool IsWriteDenied(int error) { return error == EACCES || error == EPERM; }
+
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+std::vector<TProcessName> LockingProcesses(const std::string& path) {
+  struct stat info {};
+  if (!StatPath(path, info)) return {};
+  // The system lists every lock, one a line: "1: POSIX ADVISORY WRITE <pid>
+  // <major>:<minor>:<inode> <start> <end>" (waiting ones marked "->").
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  std::vector<uint32_t> writers, readers;
+  std::istringstream lines(ReadFile("/proc/locks"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, at;
+    uint32_t id = 0;
+    if (!(fields >> number >> kind) || kind == "->" || !(fields >> mode >> access >> id >> at)) continue;
+    if (at != file || id == CurrentProcessId() || id == 0) continue;
+    std::vector<uint32_t>& found = access == "WRITE" ? writers : readers;
+    if (std::find(found.begin(), found.end(), id) == found.end()) found.push_back(id);
+  }
+  std::vector<TProcessName> processes;
+  for (const std::vector<uint32_t>* found : {&writers, &readers})
+    for (const uint32_t id : *found) {
+      if (std::any_of(processes.begin(), processes.end(), [&](const TProcessName& p) { return p.Id == id; })) continue;
+      std::string name;
+      try {
+        name = ReadFile("/proc/" + std::to_string(id) + "/comm");
+      } catch (const EInOutError&) {
+        // ended meanwhile: no name
+      }
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      processes.push_back({id, name});
+    }
+  return processes;
+}
 
 bool ProcessRuns(uint32_t id) {
   // Signal 0 only asks; a process of another user refuses it and still runs.

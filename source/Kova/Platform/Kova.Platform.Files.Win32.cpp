@@ -9,7 +9,10 @@ namespace Kova {
 
 namespace {
 
-[[noreturn]] void RaiseLastError() { throw EInOutError(SystemErrorMessage(GetLastError())); }
+[[noreturn]] void RaiseLastError() {
+  const DWORD error = GetLastError();
+  throw EInOutError(SystemErrorMessage(error), static_cast<int>(error));
+}
 
 // Closes a handle when the scope ends.
 class THandle {
@@ -324,6 +327,10 @@ std::string FullPath(const std::string& path) {
 
 bool IsDiskFull(int error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
+bool IsReadOnlyDisk(int error) { return error == ERROR_WRITE_PROTECT; }
+
+bool IsWriteDenied(int error) { return error == ERROR_ACCESS_DENIED; }
+
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessRuns(uint32_t id) {
@@ -335,6 +342,9 @@ bool ProcessRuns(uint32_t id) {
   CloseHandle(process);
   return runs;
 }
+
+// The system's file locks name no owner.
+std::vector<TProcessName> LockingProcesses(const std::string&) { return {}; }
 
 }  // namespace PlatformFiles
 

@@ -20,7 +20,10 @@ namespace Kova {
 // A failed file-system call; the message is the system's text for the error.
 class EInOutError : public Exception {
 public:
-  using Exception::Exception;
+  explicit EInOutError(std::string AMessage, int AError = 0) : Exception(std::move(AMessage)), Error(AError) {}
+  // The system's code of the failed call (errno; on Windows the last error),
+  // which tells a full or read-only disk; 0 when there is none.
+  int Error;
 };
 class EFileNotFoundException : public Exception {
 public:
@@ -131,8 +134,18 @@ bool IsLeftover(const std::string& temporary);
 // This process, and whether the process of an id runs.
 uint32_t CurrentProcessId();
 bool ProcessRuns(uint32_t id);
+// A process, and the name of the program it runs (empty when the system
+// does not tell).
+struct TProcessName {
+  uint32_t Id;
+  std::string Name;
+};
+// The other processes that hold a lock on a part of the file, writers
+// first; empty where the system does not tell who locks (Windows).
+std::vector<TProcessName> LockingProcesses(const std::string& path);
 void DeleteFile(const std::string& path);
-// Replaces an existing target.
+// Replaces an existing target. A full disk fails as such (the code
+// IsDiskFull tells), also when it took a part of the copy.
 void CopyFile(const std::string& source, const std::string& target);
 // Fails when the target exists; across volumes it copies and deletes.
 void MoveFile(const std::string& source, const std::string& target);
@@ -161,6 +174,10 @@ std::string FullPath(const std::string& path);
 // A failed file call's system error code (errno; on Windows the last error)
 // says the disk, or the user's share of it, is full.
 bool IsDiskFull(int error);
+// A failed file call's system error code says the disk (or its mount) takes
+// no writes, or that the user may not write there.
+bool IsReadOnlyDisk(int error);
+bool IsWriteDenied(int error);
 
 }  // namespace PlatformFiles
 

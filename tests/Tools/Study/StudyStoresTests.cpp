@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -28,9 +29,16 @@
 
 #ifndef _WIN32
 #include <linux/capability.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "Kova.Dev.DateText.h"
 #endif
 
 namespace Kova {
@@ -95,6 +103,72 @@ private:
   bool FDropped = false;
 #endif
 };
+
+#ifndef _WIN32
+// A small file system of its own on a folder while it lives, where the
+// system lets the test mount one.
+class TMount {
+public:
+  TMount(const std::string& APath, int64_t ABytes)
+      : FPath(APath), FOptions("size=" + std::to_string(ABytes)),
+        FMounted(mount("tmpfs", APath.c_str(), "tmpfs", 0, FOptions.c_str()) == 0) {}
+  ~TMount() {
+    if (FMounted) umount2(FPath.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return FMounted; }
+  bool MakeReadOnly() { return mount("tmpfs", FPath.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, FOptions.c_str()) == 0; }
+  // Fills the file system up to ARoom bytes left, with a file of its own.
+  bool LeaveRoom(int64_t ARoom) {
+    struct statvfs disk {};
+    if (statvfs(FPath.c_str(), &disk) != 0) return false;
+    const int64_t free = static_cast<int64_t>(disk.f_bavail * disk.f_frsize);
+    if (free < ARoom) return false;
+    TTempFolder::WriteBytes(FPath + "/filler", std::string(static_cast<size_t>(free - ARoom), 'f'));
+    return statvfs(FPath.c_str(), &disk) == 0 && static_cast<int64_t>(disk.f_bavail * disk.f_frsize) == ARoom;
+  }
+
+private:
+  std::string FPath;
+  std::string FOptions;
+  bool FMounted;
+};
+
+// Another process that holds the write lock of a database, from when it
+// is made until it is killed at the end of the scope; its program is named
+// "learner-writer".
+class TWriterProcess {
+public:
+  explicit TWriterProcess(const std::string& ADatabase) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    FPid = fork();
+    if (FPid == 0) {
+      // Only the engine's own calls: nothing of this process's threads.
+      prctl(PR_SET_NAME, "learner-writer");
+      sqlite3* db = nullptr;
+      if (sqlite3_open(ADatabase.c_str(), &db) == SQLITE_OK &&
+          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        (void)!write(ready[1], "1", 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    FReady = FPid > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ~TWriterProcess() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+  bool Ready() const { return FReady; }
+  pid_t Pid() const { return FPid; }
+
+private:
+  pid_t FPid = -1;
+  bool FReady = false;
+};
+#endif
 
 // The learner database's file, its write-ahead log and the log's index.
 const std::vector<std::string> kLogFiles = {"", "-wal", "-shm"};
@@ -780,15 +854,87 @@ TEST_F(StudyStoresTest, ALogWithoutACommitIsDroppedWithoutACopy) {
 // the test mount one: the error says read-only and names the file.
 TEST_F(StudyStoresTest, ALearnerFolderOnAReadOnlyMountIsNamedAsSuch) {
   std::filesystem::create_directories(Users());
-  if (mount("tmpfs", Users().c_str(), "tmpfs", 0, "size=16m") != 0) GTEST_SKIP() << "no mount for this user";
-  struct TUnmount {
-    std::string Path;
-    ~TUnmount() { umount2(Path.c_str(), MNT_DETACH); }
-  } unmount{Users()};
+  TMount disk(Users(), 16 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "no mount for this user";
   Study();
-  ASSERT_EQ(mount("tmpfs", Users().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16m"), 0);
+  ASSERT_TRUE(disk.MakeReadOnly());
   const std::string message = RaisedMessage([&] { Open(); });
   EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": read-only")) << message;
+}
+
+// A leftover beside the learner database that the start can neither check
+// on a copy nor take in: the error names the cause, the database and the
+// leftover, and no file of the learner's folder changes. The disk cases
+// leave a page, about half of what the copy takes, all but a little of it,
+// and the copy with a little room for the engine to take the log in on it.
+TEST_F(StudyStoresTest, EachCauseThatStopsALeftoversCheckIsNamedAndEveryFileKept) {
+  enum TCause { DiskFull, ReadOnlyDisk, FolderNotWritable };
+  const struct {
+    TCause Cause;
+    // Of the room a copy of the database and its log takes, left free, in
+    // whole pages, and pages more.
+    double Room;
+    int64_t Pages;
+  } cases[] = {{DiskFull, 0, 1},     {DiskFull, 0.5, 0},    {DiskFull, 0.9, 0},
+               {DiskFull, 1, 2},     {ReadOnlyDisk, 0, 0},  {FolderNotWritable, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cause " << c.Cause << ", room " << c.Room << " and " << c.Pages << " pages");
+    std::filesystem::remove_all(Users());
+    std::filesystem::create_directories(Users());
+    TMount disk(Users(), 32 << 20);
+    if (!disk.Mounted() && c.Cause != FolderNotWritable) {
+      std::cout << "skipped: no mount for this user\n";
+      continue;
+    }
+    Study(150);
+    MakeBackups();
+    int64_t pages = 0;
+    CommitToTheLog(pages);
+    if (HasFatalFailure()) return;
+    const std::string log = Learner() + "-wal";
+    const int64_t copy = PlatformFiles::FileSize(Learner()) + PlatformFiles::FileSize(log);
+    std::string cause;
+    std::optional<TReadOnlyFolder> folder;
+    switch (c.Cause) {
+      case DiskFull:
+        ASSERT_TRUE(disk.LeaveRoom((static_cast<int64_t>(c.Room * copy) / kPage + c.Pages) * kPage));
+        cause = "the disk is full; the check needs " + FormatBytes(2 * copy) + " free on it for its copy";
+        break;
+      case ReadOnlyDisk:
+        ASSERT_TRUE(disk.MakeReadOnly());
+        cause = "the disk is read-only";
+        break;
+      case FolderNotWritable:
+        folder.emplace(Users());
+        if (folder->StillWritable()) {
+          std::cout << "skipped: the folder stays writable for this user\n";
+          continue;
+        }
+        cause = "the folder " + Users() + " cannot be written";
+        break;
+    }
+    const std::map<std::string, size_t> before = Digests();
+    EXPECT_EQ(RaisedMessage([&] { Open(); }), "Learner database " + Learner() + ": its leftover " + log +
+                                                  " could not be checked on a copy beside it: " + cause +
+                                                  ". Neither was changed.");
+    folder.reset();
+    EXPECT_EQ(Digests(), before) << "a file was changed";
+  }
+}
+
+// A start while another program holds the learner database's write lock:
+// after the wait the error says so, names the database, its leftover and
+// the program, and no file of the learner's folder changes.
+TEST_F(StudyStoresTest, ADatabaseAnotherProgramHoldsIsNamedWithThatProgram) {
+  Study();
+  TWriterProcess writer(Learner());
+  ASSERT_TRUE(writer.Ready()) << "the writer did not take the lock";
+  const std::map<std::string, size_t> before = Digests();
+  EXPECT_EQ(RaisedMessage([&] { Open(); }),
+            "Learner database " + Learner() + ": another program is using it (learner-writer, process " +
+                std::to_string(writer.Pid()) + "); its leftover " + Learner() +
+                "-wal was not taken in. Neither was changed.");
+  EXPECT_EQ(Digests(), before) << "a file was changed";
 }
 #endif
 

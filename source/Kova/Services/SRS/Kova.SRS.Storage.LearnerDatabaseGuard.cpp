@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "Kova.Dev.DateText.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
@@ -79,24 +81,49 @@ bool HasHistory(IStorageLineLog& ALog, const std::vector<TBackupInfo>& ABackups)
   throw ESRSLearnerDatabaseDamaged(AProblem + ". " + ALeft + "; " + restore + ".");
 }
 
+// The programs other than this one that have the database open.
+std::string WhoUses(const std::string& ADatabase) {
+  std::vector<PlatformFiles::TProcessName> found = PlatformFiles::LockingProcesses(ADatabase);
+  // In log mode every connection locks the log's index, the writer there too.
+  for (const PlatformFiles::TProcessName& process : PlatformFiles::LockingProcesses(ADatabase + "-shm"))
+    if (std::none_of(found.begin(), found.end(), [&](const auto& AKnown) { return AKnown.Id == process.Id; }))
+      found.push_back(process);
+  std::string names;
+  for (const PlatformFiles::TProcessName& process : found)
+    names += (names.empty() ? " (" : ", ") + (process.Name.empty() ? std::string() : process.Name + ", ") +
+             "process " + std::to_string(process.Id);
+  return names.empty() ? names : names + ")";
+}
+
+// What a failure says of the learner's disk, folder or database, in words
+// that name its cause; empty when it names none. ARoom: the bytes a check
+// on a copy beside the database needs, said when the disk is full (0: none).
+std::string CauseOf(const std::exception& AError, const std::string& ADatabase, int64_t ARoom) {
+  bool full = false, readOnly = false, denied = false;
+  if (const auto* engine = dynamic_cast<const EDatabaseError*>(&AError)) {
+    if (engine->IsLocked()) return "another program is using it" + WhoUses(ADatabase);
+    full = engine->IsDiskFull();
+  } else if (const auto* call = dynamic_cast<const EInOutError*>(&AError)) {
+    full = PlatformFiles::IsDiskFull(call->Error);
+    readOnly = PlatformFiles::IsReadOnlyDisk(call->Error);
+    denied = PlatformFiles::IsWriteDenied(call->Error);
+  } else if (const auto* library = dynamic_cast<const std::system_error*>(&AError)) {
+    const std::error_condition condition = library->code().default_error_condition();
+    full = condition == std::errc::no_space_on_device;
+    readOnly = condition == std::errc::read_only_file_system;
+    denied = condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted;
+  }
+  if (full)
+    return ARoom > 0 ? "the disk is full; the check needs " + FormatBytes(ARoom) + " free on it for its copy"
+                     : "the disk is full";
+  if (readOnly) return "the disk is read-only";
+  if (denied)
+    return "the folder " + ADatabase.substr(0, ADatabase.rfind(PlatformFiles::PathDelim)) + " cannot be written";
+  return {};
+}
+
 constexpr const char* kLeftAsItIs = "It was left as it is";
 constexpr const char* kHistoryBeside = ", while the learner's history lies beside it";
-
-// AConnection opened on ADatabase, or the file refused when it is no
-// database or a damaged one.
-void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase, bool AReadOnly,
-                  TKovaFolder* ABackups) {
-  AConnection.Params.Database = ADatabase;
-  AConnection.Params.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
-  AConnection.Params.ReadOnly = AReadOnly;
-  AConnection.Params.LoginTimeout = kLookWaitSeconds;
-  try {
-    AConnection.Open();
-  } catch (const EDatabaseError& e) {
-    if (!e.IsDamagedFile()) throw;
-    Refuse(e.Message, kLeftAsItIs, ABackups, BackupsIn(ABackups));
-  }
-}
 
 // What a start cut short left of the database, that its leftover would make
 // an empty file of.
@@ -144,6 +171,37 @@ std::string WhatTheLogLacks(TDatabaseConnection& AConnection) {
   return {};
 }
 
+// Refuses ADatabase for the cause AError names, when it names one; ALeftovers
+// are the leftovers it found not taken in (none when there are none).
+void RefuseForItsCause(const EDatabaseError& AError, const std::string& ADatabase,
+                       const std::vector<std::string>& ALeftovers) {
+  const std::string cause = CauseOf(AError, ADatabase, 0);
+  if (cause.empty()) return;
+  throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                            ALeftovers.empty() ? cause + ". " + kLeftAsItIs
+                                                               : cause + "; " + NotTakenIn(ALeftovers) +
+                                                                     ". Neither was changed") +
+                  ".");
+}
+
+// AConnection opened on ADatabase, or the file refused when it is no
+// database, a damaged one or one another program holds; ALeftovers as
+// RefuseForItsCause takes them.
+void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase, bool AReadOnly,
+                  TKovaFolder* ABackups, const std::vector<std::string>& ALeftovers) {
+  AConnection.Params.Database = ADatabase;
+  AConnection.Params.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
+  AConnection.Params.ReadOnly = AReadOnly;
+  AConnection.Params.LoginTimeout = kLookWaitSeconds;
+  try {
+    AConnection.Open();
+  } catch (const EDatabaseError& e) {
+    RefuseForItsCause(e, ADatabase, ALeftovers);
+    if (!e.IsDamagedFile()) throw;
+    Refuse(e.Message, kLeftAsItIs, ABackups, BackupsIn(ABackups));
+  }
+}
+
 // Each leftover is taken in only when that makes a whole file of the
 // database: a database the engine finds whole, or a first start's own empty
 // file with no history beside it. Otherwise nothing is touched.
@@ -171,10 +229,17 @@ void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>
   try {
     onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers, WhatTheLogLacks);
   } catch (const std::exception& e) {
-    throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-                                              Names(ALeftovers) + " could not be checked on a copy beside it (" +
-                                                  e.what() + "). Neither was changed; the check needs room on the "
-                                                             "disk for a copy of both."));
+    // The copy, and as much again for what the engine writes taking the
+    // leftovers in on it.
+    int64_t copy = PlatformFiles::FileSize(ADatabase);
+    for (const std::string& leftover : ALeftovers) copy += PlatformFiles::FileSize(leftover);
+    const std::string cause = CauseOf(e, ADatabase, 2 * copy);
+    throw Exception(EDatabaseError::AboutFile(
+        TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+        Names(ALeftovers) + " could not be checked on a copy beside it" +
+            (cause.empty() ? std::string(" (") + e.what() +
+                                 "). Neither was changed; the check needs room on the disk for a copy of both."
+                           : ": " + cause + ". Neither was changed.")));
   }
   if (onACopy.Fault.empty()) return;
   Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
@@ -188,10 +253,15 @@ void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>
 // a log; the engine does both for one that may write, under the write lock.
 // A first start cut short may then leave an empty file, which a commit would
 // make an empty database: the lock is let go unwritten.
-void TakeInLeftovers(const std::string& ADatabase, TKovaFolder* ABackups) {
+void TakeInLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers, TKovaFolder* ABackups) {
   TDatabaseConnection recovery;
-  OpenOrRefuse(recovery, ADatabase, false, ABackups);
-  recovery.Execute("BEGIN IMMEDIATE");
+  OpenOrRefuse(recovery, ADatabase, false, ABackups, ALeftovers);
+  try {
+    recovery.Execute("BEGIN IMMEDIATE");
+  } catch (const EDatabaseError& e) {
+    RefuseForItsCause(e, ADatabase, ALeftovers);
+    throw;
+  }
   recovery.Execute("ROLLBACK");
   recovery.Close();
 }
@@ -213,7 +283,7 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
       std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
       continue;
     }
-    TakeInLeftovers(ADatabase, ABackups);
+    TakeInLeftovers(ADatabase, leftovers, ABackups);
     break;
   }
   const int64_t size = PlatformFiles::FileSize(ADatabase);
@@ -225,7 +295,7 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
            ABackups, backups);
   }
   TDatabaseConnection connection;
-  OpenOrRefuse(connection, ADatabase, true, ABackups);
+  OpenOrRefuse(connection, ADatabase, true, ABackups, {});
 }
 
 }  // namespace Kova

@@ -14,10 +14,13 @@
 // alone (unless a checkpoint cut short left the file unreadable alone); an
 // older log of the learner's, or another learner's, is not. Otherwise the
 // database and its leftover are refused, both named, and neither touched; so
-// are they when the disk has no room for the copy. A leftover that holds
-// nothing (a log without a commit, a journal that is not hot) needs no copy.
-// A leftover that changes or goes while it is looked at is another process's
-// write going on: the look waits for it (up to 5 s) and
+// are they when the copy cannot be made, or the leftover taken in, for a cause
+// the refusal names: a full disk (with the room the copy needs), a folder that
+// cannot be written, a read-only disk, another program using the database (by
+// name and process where the system tells). A leftover that holds nothing (a
+// log without a commit, a journal that is not hot) needs no copy. A leftover
+// that changes or goes while it is looked at is another process's write going
+// on: the look waits for it (up to 5 s) and
 // looks again. Any other file is opened read-only and read once. An empty file with history, a
 // file that is no database and a damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the

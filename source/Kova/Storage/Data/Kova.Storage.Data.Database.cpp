@@ -139,16 +139,20 @@ bool NamesSyncMode(const std::string& ASQL) {
   return text.find("journal_mode") != std::string::npos || text.find("synchronous") != std::string::npos;
 }
 
+// Some writes that find the disk full (growing the shared-memory index, a
+// sync, a resize) come back as plain I/O errors; the system's code tells.
+bool MeansDiskFull(int AResult, int ASystemError) {
+  return (AResult & 0xff) == SQLITE_FULL ||
+         ((AResult & 0xff) == SQLITE_IOERR && PlatformFiles::IsDiskFull(ASystemError));
+}
+
 // What an engine error tells of the file itself, in words; empty when it
 // tells nothing of it (a statement's own error, say).
 std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AParams) {
+  if (MeansDiskFull(AResult, ASystemError)) return "disk full";
   switch (AResult & 0xff) {
     case SQLITE_NOTADB: return "not a database";
     case SQLITE_CORRUPT: return "damaged";
-    case SQLITE_FULL: return "disk full";
-    // Some writes that find the disk full (growing the shared-memory index, a
-    // sync, a resize) come back as plain I/O errors; the system's code tells.
-    case SQLITE_IOERR: return PlatformFiles::IsDiskFull(ASystemError) ? "disk full" : "";
     case SQLITE_READONLY: return AResult == SQLITE_READONLY_DIRECTORY ? "read-only folder" : "read-only";
     case SQLITE_CANTOPEN:
       // One text for every case, and for a file it could not create the
@@ -166,6 +170,16 @@ std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AP
 bool EDatabaseError::IsDamagedFile() const {
   KOVA_TRACK();
   return (ResultCode & 0xff) == SQLITE_NOTADB || (ResultCode & 0xff) == SQLITE_CORRUPT;
+}
+
+bool EDatabaseError::IsDiskFull() const {
+  KOVA_TRACK();
+  return MeansDiskFull(ResultCode, SystemError);
+}
+
+bool EDatabaseError::IsLocked() const {
+  KOVA_TRACK();
+  return (ResultCode & 0xff) == SQLITE_BUSY;
 }
 
 std::string EDatabaseError::AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText) {
@@ -231,10 +245,11 @@ void TDatabaseConnection::Open() {
   sqlite3* handle = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &handle, flags, TLogBatching::VfsName());
   if (result != SQLITE_OK) {
-    const std::string message = ErrorMessage(result, handle ? sqlite3_system_errno(handle) : 0,
-                                             handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));
+    const int systemError = handle ? sqlite3_system_errno(handle) : 0;
+    const std::string message =
+        ErrorMessage(result, systemError, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result));
     sqlite3_close_v2(handle);
-    throw EDatabaseError(message, result);
+    throw EDatabaseError(message, result, systemError);
   }
   FHandle = handle;
   FGeneration = NextGeneration();
@@ -487,9 +502,9 @@ TStatementCounts TDatabaseConnection::StatementCounts() {
 
 void TDatabaseConnection::RaiseEngineError(int AResult) const {
   KOVA_TRACK();
-  throw EDatabaseError(ErrorMessage(AResult, FHandle ? sqlite3_system_errno(FHandle) : 0,
-                                    FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult)),
-                       AResult);
+  const int systemError = FHandle ? sqlite3_system_errno(FHandle) : 0;
+  throw EDatabaseError(ErrorMessage(AResult, systemError, FHandle ? sqlite3_errmsg(FHandle) : sqlite3_errstr(AResult)),
+                       AResult, systemError);
 }
 
 std::string TDatabaseConnection::ErrorMessage(int AResult, int ASystemError, const std::string& AEngineText) const {

@@ -69,14 +69,22 @@ class TClientStatement;
 
 class EDatabaseError : public EKovaException {
 public:
-  EDatabaseError(std::string AMessage, int AResultCode) : EKovaException(std::move(AMessage)), ResultCode(AResultCode) {}
+  EDatabaseError(std::string AMessage, int AResultCode, int ASystemError = 0)
+      : EKovaException(std::move(AMessage)), ResultCode(AResultCode), SystemError(ASystemError) {}
   // How the data layer names a database file in its errors: "<ALabel>
   // <APath>: <AText>"; an empty label reads "Database".
   static std::string AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText);
   // The file is no database, or a damaged one.
   bool IsDamagedFile() const;
+  // The disk, or the user's share of it, is full.
+  bool IsDiskFull() const;
+  // Another connection held the lock the engine waited for, up to the busy time-out.
+  bool IsLocked() const;
   // The engine's extended result code.
   int ResultCode;
+  // The system's code of the file call that failed under an I/O error
+  // (errno; on Windows the last error); 0 when there is none.
+  int SystemError;
 };
 
 struct TDatabaseParams {
