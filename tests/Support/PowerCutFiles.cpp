@@ -326,6 +326,16 @@ void TPowerCutFiles::ScatterUnsynced(const std::string& APath, int64_t AFrom, ui
   file.Write(bytes);
 }
 
+void TPowerCutFiles::LoseWrite(const std::string& APath, int64_t AFrom, int64_t ATo, const std::string& AHeld) {
+  TBaseFile file(APath);
+  if (!file.IsOpen() || AHeld.empty()) return;
+  std::string bytes = file.Read();
+  const size_t to = std::min(static_cast<size_t>(ATo), bytes.size());
+  const size_t from = static_cast<size_t>(AFrom);
+  for (size_t i = from; i < to; ++i) bytes[i] = AHeld[(i - from) % AHeld.size()];
+  file.Write(bytes);
+}
+
 void TPowerCutFiles::LoseRename(const std::string& ATarget) {
   const std::filesystem::path target(ATarget);
   const std::string name = target.filename().string();

@@ -10,8 +10,9 @@
 // them or all but the first AKept, newest first: the disk as a cut would have
 // left it. RestoreScattered() plays a file system that writes pages in any
 // order and keeps a file's size but not its data: each page an unsynced
-// change touched reaches the disk or not. LoseRename() plays one that loses
-// a rename but keeps a create after it. Outside a watched folder, and
+// change touched reaches the disk or not. LoseWrite() plays one that lost
+// one write of a file and shows what its blocks held before. LoseRename()
+// plays one that loses a rename but keeps a create after it. Outside a watched folder, and
 // before Watch, it only passes calls on.
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
   // The same for a file written without the engine and never synced: each
   // page of APath from AFrom on keeps its bytes or reads as zeros.
   static void ScatterUnsynced(const std::string& APath, int64_t AFrom, uint32_t ASeed);
+  // A disk that kept the size of a file written without the engine and
+  // never synced but lost the bytes [AFrom, ATo) of APath: they read as what
+  // its blocks held before, AHeld over and over (zeros, or the bytes of a
+  // file deleted earlier), so that the lines around them run into them.
+  static void LoseWrite(const std::string& APath, int64_t AFrom, int64_t ATo, const std::string& AHeld);
   // A disk that writes a folder's entries back in any order keeps a later
   // create there but loses a rename no sync of the folder followed: ATarget,
   // the rename's new name, is gone with what was made from it under names

@@ -383,6 +383,55 @@ TEST_F(StudyPowerCut, ACutThatLosesAnyUnsyncedPageKeepsEveryAnswerOnce) {
   }
 }
 
+// A disk that kept the event log's size but lost some of its writes shows
+// what their blocks held before: zeros, or bytes of an older file, into which
+// the lines around them run. Lost before the line of the last answer
+// recorded, they leave answers without a line that reads whole as theirs, one
+// run on into the tail of another line, one with a hole of zeros. The next
+// start, whose lines rotate the file into a segment, writes each such
+// answer's line again: after it every answer has one readable line.
+TEST_F(StudyPowerCut, AnAnswerWhoseLineNoLongerReadsWholeHasItWrittenAgain) {
+  struct TLoss {
+    int32_t Line;     // the line the loss starts in, counted from 0
+    double From, To;  // where it starts in that line and ends in the next, as parts of their lengths
+    bool Zeros;       // else the blocks held the log's bytes from a little before
+  };
+  const struct {
+    const char* Name;
+    std::vector<TLoss> Losses;
+  } cases[] = {
+      {"a line run into the tail of another", {{40, 0.5, 0.6, false}}},
+      {"a line run into the tail of another, a later one with a hole of zeros",
+       {{40, 0.5, 0.6, false}, {70, 0.2, 0.1, true}}},
+  };
+  const int32_t answers = Quillo::TQuilloRuntime::EventLogMaxLines - 1;
+  uint64_t seed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Begin("users-merged-" + std::to_string(++seed));
+    Study(answers, kStart, seed, true);
+    ASSERT_EQ(Recorded.size(), static_cast<size_t>(answers));
+    const std::string bytes = TTempFolder::ReadBytes(CurrentLog());
+    std::vector<int64_t> starts{0};
+    for (size_t end = bytes.find("\r\n"); end != std::string::npos; end = bytes.find("\r\n", end + 2))
+      starts.push_back(static_cast<int64_t>(end) + 2);
+    ASSERT_EQ(starts.size(), static_cast<size_t>(answers) + 1) << "one line for each answer";
+    const auto at = [&](int32_t ALine, double APart) {
+      return starts[ALine] + static_cast<int64_t>(APart * static_cast<double>(starts[ALine + 1] - 2 - starts[ALine]));
+    };
+    for (const TLoss& loss : c.Losses) {
+      const int64_t from = at(loss.Line, loss.From), to = at(loss.Line + 1, loss.To);
+      // An older file's bytes, 30 off from these: no line of it lines up with one here.
+      const std::string held = loss.Zeros ? std::string(1, '\0')
+                                          : bytes.substr(static_cast<size_t>(from - 30), static_cast<size_t>(to - from));
+      TPowerCutFiles::LoseWrite(CurrentLog(), from, to, held);
+    }
+    ExpectTheLearnerStartsWithEverythingKept(seed);
+    EXPECT_FALSE(NewestSegment().empty()) << "the log did not rotate";
+    if (HasFailure()) return;
+  }
+}
+
 // A segment of the event log goes missing: a cut right after a rotation on a
 // disk that kept the new current file but lost the rename before it (what
 // the rotation's sync of its folder rules out, and what a removed newest

@@ -57,7 +57,7 @@ inline TStoredAnswer StoredAnswer(const TRelationalRecord& ARow) {
 }
 
 // The answers of the event log in the users folder, in replay order; the
-// text of each line that does not parse goes to ABroken.
+// text of each line that is not the very line of its event goes to ABroken.
 inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder, std::vector<std::string>& ABroken) {
   TOwnedPtr<TTestRoot> root(New<TTestRoot>());
   TSmartFolder* users = New<TSmartFolder>(root.get(), nullptr, AUsersFolder);
@@ -67,6 +67,8 @@ inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder,
   log->ProcessLines(
       [&](const std::string& ALine, int32_t) {
         try {
+          // One run into another line's tail may still parse, as another answer or this one twice.
+          if (TSRSEventLines::EventIdOfLine(ALine).empty()) throw Exception("not an event's line");
           answers.push_back(StoredAnswer(TSRSEventLines::AnswerEventRecord(ALine)));
         } catch (const std::exception&) {
           ABroken.push_back(ALine);

@@ -272,6 +272,33 @@ bool HoldsEvent(const nlohmann::json& AObject, const TLineShape& AShape) {
   });
 }
 
+// The line AObject's event makes, AObject holding every key of AShape's
+// event with a value of its kind.
+std::string LineOfEvent(const nlohmann::json& AObject, const TLineShape& AShape) {
+  // Reserved, so that the values' references stay where they point.
+  std::vector<std::string> texts;
+  std::vector<TStringArray> lists;
+  texts.reserve(AShape.Keys.size());
+  lists.reserve(AShape.Keys.size());
+  std::vector<TEventValue> values;
+  values.reserve(AShape.Keys.size());
+  for (const TLineKey& key : AShape.Keys) {
+    const nlohmann::json& value = AObject.at(key.Key);
+    switch (key.Kind) {
+      case kkText:
+        values.emplace_back(std::in_place_index<kkText>, &texts.emplace_back(value.get<std::string>()));
+        break;
+      case kkReal: values.emplace_back(std::in_place_index<kkReal>, value.get<double>()); break;
+      case kkInteger: values.emplace_back(std::in_place_index<kkInteger>, value.get<int32_t>()); break;
+      case kkBoolean: values.emplace_back(std::in_place_index<kkBoolean>, value.get<bool>()); break;
+      case kkStrings:
+        values.emplace_back(std::in_place_index<kkStrings>, &lists.emplace_back(value.get<TStringArray>()));
+        break;
+    }
+  }
+  return BuildLine(AShape, values);
+}
+
 // The member under AKey, nil when the object is nil or lacks it.
 const nlohmann::json* Member(const nlohmann::json* AObject, const std::string& AKey) {
   if (!AObject || !AObject->is_object()) return nullptr;
@@ -419,7 +446,13 @@ std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
   // cut lost, is not the event's line, even when it opens and ends as one.
   if (!ALine.starts_with("{\"event_id\":\"") || !ALine.ends_with('}')) return "";
   const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
-  if (!parsed.is_object() || !(HoldsEvent(parsed, AnswerShape()) || HoldsEvent(parsed, OverrideShape()))) return "";
+  if (!parsed.is_object()) return "";
+  const TLineShape* shape = HoldsEvent(parsed, AnswerShape())     ? &AnswerShape()
+                            : HoldsEvent(parsed, OverrideShape()) ? &OverrideShape()
+                                                                  : nullptr;
+  // Only the line its event makes: one run into another line's tail may
+  // still parse, with a key twice or one of neither.
+  if (!shape || LineOfEvent(parsed, *shape) != ALine) return "";
   return parsed["event_id"].get<std::string>();
 }
 

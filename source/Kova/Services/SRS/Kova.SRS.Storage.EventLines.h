@@ -49,7 +49,8 @@ public:
   // The text of each element of an array that is not null.
   static TStringArray JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey);
   // The "event_id" of a line that reads whole as an event of either kind
-  // (every key, each with a value of its kind); empty for any other line.
+  // (every key, each with a value of its kind) and is the very line that
+  // event makes; empty for any other line.
   static std::string EventIdOfLine(const std::string& ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);

@@ -256,14 +256,18 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
           if (ANumber == 1) own = !id.empty() && id == eventId;
           ALogged.insert(std::move(id));
         },
-        readable);
+        readable,
+        // A line before the level's that is no event's whole line may have been the only line of a row up to
+        // the level's ids.
+        [](const std::string& ALine) { return !TSRSEventLines::EventIdOfLine(ALine).empty(); });
     // The full read below accounts for the segments read now as well.
     FReadableSegmentsChanged = readable != stored;
     FReadableSegments = std::move(readable);
     // Each row up to the level's ids has its line at or before the level's line.
     if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
-    // The line is gone (a power cut took the log's end), a hole before it may
-    // have taken lines of rows up to the level, or the log is another: nothing is known.
+    // The line is gone (a power cut took the log's end), a hole or a line
+    // that does not read whole before it may have taken lines of rows up to
+    // the level, or the log is another: nothing is known.
     ALogged.clear();
   }
   FEventLog->ProcessLines(

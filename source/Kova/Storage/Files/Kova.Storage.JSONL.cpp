@@ -82,6 +82,16 @@ std::vector<std::string> SplitSegmentText(std::string text) {
   return lines;
 }
 
+// AText holds no hole, and every line of it that is not blank passes AWhole
+// (when given): no line of it was lost.
+bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
+  if (HoldsHole(AText)) return false;
+  if (!AWhole) return true;
+  const std::vector<std::string> lines = SplitSegmentText(std::string(AText));
+  return std::all_of(lines.begin(), lines.end(),
+                     [&](const std::string& ALine) { return Trim(ALine).empty() || AWhole(ALine); });
+}
+
 // Held while a worker changes a segment from plain to .gz and while a log
 // replays, so that a replay never lists a segment that then changes under it.
 // One for the process: two logs may share a folder.
@@ -408,7 +418,7 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
 }
 
 bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                                                    TStorageSegmentKeys& AReadable) {
+                                                    TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
@@ -419,7 +429,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // A segment that cannot be read may have held lines the caller lacks: nothing is known then. A
   // segment never changes once written, so one read whole before under the same key is not read
   // again. The texts from the line's segment on are kept for the replay, so none is decompressed twice.
-  // A hole before the line may have held lines of the caller's: nothing is known then either.
+  // A hole before the line, or a line there that does not read whole, may have held lines of the
+  // caller's: nothing is known then either.
   TStorageSegmentKeys readable;
   std::vector<std::string> texts;
   bool holed = false;
@@ -437,7 +448,7 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
     if (segment >= next)
       texts.push_back(std::move(text));
     else
-      holed = holed || HoldsHole(text);
+      holed = holed || !LinesStandWhole(text, AWhole);
   }
   if (FCurrentFile->Exists()) {
     const TBytes bytes = FCurrentFile->ReadBytes();
@@ -447,7 +458,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   }
   // The line's own file is the first kept: its segment's, or the current file's.
   const bool found = WholeLineAt(texts.front(), ASpot);
-  holed = holed || (found && HoldsHole(std::string_view(texts.front()).substr(0, static_cast<size_t>(ASpot.Offset))));
+  const std::string_view beforeSpot = std::string_view(texts.front()).substr(0, static_cast<size_t>(ASpot.Offset));
+  holed = holed || (found && !LinesStandWhole(beforeSpot, AWhole));
   // A segment known before that is gone (removed, a folder in its place, or
   // a move a power cut lost) may have held lines the caller lacks.
   const bool missing = NamesMissingSegment(AReadable, segments);

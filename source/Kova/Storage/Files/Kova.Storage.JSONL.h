@@ -37,9 +37,11 @@
 //   ProcessLinesFrom replays from there when a whole line still stands at
 //   that place: in the segment of that name, then every segment made after
 //   it (by the time in its id) and the current file; or, with no such
-//   segment, in the current file. A hole (a NUL byte) before that place, in
-//   its file or a segment read, makes it replay nothing: the lines written
-//   there are lost. Every .gz segment is read first: one that
+//   segment, in the current file. A hole (a NUL byte) or a line that fails
+//   the caller's check before that place, in its file or a segment read,
+//   makes it replay nothing: the lines written there are lost. Only the
+//   bytes read anyway are checked: the current file holds at most MaxLines
+//   lines. Every .gz segment is read first: one that
 //   cannot be read makes it replay nothing; one whose key (name, size, time
 //   of last write) the caller holds from an earlier replay counts as read,
 //   as a segment never changes once written; the worker reads back each
@@ -61,7 +63,7 @@
 //   log works on objects of its own that share its file operations.
 // The caller serialises creation, appends and replays. A lock of the process
 // keeps replays and the workers' segment changes apart, also those of two
-// logs over one folder; a replay's handler must not wait for a worker.
+// logs over one folder; a replay's handler and check must not wait for a worker.
 #include <memory>
 #include <mutex>
 #include <set>
@@ -90,7 +92,7 @@ public:
   TStorageLineSpot AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
   bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable) override;
+                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) override;
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override;
 
   int32_t LineCount() const { return FLineCount; }

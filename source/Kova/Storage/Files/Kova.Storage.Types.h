@@ -40,6 +40,8 @@ using TFileAttributes = TSet<TFileAttribute, uint32_t>;
 
 // Receives one line of a text file and its number, counted from 1.
 using TTextLineHandler = std::function<void(const std::string& ALine, int32_t ALineNumber)>;
+// True when a line reads whole, as its writer wrote it.
+using TTextLineCheck = std::function<bool(const std::string& ALine)>;
 
 // An append-only journal of text lines. The object behind it belongs to its
 // owner in the object tree; the interface does not keep it alive.
@@ -65,13 +67,14 @@ public:
   // The line at ASpot, then every stored line after it, numbered from 1;
   // false, and nothing passed, when no whole line stands there (a power cut
   // took it, or the log is not the one the spot was taken in), a hole stands
-  // before it (a power cut kept a file's size but not all its data), a
-  // segment AReadable names is gone, or a part of the log cannot be read.
-  // Segments whose keys AReadable holds are taken as readable and whole
-  // unread; unless a part cannot be read it then holds the keys of every
-  // segment now known readable.
+  // before it (a power cut kept a file's size but not all its data), a line
+  // before it that the log reads fails AWhole (a power cut ran it into
+  // another or cut it short), a segment AReadable names is gone, or a part
+  // of the log cannot be read. Segments whose keys AReadable holds are taken
+  // as readable and whole unread; unless a part cannot be read it then holds
+  // the keys of every segment now known readable.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                                TStorageSegmentKeys& AReadable) = 0;
+                                TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) = 0;
   // Adds to AReadable the keys of the segments the log has made and read
   // back whole since the last call, each in place of its name, and the names
   // of those made and not yet read back; false when there are none.

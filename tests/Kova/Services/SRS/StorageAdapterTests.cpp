@@ -42,9 +42,9 @@ public:
     FLog->ProcessLines(AHandler, ABufferSize);
   }
   bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable) override {
+                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) override {
     GivenReadable = AReadable;
-    return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable);
+    return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
   }
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
   IStorageLineLog* Log() const { return FLog; }
@@ -641,7 +641,9 @@ TEST_F(SRSEventLogLevel, ALevelThatCannotBeTrustedFallsBackToTheWholeLog) {
 // A power cut that kept the log's size but not all its data leaves holes:
 // NUL bytes where lines were, also before a level's line that still stands,
 // and lines whose middle is gone, one opening with an event's id and ending
-// as another line does. The start then reads the whole log and counts only
+// as another line does. Where the disk's blocks held other bytes before, no
+// hole is left: a line runs into them and on into the tail of the next, or is
+// cut short before its line end. The start then reads the whole log and counts only
 // lines that read whole as their event: each row lacking one gets it, once.
 // A hole after the level's line is no reason to read the whole log.
 TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
@@ -650,14 +652,18 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
     // The bytes of the answers' lines lost: from the start of one line
     // (index) plus an offset to the start of another plus an offset.
     int FromLine, FromOffset, ToLine, ToOffset;
+    // They read as the bytes from 30 before them, not as NUL bytes.
+    bool Stale;
     int32_t WholeReplays;
     std::vector<const char*> Lost;
   };
   const TCase cases[] = {
       // e3's line then follows the hole on its line: it does not read whole either.
-      {"e2's line, before the level's", 1, 0, 2, 0, 1, {"e2", "e3"}},
-      {"from inside e2's line to inside e3's", 1, 40, 2, 40, 1, {"e2", "e3"}},
-      {"after the level's line", 4, 0, 4, 8, 0, {}},
+      {"e2's line, before the level's", 1, 0, 2, 0, false, 1, {"e2", "e3"}},
+      {"from inside e2's line to inside e3's", 1, 40, 2, 40, false, 1, {"e2", "e3"}},
+      {"after the level's line", 4, 0, 4, 8, false, 0, {}},
+      {"e2's line run into the tail of e3's", 1, 40, 2, 40, true, 1, {"e2", "e3"}},
+      {"e2's line cut short before its line end", 1, 40, 2, -3, true, 1, {"e2"}},
   };
   Open();
   for (const TCase& c : cases) {
@@ -670,7 +676,10 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
       starts.push_back(at + 2);
     const size_t from = starts[c.FromLine] + c.FromOffset, to = starts[c.ToLine] + c.ToOffset;
     kept.resize(std::max(kept.size(), to));
-    std::fill(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+    if (c.Stale)
+      kept.replace(from, to - from, kept.substr(from - 30, to - from));
+    else
+      std::fill(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.begin() + static_cast<std::ptrdiff_t>(to), '\0');
     TTempFolder::WriteBytes(LogPath(), kept);
     std::string level = kept;
     for (const char* id : c.Lost) level += RebuiltLine(id);

@@ -677,6 +677,61 @@ TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
   }
 }
 
+// A line before a spot that fails the caller's check (a power cut ran it into
+// the tail of another or cut it short, leaving no hole) may have been the only
+// line of a record of the caller's: a replay from the spot gives nothing,
+// whether the line is in the spot's own file or in a segment read before it.
+// Only what the replay reads is checked: the lines of a segment known by its
+// key are not, nor is a line after the spot a reason to fail.
+TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
+  TStorageJSONLRotatingLineLog* log = Log(3);
+  for (const char* line : {"a", "b", "c", "d"}) log->AppendLine(line);
+  const TStorageLineSpot e = log->AppendLine("e");
+  Settle(log);
+  ASSERT_EQ(Segments().size(), 1u);
+  const std::string current = Temp / "srs.events.jsonl", segment = Temp / Segments()[0];
+  const std::string currentBytes = TTempFolder::ReadBytes(current);
+  std::vector<std::string> checked;
+  // A line reads whole unless it opens with '#'.
+  const TTextLineCheck whole = [&](const std::string& ALine) {
+    checked.push_back(ALine);
+    return !ALine.starts_with("#");
+  };
+  TStorageSegmentKeys readable;
+  const auto from = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> lines;
+    checked.clear();
+    if (!log->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable, whole))
+      return std::nullopt;
+    return lines;
+  };
+  ASSERT_EQ(from(), (std::vector<std::string>{"e"}));
+  EXPECT_EQ(checked, (std::vector<std::string>{"a", "b", "c", "d"}));
+  const TStorageSegmentKeys known = readable;
+  ASSERT_EQ(from(), (std::vector<std::string>{"e"}));
+  EXPECT_EQ(checked, (std::vector<std::string>{"d"})) << "a segment known by its key was checked";
+  const struct {
+    const char* Name;
+    std::string Path, Bytes;
+    std::optional<std::vector<std::string>> Replayed;
+  } cases[] = {
+      {"in the spot's file", current, "#\r\ne\r\n", std::nullopt},
+      {"in a segment before", segment, GzipBytes("a\r\n#bc\r\n"), std::nullopt},
+      {"in a plain segment before", Temp / SegmentName(), "#x\r\n", std::nullopt},
+      {"after the spot", current, currentBytes + "#f\r\n", std::vector<std::string>{"e", "#f"}},
+  };
+  const std::string segmentBytes = TTempFolder::ReadBytes(segment);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder::WriteBytes(c.Path, c.Bytes);
+    readable = known;
+    EXPECT_EQ(from(), c.Replayed);
+    TTempFolder::WriteBytes(current, currentBytes);
+    TTempFolder::WriteBytes(segment, segmentBytes);
+    if (c.Path != current && c.Path != segment) std::filesystem::remove(c.Path);
+  }
+}
+
 // A replay from a spot takes the segments whose keys it is given as read,
 // and gives back the key of every segment it knows to be readable, as the
 // worker gives those it wrote; a segment whose size or time of last write
