@@ -182,15 +182,22 @@ void MoveFile(const std::string& source, const std::string& target) {
   DeleteFile(source);
 }
 
-int64_t FileSize(const std::string& path) {
+bool GetFileStamp(const std::string& path, TFileStamp& stamp) {
   struct stat info {};
-  return StatPath(path, info) ? info.st_size : -1;
+  if (!StatPath(path, info)) return false;
+  stamp = {info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
+  return true;
+}
+
+int64_t FileSize(const std::string& path) {
+  TFileStamp stamp;
+  return GetFileStamp(path, stamp) ? stamp.Size : -1;
 }
 
 int64_t LastWriteUtcMillis(const std::string& path) {
-  struct stat info {};
-  if (!StatPath(path, info)) RaiseErrno(errno);
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+  TFileStamp stamp;
+  if (!GetFileStamp(path, stamp)) RaiseErrno(errno);
+  return stamp.LastWriteUtcMillis;
 }
 
 void SetLastWriteUtcMillis(const std::string& path, int64_t utcMillis) {

@@ -508,8 +508,9 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
 
 std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
   KOVA_TRACK();
-  return FFileOps->GetFileName(APath) + "|" + std::to_string(FFileOps->GetFileSize(APath)) + "|" +
-         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(APath)));
+  const TFileSizeAndDate stamp = FFileOps->GetFileSizeAndModifiedDate(APath);
+  return FFileOps->GetFileName(APath) + "|" + std::to_string(stamp.Size) + "|" +
+         std::to_string(DateTimeToUnixMillis(stamp.ModifiedDate));
 }
 
 bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {
