@@ -6,10 +6,13 @@
 // (500,000 lines), every segment known from the last start: the folder
 // listed, each known segment looked for and its key checked, the current
 // file read. The figure is the time per start.
-// And a learner's start over a long event log: the log created over the
-// users folder, the learner's stores opened and the storage adapter's
-// levelling replay from its spot, with 1,000 and 5,000 older segments of 100
-// lines (and none), every segment known from the start before. The figure is
+// And a learner's start over a long event log, as the program starts its
+// stores (Quillo::OpenQuilloStores: the deck opened, the event log created
+// over the users folder, the learner database's guard, the learner store
+// opened and the storage adapter's levelling replay from its spot), with
+// 1,000 and 5,000 older segments of 100 lines (and none), every segment known
+// from the start before. The log's worker finishes its first sweep outside
+// the timing, as the learner does not wait for it. The figure is
 // the time per start; target: the 5,000 start at most 3.5 times the 1,000
 // start. Counted through the log's file operations, per start: the folder's
 // listings (`listings`), the reads of known segments (`known_segment_reads`)
@@ -29,11 +32,13 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.Relational.h"
-#include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Net.Compression.h"
+#include "Kova.Storage.Helpers.h"
 #include "Kova.Storage.JSONL.h"
+#include "QuilloRuntime.h"
+#include "StudyRuntime.h"
 
 namespace {
 
@@ -50,9 +55,11 @@ Kova::TBytes PackedSegment() {
                                            Kova::clFastest);
 }
 
-// Writes APacked into AFolder as a segment of a fresh id; gives its name.
-std::string WriteSegment(const std::filesystem::path& AFolder, const Kova::TBytes& APacked) {
-  const std::string name = Kova::NewCompactUuidv7() + "." + kDevice + ".srs.events.jsonl.gz";
+// Writes APacked into AFolder as a segment of a fresh id made on ADevice;
+// gives its name.
+std::string WriteSegment(const std::filesystem::path& AFolder, const Kova::TBytes& APacked,
+                         const std::string& ADevice = kDevice) {
+  const std::string name = Kova::NewCompactUuidv7() + "." + ADevice + ".srs.events.jsonl.gz";
   std::ofstream out(AFolder / name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(APacked.data()), static_cast<std::streamsize>(APacked.size()));
   return name;
@@ -126,16 +133,16 @@ public:
   }
 };
 
-// One learner folder with its deck and its stores, started again and again.
+// One learner folder with its deck and its stores, started again and again
+// as the program starts them, in a runtime of its own (the device id is kept
+// in its support folder).
 class TLearner {
 public:
-  TLearner(Kova::TKovaObject* ARoot, const std::filesystem::path& AFolder, int32_t ASegments)
-      : FRoot(ARoot), FFolder(AFolder) {
-    std::filesystem::remove_all(FFolder);
-    std::filesystem::create_directories(FFolder / "users");
-    std::filesystem::create_directories(FFolder / "decks");
-    Kova::TBenchDeck::Build(FRoot, kCards, Kova::TBenchDeck::DeckPath(FFolder.string(), kCards));
-    for (int32_t i = 0; i < ASegments; ++i) WriteSegment(FFolder / "users", FPacked);
+  TLearner(const std::filesystem::path& AFolder, int32_t ASegments)
+      : FFolder(Fresh(AFolder)), FRuntime((FFolder / "support").string()) {
+    Kova::TBenchDeck::Build(FRuntime.Runtime(), kCards, Kova::TBenchDeck::DeckPath(FFolder.string(), kCards));
+    const std::string device = Kova::TStorageHelpers::DeviceId();
+    for (int32_t i = 0; i < ASegments; ++i) WriteSegment(FFolder / "users", FPacked, device);
     // The first start reads the whole log, the second from the level's spot;
     // an answer after each keeps what it found.
     for (int i = 0; i < 2; ++i) {
@@ -147,54 +154,52 @@ public:
   ~TLearner() { std::filesystem::remove_all(FFolder); }
 
   // Gives the next start a segment it has not seen.
-  void AddSegment() {
-    Ops->NewSegment = WriteSegment(FFolder / "users", FPacked);
-  }
+  void AddSegment() { Ops->NewSegment = WriteSegment(FFolder / "users", FPacked, Kova::TStorageHelpers::DeviceId()); }
 
   void Start() {
-    FUsers = Kova::New<Kova::TSmartFolder>(FRoot, nullptr, (FFolder / "users").string(), Ops);
-    auto* decks = Kova::New<Kova::TSmartFolder>(FUsers, nullptr, (FFolder / "decks").string());
-    Kova::TDataStoreOptions readOnly;
-    readOnly.ReadOnly = true;
-    auto* deck =
-        Kova::New<Kova::TDataStore>(FUsers, Kova::TBenchDeck::DeckId(kCards), Kova::dbSQLite, decks, readOnly);
-    FLog = Kova::TStorageJSONL::CreateRotatingLineLog(FUsers, FUsers->GetFile("srs.events.jsonl"), kDevice, 100);
-    auto* learner = Kova::New<Kova::TDataStore>(FUsers, "learner", Kova::dbSQLite, FUsers);
-    FAdapter = Kova::New<Kova::TSRSRelationalStorageAdapter>(FUsers, deck, learner, FLog);
+    FStart = Kova::New<Kova::TKovaObject>(FRuntime.Runtime());
+    auto* users = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "users").string(), Ops);
+    auto* decks = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "decks").string());
+    FStores = Quillo::OpenQuilloStores(FStart, decks, Kova::TBenchDeck::DeckId(kCards), users);
   }
 
   // Lets the log's worker finish its first sweep, then frees the stores.
   void Stop() {
-    dynamic_cast<Kova::TStorageJSONLRotatingLineLog*>(FLog)->WaitForWorker(60000);
-    FUsers->Free();
+    dynamic_cast<Kova::TStorageJSONLRotatingLineLog*>(FStores.EventLog)->WaitForWorker(60000);
+    FStart->Free();
   }
 
   void Answer() {
-    Kova::TOwnedPtr<Kova::TSRSAnswerEvent> event(Kova::New<Kova::TSRSAnswerEvent>(FRoot));
+    Kova::TOwnedPtr<Kova::TSRSAnswerEvent> event(Kova::New<Kova::TSRSAnswerEvent>(FRuntime.Runtime()));
     event->EventId = Kova::NewCompactUuidv7();
     event->UserId = "u1";
     event->DeckId = Kova::TBenchDeck::DeckId(kCards);
     event->CardId = "card-1";
     event->SessionId = "s1";
     event->TimestampUTC = 46000;
-    FAdapter->WriteEvent(event.get());
+    FStores.Adapter->WriteEvent(event.get());
   }
 
   const std::shared_ptr<TCountingFileOperations> Ops = std::make_shared<TCountingFileOperations>();
 
 private:
-  Kova::TKovaObject* FRoot;
+  static std::filesystem::path Fresh(const std::filesystem::path& AFolder) {
+    std::filesystem::remove_all(AFolder);
+    std::filesystem::create_directories(AFolder / "users");
+    std::filesystem::create_directories(AFolder / "decks");
+    return AFolder;
+  }
+
   std::filesystem::path FFolder;
+  Kova::TStudyRuntime FRuntime;
   const Kova::TBytes FPacked = PackedSegment();
-  Kova::TSmartFolder* FUsers = nullptr;
-  Kova::IStorageLineLog* FLog = nullptr;
-  Kova::TSRSRelationalStorageAdapter* FAdapter = nullptr;
+  Kova::TKovaObject* FStart = nullptr;
+  Quillo::TQuilloStores FStores;
 };
 
 void Start(benchmark::State& state) {
   const auto segments = static_cast<int32_t>(state.range(0));
-  Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
-  TLearner learner(root.get(), std::filesystem::temp_directory_path() / "kova-log-start-bench", segments);
+  TLearner learner(std::filesystem::temp_directory_path() / "kova-log-start-bench", segments);
   learner.Ops->Reset();
   for (auto _ : state) {
     learner.Start();
