@@ -263,9 +263,13 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    // The mask first: it costs no system call, the kind check a stat.
     if (mask != "*" && !MatchesMask(name, mask)) continue;
-    if (DirectoryExists(folder + '/' + name) == directories) names.push_back(name);
+    // The listing's own kind where it gives one; a link or an unknown kind
+    // costs a stat, which follows links.
+    const bool folderEntry = entry->d_type == DT_DIR   ? true
+                             : entry->d_type == DT_REG ? false
+                                                       : DirectoryExists(folder + '/' + name);
+    if (folderEntry == directories) names.push_back(name);
   }
   return names;
 }
