@@ -6,26 +6,64 @@
 // (500,000 lines), every segment known from the last start: the folder
 // listed, each known segment looked for and its key checked, the current
 // file read. The figure is the time per start.
+// And a learner's start over a long event log, as the program starts its
+// stores (Quillo::OpenQuilloStores: the deck opened, the event log created
+// over the users folder, the learner database's guard, the learner store
+// opened and the storage adapter's levelling replay from its spot), with
+// 1,000 and 5,000 older segments of 100 lines (and none), every segment known
+// from the start before. The log's worker finishes its first sweep outside
+// the timing, as the learner does not wait for it. The figure is
+// the time per start; target: the 5,000 start at most 3.5 times the 1,000
+// start. Counted through the log's file operations, per start: the folder's
+// listings (`listings`), the reads of known segments (`known_segment_reads`)
+// and, on one more start after a segment was added, the reads of that new
+// one (`new_segment_reads`).
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "BenchDeck.h"
 #include "Kova.Core.UUIDv7.h"
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
+#include "Kova.SRS.Storage.Relational.h"
 #include "Kova.Storage.File.h"
+#include "Kova.Storage.Folder.h"
 #include "Kova.Net.Compression.h"
+#include "Kova.Storage.Helpers.h"
 #include "Kova.Storage.JSONL.h"
+#include "QuilloRuntime.h"
+#include "StudyRuntime.h"
 
 namespace {
 
 const std::string kLine =
     R"({"event_id":"AZgq3yT1cXK8bmSxV0nEhw","user_id":"u1","deck_id":"d1","card_id":"c1042",)"
     R"("correct":true,"response_time_ms":1834,"stage_before":3,"timestamp_utc":46367.51234})";
+const std::string kDevice = "DEVICEdevice0123456789";
+
+// A gzipped segment of 100 answer lines.
+Kova::TBytes PackedSegment() {
+  std::string segment;
+  for (int32_t i = 0; i < 100; ++i) segment += kLine + "\r\n";
+  return Kova::TCompressionUtils::Compress(Kova::TBytes(segment.begin(), segment.end()), Kova::caGZip,
+                                           Kova::clFastest);
+}
+
+// Writes APacked into AFolder as a segment of a fresh id made on ADevice;
+// gives its name.
+std::string WriteSegment(const std::filesystem::path& AFolder, const Kova::TBytes& APacked,
+                         const std::string& ADevice = kDevice) {
+  const std::string name = Kova::NewCompactUuidv7() + "." + ADevice + ".srs.events.jsonl.gz";
+  std::ofstream out(AFolder / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(APacked.data()), static_cast<std::streamsize>(APacked.size()));
+  return name;
+}
 
 void AppendLine(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-jsonl-bench";
@@ -35,7 +73,7 @@ void AppendLine(benchmark::State& state) {
     Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
     Kova::TKovaFile* file = Kova::New<Kova::TKovaFile>(root.get(), nullptr, (folder / "srs.events.jsonl").string());
     Kova::IStorageLineLog* log =
-        Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, "DEVICEdevice0123456789", 100);
+        Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, kDevice, 100);
     for (auto _ : state) log->AppendLine(kLine);
   }
   std::filesystem::remove_all(folder);
@@ -47,19 +85,12 @@ void ReplayFromSpot(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kova-jsonl-replay-bench";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string device = "DEVICEdevice0123456789";
-  std::string segment;
-  for (int32_t i = 0; i < 100; ++i) segment += kLine + "\r\n";
-  const Kova::TBytes packed =
-      Kova::TCompressionUtils::Compress(Kova::TBytes(segment.begin(), segment.end()), Kova::caGZip, Kova::clFastest);
-  for (int32_t i = 0; i < 5000; ++i) {
-    std::ofstream out(folder / (Kova::NewCompactUuidv7() + "." + device + ".srs.events.jsonl.gz"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-  }
+  const Kova::TBytes packed = PackedSegment();
+  for (int32_t i = 0; i < 5000; ++i) WriteSegment(folder, packed);
   {
     Kova::TOwnedPtr<Kova::TKovaRuntime> root(Kova::New<Kova::TKovaRuntime>());
     Kova::TKovaFile* file = Kova::New<Kova::TKovaFile>(root.get(), nullptr, (folder / "srs.events.jsonl").string());
-    Kova::IStorageLineLog* log = Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, device, 100);
+    Kova::IStorageLineLog* log = Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, kDevice, 100);
     const Kova::TStorageLineSpot spot = log->AppendLine(kLine);
     const Kova::TTextLineHandler ignore = [](const std::string&, int32_t) {};
     // The start before read every segment.
@@ -74,6 +105,127 @@ void ReplayFromSpot(benchmark::State& state) {
 }
 
 BENCHMARK(ReplayFromSpot)->Name("ReplayFromSpot/5000-segments-known")->Iterations(20)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kCards = 100;
+
+// Standard operations that count the folder's listings and the reads of
+// segment files; the log's worker calls them too.
+class TCountingFileOperations : public Kova::TStandardFileOperations {
+public:
+  std::atomic<int> Listings = 0;
+  std::atomic<int> SegmentReads = 0;
+  std::atomic<int> NewSegmentReads = 0;
+  std::string NewSegment;
+
+  Kova::TBytes ReadBinaryFile(const std::string& APath) override {
+    const bool isNew = !NewSegment.empty() && APath.ends_with(NewSegment);
+    if (APath.ends_with(".gz")) ++(isNew ? NewSegmentReads : SegmentReads);
+    return TStandardFileOperations::ReadBinaryFile(APath);
+  }
+  std::vector<std::string> GetFiles(const std::string& APath, const std::string& AMask) override {
+    ++Listings;
+    return TStandardFileOperations::GetFiles(APath, AMask);
+  }
+  void Reset() {
+    Listings = 0;
+    SegmentReads = 0;
+    NewSegmentReads = 0;
+  }
+};
+
+// One learner folder with its deck and its stores, started again and again
+// as the program starts them, in a runtime of its own (the device id is kept
+// in its support folder).
+class TLearner {
+public:
+  TLearner(const std::filesystem::path& AFolder, int32_t ASegments)
+      : FFolder(Fresh(AFolder)), FRuntime((FFolder / "support").string()) {
+    Kova::TBenchDeck::Build(FRuntime.Runtime(), kCards, Kova::TBenchDeck::DeckPath(FFolder.string(), kCards));
+    const std::string device = Kova::TStorageHelpers::DeviceId();
+    for (int32_t i = 0; i < ASegments; ++i) WriteSegment(FFolder / "users", FPacked, device);
+    // The first start reads the whole log, the second from the level's spot;
+    // an answer after each keeps what it found.
+    for (int i = 0; i < 2; ++i) {
+      Start();
+      Answer();
+      Stop();
+    }
+  }
+  ~TLearner() { std::filesystem::remove_all(FFolder); }
+
+  // Gives the next start a segment it has not seen.
+  void AddSegment() { Ops->NewSegment = WriteSegment(FFolder / "users", FPacked, Kova::TStorageHelpers::DeviceId()); }
+
+  void Start() {
+    FStart = Kova::New<Kova::TKovaObject>(FRuntime.Runtime());
+    auto* users = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "users").string(), Ops);
+    auto* decks = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "decks").string());
+    FStores = Quillo::OpenQuilloStores(FStart, decks, Kova::TBenchDeck::DeckId(kCards), users);
+  }
+
+  // Lets the log's worker finish its first sweep, then frees the stores.
+  void Stop() {
+    dynamic_cast<Kova::TStorageJSONLRotatingLineLog*>(FStores.EventLog)->WaitForWorker(60000);
+    FStart->Free();
+  }
+
+  void Answer() {
+    Kova::TOwnedPtr<Kova::TSRSAnswerEvent> event(Kova::New<Kova::TSRSAnswerEvent>(FRuntime.Runtime()));
+    event->EventId = Kova::NewCompactUuidv7();
+    event->UserId = "u1";
+    event->DeckId = Kova::TBenchDeck::DeckId(kCards);
+    event->CardId = "card-1";
+    event->SessionId = "s1";
+    event->TimestampUTC = 46000;
+    FStores.Adapter->WriteEvent(event.get());
+  }
+
+  const std::shared_ptr<TCountingFileOperations> Ops = std::make_shared<TCountingFileOperations>();
+
+private:
+  static std::filesystem::path Fresh(const std::filesystem::path& AFolder) {
+    std::filesystem::remove_all(AFolder);
+    std::filesystem::create_directories(AFolder / "users");
+    std::filesystem::create_directories(AFolder / "decks");
+    return AFolder;
+  }
+
+  std::filesystem::path FFolder;
+  Kova::TStudyRuntime FRuntime;
+  const Kova::TBytes FPacked = PackedSegment();
+  Kova::TKovaObject* FStart = nullptr;
+  Quillo::TQuilloStores FStores;
+};
+
+void Start(benchmark::State& state) {
+  const auto segments = static_cast<int32_t>(state.range(0));
+  TLearner learner(std::filesystem::temp_directory_path() / "kova-log-start-bench", segments);
+  learner.Ops->Reset();
+  for (auto _ : state) {
+    learner.Start();
+    state.PauseTiming();
+    learner.Stop();
+    state.ResumeTiming();
+  }
+  const auto perStart = [&](int ACount) {
+    return static_cast<double>(ACount) / static_cast<double>(state.iterations());
+  };
+  state.counters["listings"] = perStart(learner.Ops->Listings);
+  state.counters["known_segment_reads"] = perStart(learner.Ops->SegmentReads);
+  learner.AddSegment();
+  learner.Ops->Reset();
+  learner.Start();
+  learner.Stop();
+  state.counters["new_segment_reads"] = learner.Ops->NewSegmentReads.load();
+}
+
+BENCHMARK(Start)
+    ->Name("Start/older-segments")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

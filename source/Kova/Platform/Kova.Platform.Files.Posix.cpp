@@ -202,15 +202,22 @@ void MoveFile(const std::string& source, const std::string& target) {
   DeleteFile(source);
 }
 
-int64_t FileSize(const std::string& path) {
+bool GetFileStamp(const std::string& path, TFileStamp& stamp) {
   struct stat info {};
-  return StatPath(path, info) ? info.st_size : -1;
+  if (!StatPath(path, info)) return false;
+  stamp = {info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
+  return true;
+}
+
+int64_t FileSize(const std::string& path) {
+  TFileStamp stamp;
+  return GetFileStamp(path, stamp) ? stamp.Size : -1;
 }
 
 int64_t LastWriteUtcMillis(const std::string& path) {
-  struct stat info {};
-  if (!StatPath(path, info)) RaiseErrno(errno);
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+  TFileStamp stamp;
+  if (!GetFileStamp(path, stamp)) RaiseErrno(errno);
+  return stamp.LastWriteUtcMillis;
 }
 
 void SetLastWriteUtcMillis(const std::string& path, int64_t utcMillis) {
@@ -276,9 +283,13 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    // The mask first: it costs no system call, the kind check a stat.
     if (mask != "*" && !MatchesMask(name, mask)) continue;
-    if (DirectoryExists(folder + '/' + name) == directories) names.push_back(name);
+    // The listing's own kind where it gives one; a link or an unknown kind
+    // costs a stat, which follows links.
+    const bool folderEntry = entry->d_type == DT_DIR   ? true
+                             : entry->d_type == DT_REG ? false
+                                                       : DirectoryExists(folder + '/' + name);
+    if (folderEntry == directories) names.push_back(name);
   }
   return names;
 }

@@ -220,16 +220,23 @@ void MoveFile(const std::string& source, const std::string& target) {
   if (!MoveFileExW(ToWide(source).c_str(), ToWide(target).c_str(), MOVEFILE_COPY_ALLOWED)) RaiseLastError();
 }
 
-int64_t FileSize(const std::string& path) {
+bool GetFileStamp(const std::string& path, TFileStamp& stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (!GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  stamp = {(static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+           FileTimeToUnixMillis(data.ftLastWriteTime)};
+  return true;
+}
+
+int64_t FileSize(const std::string& path) {
+  TFileStamp stamp;
+  return GetFileStamp(path, stamp) ? stamp.Size : -1;
 }
 
 int64_t LastWriteUtcMillis(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data)) RaiseLastError();
-  return FileTimeToUnixMillis(data.ftLastWriteTime);
+  TFileStamp stamp;
+  if (!GetFileStamp(path, stamp)) RaiseLastError();
+  return stamp.LastWriteUtcMillis;
 }
 
 void SetLastWriteUtcMillis(const std::string& path, int64_t utcMillis) {

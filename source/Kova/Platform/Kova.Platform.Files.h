@@ -152,6 +152,13 @@ void MoveFile(const std::string& source, const std::string& target);
 // Asks the system to put the folder's entries (renames, creations) on the
 // disk; failures are not reported.
 void SyncFolder(const std::string& folder);
+// Size and last-write time of an entry, from one look at it.
+struct TFileStamp {
+  int64_t Size = 0;
+  int64_t LastWriteUtcMillis = 0;
+};
+// False when the entry cannot be looked at (the system's error stays set).
+bool GetFileStamp(const std::string& path, TFileStamp& stamp);
 // Bytes of the entry at the path; -1 when there is none.
 int64_t FileSize(const std::string& path);
 int64_t LastWriteUtcMillis(const std::string& path);

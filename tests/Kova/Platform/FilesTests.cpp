@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "Kova.Platform.Files.h"
@@ -69,6 +70,17 @@ TEST(WholeFileWrites, ATargetsMaskFindsItsTemporaryFilesOnly) {
 }
 
 #ifndef _WIN32
+// A listing takes a link for what it leads to, a folder or a file.
+TEST(Listings, LinksAreListedAsWhatTheyLeadTo) {
+  TTempFolder temp;
+  PlatformFiles::CreateDirectories(temp / "folder");
+  PlatformFiles::WriteFileFlushed(temp / "file", "x");
+  std::filesystem::create_directory_symlink(temp / "folder", temp / "to-folder");
+  std::filesystem::create_symlink(temp / "file", temp / "to-file");
+  EXPECT_EQ(Sorted(PlatformFiles::ListFolder(temp.Path(), "*", true)), Sorted({"folder", "to-folder"}));
+  EXPECT_EQ(Sorted(PlatformFiles::ListFolder(temp.Path(), "*", false)), Sorted({"file", "to-file"}));
+}
+
 // Two writers that each open the file for every line, as two processes
 // appending to one event log do: every line of both lands whole.
 TEST(AppendStreams, WritersThatAppendAtOnceKeepEveryLine) {

@@ -12,9 +12,26 @@ namespace Kova {
 using PlatformFiles::IsPathDelimiter;
 using PlatformFiles::PathDelim;
 
+TFileSizeAndDate IFileOperations::GetFileSizeAndModifiedDate(const std::string& APath) {
+  KOVA_TRACK();
+  const int64_t size = GetFileSize(APath);
+  return {size, GetFileModifiedDate(APath)};
+}
+
 namespace {
 
 std::string Extended(const std::string& path) { return TExtendedPathHelper::ToExtendedPath(path); }
+
+[[noreturn]] void RaiseNotFound(const std::string& path) {
+  throw EFileNotFoundException("Could not find file '" + path + "'");
+}
+
+// Size and last-write time of an existing file or folder.
+PlatformFiles::TFileStamp ExistingStamp(const std::string& path) {
+  PlatformFiles::TFileStamp stamp;
+  if (!PlatformFiles::GetFileStamp(Extended(path), stamp)) RaiseNotFound(path);
+  return stamp;
+}
 
 // Where the last name of a path starts: just after its last separator.
 size_t NameStart(const std::string& path) {
@@ -179,7 +196,13 @@ int64_t TStandardFileOperations::GetFileSize(const std::string& APath) {
 
 TDateTime TStandardFileOperations::GetFileModifiedDate(const std::string& APath) {
   KOVA_TRACK();
-  return UtcMillisToLocal(PlatformFiles::LastWriteUtcMillis(ExistingEntry(APath)));
+  return UtcMillisToLocal(ExistingStamp(APath).LastWriteUtcMillis);
+}
+
+TFileSizeAndDate TStandardFileOperations::GetFileSizeAndModifiedDate(const std::string& APath) {
+  KOVA_TRACK();
+  const PlatformFiles::TFileStamp stamp = ExistingStamp(APath);
+  return {stamp.Size, UtcMillisToLocal(stamp.LastWriteUtcMillis)};
 }
 
 void TStandardFileOperations::SetFileModifiedDate(const std::string& APath, TDateTime ADate) {
@@ -359,8 +382,7 @@ std::string TStandardFileOperations::ReadWholeFile(const std::string& APath) {
 std::string TStandardFileOperations::ExistingEntry(const std::string& APath) {
   KOVA_TRACK();
   std::string path = Extended(APath);
-  if (!PlatformFiles::FileExists(path) && !PlatformFiles::DirectoryExists(path))
-    throw EFileNotFoundException("Could not find file '" + APath + "'");
+  if (!PlatformFiles::FileExists(path) && !PlatformFiles::DirectoryExists(path)) RaiseNotFound(APath);
   return path;
 }
 

@@ -25,6 +25,12 @@
 
 namespace Kova {
 
+// A file's size and last-write time (local), taken together.
+struct TFileSizeAndDate {
+  int64_t Size = 0;
+  TDateTime ModifiedDate = 0;
+};
+
 class IFileOperations {
 public:
   virtual ~IFileOperations() = default;
@@ -42,6 +48,8 @@ public:
   virtual int64_t GetFileSize(const std::string& APath) = 0;
   // Local times.
   virtual TDateTime GetFileModifiedDate(const std::string& APath) = 0;
+  // What the two calls above give, which by default it asks for in turn.
+  virtual TFileSizeAndDate GetFileSizeAndModifiedDate(const std::string& APath);
   virtual void SetFileModifiedDate(const std::string& APath, TDateTime ADate) = 0;
   virtual bool IsReadOnly(const std::string& APath) = 0;
   virtual void SetReadOnly(const std::string& APath, bool AValue) = 0;
@@ -85,6 +93,8 @@ public:
   void SyncFolder(const std::string& APath) override;
   int64_t GetFileSize(const std::string& APath) override;
   TDateTime GetFileModifiedDate(const std::string& APath) override;
+  // One look at the file.
+  TFileSizeAndDate GetFileSizeAndModifiedDate(const std::string& APath) override;
   void SetFileModifiedDate(const std::string& APath, TDateTime ADate) override;
   bool IsReadOnly(const std::string& APath) override;
   void SetReadOnly(const std::string& APath, bool AValue) override;

@@ -1,9 +1,12 @@
 #include "Kova.Storage.File.h"
 
+#include <utility>
+
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.Storage.FileSystem.h"
+#include "Kova.Storage.Folder.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -113,7 +116,9 @@ TKovaFile* TKovaFile::Delete() {
 TKovaFile* TKovaFile::MoveTo(const std::string& ADestPath) {
   KOVA_TRACK();
   FFileOps->MoveFile(FPath, ADestPath);
-  FPath = ADestPath;
+  const std::string from = std::exchange(FPath, ADestPath);
+  // The folder that handed it out finds it by its new path.
+  if (auto* folder = dynamic_cast<TKovaFolder*>(Owner())) folder->FileMoved(this, from);
   return this;
 }
 

@@ -16,14 +16,6 @@ std::string NormalisedFolderPath(std::string path) {
   return RemoveTrailingPathDelimiter(path);
 }
 
-// The first object of class T that AOwner owns and that AMatches accepts.
-template <class T, class Match>
-T* FindOwned(const TKovaObject& AOwner, const Match& AMatches) {
-  for (int i = 0; i < AOwner.OwnedObjectCount(); ++i)
-    if (auto* object = dynamic_cast<T*>(AOwner.GetOwnedObject(i)); object && AMatches(*object)) return object;
-  return nullptr;
-}
-
 }  // namespace
 
 TKovaFolder::TKovaFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
@@ -66,11 +58,33 @@ TKovaFolder* TKovaFolder::CreateFolder() {
 // One file object per path, so that asking again costs no memory.
 TKovaFile* TKovaFolder::FileFor(const std::string& APath) {
   KOVA_TRACK();
-  if (TKovaFile* known = FindOwned<TKovaFile>(*this, [&](TKovaFile& file) { return file.GetPath() == APath; }))
-    return known;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  if (const auto known = FFiles.find(APath); known != FFiles.end()) return known->second;
   TKovaFile* file = FFileSystem ? FFileSystem->CreateFile(this, APath) : New<TKovaFile>(this, nullptr, APath, FFileOps);
   ShareOwned(file);
+  FFiles.emplace(APath, file);
   return file;
+}
+
+void TKovaFolder::FileMoved(TKovaFile* AFile, const std::string& AOldPath) {
+  KOVA_TRACK();
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  const auto known = FFiles.find(AOldPath);
+  if (known == FFiles.end() || known->second != AFile) return;
+  FFiles.erase(known);
+  // An object already made for the new path keeps standing for it.
+  FFiles.emplace(AFile->GetPath(), AFile);
+}
+
+void TKovaFolder::RemoveObject(TKovaObject* AObject) {
+  KOVA_TRACK();
+  {
+    std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+    if (auto* file = dynamic_cast<TKovaFile*>(AObject))
+      if (const auto known = FFiles.find(file->GetPath()); known != FFiles.end() && known->second == file)
+        FFiles.erase(known);
+  }
+  TKovaObject::RemoveObject(AObject);
 }
 
 TSmartFolder::TSmartFolder(TKovaObject* AOwner, TKovaFileSystem* AFileSystem, const std::string& APath,
@@ -83,16 +97,33 @@ TSmartFolder* TSmartFolder::Join(const std::string& ASubPath) {
   KOVA_TRACK();
   const std::string path = NormalisedFolderPath(FFileOps->CombinePath(FPath, ASubPath));
   const auto sameKind = [&](TSmartFolder& folder) {
-    return folder.GetPath() == path && folder.FAutoCreate == FAutoCreate &&
-           folder.FDefaultFileExtension == FDefaultFileExtension && folder.FDefaultEncoding == FDefaultEncoding;
+    return folder.FAutoCreate == FAutoCreate && folder.FDefaultFileExtension == FDefaultFileExtension &&
+           folder.FDefaultEncoding == FDefaultEncoding;
   };
-  if (TSmartFolder* known = FindOwned<TSmartFolder>(*this, sameKind)) return known;
+  std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+  for (auto [known, end] = FFolders.equal_range(path); known != end; ++known)
+    if (sameKind(*known->second)) return known->second;
   TSmartFolder* folder = New<TSmartFolder>(this, FFileSystem, path, FFileOps);
   folder->FAutoCreate = FAutoCreate;
   folder->FDefaultFileExtension = FDefaultFileExtension;
   folder->FDefaultEncoding = FDefaultEncoding;
   ShareOwned(folder);
+  FFolders.emplace(path, folder);
   return folder;
+}
+
+void TSmartFolder::RemoveObject(TKovaObject* AObject) {
+  KOVA_TRACK();
+  {
+    std::lock_guard<std::recursive_mutex> lock(FOwnershipLock);
+    if (auto* folder = dynamic_cast<TSmartFolder*>(AObject))
+      for (auto [known, end] = FFolders.equal_range(folder->GetPath()); known != end; ++known)
+        if (known->second == folder) {
+          FFolders.erase(known);
+          break;
+        }
+  }
+  TKovaFolder::RemoveObject(AObject);
 }
 
 TSmartFolder* TSmartFolder::GetItem(const std::string& ASubPath) {

@@ -8,10 +8,13 @@
 // with it. A folder keeps one object per path: asking again for the same name
 // (or, for sub-folders, the same path and settings) returns the object made
 // before, so repeated requests do not pile up objects. Callers only borrow what
-// a folder hands out: their Free leaves it alone for the other holders.
+// a folder hands out: their Free leaves it alone for the other holders. It
+// finds them by path in a map, so a listing of thousands of files costs no more
+// per file than one of a few; a file that moves stands for its new path.
 // SmartFolderLogFiles: the local log sink's way into a smart folder.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Kova.Core.KovaObject.h"
@@ -41,12 +44,22 @@ public:
   TKovaFolder* CreateFolder();
 
 protected:
+  // Takes a file it handed out off its map.
+  void RemoveObject(TKovaObject* AObject) override;
+
   TKovaFileSystem* FFileSystem;
   std::string FPath;
   std::shared_ptr<IFileOperations> FFileOps;
 
 private:
+  friend class TKovaFile;
+
   TKovaFile* FileFor(const std::string& APath);
+  // Called by a file this folder owns once it moved from AOldPath.
+  void FileMoved(TKovaFile* AFile, const std::string& AOldPath);
+
+  // The files handed out, by path; under the owned-object list's lock.
+  std::unordered_map<std::string, TKovaFile*> FFiles;
 };
 
 class TSmartFolder : public TKovaFolder {
@@ -70,7 +83,14 @@ public:
   // extension to a name without one, then as TKovaFolder::GetFile.
   TKovaFile* GetFile(const std::string& AName);
 
+protected:
+  // Takes a sub-folder it handed out off its map.
+  void RemoveObject(TKovaObject* AObject) override;
+
 private:
+  // The sub-folders handed out, by path (one per set of settings); under the
+  // owned-object list's lock.
+  std::unordered_multimap<std::string, TSmartFolder*> FFolders;
   bool FAutoCreate = true;
   bool FExistsValidated = false;
   std::string FDefaultFileExtension;

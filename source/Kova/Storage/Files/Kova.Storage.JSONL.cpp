@@ -1,6 +1,7 @@
 #include "Kova.Storage.JSONL.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -100,6 +101,13 @@ std::mutex& SegmentLock() {
   return lock;
 }
 
+// Counts the segment changes of the process (rotations' moves, workers' .gz
+// writes and deletes): a listing taken before a change may be stale.
+std::atomic<uint64_t>& SegmentChanges() {
+  static std::atomic<uint64_t> changes{0};
+  return changes;
+}
+
 }  // namespace
 
 // Sweeps whenever asked, one sweep after another; asks that come during a
@@ -183,7 +191,17 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   // Objects of the log's own, so that the caller's file may go first.
   FCurrentFile = New<TKovaFile>(this, AFile->FileSystem(), FBasePath, ops);
   FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
-  DropCurrentFileInSegment();
+  {
+    // One listing serves the start: this check, the first sweep and the first replay.
+    const std::lock_guard<std::mutex> lock(SegmentLock());
+    FListingChanges = SegmentChanges();
+    FStartListing = ListFolder();
+    DropCurrentFileInSegment();
+  }
+  std::vector<std::string> plain;
+  for (TKovaFile* file : *FStartListing)
+    if (IsPlainSegmentName(file->GetName())) plain.push_back(file->GetPath());
+  FFirstSweep = std::move(plain);
   LoadExistingState();
   FNextSegment = BuildSegmentName();
   // The first sweep finishes what a kill left of the last run's rotations.
@@ -227,10 +245,9 @@ void TStorageJSONLRotatingLineLog::LoadExistingState() {
 void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
   KOVA_TRACK();
   if (!FCurrentFile->Exists()) return;
-  const std::lock_guard<std::mutex> lock(SegmentLock());
   const TBytes current = FCurrentFile->ReadBytes();
   if (current.empty()) return;
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
+  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentsIn(*FStartListing);
   std::erase_if(segments, [](const auto& ASegment) { return !EndsWithText(ASegment.first, ".gz"); });
   const auto newest = std::max_element(segments.begin(), segments.end(), [](const auto& a, const auto& b) {
     return CompareText(a.first, b.first) < 0;
@@ -238,7 +255,10 @@ void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
   if (newest == segments.end()) return;
   // Only as much of the segment as the current file holds is decompressed;
   // on a match the whole is read too: a segment that cannot be read keeps it.
-  const TBytes packed = newest->second->ReadBytes();
+  // Its bytes are kept for the first replay, which then need not read it.
+  FCheckedSegment = newest->second;
+  FCheckedBytes = newest->second->ReadBytes();
+  const TBytes& packed = FCheckedBytes;
   if (TCompressionUtils::DecompressedStartsWith(packed, current, caGZip) &&
       !ReadCompressed(newest->first, packed).empty())
     FCurrentFile->Delete();
@@ -259,6 +279,7 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   // A disk that writes in any order could keep the new file the next line
   // makes and lose the move, and the moved lines with it.
   FFileOps->SyncFolder(FFolderPath);
+  ++SegmentChanges();
   {
     // Handed out by name until its .gz is read back: a start that then misses
     // it knows that lines are gone.
@@ -273,8 +294,13 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
 
 void TStorageJSONLRotatingLineLog::Sweep(const TCoreThread& AWorker) {
   KOVA_TRACK();
-  if (!FFileOps->DirectoryExists(FFolderPath)) return;
-  for (const std::string& path : FFileOps->GetFiles(FFolderPath, "*." + FBaseName + FExtension)) {
+  // The first sweep takes the start's listing unless a rotation came first.
+  std::optional<std::vector<std::string>> paths = std::exchange(FFirstSweep, std::nullopt);
+  if (!paths || FListingChanges != SegmentChanges()) {
+    if (!FFileOps->DirectoryExists(FFolderPath)) return;
+    paths = FFileOps->GetFiles(FFolderPath, "*." + FBaseName + FExtension);
+  }
+  for (const std::string& path : *paths) {
     if (AWorker.Terminated()) return;
     if (!IsPlainSegmentName(FFileOps->GetFileName(path))) continue;
     try {
@@ -293,6 +319,7 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
   std::lock_guard<std::mutex> lock(SegmentLock());
   // Another log's worker may have been first.
   if (!FFileOps->FileExists(APath)) return;
+  ++SegmentChanges();
   const std::string packedPath = APath + ".gz";
   TStorageHelpers::RemoveWriteLeftovers(*FFileOps, packedPath);
   const TBytes bytes = FFileOps->ReadBinaryFile(APath);
@@ -341,16 +368,32 @@ TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, co
   return {};
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles() {
+std::vector<TKovaFile*> TStorageJSONLRotatingLineLog::ListFolder() {
   KOVA_TRACK();
   if (!FFolder->Exists()) return {};
+  return FFolder->GetFiles("*." + FBaseName + FExtension + "*");
+}
+
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles() {
+  KOVA_TRACK();
+  std::optional<std::vector<TKovaFile*>> listed = std::exchange(FStartListing, std::nullopt);
+  if (!listed || FListingChanges != SegmentChanges()) {
+    FCheckedSegment = nullptr;
+    FCheckedBytes.clear();
+    listed = ListFolder();
+  }
+  return SegmentsIn(*listed);
+}
+
+std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentsIn(
+    const std::vector<TKovaFile*>& AFiles) {
+  KOVA_TRACK();
   const std::string plainEnd = "." + FBaseName + FExtension;
-  const std::vector<TKovaFile*> files = FFolder->GetFiles("*" + plainEnd + "*");
   std::set<std::string> compressed;
-  for (TKovaFile* file : files)
+  for (TKovaFile* file : AFiles)
     if (EndsWithText(file->GetName(), plainEnd + ".gz")) compressed.insert(LowerCase(file->GetName()));
   std::vector<std::pair<std::string, TKovaFile*>> segments;
-  for (TKovaFile* file : files) {
+  for (TKovaFile* file : AFiles) {
     std::string name = file->GetName();
     // Anything else matching the pattern holds no lines of the log.
     const bool gz = EndsWithText(name, plainEnd + ".gz");
@@ -477,8 +520,9 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
 
 std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
   KOVA_TRACK();
-  return FFileOps->GetFileName(APath) + "|" + std::to_string(FFileOps->GetFileSize(APath)) + "|" +
-         std::to_string(DateTimeToUnixMillis(FFileOps->GetFileModifiedDate(APath)));
+  const TFileSizeAndDate stamp = FFileOps->GetFileSizeAndModifiedDate(APath);
+  return FFileOps->GetFileName(APath) + "|" + std::to_string(stamp.Size) + "|" +
+         std::to_string(DateTimeToUnixMillis(stamp.ModifiedDate));
 }
 
 bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {
@@ -504,7 +548,15 @@ std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::So
 
 std::string TStorageJSONLRotatingLineLog::SegmentText(const std::string& AName, TKovaFile* AFile) {
   KOVA_TRACK();
-  const TBytes bytes = EndsWithText(AName, ".gz") ? ReadCompressed(AName, AFile->ReadBytes()) : AFile->ReadBytes();
+  TBytes bytes;
+  if (AFile == FCheckedSegment) {
+    FCheckedSegment = nullptr;
+    bytes = std::move(FCheckedBytes);
+    FCheckedBytes.clear();
+  } else {
+    bytes = AFile->ReadBytes();
+  }
+  if (EndsWithText(AName, ".gz")) bytes = ReadCompressed(AName, bytes);
   return std::string(bytes.begin(), bytes.end());
 }
 

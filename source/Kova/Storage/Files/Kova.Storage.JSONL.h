@@ -31,6 +31,11 @@
 //   start of the newest .gz segment: a power cut undid the move of a rotation
 //   whose .gz reached the disk. No line then stands twice. Only as many bytes
 //   of the segment as the current file holds are decompressed.
+// - Creating the log lists the folder once. That listing serves the check
+//   above, the worker's first sweep and the first replay, unless a rotation
+//   or a worker of the process changed a segment meanwhile; the first replay
+//   takes the bytes that check read rather than reading the segment again.
+//   Every later replay lists the folder anew.
 // - The current file's segment name is chosen ahead, when the log is made
 //   and at each rotation; AppendLine tells where the line went
 //   (TStorageLineSpot: that name and the line's bytes in the current file).
@@ -66,6 +71,7 @@
 // logs over one folder; a replay's handler and check must not wait for a worker.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,7 +115,7 @@ private:
   class TWorker;
 
   // Deletes a current file whose bytes all stand at the start of the newest
-  // .gz segment.
+  // .gz segment of the start's listing; under the process's segment lock.
   void DropCurrentFileInSegment();
   void LoadExistingState();
   // The plain segment name; compression appends ".gz" to it.
@@ -126,9 +132,14 @@ private:
   // The bytes of a .gz segment; empty, and the name logged once, when they
   // cannot be read.
   TBytes ReadCompressed(const std::string& AName, const TBytes& APacked);
-  // The segments to replay with their names: every "*.<base><ext>.gz" and
-  // every "*.<base><ext>" without its .gz.
+  // The folder's files whose names hold "<base><ext>".
+  std::vector<TKovaFile*> ListFolder();
+  // The segments to replay with their names, of the listing made with the
+  // log the first time while no segment changed since, else of a new one.
   std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
+  // The segments of AFiles: every "*.<base><ext>.gz" and every
+  // "*.<base><ext>" without its .gz.
+  std::vector<std::pair<std::string, TKovaFile*>> SegmentsIn(const std::vector<TKovaFile*>& AFiles);
   // SegmentFiles in the order ACompare gives their names (a full replay's by
   // text, a replay from a spot's by the time in the ids); under the
   // process's segment lock.
@@ -155,6 +166,17 @@ private:
   std::string FNextSegment;
   TKovaFile* FCurrentFile = nullptr;
   TKovaFolder* FFolder = nullptr;
+  // The folder listed when the log was made, until its first replay, and the
+  // count of the process's segment changes then; under the segment lock.
+  std::optional<std::vector<TKovaFile*>> FStartListing;
+  uint64_t FListingChanges = 0;
+  // The segment the start's check read, with its bytes, until a replay
+  // reads it or lists anew.
+  TKovaFile* FCheckedSegment = nullptr;
+  TBytes FCheckedBytes;
+  // The plain segments of the start's listing, for the worker's first sweep
+  // unless a segment changed since; set before the worker starts.
+  std::optional<std::vector<std::string>> FFirstSweep;
   // False until an append has found the current file's end intact, and again
   // after a write failed halfway.
   bool FLineEndChecked = false;

@@ -72,6 +72,7 @@ TEST_F(FileOperations, BinaryRoundTripAndMissingFiles) {
   EXPECT_THROW(Ops.ReadTextFile(Temp / "missing"), EFileNotFoundException);
   EXPECT_THROW(Ops.ReadBinaryFile(Temp / "missing"), EFileNotFoundException);
   EXPECT_THROW(Ops.GetFileModifiedDate(Temp / "missing"), EFileNotFoundException);
+  EXPECT_THROW(Ops.GetFileSizeAndModifiedDate(Temp / "missing"), EFileNotFoundException);
   EXPECT_THROW(Ops.SetFileModifiedDate(Temp / "missing", 45000.0), EFileNotFoundException);
   EXPECT_THROW(Ops.IsReadOnly(Temp / "missing"), EFileNotFoundException);
   EXPECT_THROW(Ops.SetAttributes(Temp / "missing", {}), EFileNotFoundException);
@@ -203,6 +204,9 @@ TEST_F(FileOperations, ModifiedDateRoundTripsInLocalTime) {
   const int64_t utcMillis = DateTimeToUnixMillis(EncodeDateTime({2024, 7, 1, 8, 20, 30, 0}));
   EXPECT_EQ(PlatformFiles::LastWriteUtcMillis(TExtendedPathHelper::ToExtendedPath(Temp / "d.txt")), utcMillis);
   EXPECT_DOUBLE_EQ(Ops.GetFileModifiedDate(Temp / "d.txt"), local);
+  const TFileSizeAndDate both = Ops.GetFileSizeAndModifiedDate(Temp / "d.txt");
+  EXPECT_EQ(both.Size, 1);
+  EXPECT_DOUBLE_EQ(both.ModifiedDate, local);
   SetClock(nullptr);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -107,6 +110,58 @@ TEST_F(FileStore, RepeatedRequestsReuseTheirObjects) {
   EXPECT_NE(folder->GetFile("learners.json"), first);
   sub->SetDefaultFileExtension(".bak");
   EXPECT_NE(folder->Join("Backups"), sub);
+}
+
+// Each name keeps its object while files come and go on the disk and in
+// the folder: listings and single requests agree, a moved file stands for its
+// new name, and objects the folder let go of are made again.
+TEST_F(FileStore, LookupsByNameFollowFilesThatComeAndGo) {
+  TSmartFolder* folder = Fs->CreateSmartFolder(Root.get(), Temp.Path());
+  const auto path = [&](const std::string& AName) { return TExtendedPathHelper::ToExtendedPath(Temp / AName); };
+  for (int i = 0; i < 300; ++i) TTempFolder::WriteBytes(Temp / ("f" + std::to_string(i) + ".log"), "x");
+  const std::vector<TKovaFile*> listed = folder->GetFiles("*.log");
+  ASSERT_EQ(listed.size(), 300u);
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } steps[] = {
+      {"listed again", [] {}},
+      {"deleted and written again", [&] {
+         std::filesystem::remove(Temp / "f7.log");
+         folder->GetFiles("*.log");
+         TTempFolder::WriteBytes(Temp / "f7.log", "y");
+       }},
+      {"more files beside them", [&] {
+         for (int i = 300; i < 400; ++i) TTempFolder::WriteBytes(Temp / ("f" + std::to_string(i) + ".log"), "z");
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    std::map<std::string, TKovaFile*> byPath;
+    for (TKovaFile* file : folder->GetFiles("*.log")) byPath[file->GetPath()] = file;
+    for (TKovaFile* file : listed) EXPECT_EQ(byPath.at(file->GetPath()), file);
+    for (const auto& [at, file] : byPath) EXPECT_EQ(folder->GetFiles(file->GetName()).at(0), file) << at;
+  }
+  EXPECT_EQ(folder->OwnedObjectCount(), 400);
+
+  TKovaFile* moved = listed[0];
+  const std::string from = moved->GetPath(), name = moved->GetName();
+  moved->MoveTo(path("moved.log"));
+  EXPECT_EQ(folder->GetFiles("moved.log").at(0), moved);
+  TTempFolder::WriteBytes(from, "again");
+  TKovaFile* successor = folder->GetFiles(name).at(0);
+  EXPECT_NE(successor, moved);
+  EXPECT_EQ(successor->GetPath(), from);
+
+  folder->DestroyOwnedObjects();
+  TKovaFile* made = folder->GetFile("f9.log");
+  EXPECT_EQ(made->GetPath(), Temp / "f9.log");
+  EXPECT_EQ(made->ReadText(), "x");
+  EXPECT_EQ(folder->GetFiles("f9.log").at(0)->ReadText(), "x");
+  TSmartFolder* sub = folder->Join("sub");
+  EXPECT_EQ(sub->GetPath(), Temp / "sub");
+  EXPECT_EQ(folder->Join("sub"), sub);
 }
 
 // The objects the destroyed callback reported.

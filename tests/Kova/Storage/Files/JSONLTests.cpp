@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -37,6 +39,7 @@ using TReplayed = std::vector<std::pair<std::string, int32_t>>;
 // half of the bytes left in a temporary file, as a crash while writing would
 // leave them) or the deletes on request, or hold the .gz writes until
 // released. The log's worker reads the switches, the test thread sets them.
+// They count the folder listings and each file's whole reads, by name.
 class TFaultyFileOperations : public TStandardFileOperations {
 public:
   std::atomic<bool> FailMoves = false;
@@ -74,6 +77,31 @@ public:
     if (OnSyncFolder) OnSyncFolder(APath);
     TStandardFileOperations::SyncFolder(APath);
   }
+  std::atomic<int> Listings = 0;
+  std::vector<std::string> GetFiles(const std::string& APath, const std::string& AMask) override {
+    ++Listings;
+    return TStandardFileOperations::GetFiles(APath, AMask);
+  }
+  TBytes ReadBinaryFile(const std::string& APath) override {
+    {
+      std::lock_guard<std::mutex> lock(ReadsLock);
+      ++Reads[GetFileName(APath)];
+    }
+    return TStandardFileOperations::ReadBinaryFile(APath);
+  }
+  int ReadsOf(const std::string& AName) {
+    std::lock_guard<std::mutex> lock(ReadsLock);
+    return Reads[AName];
+  }
+  void ResetCounts() {
+    std::lock_guard<std::mutex> lock(ReadsLock);
+    Reads.clear();
+    Listings = 0;
+  }
+
+private:
+  std::mutex ReadsLock;
+  std::map<std::string, int> Reads;
 };
 
 // A gzip member's content as zlib itself reads it; nullopt when it is not one
@@ -805,6 +833,54 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   ASSERT_EQ(readable.size(), 1u);
   EXPECT_TRUE(readable.begin()->starts_with(segments[1] + "|"));
   EXPECT_EQ(from(), std::vector<std::string>{"f"});
+}
+
+// A start (the log made, its first sweep, its first replay from a spot) lists
+// the folder once and reads each segment at most once: a new one once, also
+// when the current file is checked against it as the newest, and one whose
+// key the caller holds only for that check.
+TEST_F(JSONLog, AStartListsTheFolderOnceAndReadsOnlyWhatItLacks) {
+  const struct {
+    const char* Name;
+    bool NewIsNewest;  // by name, as the current file's check takes it
+  } cases[] = {{"the new segment is the newest", true}, {"a known segment is the newest", false}};
+  int32_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string base = "start" + std::to_string(++n) + ".jsonl";
+    TStorageJSONLRotatingLineLog* log = Log(2, base);
+    for (const char* line : {"a", "b", "c", "d"}) log->AppendLine(line);
+    const TStorageLineSpot e = log->AppendLine("e");
+    Settle(log);
+    TStorageSegmentKeys known;
+    ASSERT_TRUE(log->TakeReadableSegments(known));
+    log->Free();
+    std::vector<std::string> segments = Segments(base);
+    std::erase_if(segments, [&](const std::string& AName) { return AName.find(base) == std::string::npos; });
+    ASSERT_EQ(segments.size(), 2u);
+    const std::string newestKnown = std::max(segments[0], segments[1], [](const auto& A, const auto& B) {
+      return CompareText(A, B) < 0;
+    });
+    std::string added;
+    do {
+      added = NewCompactUuidv7() + "." + kDevice + "." + base + ".gz";
+    } while ((CompareText(added, newestKnown) > 0) != c.NewIsNewest);
+    TTempFolder::WriteBytes(Temp / added, GzipBytes("x\r\n"));
+    Ops->ResetCounts();
+
+    TStorageJSONLRotatingLineLog* started = Log(2, base);
+    TStorageSegmentKeys readable = known;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(started->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); },
+                                          readable));
+    Settle(started);
+    EXPECT_EQ(lines, std::vector<std::string>{"e"});
+    EXPECT_EQ(readable.size(), 3u);
+    EXPECT_EQ(Ops->Listings, 1);
+    EXPECT_EQ(Ops->ReadsOf(added), 1);
+    for (const std::string& segment : segments)
+      EXPECT_EQ(Ops->ReadsOf(segment), segment == newestKnown && !c.NewIsNewest ? 1 : 0) << segment;
+  }
 }
 
 // A segment the log made goes missing: removed, replaced by a folder, or
