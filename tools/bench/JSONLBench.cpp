@@ -31,6 +31,7 @@
 #include "Kova.Core.Units.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Runtime.h"
+#include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
@@ -47,10 +48,10 @@ const std::string kLine =
     R"("correct":true,"response_time_ms":1834,"stage_before":3,"timestamp_utc":46367.51234})";
 const std::string kDevice = "DEVICEdevice0123456789";
 
-// A gzipped segment of 100 answer lines.
-Kova::TBytes PackedSegment() {
+// A gzipped segment of 100 lines.
+Kova::TBytes PackedSegment(const std::string& ALine = kLine) {
   std::string segment;
-  for (int32_t i = 0; i < 100; ++i) segment += kLine + "\r\n";
+  for (int32_t i = 0; i < 100; ++i) segment += ALine + "\r\n";
   return Kova::TCompressionUtils::Compress(Kova::TBytes(segment.begin(), segment.end()), Kova::caGZip,
                                            Kova::clFastest);
 }
@@ -169,7 +170,12 @@ public:
     FStart->Free();
   }
 
-  void Answer() {
+  void Answer() { FStores.Adapter->WriteEvent(NewAnswer().get()); }
+
+  const std::shared_ptr<TCountingFileOperations> Ops = std::make_shared<TCountingFileOperations>();
+
+private:
+  Kova::TOwnedPtr<Kova::TSRSAnswerEvent> NewAnswer() {
     Kova::TOwnedPtr<Kova::TSRSAnswerEvent> event(Kova::New<Kova::TSRSAnswerEvent>(FRuntime.Runtime()));
     event->EventId = Kova::NewCompactUuidv7();
     event->UserId = "u1";
@@ -177,12 +183,9 @@ public:
     event->CardId = "card-1";
     event->SessionId = "s1";
     event->TimestampUTC = 46000;
-    FStores.Adapter->WriteEvent(event.get());
+    return event;
   }
 
-  const std::shared_ptr<TCountingFileOperations> Ops = std::make_shared<TCountingFileOperations>();
-
-private:
   static std::filesystem::path Fresh(const std::filesystem::path& AFolder) {
     std::filesystem::remove_all(AFolder);
     std::filesystem::create_directories(AFolder / "users");
@@ -192,7 +195,8 @@ private:
 
   std::filesystem::path FFolder;
   Kova::TStudyRuntime FRuntime;
-  const Kova::TBytes FPacked = PackedSegment();
+  // Answer lines as the store writes them: a start checks each line it reads before its spot.
+  const Kova::TBytes FPacked = PackedSegment(Kova::TSRSEventLines::BuildAnswerEventLine(*NewAnswer()));
   Kova::TKovaObject* FStart = nullptr;
   Quillo::TQuilloStores FStores;
 };
