@@ -31,11 +31,10 @@ using TFileStamp = std::pair<int64_t, int64_t>;
 constexpr int kLookAgainMs = 20;
 
 TFileStamp StampOf(const std::string& APath) {
-  try {
-    return {PlatformFiles::FileSize(APath), PlatformFiles::LastWriteUtcMillis(APath)};
-  } catch (const std::exception&) {
-    return {-1, -1};  // gone between the two reads
-  }
+  // Both from one look, so a file cannot go between them.
+  PlatformFiles::TFileStamp stamp{-1, -1};
+  PlatformFiles::GetFileStamp(APath, stamp);
+  return {stamp.Size, stamp.LastWriteUtcMillis};
 }
 
 std::vector<TFileStamp> StampsOf(const std::string& ADatabase, const std::vector<std::string>& ALeftovers) {
