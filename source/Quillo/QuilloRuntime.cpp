@@ -6,6 +6,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Subsystem.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.FileSystem.h"
@@ -166,6 +167,8 @@ void TQuilloRuntime::OpenDatabases() {
   FTargetLanguage.clear();
   FDomainSecondary.clear();
   ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
+  // Answers the database lost but the event log kept come back before anything reads them.
+  TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter))->CatchUpWithEventLog(FUserId, FDeckId);
   FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName),
                                         LowerCase(AppName) + "-user-" + FUserId);
   FAutoBackup->RetentionDays(BackupRetentionDays);

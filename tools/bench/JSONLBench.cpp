@@ -9,7 +9,8 @@
 // And a learner's start over a long event log, as the program starts its
 // stores (Quillo::OpenQuilloStores: the deck opened, the event log created
 // over the users folder, the learner database's guard, the learner store
-// opened and the storage adapter's levelling replay from its spot), with
+// opened and the storage adapter's levelling replay from its spot; then the
+// catch-up with the event log for the learner and deck), with
 // 1,000 and 5,000 older segments of 100 lines (and none), every segment known
 // from the start before. The log's worker finishes its first sweep outside
 // the timing, as the learner does not wait for it. The figure is
@@ -18,6 +19,9 @@
 // listings (`listings`), the reads of known segments (`known_segment_reads`)
 // and, on one more start after a segment was added, the reads of that new
 // one (`new_segment_reads`).
+// And a start of the study tool over a learner database put back from before
+// the learner's last 1,000 answers, which it brings back from the event log,
+// beside the same start with nothing to bring back.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -33,13 +37,16 @@
 #include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Subsystem.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Net.Compression.h"
 #include "Kova.Storage.Helpers.h"
 #include "Kova.Storage.JSONL.h"
 #include "QuilloRuntime.h"
+#include "StudyLoop.h"
 #include "StudyRuntime.h"
+#include "StudyStores.h"
 
 namespace {
 
@@ -109,6 +116,14 @@ BENCHMARK(ReplayFromSpot)->Name("ReplayFromSpot/5000-segments-known")->Iteration
 
 constexpr int32_t kCards = 100;
 
+// AFolder made anew with empty "users" and "decks" folders.
+std::filesystem::path Fresh(const std::filesystem::path& AFolder) {
+  std::filesystem::remove_all(AFolder);
+  std::filesystem::create_directories(AFolder / "users");
+  std::filesystem::create_directories(AFolder / "decks");
+  return AFolder;
+}
+
 // Standard operations that count the folder's listings and the reads of
 // segment files; the log's worker calls them too.
 class TCountingFileOperations : public Kova::TStandardFileOperations {
@@ -162,6 +177,8 @@ public:
     auto* users = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "users").string(), Ops);
     auto* decks = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "decks").string());
     FStores = Quillo::OpenQuilloStores(FStart, decks, Kova::TBenchDeck::DeckId(kCards), users);
+    // As the program goes on once the learner and deck are known.
+    Kova::New<Kova::TSRSSubsystem>(FStart, FStores.Adapter)->CatchUpWithEventLog("u1", Kova::TBenchDeck::DeckId(kCards));
   }
 
   // Lets the log's worker finish its first sweep, then frees the stores.
@@ -184,13 +201,6 @@ private:
     event->SessionId = "s1";
     event->TimestampUTC = 46000;
     return event;
-  }
-
-  static std::filesystem::path Fresh(const std::filesystem::path& AFolder) {
-    std::filesystem::remove_all(AFolder);
-    std::filesystem::create_directories(AFolder / "users");
-    std::filesystem::create_directories(AFolder / "decks");
-    return AFolder;
   }
 
   std::filesystem::path FFolder;
@@ -228,6 +238,97 @@ BENCHMARK(Start)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(5000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// A learner whose database was put back from before its last 1,000 answers,
+// started as the study tool starts (the stores opened, then the answers the
+// database lacks brought back from the event log for the learner and deck
+// resolved); beside it the same start over the database that kept them,
+// with nothing to bring back.
+class TPutBackLearner {
+public:
+  static constexpr int32_t kDeckCards = 1000;
+  static constexpr int64_t kStartMs = 1777622400000LL;
+
+  explicit TPutBackLearner(const std::filesystem::path& AFolder)
+      : FFolder(AFolder), FRuntime((Fresh(AFolder) / "support").string()) {
+    Kova::TBenchDeck::Build(FRuntime.Runtime(), kDeckCards, Kova::TBenchDeck::DeckPath(FFolder.string(), kDeckCards));
+    Study(50, kStartMs);
+    FBefore = ReadFile(Learner());
+    Study(1000, kStartMs + 30LL * 86400000);
+    FAfter = ReadFile(Learner());
+  }
+  ~TPutBackLearner() { std::filesystem::remove_all(FFolder); }
+
+  // The learner database as it was before the 1,000 answers, or after them.
+  void PutBack(bool ABefore) {
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(Learner() + suffix);
+    std::ofstream(Learner(), std::ios::binary | std::ios::trunc) << (ABefore ? FBefore : FAfter);
+  }
+  void Start() {
+    FStores = Kova::New<Kova::TStudyStores>(FRuntime.Runtime(), (FFolder / "decks").string(),
+                                            Kova::TBenchDeck::DeckId(kDeckCards), (FFolder / "users").string());
+    Kova::TStudyLoop loop(*FStores, Kova::TStudyLoop::DefaultUserId, kStartMs, 1);
+  }
+  void Stop() {
+    dynamic_cast<Kova::TStorageJSONLRotatingLineLog*>(FStores->EventLog())->WaitForWorker(60000);
+    FStores->Free();
+  }
+  // The answers the learner database holds.
+  int64_t Answers() {
+    Start();
+    const int64_t count = FStores->LearnerStore()->GetSchema().GetTable("srs_answer_events").Query()->Count();
+    Stop();
+    return count;
+  }
+
+private:
+  void Study(int32_t AAnswers, int64_t AStartMs) {
+    Kova::TStudyStores* stores = Kova::New<Kova::TStudyStores>(
+        FRuntime.Runtime(), (FFolder / "decks").string(), Kova::TBenchDeck::DeckId(kDeckCards),
+        (FFolder / "users").string());
+    {
+      Kova::TStudyLoop loop(*stores, Kova::TStudyLoop::DefaultUserId, AStartMs, 1);
+      Kova::TStudyPlan plan;
+      plan.Answers = AAnswers;
+      loop.Run(plan);
+    }
+    stores->Free();
+  }
+  std::string Learner() const { return (FFolder / "users" / "QuilloSRS.db").string(); }
+  static std::string ReadFile(const std::string& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::path FFolder;
+  Kova::TStudyRuntime FRuntime;
+  std::string FBefore;
+  std::string FAfter;
+  Kova::TStudyStores* FStores = nullptr;
+};
+
+void StartBringingBack(benchmark::State& state) {
+  const bool putBack = state.range(0) != 0;
+  TPutBackLearner learner(std::filesystem::temp_directory_path() / "kova-bring-back-bench");
+  for (auto _ : state) {
+    state.PauseTiming();
+    learner.PutBack(putBack);
+    state.ResumeTiming();
+    learner.Start();
+    state.PauseTiming();
+    learner.Stop();
+    state.ResumeTiming();
+  }
+  learner.PutBack(putBack);
+  state.counters["answers_after_start"] = static_cast<double>(learner.Answers());
+}
+
+BENCHMARK(StartBringingBack)
+    ->Name("Start/brought-back")
+    ->ArgName("answers")
+    ->Arg(0)
+    ->Arg(1000)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 

@@ -41,6 +41,7 @@ inline const std::string& ShippedDeckFolder() {
 // One answer event; Key is what the study loop prints of it.
 struct TStoredAnswer {
   std::string EventId;
+  std::string UserId;
   std::string CardId;
   std::string SessionId;
   double TimestampUTC = 0;
@@ -51,7 +52,8 @@ struct TStoredAnswer {
 // A row of "srs_answer_events", or the record of a log line.
 inline TStoredAnswer StoredAnswer(const TRelationalRecord& ARow) {
   using Rows = TSRSStorageRows;
-  return {Rows::GetStringValue(ARow, "uuid"), Rows::GetStringValue(ARow, "card_uuid"),
+  return {Rows::GetStringValue(ARow, "uuid"), Rows::GetStringValue(ARow, "user_uuid"),
+          Rows::GetStringValue(ARow, "card_uuid"),
           Rows::GetStringValue(ARow, "session_uuid"), Rows::GetDoubleValue(ARow, "timestamp_utc"),
           Rows::GetBooleanValue(ARow, "correct")};
 }
@@ -90,7 +92,7 @@ inline std::unique_ptr<TDatabaseConnection> OpenLearnerDatabase(const std::strin
 // The rows of "srs_answer_events", oldest first.
 inline std::vector<TStoredAnswer> StoredAnswers(TDatabaseConnection& AConnection) {
   TDatabaseQuery query(AConnection,
-                       "SELECT uuid, card_uuid, session_uuid, timestamp_utc, correct FROM srs_answer_events "
+                       "SELECT uuid, user_uuid, card_uuid, session_uuid, timestamp_utc, correct FROM srs_answer_events "
                        "ORDER BY timestamp_utc");
   // As the learner schema declares it, which the adapter's own reads keep.
   query.DeclareKinds({{"correct", rvkBoolean}});

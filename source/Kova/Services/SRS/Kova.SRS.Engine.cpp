@@ -64,17 +64,6 @@ void ApplyAnswer(const TSRSConfigSnapshot& config, const TSRSAnswerEvent& event,
   state.TotalExposures += 1;
 }
 
-// An override sets the stage and its interval from the day of its time stamp.
-void ApplyOverride(const TSRSConfigSnapshot& config, const TSRSOverrideEvent& event, TSRSCardState& state) {
-  const TIntegerArray& intervals = config.StageIntervals;
-  state.CardId = event.CardId;
-  state.Stage = event.NewStage;
-  state.IntervalDays = event.NewStage >= 0 && static_cast<size_t>(event.NewStage) < intervals.size()
-                           ? intervals[static_cast<size_t>(event.NewStage)]
-                           : 0;
-  state.DueDate = DateOf(event.TimestampUTC) + state.IntervalDays;
-}
-
 }  // namespace
 
 TSRSEngine::TSRSEngine(TKovaObject* AOwner) : TKovaObject(AOwner) { KOVA_TRACK(); }
@@ -290,6 +279,18 @@ std::vector<TSRSCardState> TSRSEngine::ReplayAllEvents(const TSRSConfigSnapshot&
       ApplyAnswer(AConfig, *entry.AnswerEvent, state);
   }
   return states;
+}
+
+void TSRSEngine::ApplyOverride(const TSRSConfigSnapshot& AConfig, const TSRSOverrideEvent& AEvent,
+                               TSRSCardState& AState) {
+  KOVA_TRACK();
+  const TIntegerArray& intervals = AConfig.StageIntervals;
+  AState.CardId = AEvent.CardId;
+  AState.Stage = AEvent.NewStage;
+  AState.IntervalDays = AEvent.NewStage >= 0 && static_cast<size_t>(AEvent.NewStage) < intervals.size()
+                            ? intervals[static_cast<size_t>(AEvent.NewStage)]
+                            : 0;
+  AState.DueDate = DateOf(AEvent.TimestampUTC) + AState.IntervalDays;
 }
 
 int32_t TSRSEngine::CalculateRollingMedianRT(const std::vector<int32_t>& ARecentRTs) {

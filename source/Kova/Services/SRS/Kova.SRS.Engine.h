@@ -70,6 +70,9 @@ public:
   // lapses but do not change the schedule; an override sets the stage.
   std::vector<TSRSCardState> ReplayAllEvents(const TSRSConfigSnapshot& AConfig, const TSRSAnswerEvents& AEvents,
                                              const TSRSOverrideEvents& AOverrides) override;
+  // An override sets the card's stage and that stage's interval from the day
+  // of its time stamp; the rest of the state stays.
+  static void ApplyOverride(const TSRSConfigSnapshot& AConfig, const TSRSOverrideEvent& AEvent, TSRSCardState& AState);
   // 0 for no times; for an even count the mean of the middle two, rounded half to even.
   int32_t CalculateRollingMedianRT(const std::vector<int32_t>& ARecentRTs) override;
   bool EvaluateBand(const TSRSConfigSnapshot& AConfig, int32_t ACorrectCount, int32_t ATotalCount) override;

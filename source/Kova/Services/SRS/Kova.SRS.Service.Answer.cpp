@@ -7,6 +7,7 @@
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Math.h"
 #include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Engine.h"
 #include "Kova.SRS.Service.h"
 #include "zorit.tracking.h"
 
@@ -62,17 +63,15 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
     // One transaction: the event and the card, deck and session state it
     // changes are stored together or not at all, from a deck state no other
     // connection changes meanwhile.
+    const TAnswerFacts facts{ACardId, AChosenAnswerId, AResponseTimeMs, correct, scored, today, FPendingQueryType};
     TSRSAnswerResult result;
     FRepository->WriteAtomically([&] {
       update.DeckState = FRepository->GetDeckState(AUserId, deckId);
-      result = ScoreAnswer(card, correct, scored, AResponseTimeMs, GetBaselineMs(update.DeckState));
       FRepository->AppendEvent(BuildAnswerEvent(AUserId, ACardId, AChosenAnswerId, AResponseTimeMs, correct,
                                                 firstToday, encouragement, card, today, AInputMode, AUserInput)
                                    .get());
-      UpdateCardStateAfterAnswer(AUserId, ACardId, result, correct, scored, AChosenAnswerId, today);
-      AdvancePlacementIfNeeded(AUserId, deckId, update.DeckState, correct, scored);
-      UpdateSessionCounters(update, correct, AResponseTimeMs, firstToday, encouragement, card.TotalExposures == 0);
-      UpdateDeckBaseline(update.RTHistory, AResponseTimeMs, update.DeckState);
+      result = ApplyAnswer(AUserId, deckId, card, facts, update.RTHistory, update.DeckState);
+      UpdateSessionCounters(update, correct, AResponseTimeMs, firstToday, encouragement);
       FRepository->UpdateDeckState(AUserId, deckId, update.DeckState);
       // A session idle past its time-out keeps its last activity, so the next request rotates it.
       if (!IsSessionTimedOut())
@@ -92,11 +91,53 @@ TSRSAnswerResult TSRSService::RecordAnswer(const std::string& AUserId, const std
   }
 }
 
-TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, bool ACorrect, bool AScored,
-                                          int32_t AResponseTimeMs, int32_t ABaselineMs) const {
+void TSRSService::ReapplyLoggedEvent(const std::string& AUserId, const std::string& ADeckId,
+                                     const TSRSLoggedEvent& AEvent, TReplay& AReplay) {
   KOVA_TRACK();
-  if (AScored) return FEngine->ProcessAnswer(FConfigSnapshot, ACard, ACorrect, AResponseTimeMs, ABaselineMs,
-                                             FPendingQueryType);
+  if (AEvent.Override) {
+    TSRSCardState state = FRepository->GetCardState(AUserId, AEvent.Override->CardId);
+    TSRSEngine::ApplyOverride(FConfigSnapshot, *AEvent.Override, state);
+    FRepository->UpdateCardState(AUserId, state.CardId, state);
+    return;
+  }
+  const TSRSAnswerEvent& event = *AEvent.Answer;
+  const TDate today = event.LocalDate;
+  if (AReplay.SessionId.empty() || AReplay.SessionId != event.SessionId) {
+    AReplay.SessionId = event.SessionId;
+    AReplay.RTHistory = RecentResponseTimes(AUserId, ADeckId, today);
+  }
+  TSRSCardCandidate card;
+  static_cast<TSRSCardState&>(card) = FRepository->GetCardState(AUserId, event.CardId);
+  card.CardId = event.CardId;
+  if (card.LastShownDate == 0) card.LastShownDate = today;
+  const TAnswerFacts facts{event.CardId, event.ChosenAnswerId, event.ResponseTimeMs, event.Correct,
+                           event.IsFirstShowingToday && !event.IsDopamineCard, today, event.CardType};
+  TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
+  ApplyAnswer(AUserId, ADeckId, card, facts, AReplay.RTHistory, deckState);
+  FRepository->UpdateDeckState(AUserId, ADeckId, deckState);
+}
+
+TSRSAnswerResult TSRSService::ApplyAnswer(const std::string& AUserId, const std::string& ADeckId,
+                                          const TSRSCardCandidate& ACard, const TAnswerFacts& AFacts,
+                                          std::deque<int32_t>& ARTHistory, TSRSDeckState& ADeckState) {
+  KOVA_TRACK();
+  const TSRSAnswerResult result = ScoreAnswer(ACard, AFacts, GetBaselineMs(ADeckState, ARTHistory));
+  UpdateCardStateAfterAnswer(AUserId, AFacts.CardId, result, AFacts.Correct, AFacts.Scored, AFacts.ChosenAnswerId,
+                             AFacts.Today);
+  AdvancePlacementIfNeeded(AUserId, ADeckId, ADeckState, AFacts.Correct, AFacts.Scored);
+  // A card's first exposure says nothing of the learner's pace.
+  if (AFacts.ResponseTimeMs > 0 && AFacts.Scored && ACard.TotalExposures != 0)
+    AppendCapped(ARTHistory, AFacts.ResponseTimeMs, kRTHistoryMax);
+  UpdateDeckBaseline(ARTHistory, AFacts.ResponseTimeMs, ADeckState);
+  return result;
+}
+
+TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, const TAnswerFacts& AFacts,
+                                          int32_t ABaselineMs) const {
+  KOVA_TRACK();
+  if (AFacts.Scored)
+    return FEngine->ProcessAnswer(FConfigSnapshot, ACard, AFacts.Correct, AFacts.ResponseTimeMs, ABaselineMs,
+                                  AFacts.QueryType);
   TSRSAnswerResult result;
   result.StageBefore = ACard.Stage;
   result.NewStage = ACard.Stage;
@@ -108,11 +149,11 @@ TSRSAnswerResult TSRSService::ScoreAnswer(const TSRSCardCandidate& ACard, bool A
   return result;
 }
 
-int32_t TSRSService::GetBaselineMs(const TSRSDeckState& ADeckState) const {
+int32_t TSRSService::GetBaselineMs(const TSRSDeckState& ADeckState, const std::deque<int32_t>& ARTHistory) const {
   KOVA_TRACK();
   const int32_t fallback = FConfigSnapshot.PlacementDefaultBaselineMs;
   int32_t baseline = fallback;
-  if (FSessionRTHistory.size() >= static_cast<size_t>(std::max(0, FConfigSnapshot.PlacementBaselineMinSamples)) &&
+  if (ARTHistory.size() >= static_cast<size_t>(std::max(0, FConfigSnapshot.PlacementBaselineMinSamples)) &&
       ADeckState.RollingMedianResponseTimeMs > 0)
     baseline = ADeckState.RollingMedianResponseTimeMs;
   return baseline > 0 ? baseline : fallback;
@@ -209,7 +250,7 @@ void TSRSService::AdvancePlacementIfNeeded(const std::string& AUserId, const std
 }
 
 void TSRSService::UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, int32_t AResponseTimeMs,
-                                        bool AFirstToday, bool AEncouragement, bool AFirstExposure) const {
+                                        bool AFirstToday, bool AEncouragement) const {
   KOVA_TRACK();
   TSRSSessionState& session = AUpdate.Session;
   session.CardsDone += 1;
@@ -252,7 +293,6 @@ void TSRSService::UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, i
   AddAt(session.RTSumByCardType, FPendingQueryType, int64_t{AResponseTimeMs});
 
   AppendCapped(AUpdate.CorrectHistory, ACorrect, kCorrectHistoryMax);
-  if (AResponseTimeMs > 0 && scored && !AFirstExposure) AppendCapped(AUpdate.RTHistory, AResponseTimeMs, kRTHistoryMax);
 }
 
 void TSRSService::UpdateDeckBaseline(const std::deque<int32_t>& ARTHistory, int32_t AResponseTimeMs,

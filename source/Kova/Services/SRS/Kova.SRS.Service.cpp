@@ -212,7 +212,7 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   FSessionRecentlyCorrect.clear();
   ClearPendingCard();
   FCandidateCache.clear();
-  SeedRecentResponseTimes(AUserId, ADeckId, history);
+  FSessionRTHistory = RecentResponseTimes(AUserId, ADeckId, history, Today());
 }
 
 void TSRSService::EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
@@ -249,16 +249,14 @@ int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const 
                            FConfigSnapshot.DopamineTriggerMaxMisses);
 }
 
-void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
-                                          TEventHistory& AHistory) {
+std::deque<int32_t> TSRSService::RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+                                                    TEventHistory& AHistory, TDate AToday) {
   KOVA_TRACK();
-  FSessionRTHistory.clear();
   const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
   const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
-  const TDate today = Today();
   // The last ones, oldest first: read from the newest back until there are enough.
   std::deque<int32_t> times;
-  AHistory.NewestFirst(today - kSeedHistoryDays, today, [&](const TSRSEventOutline& AEvent) {
+  AHistory.NewestFirst(AToday - kSeedHistoryDays, AToday, [&](const TSRSEventOutline& AEvent) {
     // Only first showings of a card already seen before tell the learner's
     // pace; the flags go first, as they turn most events away for less.
     if (!AEvent.IsFirstShowingToday || AEvent.IsDopamineCard || AEvent.TotalExposuresBefore == 0 ||
@@ -268,7 +266,14 @@ void TSRSService::SeedRecentResponseTimes(const std::string& AUserId, const std:
     times.push_front(AEvent.ResponseTimeMs);
     return times.size() < kSeededResponseTimes;
   });
-  FSessionRTHistory = std::move(times);
+  return times;
+}
+
+std::deque<int32_t> TSRSService::RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+                                                    TDate AToday) {
+  KOVA_TRACK();
+  TEventHistory history(FRepository, AUserId, AToday + 1);
+  return RecentResponseTimes(AUserId, ADeckId, history, AToday);
 }
 
 int64_t TSRSService::HashToSeed(const std::string& AText) {

@@ -55,6 +55,21 @@ public:
   TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
                                 const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
                                 TSRSInputMode AInputMode = imMC, const std::string& AUserInput = "");
+  // What the answer path keeps in memory between the answers brought back
+  // from the event log: the session they belong to and its response times.
+  struct TReplay {
+    std::string SessionId;
+    std::deque<int32_t> RTHistory;
+  };
+  // Applies again, in the caller's transaction, what a logged event whose row
+  // was just brought back changes beside it: for an answer its card's state,
+  // confusion count, placement band and the deck's baseline as RecordAnswer
+  // derives them, on the day the answer was given; for an override the
+  // card's stage and schedule. The session's own counters are not rebuilt.
+  // The response times are read again from the stored answers whenever the
+  // answer's session differs from the last one's, as a session start reads them.
+  void ReapplyLoggedEvent(const std::string& AUserId, const std::string& ADeckId, const TSRSLoggedEvent& AEvent,
+                          TReplay& AReplay);
   // Statistics of the current (or last) session at the current UTC time.
   TSRSSessionStats GetSessionStats() const;
 
@@ -124,7 +139,11 @@ private:
   void EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
                   TDateTime AEndTime, TEventHistory& AHistory);
   int32_t PickDopamineThreshold(const std::string& ASessionId) const;
-  void SeedRecentResponseTimes(const std::string& AUserId, const std::string& ADeckId, TEventHistory& AHistory);
+  // The last 100 response times of the 90 days to AToday in the deck that
+  // tell the learner's pace, oldest first.
+  std::deque<int32_t> RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+                                          TEventHistory& AHistory, TDate AToday);
+  std::deque<int32_t> RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId, TDate AToday);
   // The current UTC time, or 1 ms after APrevious when that is not earlier.
   static TDateTime AdvanceActivity(TDateTime APrevious);
 
@@ -176,10 +195,26 @@ private:
     std::deque<int32_t> RTHistory;
   };
 
-  int32_t GetBaselineMs(const TSRSDeckState& ADeckState) const;
+  // What an answer says beside its card.
+  struct TAnswerFacts {
+    std::string CardId;  // as the answer names it
+    std::string ChosenAnswerId;
+    int32_t ResponseTimeMs = 0;
+    bool Correct = false;
+    bool Scored = false;  // the card's first showing of the day, not an encouragement card
+    TDate Today = 0;
+    TSRSQueryType QueryType = qtDue;
+  };
+  // The card's and the deck's part of an answer to ACard: scores it, stores
+  // the card's state and confusion count, moves the placement band, keeps the
+  // response time in ARTHistory and moves the baseline in ADeckState, which
+  // the caller stores.
+  TSRSAnswerResult ApplyAnswer(const std::string& AUserId, const std::string& ADeckId, const TSRSCardCandidate& ACard,
+                               const TAnswerFacts& AFacts, std::deque<int32_t>& ARTHistory,
+                               TSRSDeckState& ADeckState);
+  int32_t GetBaselineMs(const TSRSDeckState& ADeckState, const std::deque<int32_t>& ARTHistory) const;
   // The engine's verdict on a scored answer; an unscored one leaves the card as it was.
-  TSRSAnswerResult ScoreAnswer(const TSRSCardCandidate& ACard, bool ACorrect, bool AScored, int32_t AResponseTimeMs,
-                               int32_t ABaselineMs) const;
+  TSRSAnswerResult ScoreAnswer(const TSRSCardCandidate& ACard, const TAnswerFacts& AFacts, int32_t ABaselineMs) const;
   TOwnedPtr<TSRSAnswerEvent> BuildAnswerEvent(const std::string& AUserId, const std::string& ACardId,
                                               const std::string& AChosenAnswerId, int32_t AResponseTimeMs,
                                               bool ACorrect, bool AFirstToday, bool AEncouragement,
@@ -191,7 +226,7 @@ private:
   void AdvancePlacementIfNeeded(const std::string& AUserId, const std::string& ADeckId, TSRSDeckState& AState,
                                 bool ACorrect, bool AScored);
   void UpdateSessionCounters(TAnswerUpdate& AUpdate, bool ACorrect, int32_t AResponseTimeMs, bool AFirstToday,
-                             bool AEncouragement, bool AFirstExposure) const;
+                             bool AEncouragement) const;
   // Moves the deck's median response time and ceiling towards the session's
   // recent times, by at most a tenth per answer.
   void UpdateDeckBaseline(const std::deque<int32_t>& ARTHistory, int32_t AResponseTimeMs,

@@ -456,6 +456,11 @@ std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
   return parsed["event_id"].get<std::string>();
 }
 
+std::string_view TSRSEventLines::WholeEventLine(std::string_view ALine) {
+  KOVA_TRACK();
+  return EventIdOfLine(std::string(ALine)).empty() ? std::string_view() : ALine;
+}
+
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
   KOVA_TRACK();
   std::string text;

@@ -15,6 +15,7 @@
 //   empty value, a value of another kind is converted from its text.
 // - The event builders read a learner row through the typed getters.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +53,9 @@ public:
   // (every key, each with a value of its kind) and is the very line that
   // event makes; empty for any other line.
   static std::string EventIdOfLine(const std::string& ALine);
+  // The part of ALine that is an event's whole line (all of ALine, or its
+  // tail when a torn line's bytes run into it); empty when there is none.
+  static std::string_view WholeEventLine(std::string_view ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);
 };

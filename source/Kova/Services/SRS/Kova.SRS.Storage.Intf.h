@@ -65,6 +65,14 @@ struct TSRSDistractorFilter {
   int32_t MaxResults = 0;  // 0 or less: all
 };
 
+// An event read from its line in the event log, with that line.
+struct TSRSLoggedEvent {
+  std::string Line;
+  TOwnedPtr<TSRSAnswerEvent> Answer;      // set for an answer
+  TOwnedPtr<TSRSOverrideEvent> Override;  // set for an override
+};
+using TSRSLoggedEvents = std::vector<TSRSLoggedEvent>;
+
 class ISRSStorageAdapter {
 public:
   // The caller keeps the event.
@@ -119,6 +127,15 @@ public:
   // The learner's card states at AMinStage or above, in every deck, due on or
   // before AMaxDueDate (a due date of 0 is, a missing one is not) and not ignored.
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
+  // The learner's events in the deck whose whole line the start read in the
+  // event log and whose row the learner database lacks, oldest first (an
+  // answer before an override of the same time). Lines of other learners or
+  // decks are never among them.
+  virtual TSRSLoggedEvents ReadUnrecordedEvents(const std::string& AUserId, const std::string& ADeckId) = 0;
+  // Inserts the row of an event whose line the event log already holds; the log is not written.
+  virtual void WriteRecordedEvent(const TSRSLoggedEvent& AEvent) = 0;
+  // Where the learner data is kept, for messages.
+  virtual std::string LearnerDatabaseName() = 0;
   // Runs AWrites so that the learner data they write is stored whole or,
   // when they raise, not at all; the exception passes on.
   virtual void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) = 0;

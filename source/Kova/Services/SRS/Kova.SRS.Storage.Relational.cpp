@@ -209,7 +209,7 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
   };
   // Under the write lock: no other process appends a line or commits a row meanwhile.
   UserConnection().RunInSavepoint("srs_level_log", [this] {
-    std::unordered_set<std::string> logged;
+    TLoggedLines logged;
     FLogLevel = ReadLoggedTail(logged);
     std::vector<TUnlogged> unlogged;
     for (const char* table : {AnswerEventsTable, OverrideEventsTable}) {
@@ -219,9 +219,16 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
       query->Each([&](const TRelationalValueList& AValues) {
         const int64_t value = RowId(AValues[2]);
         last = std::max(last, value);
-        if (!logged.contains(AValues[0].AsText())) unlogged.push_back({AValues[1].AsDouble(), table, value});
+        const auto line = logged.find(AValues[0].AsText());
+        if (line == logged.end())
+          unlogged.push_back({AValues[1].AsDouble(), table, value});
+        else
+          logged.erase(line);
       });
     }
+    // What is left has no row among those read: a row of a lower id is looked for when it is asked for.
+    FUnrecordedLines.clear();
+    for (auto& [id, line] : logged) FUnrecordedLines.push_back(std::move(line));
     // In the order they were written: by time, each table's rows by id.
     std::sort(unlogged.begin(), unlogged.end(), [](const TUnlogged& A, const TUnlogged& B) {
       return A.Time != B.Time ? A.Time < B.Time : A.Table != B.Table ? A.Table == AnswerEventsTable : A.Id < B.Id;
@@ -238,8 +245,7 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
   });
 }
 
-TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLoggedTail(
-    std::unordered_set<std::string>& ALogged) {
+TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLoggedTail(TLoggedLines& ALogged) {
   KOVA_TRACK();
   const TRelationalRecord level = FindRow(LogLevelTable, {{"log_name", EventLogName}});
   if (!level.empty()) {
@@ -254,7 +260,7 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
         [&](const std::string& ALine, int32_t ANumber) {
           std::string id = TSRSEventLines::EventIdOfLine(ALine);
           if (ANumber == 1) own = !id.empty() && id == eventId;
-          ALogged.insert(std::move(id));
+          KeepLoggedLine(ALogged, std::move(id), ALine);
         },
         readable,
         // A line before the level's that is no event's whole line may have been the only line of a row up to
@@ -264,15 +270,76 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
     FReadableSegmentsChanged = readable != stored;
     FReadableSegments = std::move(readable);
     // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own) return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    if (found && own) {
+      // The level's own line has its row, below the ids read after it.
+      ALogged.erase(eventId);
+      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
+    }
     // The line is gone (a power cut took the log's end), a hole or a line
     // that does not read whole before it may have taken lines of rows up to
     // the level, or the log is another: nothing is known.
     ALogged.clear();
   }
   FEventLog->ProcessLines(
-      [&](const std::string& ALine, int32_t) { ALogged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 64 * 1024);
+      [&](const std::string& ALine, int32_t) { KeepLoggedLine(ALogged, TSRSEventLines::EventIdOfLine(ALine), ALine); },
+      64 * 1024);
   return {};
+}
+
+void TSRSRelationalStorageAdapter::KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId,
+                                                  const std::string& ALine) {
+  KOVA_TRACK();
+  if (AEventId.empty()) return;
+  ALogged.insert_or_assign(std::move(AEventId), std::string(TSRSEventLines::WholeEventLine(ALine)));
+}
+
+TSRSLoggedEvents TSRSRelationalStorageAdapter::ReadUnrecordedEvents(const std::string& AUserId,
+                                                                   const std::string& ADeckId) {
+  KOVA_TRACK();
+  TSRSLoggedEvents events;
+  for (const std::string& line : FUnrecordedLines) {
+    TSRSLoggedEvent event{line, nullptr, nullptr};
+    const bool isOverride = line.find(",\"override_type\":") != std::string::npos;
+    const TRelationalRecord record =
+        isOverride ? TSRSEventLines::OverrideEventRecord(line) : TSRSEventLines::AnswerEventRecord(line);
+    if (Rows::GetStringValue(record, "user_uuid") != AUserId || Rows::GetStringValue(record, "deck_uuid") != ADeckId)
+      continue;
+    // A row of an id below those the start read: the learner's card index finds it.
+    const char* table = isOverride ? OverrideEventsTable : AnswerEventsTable;
+    if (!UserTable(table)
+             .Query()
+             ->Where("user_uuid", rwoEquals, AUserId)
+             .Where("card_uuid", rwoEquals, Rows::GetStringValue(record, "card_uuid"))
+             .Where("uuid", rwoEquals, Rows::GetStringValue(record, "uuid"))
+             .First()
+             .empty())
+      continue;
+    if (isOverride)
+      event.Override.reset(TSRSEventLines::BuildOverrideEvent(this, record));
+    else
+      event.Answer.reset(TSRSEventLines::BuildAnswerEvent(this, record));
+    events.push_back(std::move(event));
+  }
+  const auto time = [](const TSRSLoggedEvent& AEvent) {
+    return AEvent.Answer ? AEvent.Answer->TimestampUTC : AEvent.Override->TimestampUTC;
+  };
+  std::stable_sort(events.begin(), events.end(), [&](const TSRSLoggedEvent& A, const TSRSLoggedEvent& B) {
+    return time(A) != time(B) ? time(A) < time(B) : A.Answer && !B.Answer;
+  });
+  return events;
+}
+
+void TSRSRelationalStorageAdapter::WriteRecordedEvent(const TSRSLoggedEvent& AEvent) {
+  KOVA_TRACK();
+  if (AEvent.Answer)
+    IngestAnswerEvent(*AEvent.Answer, AEvent.Line);
+  else
+    IngestOverrideEventLine(AEvent.Line);
+}
+
+std::string TSRSRelationalStorageAdapter::LearnerDatabaseName() {
+  KOVA_TRACK();
+  return FUserStore->GetDatabasePath();
 }
 
 TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {

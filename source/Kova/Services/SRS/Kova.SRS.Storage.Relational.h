@@ -35,6 +35,10 @@
 //   line. The level row also keeps
 //   the segments a start found readable, so that later starts read only
 //   those that changed or came since.
+// - The whole lines that start read whose event has no row among the rows it
+//   read are kept: ReadUnrecordedEvents gives those of a learner and deck
+//   whose row is still missing (looked up by the learner's card index), and
+//   WriteRecordedEvent inserts such a row without writing the log again.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -130,6 +134,11 @@ public:
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
   void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
+  // From the lines the start read (see LevelEventLog).
+  TSRSLoggedEvents ReadUnrecordedEvents(const std::string& AUserId, const std::string& ADeckId) override;
+  void WriteRecordedEvent(const TSRSLoggedEvent& AEvent) override;
+  // The learner store's database path.
+  std::string LearnerDatabaseName() override;
 
   // Gateways of the deck store's and the user store's tables.
   IRelationalTable& DeckTable(const std::string& ATableName);
@@ -159,10 +168,16 @@ private:
   // and moves the level row to the line, in one savepoint.
   void WriteLoggedEvent(const std::string& ALine, const std::string& AEventId, const char* ATable,
                         const std::function<void()>& AInsert);
-  // Into ALogged the event ids of the whole lines from the level row's line
-  // on, when that line stands at its spot with no hole before it, with the
-  // level it records; else those of every whole line, with no level.
-  TLogLevel ReadLoggedTail(std::unordered_set<std::string>& ALogged);
+  // Event id -> the event's whole line.
+  using TLoggedLines = std::unordered_map<std::string, std::string>;
+  // Into ALogged the whole lines after the level row's line, when that line
+  // stands at its spot with no hole before it, with the level it records;
+  // else every whole line, with no level.
+  TLogLevel ReadLoggedTail(TLoggedLines& ALogged);
+  static void KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId, const std::string& ALine);
+  // The whole lines the start read whose event had no row among those it
+  // read (see ReadLoggedTail), in no order.
+  std::vector<std::string> FUnrecordedLines;
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;

@@ -1,6 +1,9 @@
 #include "Kova.SRS.Subsystem.h"
 
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Exception.h"
+#include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Engine.h"
 #include "Kova.SRS.Repository.h"
 #include "Kova.SRS.Service.h"
@@ -8,7 +11,8 @@
 
 namespace Kova {
 
-TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter) : TKovaObject(AOwner) {
+TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
+    : TKovaObject(AOwner), FAdapter(AAdapter) {
   KOVA_TRACK();
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
@@ -21,6 +25,41 @@ void TSRSSubsystem::BeforeDestruction() {
   FreeObject(FService);
   FService = nullptr;
   TKovaObject::BeforeDestruction();
+}
+
+int32_t TSRSSubsystem::CatchUpWithEventLog(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK();
+  int32_t answers = 0;
+  int32_t overrides = 0;
+  try {
+    TSRSLoggedEvents events = FAdapter->ReadUnrecordedEvents(AUserId, ADeckId);
+    if (events.empty()) return 0;
+    FRepository->WriteAtomically([&] {
+      answers = overrides = 0;
+      TSRSService::TReplay replay;
+      for (const TSRSLoggedEvent& event : events) {
+        const std::string& cardId = event.Answer ? event.Answer->CardId : event.Override->CardId;
+        const std::string& eventId = event.Answer ? event.Answer->EventId : event.Override->EventId;
+        if (!TOwnedPtr<TSRSCard>(FRepository->ReadCard(ADeckId, cardId))) {
+          DevLogger->Log(Format("TSRSSubsystem.CatchUpWithEventLog: skipped the event %s of card %s, which left the deck %s",
+                                eventId, cardId, ADeckId),
+                         LogDataStores);
+          continue;
+        }
+        // Before its row: the response times read for its session are those before it.
+        FService->ReapplyLoggedEvent(AUserId, ADeckId, event, replay);
+        FAdapter->WriteRecordedEvent(event);
+        ++(event.Answer ? answers : overrides);
+      }
+    });
+  } catch (const std::exception& e) {
+    throw Exception("The learner database " + FAdapter->LearnerDatabaseName() +
+                    " could not be brought up to its event log: " + e.what());
+  }
+  DevLogger->Log(Format("TSRSSubsystem.CatchUpWithEventLog: brought back %d answers and %d overrides from the event log",
+                        answers, overrides),
+                 LogDataStores);
+  return answers + overrides;
 }
 
 TSRSNextCardResult TSRSSubsystem::GetNextCard(const std::string& AUserId, const std::string& ADeckId) {

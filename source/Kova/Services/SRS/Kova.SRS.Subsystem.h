@@ -36,11 +36,22 @@ public:
   virtual TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
   virtual void SetConfig(const TSRSConfig* AConfig);
 
+  // Brings the learner database up to the event log for the learner and the
+  // deck, before any session: each of their events whose whole line the
+  // adapter's start read without a row gets its row back, oldest first, with
+  // what it changed (TSRSService::ReapplyLoggedEvent), all in one
+  // transaction. An answer whose card left the deck is named in the log and
+  // skipped. Logs how many answers and overrides came back. When a write
+  // fails nothing is stored and Exception names the learner database.
+  // Returns how many events came back.
+  int32_t CatchUpWithEventLog(const std::string& AUserId, const std::string& ADeckId);
+
 protected:
   // The service goes first: it uses the repository and the engine to the end.
   void BeforeDestruction() override;
 
 private:
+  ISRSStorageAdapter* FAdapter;
   TSRSEngine* FEngine = nullptr;
   TSRSRepository* FRepository = nullptr;
   TSRSService* FService = nullptr;
