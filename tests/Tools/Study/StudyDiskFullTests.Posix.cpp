@@ -1,7 +1,8 @@
 // The disk fills late in a long study: the answer that meets the full disk
-// fails with an error that says so and is not recorded, and every answer
-// recorded before it is in the learner database and in the event log, also
-// before the next start brings the log level.
+// fails with an error that says so and is not recorded (the next start
+// brings it back when its whole line reached the event log), and every
+// answer recorded before it is in the learner database and in the event log,
+// also before the next start brings the log level.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,7 +63,8 @@ TEST(StudyDiskFull, TheAnswerThatMeetsAFullDiskFailsAndEveryEarlierOneIsKept) {
               failure.find("too large") != std::string::npos)
       << failure;
 
-  const auto expectKept = [&](const char* AWhen) {
+  // Until a start brings it back from its line, the answer that failed is not among them.
+  const auto expectKept = [&](const char* AWhen, bool ABroughtBack) {
     SCOPED_TRACE(AWhen);
     std::vector<std::string> broken;
     std::map<std::string, int> logged;
@@ -74,10 +76,10 @@ TEST(StudyDiskFull, TheAnswerThatMeetsAFullDiskFailsAndEveryEarlierOneIsKept) {
       EXPECT_EQ(stored.count(answer), 1u) << answer << " is not in the database";
       EXPECT_EQ(logged[answer], 1) << answer << " is not in the log once";
     }
-    // The answer that failed is not among them.
-    EXPECT_EQ(stored.size(), recorded.size());
+    EXPECT_EQ(stored.size(), ABroughtBack ? logged.size() : recorded.size());
+    EXPECT_LE(stored.size(), recorded.size() + 1);
   };
-  expectKept("as the full disk left the folder");
+  expectKept("as the full disk left the folder", false);
   // With room again the learner starts and studies on.
   {
     TOwnedPtr<TStudyStores> stores(New<TStudyStores>(runtime.Runtime(), ShippedDeckFolder(), ShippedDeckId, users));
@@ -88,7 +90,7 @@ TEST(StudyDiskFull, TheAnswerThatMeetsAFullDiskFailsAndEveryEarlierOneIsKept) {
       recorded.insert(AAnswer.CardId + " " + TSRSEventLines::FormatDayNumber(AAnswer.TimestampUTC));
     });
   }
-  expectKept("after the next start");
+  expectKept("after the next start", true);
 }
 
 }  // namespace

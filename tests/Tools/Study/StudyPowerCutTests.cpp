@@ -94,6 +94,7 @@ protected:
   // The stores freed, the disk as the cut left it: the database's unsynced
   // writes undone as AKept says, the log's loss played.
   void PowerBackOn(TKept AKept, TLogLoss ALoss) {
+    ++Cuts;
     const size_t pending = TPowerCutFiles::Pending();
     if (FStores) FStores->Free();
     FStores = nullptr;
@@ -153,8 +154,16 @@ protected:
     std::set<std::string> stored;
     for (const TStoredAnswer& row : StoredAnswers(*database)) stored.insert(row.Key());
     for (const std::string& answer : Recorded) EXPECT_EQ(stored.count(answer), 1u) << answer << " was lost";
-    // At most the answer whose commit was cut short is there without having been acknowledged.
-    EXPECT_LE(stored.size(), Recorded.size() + 1);
+    // At most the answer each cut caught in its recording is there without
+    // having been acknowledged, and only when its whole line stands in the log.
+    EXPECT_LE(stored.size(), Recorded.size() + Cuts);
+    std::vector<std::string> broken;
+    std::set<std::string> logged;
+    for (const TStoredAnswer& answer : LoggedAnswers(Users, broken)) logged.insert(answer.Key());
+    for (const std::string& answer : stored) {
+      if (Recorded.contains(answer)) continue;
+      EXPECT_EQ(logged.count(answer), 1u) << answer << " was never acknowledged nor logged";
+    }
   }
   // Every recorded answer once in the readable log, no line twice, and no
   // plain segment beside its .gz once the log has settled its folder.
@@ -190,6 +199,7 @@ protected:
   }
   void Begin(const std::string& AName) {
     Recorded.clear();
+    Cuts = 0;
     Users = Folder / AName;
   }
 
@@ -197,6 +207,8 @@ protected:
   std::string Users;
   TStudyRuntime Runtime{Folder / "support"};
   std::set<std::string> Recorded;
+  // The power cuts since Begin.
+  size_t Cuts = 0;
   TStudyStores* FStores = nullptr;
   std::mt19937 Random{11};
   // Wraps the engine calls of the studies from here on, when set.

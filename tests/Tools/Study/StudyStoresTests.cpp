@@ -316,6 +316,20 @@ protected:
     std::filesystem::copy(KeptUsers.At({"users"}), Users(), std::filesystem::copy_options::recursive);
   }
 
+  // For each case of a table: the kept users folder put back, the case's
+  // Leave run, then ACheck; a fatal failure ends the table.
+  template <class TCase>
+  void RunCases(const std::vector<TCase>& ACases, const std::function<void(const TCase&)>& ACheck) {
+    for (const TCase& c : ACases) {
+      SCOPED_TRACE(c.Name);
+      PutBackUsers();
+      c.Leave();
+      if (HasFatalFailure()) return;
+      ACheck(c);
+      if (HasFatalFailure()) return;
+    }
+  }
+
   // Every file of the users folder, by its path there, and a digest of it.
   std::map<std::string, size_t> Digests() const {
     std::map<std::string, size_t> digests;
@@ -676,18 +690,14 @@ TEST_F(StudyStoresTest, ALogIsTakenInOnlyWhenItIsTheDatabasesOwnAndNewest) {
        },
        true},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PutBackUsers();
-    c.Leave();
-    if (HasFatalFailure()) return;
+  RunCases<TCase>(cases, [&](const TCase& c) {
     if (c.Refused) {
       ExpectRefusedOnACopy(Learner() + "-wal", backup, "its leftover is older than the database or not its own");
       std::filesystem::remove(Learner() + "-wal");
     }
     Open()->Free();
     ExpectEveryAnswer(170);
-  }
+  });
 }
 
 // A first start cut by a power cut may leave no database but a leftover that
@@ -1072,11 +1082,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
        },
        true},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PutBackUsers();
-    c.Leave();
-    if (HasFatalFailure()) return;
+  RunCases<TCase>(cases, [&](const TCase& c) {
     ASSERT_NO_THROW(Start());
     std::vector<std::string> broken;
     const std::vector<TStoredAnswer> logged = LoggedAnswers(Users(), broken);
@@ -1103,7 +1109,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
     const std::string rows = AllRows(Users());
     Start();
     EXPECT_EQ(AllRows(Users()), rows) << "the second start changed a row";
-  }
+  });
 }
 
 #ifndef _WIN32
