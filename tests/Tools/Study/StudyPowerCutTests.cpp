@@ -334,6 +334,7 @@ TEST_F(StudyPowerCut, ALearnerCutDuringTheFirstStartStartsAfterwards) {
       FStores = nullptr;
       // Kept: SIZE_MAX keeps every write the layer saw (a kill's disk).
       TPowerCutFiles::Restore(kept == SIZE_MAX ? TPowerCutFiles::Pending() : kept);
+      ++Cuts;
       ExpectTheLearnerStartsWithEverythingKept(cut);
       if (HasFailure()) return;
     }
