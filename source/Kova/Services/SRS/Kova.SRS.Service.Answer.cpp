@@ -104,7 +104,7 @@ void TSRSService::ReapplyLoggedEvent(const std::string& AUserId, const std::stri
   const TDate today = event.LocalDate;
   if (AReplay.SessionId.empty() || AReplay.SessionId != event.SessionId) {
     AReplay.SessionId = event.SessionId;
-    AReplay.RTHistory = RecentResponseTimes(AUserId, ADeckId, today);
+    AReplay.RTHistory = SeededResponseTimes(AUserId, ADeckId, today);
   }
   TSRSCardCandidate card;
   static_cast<TSRSCardState&>(card) = FRepository->GetCardState(AUserId, event.CardId);

@@ -212,7 +212,7 @@ void TSRSService::StartSession(const std::string& AUserId, const std::string& AD
   FSessionRecentlyCorrect.clear();
   ClearPendingCard();
   FCandidateCache.clear();
-  FSessionRTHistory = RecentResponseTimes(AUserId, ADeckId, history, Today());
+  FSessionRTHistory = SeededResponseTimes(AUserId, ADeckId, history, Today());
 }
 
 void TSRSService::EndSession(const std::string& AUserId, const std::string& ADeckId, TSRSSessionState ASession,
@@ -249,7 +249,7 @@ int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const 
                            FConfigSnapshot.DopamineTriggerMaxMisses);
 }
 
-std::deque<int32_t> TSRSService::RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+std::deque<int32_t> TSRSService::SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                                     TEventHistory& AHistory, TDate AToday) {
   KOVA_TRACK();
   const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
@@ -269,11 +269,11 @@ std::deque<int32_t> TSRSService::RecentResponseTimes(const std::string& AUserId,
   return times;
 }
 
-std::deque<int32_t> TSRSService::RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+std::deque<int32_t> TSRSService::SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                                     TDate AToday) {
   KOVA_TRACK();
   TEventHistory history(FRepository, AUserId, AToday + 1);
-  return RecentResponseTimes(AUserId, ADeckId, history, AToday);
+  return SeededResponseTimes(AUserId, ADeckId, history, AToday);
 }
 
 int64_t TSRSService::HashToSeed(const std::string& AText) {

@@ -141,9 +141,9 @@ private:
   int32_t PickDopamineThreshold(const std::string& ASessionId) const;
   // The last 100 response times of the 90 days to AToday in the deck that
   // tell the learner's pace, oldest first.
-  std::deque<int32_t> RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+  std::deque<int32_t> SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                           TEventHistory& AHistory, TDate AToday);
-  std::deque<int32_t> RecentResponseTimes(const std::string& AUserId, const std::string& ADeckId, TDate AToday);
+  std::deque<int32_t> SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId, TDate AToday);
   // The current UTC time, or 1 ms after APrevious when that is not earlier.
   static TDateTime AdvanceActivity(TDateTime APrevious);
 

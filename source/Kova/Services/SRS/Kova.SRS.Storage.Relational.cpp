@@ -226,7 +226,9 @@ void TSRSRelationalStorageAdapter::LevelEventLog() {
           logged.erase(line);
       });
     }
-    // What is left has no row among those read: a row of a lower id is looked for when it is asked for.
+    // What is left has no row among those read: a row of a lower id is
+    // looked for when it is asked for. The level's own line has its row.
+    logged.erase(FLogLevel.EventId);
     FUnrecordedLines.clear();
     for (auto& [id, line] : logged) FUnrecordedLines.push_back(std::move(line));
     // In the order they were written: by time, each table's rows by id.
@@ -270,11 +272,8 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
     FReadableSegmentsChanged = readable != stored;
     FReadableSegments = std::move(readable);
     // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own) {
-      // The level's own line has its row, below the ids read after it.
-      ALogged.erase(eventId);
-      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id")};
-    }
+    if (found && own)
+      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id"), eventId};
     // The line is gone (a power cut took the log's end), a hole or a line
     // that does not read whole before it may have taken lines of rows up to
     // the level, or the log is another: nothing is known.

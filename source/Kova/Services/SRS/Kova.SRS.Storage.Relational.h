@@ -163,6 +163,8 @@ private:
   struct TLogLevel {
     int64_t AnswerId = 0;
     int64_t OverrideId = 0;
+    // The event of the level row's line, as the start found it.
+    std::string EventId;
   };
   // Appends ALine, runs AInsert (the row of the event AEventId into ATable)
   // and moves the level row to the line, in one savepoint.
