@@ -1112,6 +1112,39 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
   });
 }
 
+// An answer the database lacks whose card has left the deck is named in the
+// log and skipped; the others come back.
+TEST_F(StudyCatchUpTest, AnAnswerWhoseCardLeftTheDeckIsNamedAndSkipped) {
+  const std::vector<std::string> copy = Files();
+  Study(20, kStart + 10 * kDay);
+  PutBack(copy);
+  std::set<std::string> before;
+  for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) before.insert(row.EventId);
+  std::vector<std::string> broken;
+  const std::vector<TStoredAnswer> logged = LoggedAnswers(Users(), broken);
+  const std::string gone = logged.back().CardId;
+  {
+    TDatabaseConnection deck;
+    deck.Params.Database = Deck();
+    deck.Open();
+    deck.Execute("DELETE FROM cards WHERE card_uuid = '" + gone + "'");
+  }
+  TLogCapture log;
+  Start();
+  EXPECT_TRUE(log.Contains("of card " + gone + ", which left the deck")) << JoinText(log.Lines(), "\n");
+  std::set<std::string> stored;
+  for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) stored.insert(row.EventId);
+  size_t back = 0;
+  for (const TStoredAnswer& answer : logged) {
+    const bool kept = before.contains(answer.EventId) || answer.CardId != gone;
+    EXPECT_EQ(stored.count(answer.EventId), kept ? 1u : 0u) << answer.Key();
+    if (kept && !before.contains(answer.EventId)) ++back;
+  }
+  EXPECT_LT(back, logged.size() - before.size()) << "no answer was skipped";
+  EXPECT_TRUE(log.Contains("brought back " + std::to_string(back) + " answers and 0 overrides"))
+      << JoinText(log.Lines(), "\n");
+}
+
 #ifndef _WIN32
 // A bring-back whose transaction fails leaves the database as it was and
 // every line in the log; the start fails naming the learner database, and
