@@ -52,6 +52,9 @@ public:
   // (every key, each with a value of its kind) and is the very line that
   // event makes; empty for any other line.
   static std::string EventIdOfLine(const std::string& ALine);
+  // The "user_uuid" a line of either kind names, read without parsing the
+  // line (escapes are kept as written); empty when it names none.
+  static std::string LearnerOfLine(const std::string& ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);
 };
