@@ -197,7 +197,8 @@ bool HoldsAnyOf(TDatabaseConnection& AConnection, const std::set<std::string>& A
 // made with: what the learner's own newer log makes holds every answer and
 // the learner of the file read alone. Where the file cannot be read alone,
 // the event log still names the learner: what the log makes must hold a
-// trace of it. The event log is read only here, for a start that found a log.
+// trace of it. The event log is read only then, so a start after a crash
+// reads no more than the database and its log.
 TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
   return [&AEventLog](TDatabaseConnection& AConnection, bool AAlone) -> std::string {
     if (AAlone) {
@@ -206,6 +207,7 @@ TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
                " of the database not in what it makes";
       if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
         return "the database's learner not in what it makes";
+      return {};
     }
     const std::set<std::string> learners = LearnersOf(AEventLog);
     if (!learners.empty() && !HoldsAnyOf(AConnection, learners))

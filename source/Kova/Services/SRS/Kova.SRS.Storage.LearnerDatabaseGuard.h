@@ -15,8 +15,8 @@
 // rolled-back first start may leave the file empty, a cut one no file beside
 // a leftover that holds nothing). A log must also be the database's own newer
 // state: what it makes holds every answer and the learner of the file read
-// alone (unless a checkpoint cut short or damage left the file unreadable
-// alone), and some answer or the state of a learner whose lines the event log
+// alone, or, where a checkpoint cut short or damage left the file unreadable
+// alone, some answer or the state of a learner whose lines the event log
 // holds (the log is read only then); an
 // older log of the learner's, or another learner's, is not. Otherwise the
 // database and its leftover are refused, both named, and neither touched; so
