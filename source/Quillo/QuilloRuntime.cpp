@@ -152,8 +152,11 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
                                   AUsers->GetItem(TQuilloRuntime::BackupFolderName));
   TDataStoreOptions learner;
   learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
-  stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
-  stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, stores.EventLog);
+  // Another program may take the database between the check and this open.
+  TSRSLearnerDatabaseGuard::Opening(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), [&] {
+    stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
+    stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, stores.EventLog);
+  });
   return stores;
 }
 

@@ -28,6 +28,7 @@
 #include "StudyTestSupport.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -60,13 +61,14 @@ std::string RandomBytes(size_t ACount) {
   return bytes;
 }
 
-// Makes the folder unwritable while it lives, also for root: the calling
-// thread drops the capabilities that let root past the folder's mode (from
+// Makes the folder or file unwritable while it lives, also for root: the
+// calling thread drops the capabilities that let root past its mode (from
 // its effective set only, so they come back). Answers whether a file can
-// still be made there, as it can under Wine run as root.
-class TReadOnlyFolder {
+// still be made in the folder, or the file written, as under Wine run as
+// root.
+class TUnwritable {
 public:
-  explicit TReadOnlyFolder(const std::string& APath) : FPath(APath) {
+  explicit TUnwritable(const std::string& APath) : FPath(APath) {
     // Where the system refuses, StillWritable tells.
     std::error_code refused;
     std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::remove, refused);
@@ -78,7 +80,7 @@ public:
     }
 #endif
   }
-  ~TReadOnlyFolder() {
+  ~TUnwritable() {
 #ifndef _WIN32
     if (FDropped) syscall(SYS_capset, &FHeader, FSaved);
 #endif
@@ -86,6 +88,7 @@ public:
     std::filesystem::permissions(FPath, kWrite, std::filesystem::perm_options::add, refused);
   }
   bool StillWritable() const {
+    if (!std::filesystem::is_directory(FPath)) return std::fstream(FPath, std::ios::in | std::ios::out).is_open();
     const std::string probe = FPath + PlatformFiles::PathDelim + "probe";
     const bool made = static_cast<bool>(std::ofstream(probe));
     std::error_code ignored;
@@ -134,22 +137,43 @@ private:
   bool FMounted;
 };
 
-// Another process that holds the write lock of a database, from when it
-// is made until it is killed at the end of the scope; its program is named
-// "learner-writer".
+// Another process that holds the write lock of a database until it is
+// killed at the end of the scope; its program is named "learner-writer".
+// It takes the lock when it is made, or, AfterALook, as soon as this
+// process first held a read lock of the database and let it go.
 class TWriterProcess {
 public:
-  explicit TWriterProcess(const std::string& ADatabase) {
+  enum TWhen { Now, AfterALook };
+  explicit TWriterProcess(const std::string& ADatabase, TWhen AWhen = Now) {
     int ready[2];
     if (pipe(ready) != 0) return;
+    const pid_t parent = getpid();
     FPid = fork();
     if (FPid == 0) {
       // Only the engine's own calls: nothing of this process's threads.
       prctl(PR_SET_NAME, "learner-writer");
       sqlite3* db = nullptr;
-      if (sqlite3_open(ADatabase.c_str(), &db) == SQLITE_OK &&
-          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+      if (sqlite3_open(ADatabase.c_str(), &db) != SQLITE_OK) _exit(1);
+      if (AWhen == AfterALook) {
         (void)!write(ready[1], "1", 1);
+        // The engine's read locks: the bytes after its pending and reserved ones.
+        const int file = open(ADatabase.c_str(), O_RDONLY);
+        for (bool seen = false;;) {
+          struct flock held {};
+          held.l_type = F_WRLCK;
+          held.l_whence = SEEK_SET;
+          held.l_start = 0x40000002;
+          held.l_len = 510;
+          if (fcntl(file, F_GETLK, &held) != 0) _exit(1);
+          const bool locked = held.l_type != F_UNLCK && held.l_pid == parent;
+          if (seen && !locked) break;
+          seen |= locked;
+        }
+        while (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        }
+      } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        (void)!write(ready[1], "1", 1);
+      }
       for (;;) pause();
     }
     close(ready[1]);
@@ -196,10 +220,10 @@ protected:
 
   // A learner with history: AAnswers answers in the database and the event
   // log, all copied into the database once the stores are closed.
-  void Study(int32_t AAnswers = 8, int64_t AStartMs = kStart) {
+  void Study(int32_t AAnswers = 8, const std::string& ALearner = TStudyLoop::DefaultUserId, int64_t AStartMs = kStart) {
     TStudyStores* stores = Open();
     {
-      TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, AStartMs, 3);
+      TStudyLoop loop(*stores, ALearner, AStartMs, 3);
       TStudyPlan plan;
       plan.Answers = AAnswers;
       ASSERT_EQ(loop.Run(plan), plan.Answers);
@@ -354,6 +378,22 @@ protected:
     EXPECT_EQ(Digests(), before) << "a file was changed";
   }
 
+  // The start is refused for AJournal beside the learner database, a
+  // rollback journal, with AOthers (a log) not taken in either, and no file
+  // of the users folder changes.
+  void ExpectJournalRefused(const std::string& ABackup, bool ABesideALog = false) {
+    const std::map<std::string, size_t> before = Digests();
+    const std::string journal = Learner() + "-journal";
+    EXPECT_EQ(RaisedMessage([&] { Open(); }),
+              "Learner database " + Learner() + ": a rollback journal is not this database's own; " +
+                  (ABesideALog ? "its leftovers " + journal + " and " + Learner() + "-wal were not taken in. None of "
+                                 "the three was changed"
+                               : "its leftover " + journal + " was not taken in. Neither was changed") +
+                  "; a leftover that is not this database's can be moved away, and the database then starts as it "
+                  "is; the newest backup to restore it from is " + ABackup + ".");
+    EXPECT_EQ(Digests(), before) << "a file was changed";
+  }
+
   void DropEventLog() {
     for (const std::string& name : TTempFolder::Names(Users()))
       if (name.find(Quillo::TQuilloRuntime::EventLogName) != std::string::npos) std::filesystem::remove(Folder.At({"users", name}));
@@ -447,10 +487,10 @@ TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
 }
 
 // A start cut short in the middle of a write leaves a hot journal beside the
-// learner database; the next start takes it in. A first start's write comes
-// undone and the learner starts as new, a later one's leaves the learner's
-// answers whole. A first start over a database lost beside the learner's
-// history is refused for what it is, its journal left as it is.
+// learner database. A first start's write comes undone and the learner
+// starts as new. The database keeps a log, so a later write's journal is
+// not its own: refused. A first start over a database lost beside the
+// learner's history is refused for what it is, its journal left as it is.
 TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart) {
   struct TCase {
     const char* Name;
@@ -463,7 +503,12 @@ TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart
   };
   const std::vector<TCase> cases = {
       {"a new learner's first start", false, true, "", 0},
-      {"a later start of a learner with answers", true, false, "", 8},
+      // The database keeps a log: a journal with pages is not its own.
+      {"a later start of a learner with answers", true, false,
+       "Learner database {file}: a rollback journal is not this database's own; its leftover {file}-journal was not "
+       "taken in. Neither was changed; a leftover that is not this database's can be moved away, and the database "
+       "then starts as it is; the newest backup to restore it from is {backup}.",
+       0},
       {"a first start over a lost database beside the learner's history", true, true,
        "Learner database {file}: left by a first start cut short, while the learner's history lies beside it; its "
        "leftover {file}-journal was not taken in. Neither was changed; the newest backup to restore it from is "
@@ -597,7 +642,10 @@ TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryF
       CutAWriteShort(WriteAPageARow);
     if (HasFatalFailure()) return;
     TTempFolder::WriteBytes(Learner(), *c.Damage(TTempFolder::ReadBytes(Learner())));
-    ExpectRefusedOnACopy(Learner() + c.Leftover, backup);
+    if (c.Leftover == std::string("-wal"))
+      ExpectRefusedOnACopy(Learner() + c.Leftover, backup);
+    else  // refused before any copy: the database keeps no journal
+      ExpectJournalRefused(backup);
   }
 }
 
@@ -700,6 +748,104 @@ TEST_F(StudyStoresTest, ALogIsTakenInOnlyWhenItIsTheDatabasesOwnAndNewest) {
   });
 }
 
+// Every leftover beside the learner database is held to the same proof. The
+// database keeps a log, never a rollback journal: one of zeros beside it
+// holds nothing, is dropped, said so, and switches no other check off; one
+// that holds pages, another learner's or the learner's own of 30 answers
+// ago, would put them over the database: refused, every file named. What a
+// log makes must hold the event log's learner also where the file cannot be
+// read alone. Each refused start changes no file, and the next start is
+// refused the same way.
+TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProof) {
+  // A write cut short that drops every table: its journal holds every page
+  // in use, each zeroed as it is freed.
+  const auto dropEveryTable = [](TDatabaseConnection& AWriter) {
+    AWriter.Execute("PRAGMA secure_delete = ON");
+    std::vector<std::string> tables;
+    {
+      TDatabaseQuery names(AWriter, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+      while (names.Next()) tables.push_back(names.Value(0).AsText());
+    }
+    for (const std::string& table : tables) AWriter.Execute("DROP TABLE \"" + table + "\"");
+  };
+  Study(40, "OtherLearner0000000002");
+  const std::string othersLog = WholeLog();
+  CutAWriteShort(dropEveryTable);
+  if (HasFatalFailure()) return;
+  const std::string othersJournal = TTempFolder::ReadBytes(Learner() + "-journal");
+  std::filesystem::remove_all(Users());
+  Study(150);
+  const std::string backup = MakeBackups();
+  const std::string olderLog = WholeLog();
+  const std::string before = TTempFolder::ReadBytes(Learner());
+  CutAWriteShort(dropEveryTable);
+  if (HasFatalFailure()) return;
+  const std::string ownJournal = TTempFolder::ReadBytes(Learner() + "-journal");
+  TTempFolder::WriteBytes(Learner(), before);
+  std::filesystem::remove(Learner() + "-journal");
+  Study(30);
+  KeepUsers();
+  const int64_t pages = PlatformFiles::FileSize(Learner()) / kPage;
+
+  const std::string notOwn = "its leftover is older than the database or not its own";
+  const std::string zeros(512, '\0');
+  struct TCase {
+    const char* Name;
+    const std::string& Journal;
+    const std::string& Log;
+    bool LastPageZeroed;
+    // Empty: the start goes on.
+    std::string Problem;
+  };
+  const std::string none;
+  const std::string journalRefused = "journal";
+  const std::vector<TCase> cases = {
+      {"zeros as a journal beside an older log of the learner's", zeros, olderLog, false,
+       notOwn + " (30 answers of the database not in what it makes)"},
+      {"zeros as a journal beside another learner's whole log", zeros, othersLog, false,
+       notOwn + " (180 answers of the database not in what it makes)"},
+      {"zeros as a journal alone", zeros, none, false, ""},
+      {"another learner's journal of every page", othersJournal, none, false, journalRefused},
+      {"the learner's own journal of 30 answers ago", ownJournal, none, false, journalRefused},
+      {"the learner's own older journal beside an older log", ownJournal, olderLog, false, journalRefused},
+      {"another learner's whole log beside a file whose last page is zeroed", none, othersLog, true,
+       notOwn + " (no answer and no state of the event log's learner in what it makes)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutBackUsers();
+    if (!c.Journal.empty()) TTempFolder::WriteBytes(Learner() + "-journal", c.Journal);
+    if (!c.Log.empty()) TTempFolder::WriteBytes(Learner() + "-wal", c.Log);
+    if (c.LastPageZeroed) {
+      const std::string file = TTempFolder::ReadBytes(Learner());
+      TTempFolder::WriteBytes(Learner(), file.substr(0, static_cast<size_t>((pages - 1) * kPage)) +
+                                             std::string(kPage, '\0'));
+    }
+    if (c.Problem.empty()) {
+      TLogCapture logged;
+      Open()->Free();
+      EXPECT_FALSE(TTempFolder::Exists(Learner() + "-journal")) << "the journal was not dropped";
+      EXPECT_TRUE(logged.Contains("dropped " + Learner() + "-journal")) << "the drop was not said";
+      ExpectEveryAnswer(180);
+      continue;
+    }
+    for (const char* start : {"first start", "second start"}) {
+      SCOPED_TRACE(start);
+      if (c.Problem == journalRefused) {
+        ExpectJournalRefused(backup, !c.Log.empty());
+        continue;
+      }
+      const std::map<std::string, size_t> kept = Digests();
+      EXPECT_EQ(RaisedMessage([&] { Open(); }),
+                "Learner database " + Learner() + ": " + c.Problem + "; its leftover " + Learner() +
+                    "-wal was not taken in. Neither was changed; a leftover that is not this database's can be moved "
+                    "away, and the database then starts as it is; the newest backup to restore it from is " +
+                    backup + ".");
+      EXPECT_EQ(Digests(), kept) << "a file was changed";
+    }
+  }
+}
+
 // A first start cut by a power cut may leave no database but a leftover that
 // holds nothing: with no history beside it the next start is a first start;
 // with history beside it the missing database is refused as it is.
@@ -764,7 +910,7 @@ TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
   Study();
   const std::string before = TTempFolder::ReadBytes(Learner());
   {
-    TReadOnlyFolder readOnly(Users());
+    TUnwritable readOnly(Users());
     if (readOnly.StillWritable()) GTEST_SKIP() << "the folder stays writable for this user (root under Wine)";
     EXPECT_EQ(RaisedMessage([&] { Open(); }),
               "Learner database " + Learner() + ": read-only folder (attempt to write a readonly database)");
@@ -774,7 +920,7 @@ TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
   // A new learner in a folder that takes no new file.
   std::filesystem::remove_all(Users());
   std::filesystem::create_directories(Users());
-  TReadOnlyFolder readOnly(Users());
+  TUnwritable readOnly(Users());
   EXPECT_EQ(RaisedMessage([&] { Open(); }),
             "Learner database " + Learner() + ": read-only folder (unable to open database file)");
   EXPECT_EQ(TTempFolder::Names(Users()), std::vector<std::string>{});
@@ -905,7 +1051,7 @@ TEST_F(StudyStoresTest, EachCauseThatStopsALeftoversCheckIsNamedAndEveryFileKept
     const std::string log = Learner() + "-wal";
     const int64_t copy = PlatformFiles::FileSize(Learner()) + PlatformFiles::FileSize(log);
     std::string cause;
-    std::optional<TReadOnlyFolder> folder;
+    std::optional<TUnwritable> folder;
     switch (c.Cause) {
       case DiskFull:
         ASSERT_TRUE(disk.LeaveRoom((static_cast<int64_t>(c.Room * copy) / kPage + c.Pages) * kPage));
@@ -931,6 +1077,53 @@ TEST_F(StudyStoresTest, EachCauseThatStopsALeftoversCheckIsNamedAndEveryFileKept
     folder.reset();
     EXPECT_EQ(Digests(), before) << "a file was changed";
   }
+}
+
+// A folder, or a file that cannot be written, where the learner database's
+// log or the log's index should be: the start is refused naming that file,
+// and no file of the learner's folder changes.
+TEST_F(StudyStoresTest, AFolderOrAnUnwritableFileWhereTheLogOrItsIndexShouldBeIsNamed) {
+  Study();
+  KeepUsers();
+  const struct {
+    const char* Suffix;
+    bool Folder;
+  } cases[] = {{"-shm", true}, {"-wal", true}, {"-shm", false}};
+  for (const auto& c : cases) {
+    const std::string path = Learner() + c.Suffix;
+    SCOPED_TRACE(path + (c.Folder ? " a folder" : " a read-only file"));
+    PutBackUsers();
+    std::optional<TUnwritable> readOnly;
+    if (c.Folder) {
+      std::filesystem::create_directory(path);
+    } else {
+      TTempFolder::WriteBytes(path, std::string(32768, '\0'));
+      readOnly.emplace(path);
+      if (readOnly->StillWritable()) {
+        std::cout << "skipped: the file stays writable for this user\n";
+        continue;
+      }
+    }
+    const std::map<std::string, size_t> before = Digests();
+    const std::string message = RaisedMessage([&] { Open(); });
+    EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": " + path + " ")) << message;
+    readOnly.reset();
+    // The engine may have made an empty log beside the file; nothing that was there changed.
+    const std::map<std::string, size_t> after = Digests();
+    for (const auto& [file, digest] : before) EXPECT_EQ(after.at(file), digest) << file << " was changed";
+  }
+}
+
+// Another program that takes the learner database's write lock after the
+// start's check looked at it, before the store's own open: that refusal
+// names the program as the check's own do, and no file changes.
+TEST_F(StudyStoresTest, AProgramThatTakesTheDatabaseAfterTheCheckIsNamed) {
+  Study();
+  TWriterProcess writer(Learner(), TWriterProcess::AfterALook);
+  ASSERT_TRUE(writer.Ready()) << "the writer did not start";
+  EXPECT_EQ(RaisedMessage([&] { Open(); }),
+            "Learner database " + Learner() + ": another program is using it (learner-writer, process " +
+                std::to_string(writer.Pid()) + "). It was left as it is.");
 }
 
 // A start while another program holds the learner database's write lock:
@@ -1053,7 +1246,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
       {"the database put back from an earlier copy of itself",
        [&] {
          const std::vector<std::string> copy = Files();
-         Study(60, kStart + 10 * kDay);
+         Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
          PutBack(copy);
        }},
@@ -1073,7 +1266,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
        [&] {
          // The database's spot then lies in a segment, and the start reads the segments after it.
          const std::vector<std::string> copy = Files();
-         Study(60, kStart + 10 * kDay);
+         Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
          PutBack(copy);
          for (const std::string& name : TTempFolder::Names(others.Path()))
@@ -1116,7 +1309,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
 // log and skipped; the others come back.
 TEST_F(StudyCatchUpTest, AnAnswerWhoseCardLeftTheDeckIsNamedAndSkipped) {
   const std::vector<std::string> copy = Files();
-  Study(20, kStart + 10 * kDay);
+  Study(20, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
   PutBack(copy);
   std::set<std::string> before;
   for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) before.insert(row.EventId);
@@ -1151,7 +1344,7 @@ TEST_F(StudyCatchUpTest, AnAnswerWhoseCardLeftTheDeckIsNamedAndSkipped) {
 // the next start brings the answers back.
 TEST_F(StudyCatchUpTest, ABringBackThatFailsLeavesTheDatabaseAndTheLogAsTheyWere) {
   const std::vector<std::string> copy = Files();
-  Study(60, kStart + 10 * kDay);
+  Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
   KeepReference();
   PutBack(copy);
   std::vector<std::string> broken;

@@ -461,6 +461,18 @@ std::string_view TSRSEventLines::WholeEventLine(std::string_view ALine) {
   return EventIdOfLine(std::string(ALine)).empty() ? std::string_view() : ALine;
 }
 
+std::string TSRSEventLines::LearnerOfLine(const std::string& ALine) {
+  KOVA_TRACK();
+  // Both kinds write the learner second, right after the event's id.
+  static const std::string kHead = ",\"user_uuid\":\"";
+  const size_t head = ALine.find(kHead);
+  if (head == std::string::npos) return "";
+  const size_t from = head + kHead.size();
+  size_t end = from;
+  while (end < ALine.size() && ALine[end] != '"') end += ALine[end] == '\\' ? 2 : 1;
+  return end < ALine.size() ? ALine.substr(from, end - from) : "";
+}
+
 std::string TSRSEventLines::FormatDayNumber(double AValue) {
   KOVA_TRACK();
   std::string text;

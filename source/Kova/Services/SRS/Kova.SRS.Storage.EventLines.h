@@ -56,6 +56,9 @@ public:
   // The part of ALine that is an event's whole line (all of ALine, or its
   // tail when a torn line's bytes run into it); empty when there is none.
   static std::string_view WholeEventLine(std::string_view ALine);
+  // The "user_uuid" a line of either kind names, read without parsing the
+  // line (escapes are kept as written); empty when it names none.
+  static std::string LearnerOfLine(const std::string& ALine);
   // A day number as a line writes it.
   static std::string FormatDayNumber(double AValue);
 };

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Kova.Dev.DateText.h"
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
+#include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.Leftovers.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.Types.h"
@@ -121,6 +125,7 @@ std::string CauseOf(const std::exception& AError, const std::string& ADatabase, 
   return {};
 }
 
+constexpr const char* kJournalSuffix = "-journal";
 constexpr const char* kLeftAsItIs = "It was left as it is";
 constexpr const char* kHistoryBeside = ", while the learner's history lies beside it";
 
@@ -159,15 +164,56 @@ int32_t RowsNotMade(TDatabaseConnection& AConnection, const std::string& ATable,
   return missing.Value(0).AsInt32();
 }
 
+// The learners whose lines the event log holds.
+std::set<std::string> LearnersOf(IStorageLineLog& ALog) {
+  std::set<std::string> learners;
+  ALog.ProcessLines(
+      [&](const std::string& ALine, int32_t) {
+        if (std::string learner = TSRSEventLines::LearnerOfLine(ALine); !learner.empty())
+          learners.insert(std::move(learner));
+      },
+      1 << 16);
+  return learners;
+}
+
+// Whether what the log made holds a trace of one of ALearners: the
+// learner's state or an answer.
+bool HoldsAnyOf(TDatabaseConnection& AConnection, const std::set<std::string>& ALearners) {
+  for (const char* table : {"srs_user_state", "srs_answer_events"}) {
+    TDatabaseQuery exists(AConnection, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = :name");
+    exists.Bind("name", std::string(table));
+    if (!exists.Next()) continue;
+    for (const std::string& learner : ALearners) {
+      TDatabaseQuery trace(AConnection,
+                           std::string("SELECT 1 FROM main.") + table + " WHERE user_uuid = :learner LIMIT 1");
+      trace.Bind("learner", learner);
+      if (trace.Next()) return true;
+    }
+  }
+  return false;
+}
+
 // Answers are only ever added, and the learner's row keeps the uuid it was
 // made with: what the learner's own newer log makes holds every answer and
-// the learner of the file read alone.
-std::string WhatTheLogLacks(TDatabaseConnection& AConnection) {
-  if (const int32_t answers = RowsNotMade(AConnection, "srs_answer_events", "uuid"); answers > 0)
-    return std::to_string(answers) + (answers == 1 ? " answer" : " answers") + " of the database not in what it makes";
-  if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
-    return "the database's learner not in what it makes";
-  return {};
+// the learner of the file read alone. Where the file cannot be read alone,
+// the event log still names the learner: what the log makes must hold a
+// trace of it. The event log is read only then, so a start after a crash
+// reads no more than the database and its log.
+TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
+  return [&AEventLog](TDatabaseConnection& AConnection, bool AAlone) -> std::string {
+    if (AAlone) {
+      if (const int32_t answers = RowsNotMade(AConnection, "srs_answer_events", "uuid"); answers > 0)
+        return std::to_string(answers) + (answers == 1 ? " answer" : " answers") +
+               " of the database not in what it makes";
+      if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
+        return "the database's learner not in what it makes";
+      return {};
+    }
+    const std::set<std::string> learners = LearnersOf(AEventLog);
+    if (!learners.empty() && !HoldsAnyOf(AConnection, learners))
+      return "no answer and no state of the event log's learner in what it makes";
+    return {};
+  };
 }
 
 // Refuses ADatabase for the cause AError names, when it names one; ALeftovers
@@ -201,51 +247,70 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
   }
 }
 
+constexpr const char* kMayBeMovedAway =
+    "; a leftover that is not this database's can be moved away, and the database then starts as it is";
+
 // Each leftover is taken in only when that makes a whole file of the
 // database: a database the engine finds whole, or a first start's own empty
-// file with no history beside it. Otherwise nothing is touched.
-void CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers, IStorageLineLog& AEventLog,
-                    TKovaFolder* ABackups) {
+// file with no history beside it. Otherwise nothing is touched. Answers a
+// journal beside the database that holds nothing, to be dropped (empty: none).
+std::string CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+                           IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
   bool empties = false;
   bool holdsSomething = false;
+  std::string dropped;
+  std::vector<std::string> checked;
   for (const std::string& leftover : ALeftovers) {
     TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
     if (outcome.Fault.empty() && outcome.Empty && HasHistory(AEventLog, backups))
       outcome.Fault = WhatIsLeft(ADatabase) + kHistoryBeside;
+    if (outcome.Fault.empty() && leftover.ends_with(kJournalSuffix) && !outcome.Empty) {
+      // The database keeps a log, never a journal: one that holds nothing
+      // changes nothing, one that holds pages would put older ones or
+      // another database's over it.
+      if (outcome.HoldsNothing) {
+        dropped = leftover;
+        continue;
+      }
+      Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                       "a rollback journal is not this database's own; " + NotTakenIn(ALeftovers)),
+             std::string(ALeftovers.size() == 1 ? "Neither was changed" : "None of the three was changed") +
+                 kMayBeMovedAway,
+             ABackups, backups);
+    }
     empties |= outcome.Empty;
     holdsSomething |= !outcome.HoldsNothing;
+    checked.push_back(leftover);
     if (outcome.Fault.empty()) continue;
     Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                      outcome.Fault + "; " + NotTakenIn({leftover})),
            "Neither was changed", ABackups, backups);
   }
-  if (empties || !holdsSomething) return;
+  if (empties || !holdsSomething) return dropped;
   // Pages the leftover does not hold may still be damaged, and a log may be
   // another database's or an older one of its own: only the engine, taking
   // it in, tells.
   TLeftoverOutcome onACopy;
   try {
-    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, ALeftovers, WhatTheLogLacks);
+    onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, checked, WhatTheLogLacks(AEventLog));
   } catch (const std::exception& e) {
     // The copy, and as much again for what the engine writes taking the
     // leftovers in on it.
     int64_t copy = PlatformFiles::FileSize(ADatabase);
-    for (const std::string& leftover : ALeftovers) copy += PlatformFiles::FileSize(leftover);
+    for (const std::string& leftover : checked) copy += PlatformFiles::FileSize(leftover);
     const std::string cause = CauseOf(e, ADatabase, 2 * copy);
     throw Exception(EDatabaseError::AboutFile(
         TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-        Names(ALeftovers) + " could not be checked on a copy beside it" +
+        Names(checked) + " could not be checked on a copy beside it" +
             (cause.empty() ? std::string(" (") + e.what() +
                                  "). Neither was changed; the check needs room on the disk for a copy of both."
                            : ": " + cause + ". Neither was changed.")));
   }
-  if (onACopy.Fault.empty()) return;
+  if (onACopy.Fault.empty()) return dropped;
   Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-                                   onACopy.Fault + "; " + NotTakenIn(ALeftovers)),
-         "Neither was changed; a leftover that is not this database's can be moved away, and the database then "
-         "starts as it is",
-         ABackups, backups);
+                                   onACopy.Fault + "; " + NotTakenIn(checked)),
+         std::string("Neither was changed") + kMayBeMovedAway, ABackups, backups);
 }
 
 // A read-only connection cannot roll back a journal a cut left, nor take in
@@ -273,8 +338,9 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
   for (std::vector<std::string> leftovers = TDatabaseLeftovers::Find(ADatabase); !leftovers.empty();
        leftovers = TDatabaseLeftovers::Find(ADatabase)) {
     const std::vector<TFileStamp> before = StampsOf(ADatabase, leftovers);
+    std::string dropped;
     try {
-      CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+      dropped = CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
     } catch (const std::exception&) {
       // Files that changed meanwhile are another process's write going on,
       // not what a cut left: the look waits for it, then looks again.
@@ -282,7 +348,13 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
       std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
       continue;
     }
-    TakeInLeftovers(ADatabase, leftovers, ABackups);
+    if (!dropped.empty()) {
+      TDatabaseFiles::Remove(dropped);
+      DevLogger->Log("TSRSLearnerDatabaseGuard: dropped " + dropped + ", a rollback journal that held nothing",
+                     LogDataStores);
+      std::erase(leftovers, dropped);
+    }
+    if (!leftovers.empty()) TakeInLeftovers(ADatabase, leftovers, ABackups);
     break;
   }
   const int64_t size = PlatformFiles::FileSize(ADatabase);
@@ -295,6 +367,16 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
   }
   TDatabaseConnection connection;
   OpenOrRefuse(connection, ADatabase, true, ABackups, {});
+}
+
+void TSRSLearnerDatabaseGuard::Opening(const std::string& ADatabase, const std::function<void()>& AOpen) {
+  KOVA_TRACK();
+  try {
+    AOpen();
+  } catch (const EDatabaseError& e) {
+    if (e.IsLocked()) RefuseForItsCause(e, ADatabase, {});
+    throw;
+  }
 }
 
 }  // namespace Kova

@@ -3,7 +3,11 @@
 // it for writing, so that a file that lost the learner's data is never written
 // over. A missing file with nothing beside it is a new learner. An empty one
 // (zero bytes) is a first start cut short, unless the learner's history lies
-// beside it: lines in the event log, or backups in the backup folder. A journal
+// beside it: lines in the event log, or backups in the backup folder. The
+// database keeps a write-ahead log, never a rollback journal: beside a file
+// with content, a journal that holds nothing is dropped (and logged) and
+// changes no other check, one that holds pages is refused, every file named
+// and left as it is. A journal
 // or write-ahead log left beside the file is taken in by the engine, on a
 // connection that may write, under the write lock, but only when that makes a
 // whole file: a database the engine finds whole once it took the leftover in
@@ -11,7 +15,9 @@
 // rolled-back first start may leave the file empty, a cut one no file beside
 // a leftover that holds nothing). A log must also be the database's own newer
 // state: what it makes holds every answer and the learner of the file read
-// alone (unless a checkpoint cut short left the file unreadable alone); an
+// alone, or, where a checkpoint cut short or damage left the file unreadable
+// alone, some answer or the state of a learner whose lines the event log
+// holds (the log is read only then); an
 // older log of the learner's, or another learner's, is not. Otherwise the
 // database and its leftover are refused, both named, and neither touched; so
 // are they when the copy cannot be made, or the leftover taken in, for a cause
@@ -26,6 +32,7 @@
 // ESRSLearnerDatabaseDamaged names the file, says what is wrong and names the
 // newest backup to restore it from; every file stays as it was. Other errors of
 // the read-only open pass on as they are.
+#include <functional>
 #include <string>
 
 #include "Kova.Platform.Exception.h"
@@ -51,6 +58,10 @@ public:
   // ABackups: the folder of its backups (named as TAutoBackupManager names
   // them, of any prefix), which need not exist.
   static void Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups);
+  // Runs AOpen, what opens and first writes ADatabase once Check passed:
+  // another program holding the database is named as Check's refusals name
+  // it, the file left as it is; any other error passes on as it is.
+  static void Opening(const std::string& ADatabase, const std::function<void()>& AOpen);
 };
 
 }  // namespace Kova

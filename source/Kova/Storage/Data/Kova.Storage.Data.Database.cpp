@@ -146,11 +146,28 @@ bool MeansDiskFull(int AResult, int ASystemError) {
          ((AResult & 0xff) == SQLITE_IOERR && PlatformFiles::IsDiskFull(ASystemError));
 }
 
+// A folder, or a file this connection cannot write, where the engine keeps
+// the database's log or the log's index beside a file it may write: the
+// engine's own text names neither. Empty when there is none.
+std::string BesideTrouble(const TDatabaseParams& AParams) {
+  if (!TDatabaseFiles::Exists(AParams.Database) || !TDatabaseFiles::Writable(AParams.Database)) return "";
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string path = AParams.Database + suffix;
+    if (PlatformFiles::DirectoryExists(path)) return path + " is a folder";
+    if (!AParams.ReadOnly && TDatabaseFiles::Exists(path) && !TDatabaseFiles::Writable(path))
+      return path + " cannot be written";
+  }
+  return "";
+}
+
 // What an engine error tells of the file itself, in words; empty when it
 // tells nothing of it (a statement's own error, say).
 std::string FileTrouble(int AResult, int ASystemError, const TDatabaseParams& AParams) {
   if (MeansDiskFull(AResult, ASystemError)) return "disk full";
-  switch (AResult & 0xff) {
+  const int kind = AResult & 0xff;
+  if (kind == SQLITE_READONLY || kind == SQLITE_CANTOPEN || kind == SQLITE_IOERR)
+    if (std::string beside = BesideTrouble(AParams); !beside.empty()) return beside;
+  switch (kind) {
     case SQLITE_NOTADB: return "not a database";
     case SQLITE_CORRUPT: return "damaged";
     case SQLITE_READONLY: return AResult == SQLITE_READONLY_DIRECTORY ? "read-only folder" : "read-only";

@@ -185,22 +185,23 @@ std::string IntegrityFault(TDatabaseConnection& AConnection) {
   return found;
 }
 
-// What AOwn finds against the copy AFile read alone, attached to
-// AConnection beside what the log made of it; nothing when the copy is not
-// whole alone, as a checkpoint cut short leaves it.
-std::string NotOwn(TDatabaseConnection& AConnection, const std::string& AFile, const TLeftoverOwnCheck& AOwn) {
+// Whether the copy AFile reads whole alone, attached to AConnection as
+// "alone" beside what the log made of it; it is detached again when not.
+bool AttachAlone(TDatabaseConnection& AConnection, const std::string& AFile) {
+  bool attached = false;
   try {
     // Immutable: the engine reads the file and nothing beside it.
     TDatabaseQuery attach(AConnection, "ATTACH :file AS alone");
     attach.Bind("file", TDatabaseFiles::URI(AFile, "immutable=1"));
     attach.Execute();
+    attached = true;
     TDatabaseQuery check(AConnection, "PRAGMA alone.quick_check(1)");
-    if (!check.Next() || check.Value(0).AsText() != "ok") return {};
-    return AOwn(AConnection);
+    if (check.Next() && check.Value(0).AsText() == "ok") return true;
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
-    return {};
   }
+  if (attached) AConnection.Execute("DETACH alone");
+  return false;
 }
 
 }  // namespace
@@ -258,7 +259,7 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
     try {
       connection.Open();
       found = IntegrityFault(connection);
-      if (found.empty() && AOwn && logs) notOwn = NotOwn(connection, copy, AOwn);
+      if (found.empty() && AOwn && logs) notOwn = AOwn(connection, AttachAlone(connection, copy));
     } catch (const EDatabaseError& e) {
       if (!e.IsDamagedFile()) throw;
       found = sqlite3_errstr(e.ResultCode);

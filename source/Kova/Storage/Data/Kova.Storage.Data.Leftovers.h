@@ -33,10 +33,11 @@ struct TLeftoverOutcome {
 class TDatabaseConnection;
 
 // What its caller knows of a database that the engine does not: AConnection
-// holds what a log made of it (schema "main") and the file read alone, as it
-// was before the log (schema "alone"). Answers, in words, what shows the log
-// to be older than the file or another database's; empty when nothing does.
-using TLeftoverOwnCheck = std::function<std::string(TDatabaseConnection& AConnection)>;
+// holds what a log made of it (schema "main") and, when AAlone, the file read
+// alone, as it was before the log (schema "alone"; not attached when the file
+// cannot be read alone). Answers, in words, what shows the log to be older
+// than the file or another database's; empty when nothing does.
+using TLeftoverOwnCheck = std::function<std::string(TDatabaseConnection& AConnection, bool AAlone)>;
 
 class TDatabaseLeftovers {
 public:
@@ -52,8 +53,8 @@ public:
   // followed by ".leftover-check", then each leftover's suffix), which are
   // removed first and again after. The fault is what the engine's integrity
   // check finds in the result, else what AOwn finds when the leftover is a
-  // log and the copy of the file can be read alone (a checkpoint cut short
-  // leaves it part old, part new: then only the engine's check counts).
+  // log, told whether the copy of the file can be read alone (a checkpoint
+  // cut short or a damaged page leaves it unreadable alone).
   // Reads the database and its leftovers whole: for a start that found
   // leftovers.
   static TLeftoverOutcome OutcomeOnACopy(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,17 +194,20 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
 
 // On a copy, the caller's check sees what a log made beside the file read
 // alone, and names a log older than the file or another database's; a file a
-// checkpoint cut short cannot be read alone and a journal brings back an
-// older state by design: both are left to the engine's check.
+// checkpoint cut short cannot be read alone, and the check is told so; a
+// journal brings back an older state by design: it is left to the engine's
+// check.
 TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
   std::string checkpointed;
   const TCutState log = CommitToTheLog(checkpointed);
   const std::string older = WholeLog(10);
   const TCutState journal = CutAWriteShort(20);
-  bool checked = false;
+  // Whether the check ran, and then whether it was given the file alone.
+  std::optional<bool> checked;
   // Every row of the file alone is in what the leftover made.
-  const TLeftoverOwnCheck rowsKept = [&](TDatabaseConnection& AConnection) {
-    checked = true;
+  const TLeftoverOwnCheck rowsKept = [&](TDatabaseConnection& AConnection, bool AAlone) {
+    checked = AAlone;
+    if (!AAlone) return std::string();
     const int32_t lost = Scalar(AConnection, "SELECT count(*) FROM alone.rows a WHERE NOT EXISTS "
                                              "(SELECT 1 FROM main.rows m WHERE m.rowid = a.rowid)").AsInt32();
     return lost == 0 ? std::string() : std::to_string(lost) + " rows lost";
@@ -214,7 +218,7 @@ TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
     std::string File;
     const std::string& Leftover;
     std::string Fault;
-    bool Checked;
+    std::optional<bool> Checked;
   };
   const std::vector<TCase> cases = {
       {"the file's own newer log", "-wal", log.File, log.Leftover, "", true},
@@ -222,7 +226,7 @@ TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
        "its leftover is older than the database or not its own (30 rows lost)", true},
       {"a checkpoint cut short", "-wal", checkpointed.substr(0, static_cast<size_t>(log.Before * kPage)), log.Leftover,
        "", false},
-      {"a write cut short", "-journal", journal.File, journal.Leftover, "", false},
+      {"a write cut short", "-journal", journal.File, journal.Leftover, "", std::nullopt},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -230,7 +234,7 @@ TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
     std::filesystem::create_directories(Folder.Path());
     TTempFolder::WriteBytes(Database(), c.File);
     TTempFolder::WriteBytes(Database() + c.Suffix, c.Leftover);
-    checked = false;
+    checked.reset();
 
     EXPECT_EQ(TDatabaseLeftovers::OutcomeOnACopy(Database(), {Database() + c.Suffix}, rowsKept).Fault, c.Fault);
     EXPECT_EQ(checked, c.Checked);
