@@ -262,7 +262,7 @@ TEST_F(RuntimeLife, AHookFailingWhileNoWindowShowsEndsTheProgram) {
   EXPECT_TRUE(runtime->ShouldTerminate());
   EXPECT_EQ(runtime->ExitCode(), 1);
   EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nPrepareServices failed"});
-  EXPECT_NE(CrashReports().find("Exception: PrepareServices failed"), std::string::npos);
+  EXPECT_NE(CrashReports().find("PrepareServices failed"), std::string::npos);
 }
 
 // A start step the program cannot do without ends it also once the window
@@ -274,7 +274,10 @@ TEST_F(RuntimeLife, AStartStepFailingWhileTheWindowShowsEndsTheProgram) {
   EXPECT_EQ(runtime->Trace.back(), "Terminate UICreating");
   EXPECT_EQ(runtime->ExitCode(), 1);
   EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nPrepareUI step failed"});
-  EXPECT_NE(CrashReports().find("Exception: PrepareUI step failed"), std::string::npos);
+  // The report keeps the class name the message leaves out.
+  const std::string reports = CrashReports();
+  EXPECT_NE(reports.find("PrepareUI step failed"), std::string::npos);
+  EXPECT_NE(reports.find("\"Exception\""), std::string::npos) << reports;
 }
 
 // Run once the start is done, the same step only raises: the program goes on.
