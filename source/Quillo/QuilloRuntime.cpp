@@ -127,7 +127,9 @@ void TQuilloRuntime::LoadDatabaseServices() {
   if (FDatabaseLoaded) return;
   FDatabaseError.clear();
   try {
-    OpenDatabases();
+    // Without its stores the program can do nothing for the learner: a
+    // failed load while the start shows the first screen ends the start.
+    RunStartStep([this] { OpenDatabases(); });
     FDatabaseLoaded = true;
   } catch (const std::exception& e) {
     FDatabaseError = e.what();

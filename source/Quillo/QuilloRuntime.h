@@ -7,6 +7,8 @@
 // daily backup, the daily-activity file and the study-session adapter. A
 // failed load keeps its message in DatabaseError and raises again; the
 // objects made before the failure stay owned by the runtime until it goes.
+// The load is a start step: failed while the start shows the first screen,
+// it ends the program with exit code 1 after one message.
 //  - The learner id comes from "quillo.srs.users.json" in UsersFolder; a
 //    missing, empty or unusable id (one that cannot be part of a file name)
 //    is replaced by a new one, which becomes current and joins the list.

@@ -55,6 +55,12 @@ void ShowFailureBox(const char* ACaption, const std::exception& AException) {
   TApplication::Instance().ShowMessage(std::string(ACaption) + "\r\n\r\n" + ExceptionText(AException));
 }
 
+// A failed start's box speaks to the user: the message alone, whose text
+// names what failed; the class name stays in the log and the crash report.
+void ShowStartupFailureBox(const std::exception& AException) {
+  TApplication::Instance().ShowMessage("Startup Error\r\n\r\n" + ExceptionMessage(AException));
+}
+
 // A guarded step: what it raises is logged under the prefix and raised again,
 // so the sequence it belongs to stops there.
 template <class TStep>
@@ -191,26 +197,39 @@ void TKovaRuntime::RunInternal() {
 
 void TKovaRuntime::StartupTimerHandler() {
   KOVA_TRACK();
+  FStartingUp = true;
   try {
     LogTimeAndThread();
     // First, so that a slow start-up is not entered again by a second tick.
     DisableStartupTimer();
     if (StartupCallback) StartupCallback();
     ExecuteStartup();
+    FStartingUp = false;
   } catch (const std::exception& e) {
+    FStartingUp = false;
     LogRuntimeText("EXCEPTION in StartupTimerHandler: " + ExceptionText(e));
     LogRuntimeText("Kova Startup Error\r\n\r\nFailed during application startup:\r\n" + ExceptionText(e));
-    if (TheaterShown()) {
-      ShowFailureBox("Startup Error", e);
+    if (TheaterShown() && !FStartStepFailed) {
+      ShowStartupFailureBox(e);
       throw;  // to the application's exception handling; the loop keeps running
     }
-    // Nothing the learner could use: a process left running would hold the
+    // Nothing the user could use: a process left running would hold the
     // instance mutex and keep every later start out. The crash report comes
     // first, as the application's exception handling writes it.
     TKovaExceptionHandler::LogException("StartupTimerHandler", e);
-    ShowFailureBox("Startup Error", e);
+    ShowStartupFailureBox(e);
     FExitCode = 1;
     Terminate();
+  }
+}
+
+void TKovaRuntime::RunStartStep(const std::function<void()>& AStep) {
+  KOVA_TRACK();
+  try {
+    AStep();
+  } catch (...) {
+    if (FStartingUp) FStartStepFailed = true;
+    throw;
   }
 }
 

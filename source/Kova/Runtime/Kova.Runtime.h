@@ -72,14 +72,21 @@ public:
 
   // Runs the phases up to the message loop and returns when the loop ends.
   // What escapes is reported ("Fatal Runtime Error") and raised again. A
-  // start-up that fails while no window of the theater shows ends the loop
-  // (after its crash report and its message), so that the process goes and
-  // with it what it holds; one that fails later leaves the loop running with
+  // start-up that fails while no window of the theater shows, or in a start
+  // step (RunStartStep), ends the loop (after its crash report and its
+  // message, "Startup Error" and the exception's message without its class
+  // name), so that the process goes and with it what it holds; one that
+  // fails otherwise shows the same message and leaves the loop running with
   // what start-up achieved.
   void Run();
   // What the process should answer when Run has returned: 1 once start-up
-  // failed while no window showed, else 0.
+  // ended the loop, else 0.
   int ExitCode() const { return FExitCode; }
+  // Runs AStep. Run by the start-up tick (a hook, or a screen the start
+  // shows), it is a part of the start the program cannot do without: its
+  // failure ends the start as one without a window does. Run later, its
+  // failure is only raised again.
+  void RunStartStep(const std::function<void()>& AStep);
 
   // Settings the main block fills in before Run.
   std::string AppName;
@@ -262,6 +269,9 @@ private:
   bool FImmersiveMode = false;
   bool FInitialized = false;
   bool FShouldTerminate = false;
+  // The start-up tick runs; a start step failed during it.
+  bool FStartingUp = false;
+  bool FStartStepFailed = false;
   int FExitCode = 0;
 };
 

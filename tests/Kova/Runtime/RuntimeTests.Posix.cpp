@@ -25,12 +25,13 @@ namespace {
 using Testing::RaisedMessage;
 
 // Records every start-up hook with the phase it was entered in; a hook named
-// in FailIn raises instead of going on, one named in ShowIn shows the theater
-// first.
+// in FailIn raises instead of going on, one named in StepFailsIn runs a start
+// step that raises, one named in ShowIn shows the theater first.
 class TTraceRuntime : public TKovaRuntime {
 public:
   std::vector<std::string> Trace;
   std::string FailIn;
+  std::string StepFailsIn;
   std::string ShowIn;
   std::string TerminateIn;
   bool RecordQuitActions = false;
@@ -40,6 +41,7 @@ public:
   void Note(const std::string& AHook) {
     Trace.push_back(AHook + " " + RuntimePhaseName(Phase()));
     if (AHook == ShowIn) GetTheater()->Show();
+    if (AHook == StepFailsIn) RunStartStep([&] { throw Exception(AHook + " step failed"); });
     if (AHook == FailIn) throw Exception(AHook + " failed");
     if (AHook == TerminateIn) TKovaRuntime::Terminate();
   }
@@ -106,6 +108,13 @@ protected:
   }
   void RunStartUpAndStop() {
     RunStartUp([this] { app.Terminate(); });
+  }
+  // The texts of the crash reports in the application-support folder.
+  std::string CrashReports() const {
+    std::string reports;
+    for (const std::string& name : Testing::TTempFolder::Names(support.Path()))
+      if (name.find("zorit-crashreport") != std::string::npos) reports += Testing::TTempFolder::ReadBytes(support / name);
+    return reports;
   }
 
   TApplication& app = TApplication::Instance();
@@ -239,7 +248,7 @@ TEST_F(RuntimeLife, AFailingHookStopsStartUpInItsPhaseAndTheLoopGoesOn) {
   EXPECT_EQ(runtime->Phase(), rpServicesReady);
   EXPECT_EQ(runtime->Trace.back(), "PrepareServices ServicesReady");
   ASSERT_FALSE(app.ShownMessages().empty());
-  EXPECT_EQ(app.ShownMessages().front(), "Startup Error\r\n\r\nException: PrepareServices failed");
+  EXPECT_EQ(app.ShownMessages().front(), "Startup Error\r\n\r\nPrepareServices failed");
   EXPECT_FALSE(runtime->ShouldTerminate());
   EXPECT_EQ(runtime->ExitCode(), 0);
 }
@@ -252,11 +261,35 @@ TEST_F(RuntimeLife, AHookFailingWhileNoWindowShowsEndsTheProgram) {
   EXPECT_EQ(runtime->Trace.back(), "Terminate ServicesReady");
   EXPECT_TRUE(runtime->ShouldTerminate());
   EXPECT_EQ(runtime->ExitCode(), 1);
-  EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nException: PrepareServices failed"});
-  std::string reports;
-  for (const std::string& name : Testing::TTempFolder::Names(support.Path()))
-    if (name.find("zorit-crashreport") != std::string::npos) reports += Testing::TTempFolder::ReadBytes(support / name);
-  EXPECT_NE(reports.find("PrepareServices failed"), std::string::npos);
+  EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nPrepareServices failed"});
+  EXPECT_NE(CrashReports().find("PrepareServices failed"), std::string::npos);
+}
+
+// A start step the program cannot do without ends it also once the window
+// shows: one message in the step's own words, the crash report, exit code 1.
+TEST_F(RuntimeLife, AStartStepFailingWhileTheWindowShowsEndsTheProgram) {
+  runtime->ShowIn = "ExecuteTheaterReady";
+  runtime->StepFailsIn = "PrepareUI";
+  RunStartUpAndStop();
+  EXPECT_EQ(runtime->Trace.back(), "Terminate UICreating");
+  EXPECT_EQ(runtime->ExitCode(), 1);
+  EXPECT_EQ(app.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\nPrepareUI step failed"});
+  // The report keeps the class name the message leaves out.
+  const std::string reports = CrashReports();
+  EXPECT_NE(reports.find("PrepareUI step failed"), std::string::npos);
+  EXPECT_NE(reports.find("\"Exception\""), std::string::npos) << reports;
+}
+
+// Run once the start is done, the same step only raises: the program goes on.
+TEST_F(RuntimeLife, AStartStepFailingAfterTheStartOnlyRaises) {
+  RunStartUp([this] {
+    EXPECT_EQ(RaisedMessage([this] { runtime->RunStartStep([] { throw Exception("later"); }); }), "later");
+    app.Terminate();
+  });
+  EXPECT_EQ(runtime->Phase(), rpRunning);
+  EXPECT_FALSE(runtime->ShouldTerminate());
+  EXPECT_EQ(runtime->ExitCode(), 0);
+  EXPECT_TRUE(app.ShownMessages().empty());
 }
 
 TEST_F(RuntimeLife, ATerminationBeforeTheWindowIsReadySkipsTheUserInterface) {

@@ -4,6 +4,9 @@
 // is on screen.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "PelluRuntimeTest.h"
 #include "Quillo.Controllers.Flashcard.h"
 #include "Quillo.Screen.Play.h"
@@ -140,12 +143,14 @@ TEST_F(PlayScreen, HiddenItGivesBackOnlyItsOwnHandlers) {
 }
 
 TEST_F(PlayScreen, AFailedLoadRaisesOnceThenSendsToTheDeveloperTabOnce) {
-  // No deck file: the first appearance, during start-up, raises.
+  // No deck file: the first appearance, during start-up, raises, and the
+  // start ends with one message naming the deck's file.
   RunWithin([&] {
     EXPECT_FALSE(Runtime->DatabaseLoaded());
     EXPECT_NE(Runtime->DatabaseError(), "");
-    ASSERT_FALSE(App.ShownMessages().empty());
-    EXPECT_EQ(App.ShownMessages()[0].rfind("Startup Error", 0), 0u) << App.ShownMessages()[0];
+    EXPECT_EQ(App.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\n" + Runtime->DatabaseError()});
+    EXPECT_TRUE(Runtime->ShouldTerminate());
+    EXPECT_EQ(Runtime->ExitCode(), 1);
 
     Navigation()->SelectDestination("home");
     Navigation()->SelectDestination("play");

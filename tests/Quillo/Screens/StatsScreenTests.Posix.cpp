@@ -208,8 +208,9 @@ TEST_F(StatsScreen, WithoutADeckTheFirstAppearanceRaisesAndLaterOnesShowNoData) 
   RunWithin(log, true, [&] {
     EXPECT_FALSE(Runtime->DatabaseLoaded());
     EXPECT_NE(Runtime->DatabaseError(), "");
-    ASSERT_FALSE(App.ShownMessages().empty());
-    EXPECT_EQ(App.ShownMessages()[0].rfind("Startup Error", 0), 0u) << App.ShownMessages()[0];
+    EXPECT_EQ(App.ShownMessages(), std::vector<std::string>{"Startup Error\r\n\r\n" + Runtime->DatabaseError()});
+    EXPECT_TRUE(Runtime->ShouldTerminate());
+    EXPECT_EQ(Runtime->ExitCode(), 1);
     EXPECT_EQ(Navigation()->StackManager(1)->GetStackDepth(), 0) << "the start-up stopped before play was shown";
     ASSERT_NE(Stats(), nullptr);
     EXPECT_EQ(Heading(), "Activity");

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -121,23 +123,6 @@ inline std::vector<std::pair<HWND, int>> ShownScreens(HWND AWindow) {
   return screens;
 }
 
-// The texts of AWindow's text boxes ("Edit" windows), shown or not, in
-// window order; asked of the window itself, which may be in another process.
-inline std::vector<std::string> TextBoxTexts(HWND AWindow) {
-  std::vector<std::string> texts;
-  for (HWND box : ChildWindowsOfClass(AWindow, L"Edit")) {
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    text.resize(copied);
-    texts.push_back(FromWide(text));
-  }
-  return texts;
-}
-
 // The one screen of AWindow that is shown; nullptr when there is none or more.
 inline HWND FindShown(HWND AWindow) {
   const auto screens = ShownScreens(AWindow);
@@ -233,6 +218,17 @@ inline HWND FocusOf(HWND AWindow) {
   return GetGUIThreadInfo(GetWindowThreadProcessId(AWindow, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
+// The texts of the crash reports the program wrote in AFolder.
+inline std::string CrashReports(const std::string& AFolder) {
+  std::string texts;
+  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
+    if (entry.path().filename().string().find("zorit-crashreport") == std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    texts.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
 // The program started with its data under ADataRoot; the process goes when the object does.
 class TPelluProcess {
 public:
@@ -272,14 +268,24 @@ public:
     });
     return boxes;
   }
-  // The text of its next message box, waited for up to 30 s, and the box closed; "" when none came.
-  std::string CloseMessageBox() const {
+  // Its next message box, waited for up to 30 s; nullptr when none came.
+  HWND WaitForMessageBox() const {
     std::vector<HWND> boxes;
-    if (!WaitFor([&] { return !(boxes = MessageBoxes()).empty(); })) return "";
+    return WaitFor([&] { return !(boxes = MessageBoxes()).empty(); }) ? boxes[0] : nullptr;
+  }
+  // The text of its next message box, waited for up to 30 s, and the box
+  // closed; "" when none came. With AByKeyboard, Enter typed on the keyboard
+  // presses the box's button, as a learner does.
+  std::string CloseMessageBox(bool AByKeyboard = false) const {
+    const HWND box = WaitForMessageBox();
+    if (!box) return "";
     wchar_t text[1024] = {};
-    GetDlgItemTextW(boxes[0], MessageTextId, text, 1024);
-    PostMessageW(boxes[0], WM_CLOSE, 0, 0);
-    WaitFor([&] { return !IsWindow(boxes[0]); });
+    GetDlgItemTextW(box, MessageTextId, text, 1024);
+    if (AByKeyboard)
+      Kova::Testing::TypeOnKeyboard(box, VK_RETURN);
+    else
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindow(box); });
     return FromWide(text);
   }
   // What a failed wait saw: whether it still runs, its visible windows'

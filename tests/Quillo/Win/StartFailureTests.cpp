@@ -3,7 +3,6 @@
 // that finds another instance's mutex but no window of it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Kova.Platform.Strings.h"
@@ -15,17 +14,8 @@
 namespace {
 
 using Kova::Testing::TTempFolder;
+using Quillo::Testing::CrashReports;
 using Quillo::Testing::TPelluProcess;
-
-// The texts of the crash reports under the program's folder.
-std::string CrashReports(const std::string& AFolder) {
-  std::string texts;
-  for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
-    if (entry.path().filename().string().find("zorit-crashreport") != std::string::npos)
-      texts += TTempFolder::ReadBytes(entry.path().string());
-  }
-  return texts;
-}
 
 // The failed start tells the learner, writes its crash report and ends by
 // itself, so that it holds the instance mutex no longer: the next start is
@@ -37,7 +27,7 @@ TEST(PelluStartFailure, AStartWhoseWindowCannotBeMadeEndsAndTheNextStartShowsIts
   SetEnvironmentVariableW(L"KOVA_REFUSE_THEATER_WINDOW", nullptr);
   ASSERT_TRUE(failing.Started());
   EXPECT_EQ(failing.CloseMessageBox(),
-            "Startup Error\r\n\r\nException: TWinTheater.Create: Exception - Failed to create window");
+            "Startup Error\r\n\r\nTWinTheater.Create: Exception - Failed to create window");
   EXPECT_EQ(failing.WaitForExit(), 1u) << failing.Describe();
   EXPECT_NE(CrashReports(root / "Pellu").find("Failed to create window"), std::string::npos);
 

@@ -434,6 +434,55 @@ TEST_F(PelluStudy, AnAnswerThatCannotBeWrittenLeavesItsCardAnswerable) {
   EXPECT_EQ(EventLogLines().size(), 2u);
 }
 
+// A start that cannot open the learner's database (an older log of his put
+// back beside it) says so once, in its own words, and ends with its crash
+// report once OK is typed, freeing the instance mutex: with the log moved
+// away, as the message advises, the next start shows a card and holds every
+// answer.
+TEST_F(PelluStudy, ARefusedLearnerDatabaseEndsTheStartAndTheNextStartKeepsEveryAnswer) {
+  const auto study = [&](int AFirst, int ALast) {
+    TPelluProcess pellu(Root.Path() + "\\");
+    const HWND window = pellu.WaitForWindow(L"Pellu v142");
+    ASSERT_NE(window, nullptr) << pellu.Describe();
+    for (int answer = AFirst; answer <= ALast; ++answer) ASSERT_TRUE(TypeRightAnswer(window, answer));
+    Close(pellu, window);
+  };
+  study(1, 2);
+  // The database as it is now, all in a log, as the engine leaves it before a checkpoint.
+  const std::string learner = Users("QuilloSRS.db");
+  std::string olderLog;
+  {
+    TDatabaseConnection writer;
+    writer.Params.Database = learner;
+    writer.Params.Pragmas = {{"journal_mode", "WAL"}, {"wal_autocheckpoint", "0"}};
+    writer.Open();
+    writer.Execute("VACUUM");
+    olderLog = ReadText(learner + "-wal");
+  }
+  ASSERT_FALSE(olderLog.empty());
+  study(3, 3);
+  TTempFolder::WriteBytes(learner + "-wal", olderLog);
+
+  TPelluProcess refused(Root.Path() + "\\");
+  const HWND box = refused.WaitForMessageBox();
+  ASSERT_NE(box, nullptr) << refused.Describe();
+  Screenshot(box, "pellu-refused-learner-database");
+  const std::string text = refused.CloseMessageBox(true);
+  EXPECT_EQ(text.rfind("Startup Error\r\n\r\nLearner database " + learner + ": ", 0), 0u) << text;
+  EXPECT_NE(text.find(learner + "-wal"), std::string::npos) << text;
+  EXPECT_EQ(refused.WaitForExit(), 1u) << refused.Describe();
+  EXPECT_NE(CrashReports(Root.At({"Pellu"})).find("ESRSLearnerDatabaseDamaged"), std::string::npos);
+
+  std::filesystem::rename(learner + "-wal", Root.At({"moved-away.db-wal"}));
+  TPelluProcess next(Root.Path() + "\\");
+  const HWND window = next.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << next.Describe();
+  WaitForQuestion(window);
+  EXPECT_TRUE(next.MessageBoxes().empty());
+  Close(next, window);
+  EXPECT_EQ(QueryLearner("SELECT count(*), sum(correct) FROM srs_answer_events"), "3|3");
+}
+
 TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   TTempFolder app;
   const std::string exe = DeployPellu(app.Path());
@@ -453,39 +502,17 @@ TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   EXPECT_EQ(EventLogLines().size(), static_cast<size_t>(Cards));
 }
 
-TEST_F(PelluStudy, WithoutItsDeckTheStartFailsAndTheDeveloperTabStaysReachable) {
+// Without its deck the start can do nothing for the learner: it says so
+// once, naming the deck's file, and ends with exit code 1 once OK is typed.
+TEST_F(PelluStudy, WithoutItsDeckTheStartSaysSoOnceAndEnds) {
   TTempFolder app;
   const std::string exe = DeployPellu(app.Path());
-  std::filesystem::remove(app.At({"assets", "internal", "decks", "es-nl_no-conjugations.db"}));
-  TPelluProcess pellu(Root.Path() + "\\", exe);
-  // The start-up names its failure, then the application's handling reports the exception.
-  const std::string failure = "EDatabaseError: Deck " + app.At({"assets", "internal", "decks"});
-  EXPECT_EQ(pellu.CloseMessageBox().rfind("Startup Error\r\n\r\n" + failure, 0), 0u);
-  EXPECT_EQ(pellu.CloseMessageBox().rfind("Exception\r\n\r\n" + failure, 0), 0u);
-
-  // The start stopped before the window got its own caption.
-  const HWND window = pellu.WaitForWindow(L"Pellu 142");
-  ASSERT_NE(window, nullptr) << pellu.Describe();
-  Screenshot(window, "pellu-no-deck");
-  // Go > Developer shows the developer tab's screen, with its seven texts, in
-  // place of the play screen's; its "App" text opens with the errors.
-  const auto developerShown = [&] {
-    const HWND shown = FindShown(window);
-    return shown && TextBoxTexts(shown).size() == 7;
-  };
-  EXPECT_FALSE(developerShown());
-  PostMessageW(window, WM_COMMAND, 1010, 0);
-  ASSERT_TRUE(WaitFor(developerShown, 5000));
-  const std::string appText = TextBoxTexts(FindShown(window))[1];
-  EXPECT_NE(appText.find("\r\nERRORS\r\n"), std::string::npos) << appText;
-  // The engine's own words end the error.
   const std::string deck = app.At({"assets", "internal", "decks", "es-nl_no-conjugations.db"});
-  EXPECT_NE(appText.find("\r\n  DATABASE ERROR: Deck " + deck + ": missing (unable to open database file)\r\n"),
-            std::string::npos)
-      << appText;
-  Screenshot(window, "pellu-no-deck-developer");
-  EXPECT_TRUE(pellu.MessageBoxes().empty());
-  Close(pellu, window);
+  std::filesystem::remove(deck);
+  TPelluProcess pellu(Root.Path() + "\\", exe);
+  EXPECT_EQ(pellu.CloseMessageBox(true),
+            "Startup Error\r\n\r\nDeck " + deck + ": missing (unable to open database file)");
+  EXPECT_EQ(pellu.WaitForExit(), 1u) << pellu.Describe();
 }
 
 }  // namespace

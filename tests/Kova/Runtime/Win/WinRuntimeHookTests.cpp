@@ -280,7 +280,7 @@ TEST_F(WinRuntimeHook, TheMenuWorksAlsoWhenTheFirstDisplayOfPlayFails) {
     EXPECT_TRUE(runtime->ShouldTerminate());
     EXPECT_EQ(runtime->GetNavigation()->ActiveDestination()->Id(), failPlay ? "developer" : "stats");
     const std::vector<std::string> texts = boxes.Texts();
-    EXPECT_EQ(!texts.empty() && texts.front() == "Startup Error\r\n\r\nException: Database failed to load", failPlay);
+    EXPECT_EQ(!texts.empty() && texts.front() == "Startup Error\r\n\r\nDatabase failed to load", failPlay);
     Stop();
   }
 }
