@@ -348,7 +348,10 @@ bool SkipInteger(std::string_view& ARest) {
 }
 
 bool SkipWord(std::string_view& ARest, std::string_view AWord) {
-  if (!ARest.starts_with(AWord)) return false;
+  // Byte by byte: the words are short, and a call to compare them costs more.
+  if (ARest.size() < AWord.size()) return false;
+  for (size_t i = 0; i < AWord.size(); ++i)
+    if (ARest[i] != AWord[i]) return false;
   ARest.remove_prefix(AWord.size());
   return true;
 }
