@@ -18,6 +18,11 @@
 // listings (`listings`), the reads of known segments (`known_segment_reads`)
 // and, on one more start after a segment was added, the reads of that new
 // one (`new_segment_reads`).
+// And the same learner's first start over 1,000 older segments whose keys it
+// does not know: before each start every segment gets a new time of last
+// write, as a copy of the learner's folder to another disk gives them, so the
+// start reads every segment and checks each line before the level's; the
+// target: at most 3 times the start over the same segments known.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
