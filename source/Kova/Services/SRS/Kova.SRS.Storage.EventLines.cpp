@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -348,9 +349,16 @@ bool SkipInteger(std::string_view& ARest) {
 }
 
 bool SkipWord(std::string_view& ARest, std::string_view AWord) {
-  // Byte by byte: the words are short, and a call to compare them costs more.
+  // Eight bytes at a time in place: the words are short, and a call to compare them costs more.
   if (ARest.size() < AWord.size()) return false;
-  for (size_t i = 0; i < AWord.size(); ++i)
+  size_t i = 0;
+  for (; i + 8 <= AWord.size(); i += 8) {
+    uint64_t rest = 0, word = 0;
+    std::memcpy(&rest, ARest.data() + i, 8);
+    std::memcpy(&word, AWord.data() + i, 8);
+    if (rest != word) return false;
+  }
+  for (; i < AWord.size(); ++i)
     if (ARest[i] != AWord[i]) return false;
   ARest.remove_prefix(AWord.size());
   return true;
