@@ -22,11 +22,17 @@
 // And a start of the study tool over a learner database put back from before
 // the learner's last 1,000 answers, which it brings back from the event log,
 // beside the same start with nothing to bring back.
+// And the same learner's first start over 1,000 older segments whose keys it
+// does not know: before each start every segment gets a new time of last
+// write, as a copy of the learner's folder to another disk gives them, so the
+// start reads every segment and checks each line before the level's; the
+// target: at most 3 times the start over the same segments known.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -172,6 +178,14 @@ public:
   // Gives the next start a segment it has not seen.
   void AddSegment() { Ops->NewSegment = WriteSegment(FFolder / "users", FPacked, Kova::TStorageHelpers::DeviceId()); }
 
+  // Gives every segment a new time of last write, as a copy to another disk
+  // does: the next start knows none of their keys.
+  void TouchSegments() {
+    FTouched += std::chrono::seconds(1);
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder / "users"))
+      if (entry.path().extension() == ".gz") std::filesystem::last_write_time(entry.path(), FTouched);
+  }
+
   void Start() {
     FStart = Kova::New<Kova::TKovaObject>(FRuntime.Runtime());
     auto* users = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "users").string(), Ops);
@@ -209,6 +223,7 @@ private:
   const Kova::TBytes FPacked = PackedSegment(Kova::TSRSEventLines::BuildAnswerEventLine(*NewAnswer()));
   Kova::TKovaObject* FStart = nullptr;
   Quillo::TQuilloStores FStores;
+  std::filesystem::file_time_type FTouched = std::filesystem::file_time_type::clock::now();
 };
 
 void Start(benchmark::State& state) {
@@ -331,6 +346,27 @@ BENCHMARK(StartBringingBack)
     ->Arg(1000)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// The same learner's start after every segment got a new time of last write:
+// each is read and its lines checked.
+void UnseenStart(benchmark::State& state) {
+  TLearner learner(std::filesystem::temp_directory_path() / "kova-log-unseen-start-bench",
+                   static_cast<int32_t>(state.range(0)));
+  learner.Ops->Reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    learner.TouchSegments();
+    state.ResumeTiming();
+    learner.Start();
+    state.PauseTiming();
+    learner.Stop();
+    state.ResumeTiming();
+  }
+  state.counters["segment_reads"] =
+      static_cast<double>(learner.Ops->SegmentReads) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(UnseenStart)->Name("Start/unseen-segments")->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -400,9 +400,11 @@ TEST_F(StudyPowerCut, ACutThatLosesAnyUnsyncedPageKeepsEveryAnswerOnce) {
 // what their blocks held before: zeros, or bytes of an older file, into which
 // the lines around them run. Lost before the line of the last answer
 // recorded, they leave answers without a line that reads whole as theirs, one
-// run on into the tail of another line, one with a hole of zeros. The next
-// start, whose lines rotate the file into a segment, writes each such
-// answer's line again: after it every answer has one readable line.
+// run on into the tail of another line, one with a hole of zeros; a loss that
+// ends where the next line starts leaves that next line whole at the end of
+// the torn one. The next start, whose lines rotate the file into a segment,
+// writes each answer's line that no longer reads whole again, and only those:
+// after it every answer has one whole line.
 TEST_F(StudyPowerCut, AnAnswerWhoseLineNoLongerReadsWholeHasItWrittenAgain) {
   struct TLoss {
     int32_t Line;     // the line the loss starts in, counted from 0
@@ -416,6 +418,7 @@ TEST_F(StudyPowerCut, AnAnswerWhoseLineNoLongerReadsWholeHasItWrittenAgain) {
       {"a line run into the tail of another", {{40, 0.5, 0.6, false}}},
       {"a line run into the tail of another, a later one with a hole of zeros",
        {{40, 0.5, 0.6, false}, {70, 0.2, 0.1, true}}},
+      {"a line torn and a later one zeroed up to the next line's start", {{40, 0.5, 0, false}, {70, 0.2, 0, true}}},
   };
   const int32_t answers = Quillo::TQuilloRuntime::EventLogMaxLines - 1;
   uint64_t seed = 0;

@@ -58,8 +58,9 @@ inline TStoredAnswer StoredAnswer(const TRelationalRecord& ARow) {
           Rows::GetBooleanValue(ARow, "correct")};
 }
 
-// The answers of the event log in the users folder, in replay order; the
-// text of each line that is not the very line of its event goes to ABroken.
+// The answers of the event log in the users folder, in replay order, each
+// from its event's whole line, also one that a torn line runs into; the text
+// of each line that is not all its event's very line goes to ABroken.
 inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder, std::vector<std::string>& ABroken) {
   TOwnedPtr<TTestRoot> root(New<TTestRoot>());
   TSmartFolder* users = New<TSmartFolder>(root.get(), nullptr, AUsersFolder);
@@ -68,13 +69,10 @@ inline std::vector<TStoredAnswer> LoggedAnswers(const std::string& AUsersFolder,
   std::vector<TStoredAnswer> answers;
   log->ProcessLines(
       [&](const std::string& ALine, int32_t) {
-        try {
-          // One run into another line's tail may still parse, as another answer or this one twice.
-          if (TSRSEventLines::EventIdOfLine(ALine).empty()) throw Exception("not an event's line");
-          answers.push_back(StoredAnswer(TSRSEventLines::AnswerEventRecord(ALine)));
-        } catch (const std::exception&) {
-          ABroken.push_back(ALine);
-        }
+        // One run into another line's tail may still parse, as another answer or this one twice.
+        const std::string_view whole = TSRSEventLines::WholeEventLine(ALine);
+        if (whole.size() != ALine.size()) ABroken.push_back(ALine);
+        if (!whole.empty()) answers.push_back(StoredAnswer(TSRSEventLines::AnswerEventRecord(std::string(whole))));
       },
       4096);
   return answers;

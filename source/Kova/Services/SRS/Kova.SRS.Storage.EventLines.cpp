@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -142,14 +143,20 @@ const TLineShape& OverrideShape() {
   return shape;
 }
 
-// A day number as a line writes it.
+// A day number as a line writes it, in ADigits.
+std::string_view DayNumberText(double AValue, std::span<char, 64> ADigits) {
+  char* end = std::to_chars(ADigits.data(), ADigits.data() + ADigits.size() - 2, AValue, std::chars_format::general, 17).ptr;
+  // A whole number still reads as a real number; an exponent form already does.
+  if (std::string_view(ADigits.data(), end).find_first_not_of("-0123456789") == std::string_view::npos) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  return {ADigits.data(), end};
+}
+
 void AppendDayNumber(std::string& AOut, double AValue) {
   char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, AValue, std::chars_format::general, 17);
-  const std::string_view text(digits, result.ptr);
-  AOut += text;
-  // A whole number still reads as a real number; an exponent form already does.
-  if (text.find_first_not_of("-0123456789") == std::string_view::npos) AOut += ".0";
+  AOut += DayNumberText(AValue, digits);
 }
 
 void AppendInteger(std::string& AOut, int32_t AValue) {
@@ -250,53 +257,174 @@ std::optional<TRelationalRecord> RecordFromValues(const TLineShape& AShape, std:
   return record;
 }
 
-// AValue is of the kind a line writes for AKind.
-bool IsOfKind(const nlohmann::json& AValue, TKeyKind AKind) {
-  switch (AKind) {
-    case kkText: return AValue.is_string();
-    case kkReal: return AValue.is_number();
-    case kkInteger: return AValue.is_number_integer();
-    case kkBoolean: return AValue.is_boolean();
-    case kkStrings:
-      return AValue.is_array() &&
-             std::all_of(AValue.begin(), AValue.end(), [](const nlohmann::json& AItem) { return AItem.is_string(); });
+// The code unit of a "\uXXXX" at the front of AText with the writer's
+// upper-case digits; -1 for anything else.
+int32_t UnitEscape(std::string_view AText) {
+  if (AText.size() < 6 || !AText.starts_with("\\u")) return -1;
+  int32_t unit = 0;
+  for (const char c : AText.substr(2, 4)) {
+    if (c >= '0' && c <= '9')
+      unit = unit * 16 + (c - '0');
+    else if (c >= 'A' && c <= 'F')
+      unit = unit * 16 + (c - 'A' + 10);
+    else
+      return -1;
+  }
+  return unit;
+}
+
+// Each Skip* reads past a value at the front of ARest written exactly as the
+// writer writes it, and is false for any other text.
+
+// ASCII alone, as AppendJsonString writes it for pure ASCII: a character
+// below 128 raw unless it has a short escape or is a control character
+// without one; every other code unit as \uXXXX, a surrogate only in a pair.
+bool SkipText(std::string_view& ARest) {
+  if (!ARest.starts_with('"')) return false;
+  size_t i = 1;
+  while (i < ARest.size()) {
+    // Most characters stand for themselves.
+    const auto c = static_cast<unsigned char>(ARest[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/') {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      ARest.remove_prefix(i + 1);
+      return true;
+    }
+    if (c != '\\') return false;
+    if (i + 1 < ARest.size() && std::string_view("\"\\/bfnrt").find(ARest[i + 1]) != std::string_view::npos) {
+      i += 2;
+      continue;
+    }
+    const int32_t unit = UnitEscape(ARest.substr(i));
+    const bool shortEscape = unit == '\b' || unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r';
+    if (unit < 0 || shortEscape || (unit >= 0x20 && unit < 0x80) || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    i += 6;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int32_t low = UnitEscape(ARest.substr(i));
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      i += 6;
+    }
   }
   return false;
 }
 
-// AObject holds every key of AShape's event, each with a value of its kind.
-bool HoldsEvent(const nlohmann::json& AObject, const TLineShape& AShape) {
-  return std::all_of(AShape.Keys.begin(), AShape.Keys.end(), [&](const TLineKey& AKey) {
-    const auto found = AObject.find(AKey.Key);
-    return found != AObject.end() && IsOfKind(*found, AKey.Kind);
-  });
+// The run of characters AIn takes at the front of ARest, read past.
+template <class TIn>
+std::string_view TakeRun(std::string_view& ARest, TIn AIn) {
+  size_t size = 0;
+  while (size < ARest.size() && AIn(ARest[size])) ++size;
+  const std::string_view run = ARest.substr(0, size);
+  ARest.remove_prefix(size);
+  return run;
 }
 
-// The line AObject's event makes, AObject holding every key of AShape's
-// event with a value of its kind.
-std::string LineOfEvent(const nlohmann::json& AObject, const TLineShape& AShape) {
-  // Reserved, so that the values' references stay where they point.
-  std::vector<std::string> texts;
-  std::vector<TStringArray> lists;
-  texts.reserve(AShape.Keys.size());
-  lists.reserve(AShape.Keys.size());
-  std::vector<TEventValue> values;
-  values.reserve(AShape.Keys.size());
-  for (const TLineKey& key : AShape.Keys) {
-    const nlohmann::json& value = AObject.at(key.Key);
-    switch (key.Kind) {
-      case kkText:
-        values.emplace_back(std::in_place_index<kkText>, &texts.emplace_back(value.get<std::string>()));
-        break;
-      case kkReal: values.emplace_back(std::in_place_index<kkReal>, value.get<double>()); break;
-      case kkInteger: values.emplace_back(std::in_place_index<kkInteger>, value.get<int32_t>()); break;
-      case kkBoolean: values.emplace_back(std::in_place_index<kkBoolean>, value.get<bool>()); break;
-      case kkStrings:
-        values.emplace_back(std::in_place_index<kkStrings>, &lists.emplace_back(value.get<TStringArray>()));
-        break;
-    }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A finite number in the one form the writer gives its value.
+bool SkipReal(std::string_view& ARest) {
+  const std::string_view text =
+      TakeRun(ARest, [](char c) { return IsDigit(c) || c == '-' || c == '.' || c == 'e' || c == '+'; });
+  // A whole day of at most 15 digits is exact, and written as its digits and ".0".
+  const std::string_view whole = text.substr(text.starts_with('-') ? 1 : 0);
+  if (whole.ends_with(".0") && whole.size() >= 3 && whole.size() <= 17 && (whole[0] != '0' || whole.size() == 3) &&
+      std::all_of(whole.begin(), whole.end() - 2, IsDigit))
+    return true;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  char digits[64];
+  return error == std::errc() && end == text.data() + text.size() && DayNumberText(value, digits) == text;
+}
+
+// A 32-bit integer in its one decimal form.
+bool SkipInteger(std::string_view& ARest) {
+  const std::string_view text = TakeRun(ARest, [](char c) { return IsDigit(c) || c == '-'; });
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  char digits[16];
+  return error == std::errc() && end == text.data() + text.size() &&
+         std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr) == text;
+}
+
+bool SkipWord(std::string_view& ARest, std::string_view AWord) {
+  // Eight bytes at a time in place: the words are short, and a call to compare them costs more.
+  if (ARest.size() < AWord.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= AWord.size(); i += 8) {
+    uint64_t rest = 0, word = 0;
+    std::memcpy(&rest, ARest.data() + i, 8);
+    std::memcpy(&word, AWord.data() + i, 8);
+    if (rest != word) return false;
   }
-  return BuildLine(AShape, values);
+  for (; i < AWord.size(); ++i)
+    if (ARest[i] != AWord[i]) return false;
+  ARest.remove_prefix(AWord.size());
+  return true;
+}
+
+bool SkipTexts(std::string_view& ARest) {
+  if (!SkipWord(ARest, "[")) return false;
+  if (SkipWord(ARest, "]")) return true;
+  while (SkipText(ARest))
+    if (SkipWord(ARest, "]"))
+      return true;
+    else if (!SkipWord(ARest, ","))
+      return false;
+  return false;
+}
+
+bool SkipValue(std::string_view& ARest, TKeyKind AKind) {
+  switch (AKind) {
+    case kkText: return SkipText(ARest);
+    case kkReal: return SkipReal(ARest);
+    case kkInteger: return SkipInteger(ARest);
+    case kkBoolean: return SkipWord(ARest, "true") || SkipWord(ARest, "false");
+    case kkStrings: return SkipTexts(ARest);
+  }
+  return false;
+}
+
+// The event id as ALine writes it, quotes included, when ALine is exactly
+// the line the writer makes of an event of AShape with an id; empty for any
+// other line.
+std::string_view WrittenIdOf(std::string_view ALine, const TLineShape& AShape) {
+  std::string_view rest = ALine;
+  std::string_view id;
+  for (size_t i = 0; i < AShape.Keys.size(); ++i) {
+    if (!SkipWord(rest, AShape.Heads[i])) return {};
+    const char* value = rest.data();
+    if (!SkipValue(rest, AShape.Keys[i].Kind)) return {};
+    if (i == 0) id = std::string_view(value, rest.data());
+  }
+  // An event without an id ("") stands for none.
+  return rest == "}" && id.size() > 2 ? id : std::string_view();
+}
+
+// The event id as written, quotes included, when ALine is exactly the line
+// the writer makes of an event of either kind; empty otherwise.
+std::string_view WrittenIdOfEvent(std::string_view ALine) {
+  const std::string_view id = WrittenIdOf(ALine, AnswerShape());
+  return id.empty() ? WrittenIdOf(ALine, OverrideShape()) : id;
+}
+
+// An event's whole line that ends a line, and its id as written.
+struct TWholeTail {
+  std::string_view Line;
+  std::string_view Id;
+};
+
+TWholeTail WholeTailOf(std::string_view ALine) {
+  // Most lines are whole.
+  if (const std::string_view id = WrittenIdOfEvent(ALine); !id.empty()) return {ALine, id};
+  // No text of a line holds an unescaped quotation mark, so a line's opening
+  // stands only at its start: a whole line can only open at the last one.
+  const size_t start = ALine.rfind(R"({"event_id":")");
+  if (start == std::string_view::npos || start == 0) return {};
+  const std::string_view tail = ALine.substr(start);
+  const std::string_view id = WrittenIdOfEvent(tail);
+  return id.empty() ? TWholeTail{} : TWholeTail{tail, id};
 }
 
 // The member under AKey, nil when the object is nil or lacks it.
@@ -440,25 +568,18 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
   return values;
 }
 
-std::string TSRSEventLines::EventIdOfLine(const std::string& ALine) {
-  KOVA_TRACK();
-  // A line cut short (a power cut, a full disk), or one whose middle a power
-  // cut lost, is not the event's line, even when it opens and ends as one.
-  if (!ALine.starts_with("{\"event_id\":\"") || !ALine.ends_with('}')) return "";
-  const nlohmann::json parsed = nlohmann::json::parse(ALine, nullptr, false);
-  if (!parsed.is_object()) return "";
-  const TLineShape* shape = HoldsEvent(parsed, AnswerShape())     ? &AnswerShape()
-                            : HoldsEvent(parsed, OverrideShape()) ? &OverrideShape()
-                                                                  : nullptr;
-  // Only the line its event makes: one run into another line's tail may
-  // still parse, with a key twice or one of neither.
-  if (!shape || LineOfEvent(parsed, *shape) != ALine) return "";
-  return parsed["event_id"].get<std::string>();
-}
-
 std::string_view TSRSEventLines::WholeEventLine(std::string_view ALine) {
   KOVA_TRACK();
-  return EventIdOfLine(std::string(ALine)).empty() ? std::string_view() : ALine;
+  return WholeTailOf(ALine).Line;
+}
+
+std::string TSRSEventLines::EventIdOfLine(std::string_view ALine) {
+  KOVA_TRACK();
+  const std::string_view id = WholeTailOf(ALine).Id;
+  if (id.empty()) return "";
+  // Ids are plain ASCII but for a rare escape.
+  if (id.find('\\') == std::string_view::npos) return std::string(id.substr(1, id.size() - 2));
+  return nlohmann::json::parse(id).get<std::string>();
 }
 
 std::string TSRSEventLines::LearnerOfLine(const std::string& ALine) {

@@ -49,13 +49,13 @@ public:
   static bool JsonGetBoolean(const nlohmann::json* AObject, const std::string& AKey);
   // The text of each element of an array that is not null.
   static TStringArray JsonGetStrings(const nlohmann::json* AObject, const std::string& AKey);
-  // The "event_id" of a line that reads whole as an event of either kind
-  // (every key, each with a value of its kind) and is the very line that
-  // event makes; empty for any other line.
-  static std::string EventIdOfLine(const std::string& ALine);
-  // The part of ALine that is an event's whole line (all of ALine, or its
-  // tail when a torn line's bytes run into it); empty when there is none.
+  // The part of ALine that is exactly the line the writer makes of an event
+  // of either kind with an event id: all of ALine, or its tail when a torn
+  // line's bytes run into it; empty when there is none. Read in one pass
+  // over the bytes.
   static std::string_view WholeEventLine(std::string_view ALine);
+  // The "event_id" of ALine's WholeEventLine; empty when it has none.
+  static std::string EventIdOfLine(std::string_view ALine);
   // The "user_uuid" a line of either kind names, read without parsing the
   // line (escapes are kept as written); empty when it names none.
   static std::string LearnerOfLine(const std::string& ALine);

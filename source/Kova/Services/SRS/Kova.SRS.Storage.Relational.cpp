@@ -265,9 +265,9 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
           KeepLoggedLine(ALogged, std::move(id), ALine);
         },
         readable,
-        // A line before the level's that is no event's whole line may have been the only line of a row up to
-        // the level's ids.
-        [](const std::string& ALine) { return !TSRSEventLines::EventIdOfLine(ALine).empty(); });
+        // A line before the level's that is not all an event's whole line may have been the only line of a row
+        // up to the level's ids.
+        [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
     // The full read below accounts for the segments read now as well.
     FReadableSegmentsChanged = readable != stored;
     FReadableSegments = std::move(readable);

@@ -88,9 +88,16 @@ std::vector<std::string> SplitSegmentText(std::string text) {
 bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
   if (HoldsHole(AText)) return false;
   if (!AWhole) return true;
-  const std::vector<std::string> lines = SplitSegmentText(std::string(AText));
-  return std::all_of(lines.begin(), lines.end(),
-                     [&](const std::string& ALine) { return Trim(ALine).empty() || AWhole(ALine); });
+  // Split as SplitSegmentText splits, into one buffer: no copy of the text, no allocation per line.
+  std::string line;
+  for (size_t start = 0; start <= AText.size();) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    const bool crlf = end < AText.size() && end > start && AText[end - 1] == '\r';
+    line.assign(AText.substr(start, end - start - (crlf ? 1 : 0)));
+    if (!Trim(line).empty() && !AWhole(line)) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 // Held while a worker changes a segment from plain to .gz and while a log

@@ -644,7 +644,8 @@ TEST_F(SRSEventLogLevel, ALevelThatCannotBeTrustedFallsBackToTheWholeLog) {
 // as another line does. Where the disk's blocks held other bytes before, no
 // hole is left: a line runs into them and on into the tail of the next, or is
 // cut short before its line end. The start then reads the whole log and counts only
-// lines that read whole as their event: each row lacking one gets it, once.
+// lines that read whole as their event, also one left whole at the end of a
+// line a hole ran into: each row lacking one gets it, once.
 // A hole after the level's line is no reason to read the whole log.
 TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
   struct TCase {
@@ -658,8 +659,8 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
     std::vector<const char*> Lost;
   };
   const TCase cases[] = {
-      // e3's line then follows the hole on its line: it does not read whole either.
-      {"e2's line, before the level's", 1, 0, 2, 0, false, 1, {"e2", "e3"}},
+      // e3's line then follows the hole on its line, still whole: it keeps that one line.
+      {"e2's line, before the level's", 1, 0, 2, 0, false, 1, {"e2"}},
       {"from inside e2's line to inside e3's", 1, 40, 2, 40, false, 1, {"e2", "e3"}},
       {"after the level's line", 4, 0, 4, 8, false, 0, {}},
       {"e2's line run into the tail of e3's", 1, 40, 2, 40, true, 1, {"e2", "e3"}},
