@@ -146,15 +146,18 @@ std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
   return Names(ALeftovers) + (ALeftovers.size() == 1 ? " was" : " were") + " not taken in";
 }
 
+// Whether the schema ASchema ("main", "alone") of AConnection holds ATable.
+bool HasTable(TDatabaseConnection& AConnection, const char* ASchema, const std::string& ATable) {
+  TDatabaseQuery table(AConnection,
+                       std::string("SELECT 1 FROM ") + ASchema + ".sqlite_master WHERE type = 'table' AND name = :name");
+  table.Bind("name", ATable);
+  return table.Next();
+}
+
 // The rows of ATable in the file read alone whose AColumns no row of what
 // the log made holds.
 int32_t RowsNotMade(TDatabaseConnection& AConnection, const std::string& ATable, const std::string& AColumns) {
-  const auto has = [&](const std::string& ASchema) {
-    TDatabaseQuery table(AConnection,
-                         "SELECT 1 FROM " + ASchema + ".sqlite_master WHERE type = 'table' AND name = :name");
-    table.Bind("name", ATable);
-    return table.Next();
-  };
+  const auto has = [&](const char* ASchema) { return HasTable(AConnection, ASchema, ATable); };
   if (!has("alone")) return 0;
   const std::string alone = "SELECT " + AColumns + " FROM alone." + ATable;
   TDatabaseQuery missing(AConnection, "SELECT count(*) FROM (" + alone +
@@ -180,9 +183,7 @@ std::set<std::string> LearnersOf(IStorageLineLog& ALog) {
 // learner's state or an answer.
 bool HoldsAnyOf(TDatabaseConnection& AConnection, const std::set<std::string>& ALearners) {
   for (const char* table : {"srs_user_state", "srs_answer_events"}) {
-    TDatabaseQuery exists(AConnection, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = :name");
-    exists.Bind("name", std::string(table));
-    if (!exists.Next()) continue;
+    if (!HasTable(AConnection, "main", table)) continue;
     for (const std::string& learner : ALearners) {
       TDatabaseQuery trace(AConnection,
                            std::string("SELECT 1 FROM main.") + table + " WHERE user_uuid = :learner LIMIT 1");

@@ -288,15 +288,17 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
 void TSRSRelationalStorageAdapter::KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId,
                                                   const std::string& ALine) {
   KOVA_TRACK();
-  if (AEventId.empty()) return;
-  ALogged.insert_or_assign(std::move(AEventId), std::string(TSRSEventLines::WholeEventLine(ALine)));
+  // The line as read: its whole part is found again only for the few that
+  // turn out to lack their row.
+  if (!AEventId.empty()) ALogged.insert_or_assign(std::move(AEventId), ALine);
 }
 
 TSRSLoggedEvents TSRSRelationalStorageAdapter::ReadUnrecordedEvents(const std::string& AUserId,
                                                                    const std::string& ADeckId) {
   KOVA_TRACK();
   TSRSLoggedEvents events;
-  for (const std::string& line : FUnrecordedLines) {
+  for (const std::string& read : FUnrecordedLines) {
+    const std::string line(TSRSEventLines::WholeEventLine(read));
     TSRSLoggedEvent event{line, nullptr, nullptr};
     const bool isOverride = line.find(",\"override_type\":") != std::string::npos;
     const TRelationalRecord record =

@@ -170,14 +170,14 @@ private:
   // and moves the level row to the line, in one savepoint.
   void WriteLoggedEvent(const std::string& ALine, const std::string& AEventId, const char* ATable,
                         const std::function<void()>& AInsert);
-  // Event id -> the event's whole line.
+  // Event id -> the line that holds the event's whole line, as read.
   using TLoggedLines = std::unordered_map<std::string, std::string>;
-  // Into ALogged the whole lines after the level row's line, when that line
+  // Into ALogged the lines after the level row's line, when that line
   // stands at its spot with no hole before it, with the level it records;
-  // else every whole line, with no level.
+  // else every line that holds a whole one, with no level.
   TLogLevel ReadLoggedTail(TLoggedLines& ALogged);
   static void KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId, const std::string& ALine);
-  // The whole lines the start read whose event had no row among those it
+  // The lines the start read whose event had no row among those it
   // read (see ReadLoggedTail), in no order.
   std::vector<std::string> FUnrecordedLines;
   // Levelled at the start, then moved by each event this adapter writes: it
