@@ -138,6 +138,8 @@ void TQuilloRuntime::LoadDatabaseServices() {
   }
 }
 
+void TQuilloRuntime::ShowBringBack(int32_t) { KOVA_TRACK(); }
+
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
                                TSmartFolder* AUsers) {
   KOVA_TRACK();
@@ -173,7 +175,8 @@ void TQuilloRuntime::OpenDatabases() {
   FDomainSecondary.clear();
   ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
   // Answers the database lost but the event log kept come back before anything reads them.
-  TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter))->CatchUpWithEventLog(FUserId, FDeckId);
+  TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter, [this](int32_t ACount) { ShowBringBack(ACount); }))
+      ->CatchUpWithEventLog(FUserId, FDeckId);
   FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName),
                                         LowerCase(AppName) + "-user-" + FUserId);
   FAutoBackup->RetentionDays(BackupRetentionDays);

@@ -111,6 +111,9 @@ protected:
 private:
   void PrepareTheater();
   void OpenDatabases();
+  // While a start brings answers back from the event log (see
+  // TSRSBringBackProgress): ACount brought back so far.
+  void ShowBringBack(int32_t ACount);
   bool LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds);
   void SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds);
   std::string ResolveUserId();

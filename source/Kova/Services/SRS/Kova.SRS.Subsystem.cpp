@@ -1,5 +1,7 @@
 #include "Kova.SRS.Subsystem.h"
 
+#include <utility>
+
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Exception.h"
@@ -11,8 +13,8 @@
 
 namespace Kova {
 
-TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter)
-    : TKovaObject(AOwner), FAdapter(AAdapter) {
+TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress)
+    : TKovaObject(AOwner), FAdapter(AAdapter), FProgress(std::move(AProgress)) {
   KOVA_TRACK();
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
@@ -46,6 +48,8 @@ int32_t TSRSSubsystem::CatchUpWithEventLog(const std::string& AUserId, const std
                          LogDataStores);
           continue;
         }
+        const int32_t done = answers + overrides;
+        if (FProgress && done % kBringBackStep == 0) FProgress(done);
         // Before its row: the response times read for its session are those before it.
         FService->ReapplyLoggedEvent(AUserId, ADeckId, event, replay);
         FAdapter->WriteRecordedEvent(event);

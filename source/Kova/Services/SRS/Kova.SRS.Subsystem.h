@@ -6,6 +6,7 @@
 // The operations are virtual so that a product's tests can stand in for the
 // engine (forcing a fault, a blocking call, a scripted card).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Kova.Core.KovaObject.h"
@@ -19,9 +20,16 @@ class TSRSEngine;
 class TSRSRepository;
 class TSRSService;
 
+// Told how a start's bring-back from the event log goes, on the thread that
+// runs it: 0 when the first event comes back, then the number brought back so
+// far after every kBringBackStep events.
+using TSRSBringBackProgress = std::function<void(int32_t ACount)>;
+
 class TSRSSubsystem : public TKovaObject {
 public:
-  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter);
+  static constexpr int32_t kBringBackStep = 64;
+
+  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {});
 
   virtual TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
   virtual TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
@@ -52,6 +60,7 @@ protected:
 
 private:
   ISRSStorageAdapter* FAdapter;
+  TSRSBringBackProgress FProgress;
   TSRSEngine* FEngine = nullptr;
   TSRSRepository* FRepository = nullptr;
   TSRSService* FService = nullptr;
