@@ -525,6 +525,25 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   return true;
 }
 
+std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(SegmentLock());
+  std::string text;
+  bool inSegment = false;
+  for (const auto& [name, file] : SegmentFiles())
+    if (SameText(PlainName(name), ASpot.File)) {
+      text = SegmentText(name, file);
+      inSegment = true;
+      break;
+    }
+  if (!inSegment && FCurrentFile->Exists()) {
+    const TBytes bytes = FCurrentFile->ReadBytes();
+    text.assign(bytes.begin(), bytes.end());
+  }
+  if (!WholeLineAt(text, ASpot)) return {};
+  return text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2);
+}
+
 std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
   KOVA_TRACK();
   const TFileSizeAndDate stamp = FFileOps->GetFileSizeAndModifiedDate(APath);

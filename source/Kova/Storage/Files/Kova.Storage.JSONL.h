@@ -99,6 +99,7 @@ public:
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
   bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                         TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) override;
+  std::string LineAt(const TStorageLineSpot& ASpot) override;
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override;
 
   int32_t LineCount() const { return FLineCount; }

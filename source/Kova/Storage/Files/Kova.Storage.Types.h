@@ -75,6 +75,9 @@ public:
   // the keys of every segment now known readable.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
                                 TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) = 0;
+  // The line at ASpot without its line end; empty when no whole line stands
+  // there. Reads only the file the spot names.
+  virtual std::string LineAt(const TStorageLineSpot& ASpot) = 0;
   // Adds to AReadable the keys of the segments the log has made and read
   // back whole since the last call, each in place of its name, and the names
   // of those made and not yet read back; false when there are none.

@@ -46,6 +46,7 @@ public:
     GivenReadable = AReadable;
     return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
   }
+  std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog->LineAt(ASpot); }
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
   IStorageLineLog* Log() const { return FLog; }
   bool Fail = false;
