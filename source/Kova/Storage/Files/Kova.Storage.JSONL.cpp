@@ -528,20 +528,18 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
 std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
-  std::string text;
-  bool inSegment = false;
-  for (const auto& [name, file] : SegmentFiles())
-    if (SameText(PlainName(name), ASpot.File)) {
-      text = SegmentText(name, file);
-      inSegment = true;
-      break;
-    }
-  if (!inSegment && FCurrentFile->Exists()) {
-    const TBytes bytes = FCurrentFile->ReadBytes();
-    text.assign(bytes.begin(), bytes.end());
-  }
+  // By the spot's name alone: no listing, so the start's listing still serves the first replay.
+  TBytes bytes;
+  const std::string plain = FFileOps->CombinePath(FFolderPath, ASpot.File);
+  if (!ASpot.File.empty() && FFileOps->FileExists(plain + ".gz"))
+    bytes = ReadCompressed(ASpot.File + ".gz", FFileOps->ReadBinaryFile(plain + ".gz"));
+  else if (!ASpot.File.empty() && FFileOps->FileExists(plain))
+    bytes = FFileOps->ReadBinaryFile(plain);
+  else if (FCurrentFile->Exists())
+    bytes = FCurrentFile->ReadBytes();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!WholeLineAt(text, ASpot)) return {};
-  return text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2);
+  return std::string(text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2));
 }
 
 std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
