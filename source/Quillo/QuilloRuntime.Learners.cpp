@@ -50,9 +50,15 @@ bool TQuilloRuntime::IsUsableUserId(const std::string& AUserId) {
 
 bool TQuilloRuntime::LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds) {
   KOVA_TRACK();
+  return ReadUserList(UsersFolder, ACurrentUserId, AUserIds);
+}
+
+bool TQuilloRuntime::ReadUserList(TSmartFolder* AUsers, std::string& ACurrentUserId,
+                                  std::vector<std::string>& AUserIds) {
+  KOVA_TRACK();
   ACurrentUserId.clear();
   AUserIds.clear();
-  TKovaFile* file = UsersFolder->GetFile(UserListName);
+  TKovaFile* file = AUsers->GetFile(UserListName);
   if (!file->Exists()) return false;
   const std::optional<TJSONValue> list = file->ReadJSON();
   if (!list) throw Exception(Format("LoadUserMetadata: %s is not valid JSON", file->GetPath()));

@@ -1,5 +1,7 @@
 #include "QuilloRuntime.h"
 
+#include <set>
+
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Exception.h"
@@ -141,7 +143,7 @@ void TQuilloRuntime::LoadDatabaseServices() {
 void TQuilloRuntime::ShowBringBack(int32_t) { KOVA_TRACK(); }
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
-                               TSmartFolder* AUsers) {
+                               TSmartFolder* AUsers, const TSRSBringBackProgress& AProgress) {
   KOVA_TRACK();
   TQuilloStores stores;
   TDataStoreOptions deck;
@@ -161,22 +163,28 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
     stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
     stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, stores.EventLog);
   });
+  // The folder's own learners: a segment brought from elsewhere stays out.
+  std::string current;
+  std::vector<std::string> listed;
+  TQuilloRuntime::ReadUserList(AUsers, current, listed);
+  std::set<std::string> learners(listed.begin(), listed.end());
+  if (!current.empty()) learners.insert(current);
+  stores.Subsystem = New<TSRSSubsystem>(AOwner, stores.Adapter, AProgress, learners);
   return stores;
 }
 
 void TQuilloRuntime::OpenDatabases() {
   KOVA_TRACK();
   if (!DeckDatabaseFolder) throw Exception("DeckDatabaseFolder is nil");
-  const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder);
+  // Answers the database lost but the event log kept come back before anything reads them.
+  const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder,
+                                                [this](int32_t ACount) { ShowBringBack(ACount); });
   FUserStore = stores.Learner;
   FUserId = ResolveUserId();
   FDeckId.clear();
   FTargetLanguage.clear();
   FDomainSecondary.clear();
   ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
-  // Answers the database lost but the event log kept come back before anything reads them.
-  TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter, [this](int32_t ACount) { ShowBringBack(ACount); }))
-      ->CatchUpWithEventLog(FUserId, FDeckId);
   FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName),
                                         LowerCase(AppName) + "-user-" + FUserId);
   FAutoBackup->RetentionDays(BackupRetentionDays);

@@ -30,6 +30,7 @@
 #else
 #include "Kova.Runtime.h"
 #endif
+#include "Kova.SRS.Subsystem.h"
 
 namespace Kova {
 class IStorageLineLog;
@@ -38,6 +39,7 @@ class TKovaSoundBank;
 class TKovaTTSSpeaker;
 class TSmartFolder;
 class TSRSRelationalStorageAdapter;
+class TSRSSubsystem;
 }  // namespace Kova
 
 namespace Quillo {
@@ -46,17 +48,21 @@ namespace Quillo {
 // "<deck id>.db" of ADecks read-only, the event log "srs.events.jsonl" of
 // AUsers (this installation's device id, 100 lines a file), the learner's
 // database "QuilloSRS.db" of AUsers once the damaged-database guard passed
-// it (its backups in AUsers' "Backups"), and the engine's storage adapter
-// over the three. Errors call the databases "Deck" and "Learner database".
-// Everything belongs to AOwner; what a failing step leaves stays there.
+// it (its backups in AUsers' "Backups"), the engine's storage adapter over
+// the three, and the SRS subsystem over the adapter, whose making brings the
+// database up to the event log for the learners of AUsers' learner list and
+// of the database (AProgress is told how that goes). Errors call the
+// databases "Deck" and "Learner database". Everything belongs to AOwner;
+// what a failing step leaves stays there.
 struct TQuilloStores {
   Kova::IDataStore* Deck = nullptr;
   Kova::IStorageLineLog* EventLog = nullptr;
   Kova::IDataStore* Learner = nullptr;
   Kova::TSRSRelationalStorageAdapter* Adapter = nullptr;
+  Kova::TSRSSubsystem* Subsystem = nullptr;
 };
 TQuilloStores OpenQuilloStores(Kova::TKovaObject* AOwner, Kova::TSmartFolder* ADecks, const std::string& ADeckId,
-                               Kova::TSmartFolder* AUsers);
+                               Kova::TSmartFolder* AUsers, const Kova::TSRSBringBackProgress& AProgress = {});
 
 class TQuilloSRSAdapter;
 
@@ -100,6 +106,10 @@ public:
 
   // Whether a learner id from the list can name the learner's files.
   static bool IsUsableUserId(const std::string& AUserId);
+  // The learner list of AUsers: the current learner and every listed one;
+  // false when there is no list. Raises naming the file when it is damaged.
+  static bool ReadUserList(Kova::TSmartFolder* AUsers, std::string& ACurrentUserId,
+                           std::vector<std::string>& AUserIds);
 
 protected:
   void ShutdownApplication() override;

@@ -191,8 +191,6 @@ public:
     auto* users = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "users").string(), Ops);
     auto* decks = Kova::New<Kova::TSmartFolder>(FStart, nullptr, (FFolder / "decks").string());
     FStores = Quillo::OpenQuilloStores(FStart, decks, Kova::TBenchDeck::DeckId(kCards), users);
-    // As the program goes on once the learner and deck are known.
-    Kova::New<Kova::TSRSSubsystem>(FStart, FStores.Adapter)->CatchUpWithEventLog("u1", Kova::TBenchDeck::DeckId(kCards));
   }
 
   // Lets the log's worker finish its first sweep, then frees the stores.

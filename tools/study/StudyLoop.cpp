@@ -19,8 +19,6 @@ constexpr int32_t kMaxEmptyDays = 30;
 TStudyLoop::TStudyLoop(TStudyStores& AStores, const std::string& AUserId, int64_t AStartUtcMillis, uint64_t ASeed)
     : FStores(AStores), FUserId(AUserId), FClock(AStartUtcMillis, 0), FState(ASeed) {
   KOVA_TRACK();
-  // Before the clock is set: a failing catch-up leaves no clock behind.
-  FStores.Subsystem()->CatchUpWithEventLog(FUserId, FStores.DeckUuid());
   SetClock(&FClock);
 }
 

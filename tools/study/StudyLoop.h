@@ -4,9 +4,7 @@
 // times) follows from the seed alone; the cards come from the engine, whose
 // choices also hang on its random session ids. The loop's fixed clock is the
 // process clock from construction to destruction (then the system clock
-// again), so one loop at a time per process. Construction first brings the
-// learner database up to the event log for the learner and the deck
-// (TSRSSubsystem::CatchUpWithEventLog).
+// again), so one loop at a time per process.
 // - NextCard asks for the next card, starting a session on the first call.
 // - Answer picks the right option or a wrong one by the script, lets a
 //   response time pass on the clock and records the answer.

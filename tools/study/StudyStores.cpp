@@ -25,7 +25,7 @@ TStudyStores::TStudyStores(TKovaObject* AOwner, const std::string& ADeckFolder, 
   const TRelationalRecord info = FDeckStore->GetSchema().GetTable("deck_info").Query()->First();
   FDeckUuid = TSRSStorageRows::GetStringValue(info, "deck_uuid");
   if (FDeckUuid.empty()) throw Exception("TStudyStores: deck_info of " + ADeckId + " has no deck_uuid");
-  FSubsystem = New<TSRSSubsystem>(this, FAdapter);
+  FSubsystem = stores.Subsystem;
 }
 
 }  // namespace Kova

@@ -2,8 +2,9 @@
 // TStudyStores: the stores of one learner folder opened as the product opens
 // them (Quillo::OpenQuilloStores: the deck "<deck folder>/<deck id>.db"
 // read-only, the event log, the learner store "QuilloSRS" in the users folder
-// behind the damaged-database guard, the storage adapter over the three) and
-// the SRS subsystem over the adapter. The deck's "deck_uuid" from "deck_info"
+// behind the damaged-database guard, the storage adapter over the three, and
+// the SRS subsystem over the adapter, whose making brings the learner database
+// up to the event log). The deck's "deck_uuid" from "deck_info"
 // is the deck id the engine uses.
 // Needs a started runtime whose storage has an application-support folder
 // (TStudyRuntime): the device id is kept there. A failing step raises and

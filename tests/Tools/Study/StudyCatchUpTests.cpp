@@ -1,6 +1,10 @@
 // A start brings the learner database up to the event log of its folder.
 #include <gtest/gtest.h>
 
+#include "Kova.Core.UUIDv7.h"
+#include "Kova.Platform.DateTime.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.Relational.h"
 #include "StudyStoresFixture.h"
 
 namespace Kova {
@@ -8,12 +12,13 @@ namespace {
 
 using namespace Testing;
 
-// A start brings the learner database up to the learner's event log, over
-// files a sync or backup tool put back or beside the database: every answer
-// of the learner whose whole line the log holds is in the database, with
-// each card's state, confusion counts and the deck's state as a copy of the
-// learner that kept its newer files has them; no other learner's answer is
-// taken; a second start changes no row.
+// A start brings the learner database up to the event log of its folder,
+// over files a sync or backup tool put back or beside the database: every
+// answer of the folder's learners whose whole line the log holds is in the
+// database once, with each card's state, confusion counts and the deck's
+// state as a copy of the folder that kept its newer files has them; no other
+// folder's learner gets a row or a line; a second start changes nothing; a
+// file the journal cannot vouch for is refused with every file kept.
 class StudyCatchUpTest : public StudyStoresTest {
 protected:
   static constexpr const char* kOther = "StudyLoopLearner000002";
@@ -21,6 +26,7 @@ protected:
   void SetUp() override {
     StudyStoresTest::SetUp();
     Study(150);
+    FlagImportant(TStudyLoop::DefaultUserId, 15);
   }
 
   // AAnswers more answers of AUser on open stores, from AStartMs on.
@@ -30,6 +36,15 @@ protected:
     TStudyPlan plan;
     plan.Answers = AAnswers;
     EXPECT_EQ(loop.Run(plan), AAnswers);
+  }
+  // The first ACards cards AUser answered carry the important flag.
+  void FlagImportant(const std::string& AUser, size_t ACards) {
+    std::set<std::string> cards;
+    for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users())))
+      if (row.UserId == AUser && cards.size() < ACards) cards.insert(row.CardId);
+    TStudyStores* stores = Open();
+    for (const std::string& card : cards) stores->Adapter()->WriteCardFlag(AUser, card, cfImportant);
+    stores->Free();
   }
   // The learner database's files (by kLogFiles) as they are now, an absent one empty.
   std::vector<std::string> Files() const {
@@ -64,6 +79,12 @@ protected:
     std::filesystem::remove_all(Reference.At({"users"}));
     std::filesystem::copy(Users(), Reference.At({"users"}), std::filesystem::copy_options::recursive);
   }
+  // Every file of AFrom copied over the users folder's, its newer files kept:
+  // what putting a folder back from a backup does.
+  void RestoreOver(const std::string& AFrom) const {
+    std::filesystem::copy(AFrom, Users(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
   // The study tool's start: the stores opened and the loop made, nothing studied.
   void Start() {
     TStudyStores* stores = Open();
@@ -82,26 +103,77 @@ protected:
       rows += std::string(table) + ": " + Rows(AUsers, std::string("SELECT * FROM ") + table + " ORDER BY rowid") + "\n";
     return rows;
   }
+  // What a learner's answers derive, as the learner database holds it.
+  static std::string DerivedState(const std::string& AUsers, const std::string& AUser) {
+    std::string state;
+    for (const char* query :
+         {"SELECT card_uuid, stage, interval_days, due_date, last_shown_date, lapse_count, is_leech, total_exposures, "
+          "total_srs_exposures FROM srs_card_state WHERE user_uuid = '%s' ORDER BY card_uuid",
+          "SELECT card_uuid, confused_with_uuid, count FROM srs_confusion_matrix WHERE user_uuid = '%s' ORDER BY "
+          "card_uuid, confused_with_uuid",
+          "SELECT placement_status, current_band, frontier_band, known_bands, band_samples_done, band_correct_count, "
+          "failed_bands_in_row, rolling_median_rt_ms, rt_ceiling_ms FROM srs_deck_state WHERE user_uuid = '%s'"})
+      state += Rows(AUsers, Format(query, AUser)) + "\n";
+    return state;
+  }
+  // The override of ACard to stage 3 on open stores.
+  static void Override(TStudyStores& AStores, const std::string& AEventId, const std::string& ACard) {
+    TOwnedPtr<TSRSOverrideEvent> event(New<TSRSOverrideEvent>(&AStores));
+    event->EventId = AEventId;
+    event->UserId = TStudyLoop::DefaultUserId;
+    event->DeckId = AStores.DeckUuid();
+    event->CardId = ACard;
+    event->TimestampUTC = UnixMillisToDateTime(kStart + 12 * kDay);
+    event->OverrideType = otSetStage;
+    event->NewStage = 3;
+    AStores.Adapter()->WriteOverrideEvent(event.get());
+  }
 
   TTempFolder Reference;
 };
 
-TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseLacks) {
-  // Another learner's log in a folder of its own, with a segment made after the learner's own.
+TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLacks) {
+  // Another learner's log and database in a folder of their own, with a segment made after the learner's own.
   TTempFolder others;
   {
     TStudyStores* stores = New<TStudyStores>(Runtime.Runtime(), Folder / "decks", ShippedDeckId, others.Path());
     Answer(*stores, 120, kStart + 20 * kDay, kOther);
     stores->Free();
   }
+  const std::string otherDatabase = TTempFolder::ReadBytes(others.At({"QuilloSRS.db"}));
   KeepUsers();
+  TTempFolder copy;
   struct TCase {
     const char* Name;
     // Leaves the damaged users folder, the reference kept.
     std::function<void()> Leave;
-    bool OthersLines = false;
+    // Whose derived state must equal the reference's.
+    std::vector<std::string> Compared = {TStudyLoop::DefaultUserId};
+    // The start is refused, every file kept.
+    bool Refused = false;
   };
   const std::vector<TCase> cases = {
+      // Putting back the log's current file takes the lines only it held: those answers are gone, and the
+      // states differ from the folder's that kept them.
+      {"the folder put back from a copy, the newer segments left beside it",
+       [&] {
+         std::filesystem::remove_all(copy.At({"users"}));
+         std::filesystem::copy(Users(), copy.At({"users"}), std::filesystem::copy_options::recursive);
+         Study(350, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         KeepReference();
+         RestoreOver(copy.At({"users"}));
+       },
+       {}},
+      {"only the database and the log's current file put back from a copy",
+       [&] {
+         const std::vector<std::string> files = Files();
+         const std::string log = TTempFolder::ReadBytes(Folder.At({"users", Quillo::TQuilloRuntime::EventLogName}));
+         Study(350, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         KeepReference();
+         PutBack(files);
+         TTempFolder::WriteBytes(Folder.At({"users", Quillo::TQuilloRuntime::EventLogName}), log);
+       },
+       {}},
       {"an older log of the learner's own copied during a session, put back after a kill",
        [&] {
          auto [copied, killed] = StudyAndKeep(20, 5);
@@ -111,13 +183,12 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
        }},
       {"the database put back from an earlier copy of itself",
        [&] {
-         const std::vector<std::string> copy = Files();
+         const std::vector<std::string> files = Files();
          Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
-         PutBack(copy);
+         PutBack(files);
        }},
-      {"the database and its log put back from an older snapshot",
-       [&] { PutBack(StudyAndKeep(20, 40).first); }},
+      {"the database and its log put back from an older snapshot", [&] { PutBack(StudyAndKeep(20, 40).first); }},
       {"a log whose header fails its checksum, its commits dropped",
        [&] {
          std::vector<std::string> killed = StudyAndKeep(20, 0).first;
@@ -126,45 +197,104 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheLearnersLogTheDatabaseL
          killed[1][16] = static_cast<char>(killed[1][16] ^ 0x5A);
          PutBack(killed);
        }},
-      {"the newest line written, its commit cut by a kill",
-       [&] { PutBack(StudyAndKeep(19, 1).first); }},
-      {"a segment of another learner's log copied beside the learner's, the database put back",
+      {"the newest line written, its commit cut by a kill", [&] { PutBack(StudyAndKeep(19, 1).first); }},
+      {"a second learner of the folder, the database put back, the first learner answering once first",
        [&] {
-         // The database's spot then lies in a segment, and the start reads the segments after it.
-         const std::vector<std::string> copy = Files();
+         Study(40, kOther, kStart + 5 * kDay);
+         const std::vector<std::string> files = Files();
+         Study(20, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         Study(20, kOther, kStart + 11 * kDay);
+         KeepReference();
+         PutBack(files);
+         TStudyStores* stores = Open();
+         Answer(*stores, 1, kStart + 12 * kDay);
+         stores->Free();
+       },
+       {kOther}},
+      {"an override after the answers a start brought back",
+       [&] {
+         const std::vector<std::string> files = Files();
+         Study(30, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         const std::string card = StoredAnswers(*OpenLearnerDatabase(Users())).back().CardId;
+         const std::string event = NewCompactUuidv7();
+         KeepReference();
+         {
+           TStudyStores* reference = New<TStudyStores>(Runtime.Runtime(), Folder / "decks", ShippedDeckId,
+                                                       Reference.At({"users"}));
+           Override(*reference, event, card);
+           reference->Free();
+         }
+         PutBack(files);
+         TStudyStores* stores = Open();
+         Override(*stores, event, card);
+         stores->Free();
+       }},
+      {"a segment of another folder's learner copied beside the learner's, the database put back",
+       [&] {
+         const std::vector<std::string> files = Files();
          Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
-         PutBack(copy);
+         PutBack(files);
          for (const std::string& name : TTempFolder::Names(others.Path()))
            if (name.find(std::string(".") + Quillo::TQuilloRuntime::EventLogName) != std::string::npos)
              std::filesystem::copy_file(others / name, Users() + PlatformFiles::PathDelim + name);
+       }},
+      // The flags are the database's own: the states it makes again differ on the flagged cards.
+      {"the database emptied to no bytes", [&] { PutBack({"", "", ""}); TTempFolder::WriteBytes(Learner(), ""); }, {}},
+      {"another folder's learner database put in the learner's place",
+       [&] {
+         PutBack({otherDatabase, "", ""});
        },
-       true},
+       {}, true},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
-    ASSERT_NO_THROW(Start());
     std::vector<std::string> broken;
+    const std::vector<TStoredAnswer> before = LoggedAnswers(Users(), broken);
+    if (c.Refused) {
+      const std::map<std::string, size_t> digests = Digests();
+      const std::string message = RaisedMessage([&] { Start(); });
+      EXPECT_NE(message, "(nothing raised)") << "the start went on";
+      EXPECT_EQ(Digests(), digests) << "a file was changed";
+      return;
+    }
+    ASSERT_NO_THROW(Start());
     const std::vector<TStoredAnswer> logged = LoggedAnswers(Users(), broken);
+    // Learners of this folder: the database's own and the one the folder studied with.
+    std::set<std::string> folderLearners = {TStudyLoop::DefaultUserId};
+    for (const std::string& learner : c.Compared) folderLearners.insert(learner);
+    // Every event's id: the log's lines of both kinds read as answers.
     std::set<std::string> stored;
     for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) {
-      EXPECT_EQ(row.UserId, TStudyLoop::DefaultUserId) << row.Key() << " is another learner's";
-      stored.insert(row.EventId);
+      EXPECT_TRUE(folderLearners.contains(row.UserId)) << row.Key() << " is another folder's learner's";
+      EXPECT_TRUE(stored.insert(row.EventId).second) << row.Key() << " twice";
     }
-    size_t own = 0;
-    for (const TStoredAnswer& answer : logged)
-      if (answer.UserId == TStudyLoop::DefaultUserId) {
-        ++own;
-        EXPECT_EQ(stored.count(answer.EventId), 1u) << answer.Key() << " is not in the learner database";
+    for (std::string& id : SplitLines(Rows(Users(), "SELECT group_concat(uuid, char(10)) FROM srs_override_events")))
+      if (!id.empty() && id != "NULL") {
+        EXPECT_TRUE(stored.insert(id).second) << id << " twice";
       }
-    EXPECT_EQ(stored.size(), own);
-    EXPECT_EQ(own < logged.size(), c.OthersLines) << "another learner's lines in the log";
-    for (const char* query :
-         {"SELECT card_uuid, stage, interval_days, due_date, last_shown_date, lapse_count, is_leech, total_exposures, "
-          "total_srs_exposures FROM srs_card_state ORDER BY card_uuid",
-          "SELECT card_uuid, confused_with_uuid, count FROM srs_confusion_matrix ORDER BY card_uuid, confused_with_uuid",
-          "SELECT placement_status, current_band, frontier_band, known_bands, band_samples_done, band_correct_count, "
-          "failed_bands_in_row, rolling_median_rt_ms, rt_ceiling_ms FROM srs_deck_state"})
-      EXPECT_EQ(Rows(Users(), query), Rows(Reference.At({"users"}), query)) << query;
+    // A folder put back over its newer segments holds the lines of its old current file twice; the start
+    // writes no line twice.
+    const auto repeated = [](const std::vector<TStoredAnswer>& AAnswers) {
+      std::set<std::string> ids;
+      return std::count_if(AAnswers.begin(), AAnswers.end(),
+                           [&](const TStoredAnswer& A) { return !ids.insert(A.EventId).second; });
+    };
+    EXPECT_EQ(repeated(logged), repeated(before)) << "the start wrote a line twice";
+    std::set<std::string> own;
+    for (const TStoredAnswer& answer : logged) {
+      if (!folderLearners.contains(answer.UserId)) continue;
+      own.insert(answer.EventId);
+      EXPECT_EQ(stored.count(answer.EventId), 1u) << answer.Key() << " is not in the learner database";
+    }
+    EXPECT_EQ(stored.size(), own.size());
+    // The start writes no line of a learner from elsewhere.
+    const auto othersIn = [&](const std::vector<TStoredAnswer>& AAnswers) {
+      return std::count_if(AAnswers.begin(), AAnswers.end(),
+                           [&](const TStoredAnswer& A) { return !folderLearners.contains(A.UserId); });
+    };
+    EXPECT_EQ(othersIn(logged), othersIn(before)) << "a line of another folder's learner was written";
+    for (const std::string& learner : c.Compared)
+      EXPECT_EQ(DerivedState(Users(), learner), DerivedState(Reference.At({"users"}), learner)) << learner;
     const std::string rows = AllRows(Users());
     Start();
     EXPECT_EQ(AllRows(Users()), rows) << "the second start changed a row";
@@ -215,15 +345,13 @@ TEST_F(StudyCatchUpTest, ABringBackThatFailsLeavesTheDatabaseAndTheLogAsTheyWere
   PutBack(copy);
   std::vector<std::string> broken;
   const size_t lines = LoggedAnswers(Users(), broken).size();
-  TStudyStores* stores = Open();
   const std::string rows = AllRows(Users());
   std::string message;
   {
-    // Room for a few of the log's pages only.
-    TFileSizeLimit limit(static_cast<rlim_t>(3 * kPage));
-    message = RaisedMessage([&] { TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3); });
+    // Room for the log's index (8 pages) and two pages of the log: the stores open, the bring-back's commit fails.
+    TFileSizeLimit limit(static_cast<rlim_t>(10 * kPage));
+    message = RaisedMessage([&] { Open(); });
   }
-  stores->Free();
   EXPECT_TRUE(message.starts_with("The learner database " + Learner() + " could not be brought up to its event log: "))
       << message;
   EXPECT_EQ(AllRows(Users()), rows) << "the failed bring-back changed a row";

@@ -3,7 +3,8 @@
 // the folder must hold every answer whose recording had returned, in the
 // database and in the log, with each card's state agreeing with its answers
 // and no line broken or doubled, and the next run goes on from there. And two
-// study loops on one folder at once.
+// study loops on one folder at once, and two starts at once over a database
+// that lacks answers its event log holds.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -255,6 +256,63 @@ TEST(StudyLoopCrash, TwoStudyLoopsOnOneFolderBothFinishAndKeepEveryAnswer) {
   for (const TStoredAnswer& answer : LoggedAnswers(users, broken)) logged.insert(answer.Key());
   EXPECT_EQ(broken, std::vector<std::string>{});
   EXPECT_EQ(logged, printed);
+}
+
+// Two starts at once over a learner database put back from before the
+// learner's last 300 answers, again and again: one brings every answer back
+// once, the other finds them back, and every card is in the state one start
+// alone leaves it in.
+TEST(StudyLoopCrash, TwoStartsAtOnceBringEachAnswerBackOnce) {
+  TTempFolder folder;
+  const std::string users = folder / "users";
+  const std::string database = users + "/QuilloSRS.db";
+  const auto run = [&](std::vector<std::string> AArgs) {
+    TStudyChild child(AArgs);
+    EXPECT_TRUE(child.Started());
+    std::string line;
+    while (child.ReadLine(line)) {
+    }
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  };
+  run(StudyArgs(users, 40, kStart, 1));
+  const std::string copy = TTempFolder::ReadBytes(database);
+  run(StudyArgs(users, 300, kStart + kRunSpacingMs, 2));
+  const auto putBack = [&] {
+    for (const char* leftover : {"-wal", "-shm"}) std::filesystem::remove(database + leftover);
+    TTempFolder::WriteBytes(database, copy);
+  };
+  const char* const states =
+      "SELECT card_uuid, stage, interval_days, due_date, last_shown_date, lapse_count, is_leech, total_exposures, "
+      "total_srs_exposures FROM srs_card_state ORDER BY card_uuid";
+  putBack();
+  run(StudyArgs(users, 0, kStart, 3));
+  const std::string alone = QueryText(*OpenLearnerDatabase(users), states);
+  std::vector<std::string> broken;
+  const size_t logged = LoggedAnswers(users, broken).size();
+  ASSERT_EQ(logged, 340u);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    putBack();
+    {
+      TStudyChild first(StudyArgs(users, 0, kStart, 3));
+      TStudyChild second(StudyArgs(users, 0, kStart, 4));
+      ASSERT_TRUE(first.Started());
+      ASSERT_TRUE(second.Started());
+      std::string line;
+      for (TStudyChild* child : {&first, &second}) {
+        while (child->ReadLine(line)) {
+        }
+        const int status = child->Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      }
+    }
+    auto stored = OpenLearnerDatabase(users);
+    EXPECT_EQ(QueryText(*stored, "SELECT count(*), count(DISTINCT uuid) FROM srs_answer_events"),
+              std::to_string(logged) + "|" + std::to_string(logged));
+    EXPECT_EQ(QueryText(*stored, states), alone);
+    EXPECT_EQ(LoggedAnswers(users, broken).size(), logged) << "a line was written again";
+  }
 }
 
 }  // namespace

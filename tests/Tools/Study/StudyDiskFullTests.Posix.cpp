@@ -1,8 +1,9 @@
 // The disk fills late in a long study: the answer that meets the full disk
 // fails with an error that says so and is not recorded (the next start
-// brings it back when its whole line reached the event log), and every
-// answer recorded before it is in the learner database and in the event log,
-// also before the next start brings the log level.
+// brings it back when its whole line reached the event log, also after the
+// learner answered on once there was room again), and every answer recorded
+// before and after it is in the learner database and in the event log, also
+// before the next start brings the log level.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,23 +40,30 @@ TEST(StudyDiskFull, TheAnswerThatMeetsAFullDiskFailsAndEveryEarlierOneIsKept) {
       recorded.insert(AAnswer.CardId + " " + TSRSEventLines::FormatDayNumber(AAnswer.TimestampUTC));
     });
     ASSERT_EQ(recorded.size(), 250u);
-    // Room for a few dozen more answers in the largest file of the folder.
-    uintmax_t largest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(users))
-      if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
-    TFileSizeLimit limit(static_cast<rlim_t>(largest + 48 * 1024));
-    for (int i = 0; i < 2000 && failure.empty(); ++i) {
-      // A next card may write too (a session's rotation).
-      try {
-        const TSRSNextCardResult card = loop.NextCard();
-        ASSERT_EQ(card.Status, ncsHasCard);
-        const TStudyAnswer answer = loop.Answer(card);
-        recorded.insert(answer.CardId + " " + TSRSEventLines::FormatDayNumber(answer.TimestampUTC));
-      } catch (const std::exception& e) {
-        failure = e.what();
+    {
+      // Room for a few dozen more answers in the largest file of the folder.
+      uintmax_t largest = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(users))
+        if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+      TFileSizeLimit limit(static_cast<rlim_t>(largest + 48 * 1024));
+      for (int i = 0; i < 2000 && failure.empty(); ++i) {
+        // A next card may write too (a session's rotation).
+        try {
+          const TSRSNextCardResult card = loop.NextCard();
+          ASSERT_EQ(card.Status, ncsHasCard);
+          const TStudyAnswer answer = loop.Answer(card);
+          recorded.insert(answer.CardId + " " + TSRSEventLines::FormatDayNumber(answer.TimestampUTC));
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
       }
+      ASSERT_FALSE(failure.empty()) << "the disk never filled";
     }
-    ASSERT_FALSE(failure.empty()) << "the disk never filled";
+    // Room again: the learner answers on before the program ends.
+    plan.Answers = 5;
+    loop.Run(plan, [&](const TStudyAnswer& AAnswer) {
+      recorded.insert(AAnswer.CardId + " " + TSRSEventLines::FormatDayNumber(AAnswer.TimestampUTC));
+    });
   }
   // The engine names the file it could not grow; the system's text says why.
   EXPECT_NE(failure.find(users), std::string::npos) << failure;

@@ -95,6 +95,7 @@ public:
   virtual void UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                                     const std::string& AConfusedWithId) = 0;
   virtual void FlagCardImportant(const std::string& AUserId, const std::string& ACardId) = 0;
+  virtual bool IsCardImportant(const std::string& AUserId, const std::string& ACardId) = 0;
   // Sets the flag only: no stage change, no override event.
   virtual void FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) = 0;
   virtual void IgnoreCard(const std::string& AUserId, const std::string& ACardId) = 0;

@@ -205,6 +205,11 @@ void TSRSRepository::FlagCardImportant(const std::string& AUserId, const std::st
   FState->FlagCardImportant(AUserId, ACardId);
 }
 
+bool TSRSRepository::IsCardImportant(const std::string& AUserId, const std::string& ACardId) {
+  KOVA_TRACK();
+  return FAdapter->ReadCardFlag(AUserId, ACardId, cfImportant);
+}
+
 void TSRSRepository::FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) {
   KOVA_TRACK();
   FState->FlagCardTooEasy(AUserId, ACardId);

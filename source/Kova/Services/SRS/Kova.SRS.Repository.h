@@ -48,6 +48,7 @@ public:
   void UpdateConfusionEntry(const std::string& AUserId, const std::string& ACardId,
                             const std::string& AConfusedWithId) override;
   void FlagCardImportant(const std::string& AUserId, const std::string& ACardId) override;
+  bool IsCardImportant(const std::string& AUserId, const std::string& ACardId) override;
   void FlagCardTooEasy(const std::string& AUserId, const std::string& ACardId) override;
   void IgnoreCard(const std::string& AUserId, const std::string& ACardId) override;
   void UnignoreCard(const std::string& AUserId, const std::string& ACardId) override;

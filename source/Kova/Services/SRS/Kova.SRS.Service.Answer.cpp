@@ -109,6 +109,8 @@ void TSRSService::ReapplyLoggedEvent(const std::string& AUserId, const std::stri
   TSRSCardCandidate card;
   static_cast<TSRSCardState&>(card) = FRepository->GetCardState(AUserId, event.CardId);
   card.CardId = event.CardId;
+  // Not logged: read when the card was chosen, and stored with the card.
+  card.IsImportant = FRepository->IsCardImportant(AUserId, event.CardId);
   if (card.LastShownDate == 0) card.LastShownDate = today;
   const TAnswerFacts facts{event.CardId, event.ChosenAnswerId, event.ResponseTimeMs, event.Correct,
                            event.IsFirstShowingToday && !event.IsDopamineCard, today, event.CardType};

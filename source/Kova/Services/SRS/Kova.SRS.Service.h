@@ -64,7 +64,8 @@ public:
   // Applies again, in the caller's transaction, what a logged event whose row
   // was just brought back changes beside it: for an answer its card's state,
   // confusion count, placement band and the deck's baseline as RecordAnswer
-  // derives them, on the day the answer was given; for an override the
+  // derives them, on the day the answer was given, with the card's important
+  // flag as it is stored; for an override the
   // card's stage and schedule. The session's own counters are not rebuilt.
   // The response times are read again from the stored answers whenever the
   // answer's session differs from the last one's, as a session start reads them.

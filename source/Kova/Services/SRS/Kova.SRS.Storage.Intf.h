@@ -12,6 +12,7 @@
 // TDateTime). The interface does not keep its object alive.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,24 @@ struct TSRSLoggedEvent {
   TOwnedPtr<TSRSAnswerEvent> Answer;      // set for an answer
   TOwnedPtr<TSRSOverrideEvent> Override;  // set for an override
 };
-using TSRSLoggedEvents = std::vector<TSRSLoggedEvent>;
+
+// What became of an event of the event log whose row was missing.
+enum TSRSBringBack : uint8_t {
+  sbBroughtBack,   // what it changed is applied: its row goes in
+  sbLeftOut,       // never to come back (its card left the deck): no row, and the log is read past it
+  sbKeptForLater,  // not now (its deck is not open): no row, and the next start offers it again
+};
+
+// Takes the events a start brings back from the event log, oldest first,
+// inside the start's transaction; what it writes is undone with it.
+class ISRSLoggedEventSink {
+public:
+  // Applies what AEvent changed, before its row goes in.
+  virtual TSRSBringBack BringBack(const TSRSLoggedEvent& AEvent) = 0;
+
+protected:
+  ~ISRSLoggedEventSink() = default;
+};
 
 class ISRSStorageAdapter {
 public:
@@ -127,13 +145,19 @@ public:
   // The learner's card states at AMinStage or above, in every deck, due on or
   // before AMaxDueDate (a due date of 0 is, a missing one is not) and not ignored.
   virtual int32_t CountCardsDue(const std::string& AUserId, TDate AMaxDueDate, int32_t AMinStage) = 0;
-  // The learner's events in the deck whose whole line the start read in the
-  // event log and whose row the learner database lacks, oldest first (an
-  // answer before an override of the same time). Lines of other learners or
-  // decks are never among them.
-  virtual TSRSLoggedEvents ReadUnrecordedEvents(const std::string& AUserId, const std::string& ADeckId) = 0;
-  // Inserts the row of an event whose line the event log already holds; the log is not written.
-  virtual void WriteRecordedEvent(const TSRSLoggedEvent& AEvent) = 0;
+  // Brings the learner database level with the event log, once, in one
+  // transaction that holds the write lock from its start, so that a start at
+  // the same time finds what this one brought back: every event whose whole
+  // line stands in a part of the log the database has not taken in whole, and
+  // whose row it lacks, is handed to ASink in the log's order, if it is of a
+  // learner of this folder (AFolderLearners, or one the database holds; any
+  // learner while it holds none and AFolderLearners is empty); every row whose
+  // line the log lacks gets its line. The log's level then covers all of it.
+  // A nil ASink keeps the events for a later start. Called by the first write
+  // of an event when no one called it. Returns how many came back.
+  virtual int32_t TakeInEventLog(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) = 0;
+  // Whether the learner's card carries AFlag.
+  virtual bool ReadCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) = 0;
   // Where the learner data is kept, for messages.
   virtual std::string LearnerDatabaseName() = 0;
   // Runs AWrites so that the learner data they write is stored whole or,

@@ -238,6 +238,12 @@ void TSRSRelationalStorageAdapter::RemoveCardFlag(const std::string& AUserId, co
   if (!uuid.empty()) UserTable(CardFlagsTable).Delete(uuid);
 }
 
+bool TSRSRelationalStorageAdapter::ReadCardFlag(const std::string& AUserId, const std::string& ACardId,
+                                                TSRSCardFlag AFlag) {
+  KOVA_TRACK();
+  return !FlagQuery(AUserId, AFlag)->Where("card_uuid", rwoEquals, ACardId).First().empty();
+}
+
 TSRSRelationalStorageAdapter::TRowKey TSRSRelationalStorageAdapter::FlagKey(const std::string& AUserId,
                                                                             const std::string& ACardId,
                                                                             TSRSCardFlag AFlag) {

@@ -21,9 +21,6 @@ using Rows = TSRSStorageRows;
 const char* const AnswerEventsTable = "srs_answer_events";
 const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
-const char* const LogLevelTable = "srs_event_log_level";
-// The key of the event log's row in LogLevelTable.
-const char* const EventLogName = "events";
 const char* const DeckAlias = "deck";
 
 }  // namespace
@@ -51,7 +48,6 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   }
   DefineDeckSchema();
   DefineUserSchema();
-  if (FEventLog) LevelEventLog();
 }
 
 void TSRSRelationalStorageAdapter::DefineDeckSchema() {
@@ -63,6 +59,7 @@ void TSRSRelationalStorageAdapter::DefineDeckSchema() {
 void TSRSRelationalStorageAdapter::DefineUserSchema() {
   KOVA_TRACK();
   TSRSStorageSchema::DefineUserTables(*FUserSchema);
+  DropRepeatedEvents();
   FUserSchema->Apply();
 }
 
@@ -92,8 +89,11 @@ TSRSRelationalStorageAdapter::TReadAt TSRSRelationalStorageAdapter::ReadNow() {
 void TSRSRelationalStorageAdapter::WriteAtomically(const std::function<void()>& AWrites,
                                                    TSRSDurability ADurability) {
   KOVA_TRACK();
-  // Outlines read meanwhile may be of rows undone too.
+  // Outlines read meanwhile may be of rows undone too; a line appended
+  // meanwhile now stands without its row.
+  const int64_t appended = FLinesAppended;
   TScopeGuard forgetOnFailure([&] {
+    if (FLinesAppended != appended) FLevelStopped = true;
     FOutlines = TOutlineCache{};
     FCardStates = TKeptCardStates{};
     FConfusions = TKeptConfusions{};
@@ -114,68 +114,6 @@ std::string TSRSRelationalStorageAdapter::DeckRef(const std::string& ATableName)
   return FDeckAttached ? std::string(DeckAlias) + "." + ATableName : ATableName;
 }
 
-void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
-  KOVA_TRACK();
-  KOVA_ASSERT(AEvent, "WriteEvent: Event is nil");
-  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteEvent: EventId is empty");
-  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteEvent: UserId is empty");
-  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteEvent: DeckId is empty");
-  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteEvent: CardId is empty");
-  KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
-  KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
-  const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
-  WriteLoggedEvent(line, AEvent->EventId, AnswerEventsTable, [&] { IngestAnswerEvent(*AEvent, line); });
-}
-
-void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
-  KOVA_TRACK();
-  KOVA_ASSERT(AEvent, "WriteOverrideEvent: Event is nil");
-  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteOverrideEvent: EventId is empty");
-  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteOverrideEvent: UserId is empty");
-  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteOverrideEvent: DeckId is empty");
-  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
-  KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
-  const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
-  WriteLoggedEvent(line, AEvent->EventId, OverrideEventsTable, [&] { IngestOverrideEventLine(line); });
-}
-
-void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, const std::string& AEventId,
-                                                    const char* ATable, const std::function<void()>& AInsert) {
-  KOVA_TRACK();
-  const auto write = [&] {
-    // The line first: an event the log cannot take is not recorded at all.
-    const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
-    AInsert();
-    const int64_t id = UserConnection().LastInsertRowId();
-    // Unknown on a server's connection: the level stays where it was, behind.
-    if (id < 0) return;
-    (ATable == AnswerEventsTable ? FLogLevel.AnswerId : FLogLevel.OverrideId) = id;
-    TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
-                             {"event_uuid", AEventId},          {"log_file", spot.File},
-                             {"log_offset", spot.Offset},       {"log_length", spot.Length}};
-    // With the commit the event makes anyway: no write of its own at the start.
-    if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
-    if (FReadableSegmentsChanged)
-      Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
-    WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
-  };
-  // Under the write lock, so that lines stand in the order of the rows' ids.
-  // Inside a transaction of WriteAtomically, which undoes the event with the
-  // rest, a savepoint of its own would only cost two statements more.
-  if (FAtomicDepth > 0)
-    write();
-  else
-    UserConnection().RunInSavepoint("srs_event", write);
-  FReadableSegmentsChanged = false;
-}
-
-void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
-  KOVA_TRACK();
-  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
-  UserTable(AnswerEventsTable).Insert(record);
-  KeepOutline(AEvent, UserConnection().LastInsertRowId());
-}
-
 void TSRSRelationalStorageAdapter::KeepOutline(const TSRSAnswerEvent& AEvent, int64_t AId) {
   KOVA_TRACK();
   // Only the row right after the last one read is taken as a refresh would
@@ -194,161 +132,9 @@ void TSRSRelationalStorageAdapter::KeepOutline(const TSRSAnswerEvent& AEvent, in
                           AEvent.TotalExposuresBefore});
 }
 
-void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& ALine) {
-  KOVA_TRACK();
-  TRelationalRecord record = TSRSEventLines::OverrideEventRecord(ALine);
-  UserTable(OverrideEventsTable).Insert(record);
-}
-
-void TSRSRelationalStorageAdapter::LevelEventLog() {
-  KOVA_TRACK();
-  struct TUnlogged {
-    TDateTime Time;
-    const char* Table;
-    int64_t Id;
-  };
-  // Under the write lock: no other process appends a line or commits a row meanwhile.
-  UserConnection().RunInSavepoint("srs_level_log", [this] {
-    TLoggedLines logged;
-    FLogLevel = ReadLoggedTail(logged);
-    std::vector<TUnlogged> unlogged;
-    for (const char* table : {AnswerEventsTable, OverrideEventsTable}) {
-      int64_t& last = table == AnswerEventsTable ? FLogLevel.AnswerId : FLogLevel.OverrideId;
-      TRelationalQueryPtr query = UserTable(table).Query();
-      query->Select({"uuid", "timestamp_utc", "id"}).Where("id", rwoGreaterThan, last);
-      query->Each([&](const TRelationalValueList& AValues) {
-        const int64_t value = RowId(AValues[2]);
-        last = std::max(last, value);
-        const auto line = logged.find(AValues[0].AsText());
-        if (line == logged.end())
-          unlogged.push_back({AValues[1].AsDouble(), table, value});
-        else
-          logged.erase(line);
-      });
-    }
-    // What is left has no row among those read: a row of a lower id is
-    // looked for when it is asked for. The level's own line has its row.
-    logged.erase(FLogLevel.EventId);
-    FUnrecordedLines.clear();
-    for (auto& [id, line] : logged) FUnrecordedLines.push_back(std::move(line));
-    // In the order they were written: by time, each table's rows by id.
-    std::sort(unlogged.begin(), unlogged.end(), [](const TUnlogged& A, const TUnlogged& B) {
-      return A.Time != B.Time ? A.Time < B.Time : A.Table != B.Table ? A.Table == AnswerEventsTable : A.Id < B.Id;
-    });
-    for (const TUnlogged& row : unlogged) {
-      const TRelationalRecord record = UserTable(row.Table).Query()->Where("id", rwoEquals, row.Id).First();
-      if (row.Table == AnswerEventsTable)
-        FEventLog->AppendLine(TSRSEventLines::BuildAnswerEventLine(
-            *TOwnedPtr<TSRSAnswerEvent>(TSRSEventLines::BuildAnswerEvent(this, record))));
-      else
-        FEventLog->AppendLine(TSRSEventLines::BuildOverrideEventLine(
-            *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(this, record))));
-    }
-  });
-}
-
-TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLoggedTail(TLoggedLines& ALogged) {
-  KOVA_TRACK();
-  const TRelationalRecord level = FindRow(LogLevelTable, {{"log_name", EventLogName}});
-  if (!level.empty()) {
-    const TStorageLineSpot spot{Rows::GetStringValue(level, "log_file"), Rows::GetInt64Value(level, "log_offset"),
-                                Rows::GetInt64Value(level, "log_length")};
-    const std::string eventId = Rows::GetStringValue(level, "event_uuid");
-    const TStorageSegmentKeys stored = ReadableSegmentKeys(Rows::GetStringValue(level, "log_readable"));
-    TStorageSegmentKeys readable = stored;
-    bool own = false;
-    const bool found = FEventLog->ProcessLinesFrom(
-        spot,
-        [&](const std::string& ALine, int32_t ANumber) {
-          std::string id = TSRSEventLines::EventIdOfLine(ALine);
-          if (ANumber == 1) own = !id.empty() && id == eventId;
-          KeepLoggedLine(ALogged, std::move(id), ALine);
-        },
-        readable,
-        // A line before the level's that is not all an event's whole line may have been the only line of a row
-        // up to the level's ids.
-        [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
-    // The full read below accounts for the segments read now as well.
-    FReadableSegmentsChanged = readable != stored;
-    FReadableSegments = std::move(readable);
-    // Each row up to the level's ids has its line at or before the level's line.
-    if (found && own)
-      return {Rows::GetInt64Value(level, "answer_id"), Rows::GetInt64Value(level, "override_id"), eventId};
-    // The line is gone (a power cut took the log's end), a hole or a line
-    // that does not read whole before it may have taken lines of rows up to
-    // the level, or the log is another: nothing is known.
-    ALogged.clear();
-  }
-  FEventLog->ProcessLines(
-      [&](const std::string& ALine, int32_t) { KeepLoggedLine(ALogged, TSRSEventLines::EventIdOfLine(ALine), ALine); },
-      64 * 1024);
-  return {};
-}
-
-void TSRSRelationalStorageAdapter::KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId,
-                                                  const std::string& ALine) {
-  KOVA_TRACK();
-  // The line as read: its whole part is found again only for the few that
-  // turn out to lack their row.
-  if (!AEventId.empty()) ALogged.insert_or_assign(std::move(AEventId), ALine);
-}
-
-TSRSLoggedEvents TSRSRelationalStorageAdapter::ReadUnrecordedEvents(const std::string& AUserId,
-                                                                   const std::string& ADeckId) {
-  KOVA_TRACK();
-  TSRSLoggedEvents events;
-  for (const std::string& read : FUnrecordedLines) {
-    const std::string line(TSRSEventLines::WholeEventLine(read));
-    TSRSLoggedEvent event{line, nullptr, nullptr};
-    const bool isOverride = line.find(",\"override_type\":") != std::string::npos;
-    const TRelationalRecord record =
-        isOverride ? TSRSEventLines::OverrideEventRecord(line) : TSRSEventLines::AnswerEventRecord(line);
-    if (Rows::GetStringValue(record, "user_uuid") != AUserId || Rows::GetStringValue(record, "deck_uuid") != ADeckId)
-      continue;
-    // A row of an id below those the start read: the learner's card index finds it.
-    const char* table = isOverride ? OverrideEventsTable : AnswerEventsTable;
-    if (!UserTable(table)
-             .Query()
-             ->Where("user_uuid", rwoEquals, AUserId)
-             .Where("card_uuid", rwoEquals, Rows::GetStringValue(record, "card_uuid"))
-             .Where("uuid", rwoEquals, Rows::GetStringValue(record, "uuid"))
-             .First()
-             .empty())
-      continue;
-    if (isOverride)
-      event.Override.reset(TSRSEventLines::BuildOverrideEvent(this, record));
-    else
-      event.Answer.reset(TSRSEventLines::BuildAnswerEvent(this, record));
-    events.push_back(std::move(event));
-  }
-  const auto time = [](const TSRSLoggedEvent& AEvent) {
-    return AEvent.Answer ? AEvent.Answer->TimestampUTC : AEvent.Override->TimestampUTC;
-  };
-  std::stable_sort(events.begin(), events.end(), [&](const TSRSLoggedEvent& A, const TSRSLoggedEvent& B) {
-    return time(A) != time(B) ? time(A) < time(B) : A.Answer && !B.Answer;
-  });
-  return events;
-}
-
-void TSRSRelationalStorageAdapter::WriteRecordedEvent(const TSRSLoggedEvent& AEvent) {
-  KOVA_TRACK();
-  if (AEvent.Answer)
-    IngestAnswerEvent(*AEvent.Answer, AEvent.Line);
-  else
-    IngestOverrideEventLine(AEvent.Line);
-}
-
 std::string TSRSRelationalStorageAdapter::LearnerDatabaseName() {
   KOVA_TRACK();
   return FUserStore->GetDatabasePath();
-}
-
-TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
-  KOVA_TRACK();
-  TStorageSegmentKeys keys;
-  for (std::string& key : SplitLines(AText))
-    if (!key.empty()) keys.insert(std::move(key));
-  return keys;
 }
 
 TSRSAnswerEvents TSRSRelationalStorageAdapter::ReadEvents(const std::string& AUserId, TDate AFromDate, TDate AToDate) {

@@ -15,30 +15,31 @@
 //   the write (nothing inserted). A row whose insert or commit then fails
 //   leaves its line without a row. A nil log makes every event write fail its
 //   assertion; reads need no log.
-// - At construction, with a log, the log is brought level with the learner
-//   database under its write lock: an event row whose line never reached the
-//   disk (a power cut) gets its line appended, rebuilt from the row, oldest
-//   first; a line without a row stays. A row has its line only when one reads
-//   whole as its event. One sync per answer is then enough: the learner
-//   database's.
+// - An event's id is unique in its table (a unique index; a file made
+//   before it that holds an event twice keeps its first row, and the
+//   construction logs how many it dropped).
+// - The event log is taken in once (TakeInEventLog: by the SRS subsystem
+//   made over the adapter, else by the first event written), under the write
+//   lock in one transaction: each line of a part of the log the database has
+//   not taken in whole whose row is missing comes back through the sink,
+//   oldest first, and each row whose line never reached the disk (a power
+//   cut) gets its line, rebuilt from the row. A row has its line, and a line
+//   its row, only when the line reads whole as its event. One sync per answer
+//   is then enough: the learner database's.
 // - Each event's line is appended, its row inserted and the level row of
 //   "srs_event_log_level" set to the line's spot and the highest ids known
 //   logged, in one savepoint under the write lock (one commit; inside
-//   WriteAtomically, its transaction). Lines then
-//   stand in the order of the rows' ids, so a start that finds the level
-//   row's line still whole at its spot, with no hole before it, reads only
-//   the rows after those ids and the lines from that spot on; without the
-//   row, or when the line is not there (a power cut took the log's end, the
-//   log or the database is another), a hole stands before it (a power cut
-//   kept the log's size but lost lines in it) or a segment it kept is gone
-//   (removed, or its move lost by a power cut), it reads every row and every
-//   line. The level row also keeps
-//   the segments a start found readable, so that later starts read only
-//   those that changed or came since.
-// - The whole lines that start read whose event has no row among the rows it
-//   read are kept: ReadUnrecordedEvents gives those of a learner and deck
-//   whose row is still missing (looked up by the learner's card index), and
-//   WriteRecordedEvent inserts such a row without writing the log again.
+//   WriteAtomically, its transaction). Lines then stand in the order of the
+//   rows' ids, so a start that finds the level row's line still whole at its
+//   spot, with no hole before it, reads only the rows after those ids, and
+//   the lines of the current file and of every segment the level row does
+//   not list as taken in whole; otherwise (no row, the line gone: a power cut
+//   took the log's end, or the log or the database is another; a hole a
+//   power cut left before it; a segment it lists gone) every row and every
+//   line. A take-in that brought an event back or wrote a line moves the
+//   level row past all it read. A write whose line stood and whose row did
+//   not go in, or an event kept for later, stops the level row where it is
+//   for the adapter's life, so that the next start reads that line again.
 // - Learner records (card, learner, deck and session states, confusion
 //   entries) are written by their key columns: the row that holds the key is
 //   updated in place (its uuid, creation time and key columns kept), or a new
@@ -134,9 +135,8 @@ public:
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
   void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
-  // From the lines the start read (see LevelEventLog).
-  TSRSLoggedEvents ReadUnrecordedEvents(const std::string& AUserId, const std::string& ADeckId) override;
-  void WriteRecordedEvent(const TSRSLoggedEvent& AEvent) override;
+  int32_t TakeInEventLog(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) override;
+  bool ReadCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) override;
   // The learner store's database path.
   std::string LearnerDatabaseName() override;
 
@@ -155,10 +155,11 @@ private:
   void DefineUserSchema();
   void IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine);
   void IngestOverrideEventLine(const std::string& ALine);
-  // Appends the line of every event row the log lacks, oldest first.
-  void LevelEventLog();
+  // Keeps the first row of each event that a file made before the unique
+  // index holds twice, so that the index can be made.
+  void DropRepeatedEvents();
 
-  // The event log's level (see LevelEventLog and WriteLoggedEvent).
+  // The event log's level (see TakeInEventLog and WriteLoggedEvent).
   // The highest ids of each event table whose rows all have their lines.
   struct TLogLevel {
     int64_t AnswerId = 0;
@@ -170,27 +171,42 @@ private:
   // and moves the level row to the line, in one savepoint.
   void WriteLoggedEvent(const std::string& ALine, const std::string& AEventId, const char* ATable,
                         const std::function<void()>& AInsert);
-  // Event id -> the line that holds the event's whole line, as read.
-  using TLoggedLines = std::unordered_map<std::string, std::string>;
-  // Into ALogged the lines after the level row's line, when that line
-  // stands at its spot with no hole before it, with the level it records;
-  // else every line that holds a whole one, with no level.
-  TLogLevel ReadLoggedTail(TLoggedLines& ALogged);
-  static void KeepLoggedLine(TLoggedLines& ALogged, std::string AEventId, const std::string& ALine);
-  // The lines the start read whose event had no row among those it
-  // read (see ReadLoggedTail), in no order.
-  std::vector<std::string> FUnrecordedLines;
+  // One pass of a take-in over the log (Kova.SRS.Storage.Relational.EventLog.cpp).
+  class TLogPass;
+  // The take-in's body, inside its transaction.
+  int32_t TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners);
+  // The rows of both event tables above the ids of ALevel, which the pass
+  // expects to meet as lines.
+  void ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass);
+  // Whether an event table holds the event's row.
+  bool HasEventRow(const std::string& AEventId, bool AOverride);
+  // The event of a line that holds a whole event line (its whole part kept
+  // as the line), owned by the caller.
+  TSRSLoggedEvent LoggedEvent(const std::string& ALine);
+  // Inserts the row of an event whose line the log already holds.
+  void InsertLoggedEvent(const TSRSLoggedEvent& AEvent);
+  // The highest row id of an event table, 0 when empty.
+  int64_t LastRowId(const char* ATable);
+  // Sets the level row to the line at ASpot of the event AEventId, with the
+  // tables' highest ids and the segments taken in.
+  void MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId);
+  // True once the log was taken in (or there is none).
+  bool FTakenIn = false;
   // Levelled at the start, then moved by each event this adapter writes: it
   // is never ahead of the tables.
   TLogLevel FLogLevel;
+  // Set when a line stood without its row: the level row stays put.
+  bool FLevelStopped = false;
+  // Lines this adapter appended, to tell whether an undone write left one.
+  int64_t FLinesAppended = 0;
   // How many WriteAtomically calls are running on this adapter.
   int32_t FAtomicDepth = 0;
 
-  // The log's segments the start found readable (see ProcessLinesFrom) and
-  // those it made and read back since, kept in the level row's
-  // "log_readable", one key a line, so that the next start reads only
-  // segments that changed or came since. A change is written with the next
-  // event's level row.
+  // The log's segments the database has taken in whole (see
+  // ProcessLinesFrom) and those this adapter made and read back since, kept
+  // in the level row's "log_readable", one key a line, so that the next
+  // start reads only segments that changed or came since. A change is
+  // written with the next event's level row.
   static TStorageSegmentKeys ReadableSegmentKeys(const std::string& AText);
   TStorageSegmentKeys FReadableSegments;
   bool FReadableSegmentsChanged = false;

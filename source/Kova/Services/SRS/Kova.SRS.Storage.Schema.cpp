@@ -88,7 +88,9 @@ TTableLayout AnswerEventsTable() {
            {"time_of_day_local", ftText}},
           {{"idx_srs_answer_events_user_time", {"user_uuid", "timestamp_utc"}},
            {"idx_srs_answer_events_user_card", {"user_uuid", "card_uuid"}},
-           {"idx_srs_answer_events_user_deck", {"user_uuid", "deck_uuid"}}}};
+           {"idx_srs_answer_events_user_deck", {"user_uuid", "deck_uuid"}},
+           // One row per event, also when two starts bring one back at once.
+           {"idx_srs_answer_events_uuid", {"uuid"}, true}}};
 }
 
 TTableLayout OverrideEventsTable() {
@@ -101,7 +103,8 @@ TTableLayout OverrideEventsTable() {
            {"new_stage", ftInteger},
            {"previous_stage", ftInteger}},
           {{"idx_srs_override_events_user_time", {"user_uuid", "timestamp_utc"}},
-           {"idx_srs_override_events_user_card", {"user_uuid", "card_uuid"}}}};
+           {"idx_srs_override_events_user_card", {"user_uuid", "card_uuid"}},
+           {"idx_srs_override_events_uuid", {"uuid"}, true}}};
 }
 
 TTableLayout CardStateTable() {

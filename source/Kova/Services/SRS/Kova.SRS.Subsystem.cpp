@@ -13,13 +13,54 @@
 
 namespace Kova {
 
-TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress)
-    : TKovaObject(AOwner), FAdapter(AAdapter), FProgress(std::move(AProgress)) {
+// Hands each event the adapter brings back to the service, and counts.
+class TSRSSubsystem::TBringBack : public ISRSLoggedEventSink {
+public:
+  TBringBack(TSRSRepository& ARepository, TSRSService& AService, const TSRSBringBackProgress& AProgress)
+      : FRepository(ARepository), FService(AService), FProgress(AProgress) {}
+
+  TSRSBringBack BringBack(const TSRSLoggedEvent& AEvent) override {
+    KOVA_TRACK();
+    const bool answer = AEvent.Answer != nullptr;
+    const std::string& userId = answer ? AEvent.Answer->UserId : AEvent.Override->UserId;
+    const std::string& deckId = answer ? AEvent.Answer->DeckId : AEvent.Override->DeckId;
+    const std::string& cardId = answer ? AEvent.Answer->CardId : AEvent.Override->CardId;
+    const std::string& eventId = answer ? AEvent.Answer->EventId : AEvent.Override->EventId;
+    // Another deck's state is made from that deck: its start brings the event back.
+    if (!FRepository.LoadDeck(deckId)) return sbKeptForLater;
+    if (!TOwnedPtr<TSRSCard>(FRepository.ReadCard(deckId, cardId))) {
+      DevLogger->Log(Format("TSRSSubsystem: skipped the event %s of card %s, which left the deck %s", eventId, cardId,
+                            deckId),
+                     LogDataStores);
+      return sbLeftOut;
+    }
+    const int32_t done = Answers + Overrides;
+    if (FProgress && done % kBringBackStep == 0) FProgress(done);
+    // Before its row: the response times read for its session are those before it.
+    FService.ReapplyLoggedEvent(userId, deckId, AEvent, FReplay);
+    ++(answer ? Answers : Overrides);
+    return sbBroughtBack;
+  }
+
+  int32_t Answers = 0;
+  int32_t Overrides = 0;
+
+private:
+  TSRSRepository& FRepository;
+  TSRSService& FService;
+  const TSRSBringBackProgress& FProgress;
+  TSRSService::TReplay FReplay;
+};
+
+TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress,
+                             const std::set<std::string>& AFolderLearners)
+    : TKovaObject(AOwner), FAdapter(AAdapter) {
   KOVA_TRACK();
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
   FRepository = New<TSRSRepository>(this, FEngine, AAdapter);
   FService = New<TSRSService>(this, FEngine, FRepository);
+  TakeInEventLog(AProgress, AFolderLearners);
 }
 
 void TSRSSubsystem::BeforeDestruction() {
@@ -29,41 +70,20 @@ void TSRSSubsystem::BeforeDestruction() {
   TKovaObject::BeforeDestruction();
 }
 
-int32_t TSRSSubsystem::CatchUpWithEventLog(const std::string& AUserId, const std::string& ADeckId) {
+void TSRSSubsystem::TakeInEventLog(const TSRSBringBackProgress& AProgress,
+                                   const std::set<std::string>& AFolderLearners) {
   KOVA_TRACK();
-  int32_t answers = 0;
-  int32_t overrides = 0;
+  TBringBack bringBack(*FRepository, *FService, AProgress);
   try {
-    TSRSLoggedEvents events = FAdapter->ReadUnrecordedEvents(AUserId, ADeckId);
-    if (events.empty()) return 0;
-    FRepository->WriteAtomically([&] {
-      answers = overrides = 0;
-      TSRSService::TReplay replay;
-      for (const TSRSLoggedEvent& event : events) {
-        const std::string& cardId = event.Answer ? event.Answer->CardId : event.Override->CardId;
-        const std::string& eventId = event.Answer ? event.Answer->EventId : event.Override->EventId;
-        if (!TOwnedPtr<TSRSCard>(FRepository->ReadCard(ADeckId, cardId))) {
-          DevLogger->Log(Format("TSRSSubsystem.CatchUpWithEventLog: skipped the event %s of card %s, which left the deck %s",
-                                eventId, cardId, ADeckId),
-                         LogDataStores);
-          continue;
-        }
-        const int32_t done = answers + overrides;
-        if (FProgress && done % kBringBackStep == 0) FProgress(done);
-        // Before its row: the response times read for its session are those before it.
-        FService->ReapplyLoggedEvent(AUserId, ADeckId, event, replay);
-        FAdapter->WriteRecordedEvent(event);
-        ++(event.Answer ? answers : overrides);
-      }
-    });
+    FAdapter->TakeInEventLog(&bringBack, AFolderLearners);
   } catch (const std::exception& e) {
     throw Exception("The learner database " + FAdapter->LearnerDatabaseName() +
                     " could not be brought up to its event log: " + e.what());
   }
-  DevLogger->Log(Format("TSRSSubsystem.CatchUpWithEventLog: brought back %d answers and %d overrides from the event log",
-                        answers, overrides),
+  if (bringBack.Answers + bringBack.Overrides == 0) return;
+  DevLogger->Log(Format("TSRSSubsystem: brought back %d answers and %d overrides from the event log",
+                        bringBack.Answers, bringBack.Overrides),
                  LogDataStores);
-  return answers + overrides;
 }
 
 TSRSNextCardResult TSRSSubsystem::GetNextCard(const std::string& AUserId, const std::string& ADeckId) {

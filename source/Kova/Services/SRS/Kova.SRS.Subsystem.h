@@ -2,11 +2,20 @@
 // TSRSSubsystem: the product's one entry point to spaced repetition. Over a
 // storage adapter it builds and owns the engine, the repository and the
 // study-session service, and hands every request to the service unchanged.
+// Made, it has the adapter take the event log in: every answer and override
+// of the folder's learners whose whole line the log holds without its row
+// comes back, oldest first, in one transaction, with what it changed
+// (TSRSService::ReapplyLoggedEvent); an answer whose card left the deck is
+// named in the log and left out, one of a deck not open kept for a later
+// start. It logs how many came back. When that fails nothing is stored and
+// Exception names the learner database and the cause (another program
+// using it, a full disk) where one is known.
 // The adapter is not owned: its creator keeps it alive as long as this object.
 // The operations are virtual so that a product's tests can stand in for the
 // engine (forcing a fault, a blocking call, a scripted card).
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "Kova.Core.KovaObject.h"
@@ -29,7 +38,10 @@ class TSRSSubsystem : public TKovaObject {
 public:
   static constexpr int32_t kBringBackStep = 64;
 
-  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {});
+  // AFolderLearners: the learners the folder lists besides those the learner
+  // database holds (see ISRSStorageAdapter::TakeInEventLog).
+  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {},
+                const std::set<std::string>& AFolderLearners = {});
 
   virtual TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
   virtual TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
@@ -44,23 +56,15 @@ public:
   virtual TSRSCardInfo GetCardDefinition(const std::string& ADeckId, const std::string& ACardId);
   virtual void SetConfig(const TSRSConfig* AConfig);
 
-  // Brings the learner database up to the event log for the learner and the
-  // deck, before any session: each of their events whose whole line the
-  // adapter's start read without a row gets its row back, oldest first, with
-  // what it changed (TSRSService::ReapplyLoggedEvent), all in one
-  // transaction. An answer whose card left the deck is named in the log and
-  // skipped. Logs how many answers and overrides came back. When a write
-  // fails nothing is stored and Exception names the learner database.
-  // Returns how many events came back.
-  int32_t CatchUpWithEventLog(const std::string& AUserId, const std::string& ADeckId);
-
 protected:
   // The service goes first: it uses the repository and the engine to the end.
   void BeforeDestruction() override;
 
 private:
+  class TBringBack;
+  void TakeInEventLog(const TSRSBringBackProgress& AProgress, const std::set<std::string>& AFolderLearners);
+
   ISRSStorageAdapter* FAdapter;
-  TSRSBringBackProgress FProgress;
   TSRSEngine* FEngine = nullptr;
   TSRSRepository* FRepository = nullptr;
   TSRSService* FService = nullptr;

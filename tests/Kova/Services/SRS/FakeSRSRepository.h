@@ -211,6 +211,10 @@ public:
     Confusions.emplace_back(ACardId, AConfusedWithId);
   }
   void FlagCardImportant(const std::string&, const std::string&) override { Call("FlagCardImportant"); }
+  bool IsCardImportant(const std::string&, const std::string&) override {
+    Call("IsCardImportant");
+    return false;
+  }
   void FlagCardTooEasy(const std::string&, const std::string&) override { Call("FlagCardTooEasy"); }
   void IgnoreCard(const std::string&, const std::string&) override { Call("IgnoreCard"); }
   void UnignoreCard(const std::string&, const std::string&) override { Call("UnignoreCard"); }

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Rows.h"
@@ -29,7 +30,8 @@ using Testing::ResetOverrideEvent;
 using Testing::StartsWith;
 using Testing::TTempFolder;
 
-// The real log, with a fault that can be switched on; it counts its whole replays.
+// The real log, with a fault that can be switched on; it counts its whole
+// replays, by line or with no spot.
 class TFailingLog : public IStorageLineLog {
 public:
   explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
@@ -41,10 +43,12 @@ public:
     ++WholeReplays;
     FLog->ProcessLines(AHandler, ABufferSize);
   }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) override {
-    GivenReadable = AReadable;
-    return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) override {
+    // No spot: every line is read.
+    if (ASpot.File.empty()) ++WholeReplays;
+    GivenReadable = ATakenIn;
+    return FLog->ProcessLinesFrom(ASpot, AVisit, ATakenIn, AWhole);
   }
   std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog->LineAt(ASpot); }
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
@@ -102,12 +106,12 @@ TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndInd
        "due_date_before REAL, days_overdue INTEGER, lapse_count_before INTEGER, total_exposures_before INTEGER, "
        "consecutive_correct_before INTEGER, local_date REAL, device_type TEXT, device_os TEXT, time_of_day_local TEXT",
        "idx_srs_answer_events_user_card(user_uuid,card_uuid); idx_srs_answer_events_user_deck(user_uuid,deck_uuid); "
-       "idx_srs_answer_events_user_time(user_uuid,timestamp_utc)"},
+       "idx_srs_answer_events_user_time(user_uuid,timestamp_utc); idx_srs_answer_events_uuid(uuid) unique"},
       {"srs_override_events",
        "user_uuid TEXT NOT NULL, deck_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, timestamp_utc REAL NOT NULL, "
        "override_type INTEGER, new_stage INTEGER, previous_stage INTEGER",
        "idx_srs_override_events_user_card(user_uuid,card_uuid); "
-       "idx_srs_override_events_user_time(user_uuid,timestamp_utc)"},
+       "idx_srs_override_events_user_time(user_uuid,timestamp_utc); idx_srs_override_events_uuid(uuid) unique"},
       {"srs_card_state",
        "user_uuid TEXT NOT NULL, card_uuid TEXT NOT NULL, stage INTEGER, interval_days INTEGER, due_date REAL, "
        "last_shown_date REAL, lapse_count INTEGER, is_leech INTEGER NOT NULL DEFAULT 0, total_exposures INTEGER, "
@@ -161,8 +165,8 @@ TEST_F(SRSStorageAdapter, AFreshLearnerDatabaseHasEveryDeclaredTableColumnAndInd
     std::sort(indexes.begin(), indexes.end());
     EXPECT_EQ(JoinText(indexes, "; "), t.indexes) << t.table;
   }
-  EXPECT_EQ(indexCount, 13);
-  EXPECT_EQ(uniqueCount, 6);
+  EXPECT_EQ(indexCount, 15);
+  EXPECT_EQ(uniqueCount, 8);
 }
 
 TEST_F(SRSStorageAdapter, ASecondAdapterOverTheSameDatabaseChangesNothing) {
@@ -200,6 +204,37 @@ TEST_F(SRSStorageAdapter, ALearnerSchemaThatCannotBeAppliedRaisesAndKeepsTheStor
   EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || user_uuid || ' ' || card_uuid || ' ' || stage "
                                         "FROM srs_card_state ORDER BY id"),
             "a user-1 card-1 3; b user-1 card-1 5");
+}
+
+// A file made before an event's id was unique may hold an event twice (two
+// starts that brought it back at once): the next start keeps its first row,
+// says so, and makes the id unique, so that no start can store it twice again.
+TEST_F(SRSStorageAdapter, AnEventHeldTwiceKeepsItsFirstRowAndItsIdBecomesUnique) {
+  Open();
+  for (const char* id : {"01J0E1", "01J0E2", "01J0E3"}) {
+    TSRSAnswerEvent* event = FullAnswerEvent(Root.get());
+    event->EventId = id;
+    Adapter->WriteEvent(event);
+  }
+  // As such a file stands: no unique index, a second row of two events, the
+  // table's fingerprint of the time before the index.
+  const std::string columns = QueryText(
+      UserConnection(), "SELECT group_concat(name, ', ') FROM pragma_table_info('srs_answer_events') WHERE name <> 'id'");
+  UserConnection().Execute("DROP INDEX idx_srs_answer_events_uuid");
+  UserConnection().Execute("INSERT INTO srs_answer_events (" + columns + ") SELECT " + columns +
+                           " FROM srs_answer_events WHERE uuid IN ('01J0E1', '01J0E3') ORDER BY id");
+  UserConnection().Execute("DELETE FROM _schema_fingerprints WHERE table_name = 'srs_answer_events'");
+  ASSERT_EQ(Rows("srs_answer_events"), 5);
+  TLogCapture log;
+  UserStore = OpenUserStore();
+  New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), UserStore, OpenLog());
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT uuid || ' ' || id FROM srs_answer_events ORDER BY id"),
+            "01J0E1 1; 01J0E2 2; 01J0E3 3");
+  EXPECT_TRUE(log.Contains("srs_answer_events held 2 events twice; the first row of each was kept"))
+      << JoinText(log.Lines(), "\n");
+  EXPECT_THROW(UserConnection().Execute("INSERT INTO srs_answer_events (" + columns + ") SELECT " + columns +
+                                        " FROM srs_answer_events WHERE uuid = '01J0E2'"),
+               EDatabaseError);
 }
 
 TEST_F(SRSStorageAdapter, TheAttachedDeckIsReadableOnTheLearnerConnectionsOfEveryThread) {
@@ -481,9 +516,12 @@ TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce
                             lines[2] + "\r\n";
   Open();
   EXPECT_EQ(LogText(), level);
+  // The line without a row brings it back.
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"e9"});
   Open();
   EXPECT_EQ(LogText(), level) << "a level log was appended to";
-  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2,e3");
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2,e3,e9");
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{});
 }
 
 // What a start reads to level the log is bounded by the level row: only the
@@ -574,14 +612,16 @@ TEST_F(SRSEventLogLevel, AStartAppendsTheRowsAfterTheLevelFromTheLogsEndAlone) {
   log.replace(log.find("\"e1\""), 4, "\"x1\"");
   TTempFolder::WriteBytes(LogPath(), log);
 
+  // x1 is an event the database lacks: it comes back, and the level goes past both.
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(LogText(), log + RebuiltLine("e4"));
-  // Appended once: the level row stays at e3, whose line still stands.
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"x1"});
+  EXPECT_TRUE(StartsWith(LevelRow(), "5 0 e4 ")) << LevelRow();
+  // Appended once.
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(LogText(), log + RebuiltLine("e4"));
-  // The next event takes the level past e4.
   WriteAnswers(5, 5);
-  EXPECT_TRUE(StartsWith(LevelRow(), "5 0 e5 "));
+  EXPECT_TRUE(StartsWith(LevelRow(), "6 0 e5 "));
 }
 
 // The level's line is not where the row says (the log lost its end, or is
@@ -693,13 +733,14 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
 }
 
 // A database made before the level row opens, levels from the whole log and
-// gets the row at its first event; the level row's line may be in a segment.
+// gets the row at once; the level row's line may be in a segment.
 TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmentHolds) {
   Open();
   WriteAnswers(1, 2);
   UserConnection().Execute("DROP TABLE srs_event_log_level");
   EXPECT_EQ(OpenCounting(), 1);
-  EXPECT_EQ(Rows("srs_event_log_level"), 0);
+  // Written by that start, so that the next reads no more than a level one.
+  EXPECT_TRUE(StartsWith(LevelRow(), "2 0 e2 "));
   WriteAnswers(3, 99);
   EXPECT_TRUE(StartsWith(LevelRow(), "99 0 e99 "));
   // Past 100 lines the adapter's log moves the file that holds e99's line to a segment.
@@ -712,8 +753,9 @@ TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmen
 }
 
 // The segments the log made and read back, and those a start read whole, are
-// written to the level row with the next event (a refused one leaves the row
-// as it was), and the next start hands them to the log, which reads only
+// written to the level row with the next event, or by a start that brought an
+// event back (a refused event, whose line stands, stops the row where it was
+// until then), and the next start hands them to the log, which reads only
 // others. A segment damaged after it was read is still found, and its rows'
 // lines go back into the log.
 TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNextStart) {
@@ -726,7 +768,11 @@ TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNe
   EXPECT_THROW(Adapter->WriteEvent(Answer("e102", "user-1", "card-1", 46102)), EDatabaseError);
   EXPECT_EQ(QueryText(UserConnection(), "SELECT * FROM srs_event_log_level"), level);
   UserConnection().Execute("DROP TRIGGER refuse_UPDATE_srs_event_log_level");
+  // e102's line stands without its row: the level stays before it until a start brings it back.
   WriteAnswers(103, 103);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT * FROM srs_event_log_level"), level);
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"e102"});
   const std::string readable = LevelReadable();
   EXPECT_TRUE(readable.starts_with(segments[0] + "|")) << readable;
   EXPECT_EQ(readable.find('\n'), std::string::npos) << readable;

@@ -147,11 +147,22 @@ protected:
     return TStorageJSONL::CreateRotatingLineLog(Root.get(), UserFolder->GetFile("srs.events.jsonl"),
                                                 "AAAAAAAAAAAAAAAAAAAAAA", 100);
   }
-  // An adapter over fresh stores and ALog (may be nil); kept in Adapter and UserStore.
+  // Takes every event a start brings back, as it is, and keeps its id.
+  struct TBroughtBack : ISRSLoggedEventSink {
+    TSRSBringBack BringBack(const TSRSLoggedEvent& AEvent) override {
+      Ids.push_back(AEvent.Answer ? AEvent.Answer->EventId : AEvent.Override->EventId);
+      return sbBroughtBack;
+    }
+    std::vector<std::string> Ids;
+  };
+  // An adapter over fresh stores and ALog (may be nil), the log taken in as
+  // a start takes it in (BroughtBack); kept in Adapter and UserStore.
   TSRSRelationalStorageAdapter* Open(IStorageLineLog* ALog) {
     UserStore = OpenUserStore();
     DeckStore = OpenDeckStore();
     Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, ALog);
+    BroughtBack = {};
+    Adapter->TakeInEventLog(&BroughtBack, {});
     return Adapter;
   }
   // The same over the event log.
@@ -198,6 +209,7 @@ protected:
   TSmartFolder* UserFolder = nullptr;
   IDataStore* DeckStore = nullptr;
   IDataStore* UserStore = nullptr;
+  TBroughtBack BroughtBack;
   TSRSRelationalStorageAdapter* Adapter = nullptr;
 };
 

@@ -1,0 +1,372 @@
+// TSRSRelationalStorageAdapter: the event log: writing an event line first,
+// then its row, and taking the log in at the start.
+#include <algorithm>
+#include <unordered_map>
+
+#include "Kova.Dev.Logger.h"
+#include "Kova.Platform.Assert.h"
+#include "Kova.Platform.ScopeGuard.h"
+#include "Kova.Platform.Strings.h"
+#include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.Rows.h"
+#include "Kova.Storage.Data.Relational.h"
+#include "zorit.tracking.h"
+
+namespace Kova {
+
+namespace {
+
+using Rows = TSRSStorageRows;
+
+const char* const AnswerEventsTable = "srs_answer_events";
+const char* const OverrideEventsTable = "srs_override_events";
+const char* const LogLevelTable = "srs_event_log_level";
+// The key of the event log's row in LogLevelTable.
+const char* const EventLogName = "events";
+// The unique index of each event table on the event id.
+const char* const AnswerIdIndex = "idx_srs_answer_events_uuid";
+const char* const OverrideIdIndex = "idx_srs_override_events_uuid";
+// Tables that hold a row of every learner who studied.
+const char* const LearnerTables[] = {"srs_answer_events", "srs_override_events", "srs_session_state",
+                                     "srs_deck_state",    "srs_user_state",      "srs_card_state"};
+
+bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
+
+}  // namespace
+
+// What a take-in learns as it reads the log: the rows it has yet to meet as
+// lines, the last whole event line, what it brought back and left.
+class TSRSRelationalStorageAdapter::TLogPass {
+public:
+  TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
+           const std::set<std::string>& AFolderLearners)
+      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {
+    KOVA_TRACK();
+    FAnyLearner = AFolderLearners.empty() && !HoldsALearner();
+  }
+
+  // A row above the level, by its event id.
+  struct TRow {
+    TDateTime Time;
+    const char* Table;
+    int64_t Id;
+  };
+  std::unordered_map<std::string, TRow> Rows;
+
+  // One line of the log, in the log's order.
+  void Visit(const std::string& ALine, const TStorageLineSpot& ASpot) {
+    KOVA_TRACK();
+    std::string id = TSRSEventLines::EventIdOfLine(ALine);
+    if (id.empty()) return;
+    Last = ASpot;
+    LastId = id;
+    if (Rows.erase(id) > 0 || FAdapter.HasEventRow(id, IsOverrideLine(ALine))) return;
+    const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
+    if (!IsFolderLearner(learner)) {
+      ++Foreign[learner];
+      return;
+    }
+    if (!FSink) {
+      Kept = true;
+      return;
+    }
+    const TSRSLoggedEvent event = FAdapter.LoggedEvent(ALine);
+    switch (FSink->BringBack(event)) {
+      case sbBroughtBack:
+        FAdapter.InsertLoggedEvent(event);
+        ++Back;
+        break;
+      case sbLeftOut:
+        break;
+      case sbKeptForLater:
+        Kept = true;
+        break;
+    }
+  }
+
+  TStorageLineSpot Last;
+  std::string LastId;
+  int32_t Back = 0;
+  bool Kept = false;
+  // Lines of learners not of this folder, by learner.
+  std::map<std::string, int32_t> Foreign;
+
+private:
+  // A learner the folder names, or one the database holds (it studied here).
+  bool IsFolderLearner(const std::string& ALearner) {
+    KOVA_TRACK();
+    if (FAnyLearner || FFolderLearners.contains(ALearner)) return true;
+    const auto known = FKnown.find(ALearner);
+    if (known != FKnown.end()) return known->second;
+    bool holds = false;
+    for (const char* table : LearnerTables)
+      holds = holds || !FAdapter.UserTable(table).Query()->Select({"id"}).Where("user_uuid", rwoEquals, ALearner).First().empty();
+    FKnown.emplace(ALearner, holds);
+    return holds;
+  }
+  // Whether the database holds a row of any learner: one made again from the
+  // log holds none, and every learner of the log is then the folder's.
+  bool HoldsALearner() {
+    KOVA_TRACK();
+    return std::any_of(std::begin(LearnerTables), std::end(LearnerTables), [&](const char* ATable) {
+      return !FAdapter.UserTable(ATable).Query()->Select({"id"}).First().empty();
+    });
+  }
+
+  TSRSRelationalStorageAdapter& FAdapter;
+  ISRSLoggedEventSink* FSink;
+  const std::set<std::string>& FFolderLearners;
+  bool FAnyLearner = false;
+  std::unordered_map<std::string, bool> FKnown;
+};
+
+void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
+  KOVA_TRACK();
+  KOVA_ASSERT(AEvent, "WriteEvent: Event is nil");
+  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteEvent: EventId is empty");
+  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteEvent: UserId is empty");
+  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteEvent: DeckId is empty");
+  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteEvent: CardId is empty");
+  KOVA_ASSERT(!AEvent->SessionId.empty(), "WriteEvent: SessionId is empty");
+  KOVA_ASSERT(FEventLog, "WriteEvent: Event log is nil");
+  const std::string line = TSRSEventLines::BuildAnswerEventLine(*AEvent);
+  WriteLoggedEvent(line, AEvent->EventId, AnswerEventsTable, [&] { IngestAnswerEvent(*AEvent, line); });
+}
+
+void TSRSRelationalStorageAdapter::WriteOverrideEvent(const TSRSOverrideEvent* AEvent) {
+  KOVA_TRACK();
+  KOVA_ASSERT(AEvent, "WriteOverrideEvent: Event is nil");
+  KOVA_ASSERT(!AEvent->EventId.empty(), "WriteOverrideEvent: EventId is empty");
+  KOVA_ASSERT(!AEvent->UserId.empty(), "WriteOverrideEvent: UserId is empty");
+  KOVA_ASSERT(!AEvent->DeckId.empty(), "WriteOverrideEvent: DeckId is empty");
+  KOVA_ASSERT(!AEvent->CardId.empty(), "WriteOverrideEvent: CardId is empty");
+  KOVA_ASSERT(FEventLog, "WriteOverrideEvent: Event log is nil");
+  const std::string line = TSRSEventLines::BuildOverrideEventLine(*AEvent);
+  WriteLoggedEvent(line, AEvent->EventId, OverrideEventsTable, [&] { IngestOverrideEventLine(line); });
+}
+
+void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, const std::string& AEventId,
+                                                    const char* ATable, const std::function<void()>& AInsert) {
+  KOVA_TRACK();
+  // Lines a start has not read yet could otherwise end up behind the level.
+  TakeInEventLog(nullptr, {});
+  const auto write = [&] {
+    // The line first: an event the log cannot take is not recorded at all.
+    const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
+    ++FLinesAppended;
+    AInsert();
+    const int64_t id = UserConnection().LastInsertRowId();
+    // Unknown on a server's connection: the level stays where it was, behind.
+    if (id < 0 || FLevelStopped) return;
+    (ATable == AnswerEventsTable ? FLogLevel.AnswerId : FLogLevel.OverrideId) = id;
+    TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
+                             {"event_uuid", AEventId},          {"log_file", spot.File},
+                             {"log_offset", spot.Offset},       {"log_length", spot.Length}};
+    // With the commit the event makes anyway: no write of its own at the start.
+    if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
+    if (FReadableSegmentsChanged)
+      Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
+    WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
+  };
+  // Under the write lock, so that lines stand in the order of the rows' ids.
+  // Inside a transaction of WriteAtomically, which undoes the event with the
+  // rest, a savepoint of its own would only cost two statements more; an undone
+  // transaction stops the level there.
+  if (FAtomicDepth > 0) {
+    write();
+  } else {
+    const int64_t appended = FLinesAppended;
+    TScopeGuard stopLevel([&] {
+      // The line stands without its row: the next start must read it again.
+      if (FLinesAppended != appended) FLevelStopped = true;
+    });
+    UserConnection().RunInSavepoint("srs_event", write);
+    stopLevel.Disarm();
+  }
+  FReadableSegmentsChanged = false;
+}
+
+void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
+  KOVA_TRACK();
+  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(AEvent, ALine);
+  UserTable(AnswerEventsTable).Insert(record);
+  KeepOutline(AEvent, UserConnection().LastInsertRowId());
+}
+
+void TSRSRelationalStorageAdapter::IngestOverrideEventLine(const std::string& ALine) {
+  KOVA_TRACK();
+  TRelationalRecord record = TSRSEventLines::OverrideEventRecord(ALine);
+  UserTable(OverrideEventsTable).Insert(record);
+}
+
+void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
+  KOVA_TRACK();
+  TRelationalProvider& provider = *FUserSchema->GetProvider();
+  for (const auto& [table, index] : {std::pair{AnswerEventsTable, AnswerIdIndex}, {OverrideEventsTable, OverrideIdIndex}}) {
+    if (!provider.TableExists(table)) continue;
+    const TCurrentTableSchema schema = provider.GetTableSchema(table);
+    if (std::any_of(schema.Indexes.begin(), schema.Indexes.end(),
+                    [&](const TCurrentIndexInfo& AIndex) { return SameText(AIndex.Name, index); }))
+      continue;
+    const std::string name = provider.QuoteIdentifier(table);
+    TDatabaseQuery repeated(UserConnection(), "SELECT count(*) - count(DISTINCT uuid) FROM " + name);
+    repeated.Next();
+    const int64_t rows = repeated.Value(0).Kind() == rvkInt64 ? repeated.Value(0).AsInt64() : repeated.Value(0).AsInt32();
+    if (rows == 0) continue;
+    provider.ExecuteSQL("DELETE FROM " + name + " WHERE id NOT IN (SELECT min(id) FROM " + name + " GROUP BY uuid)");
+    DevLogger->Log(Format("TSRSRelationalStorageAdapter: %s held %d events twice; the first row of each was kept",
+                          std::string(table), static_cast<int32_t>(rows)),
+                   LogDataStores);
+  }
+}
+
+int32_t TSRSRelationalStorageAdapter::TakeInEventLog(ISRSLoggedEventSink* ASink,
+                                                     const std::set<std::string>& AFolderLearners) {
+  KOVA_TRACK();
+  if (FTakenIn || !FEventLog) return 0;
+  int32_t back = 0;
+  // One transaction that takes the write lock at its start: a start at the
+  // same time waits, then finds every row this one brought back.
+  WriteAtomically([&] { back = TakeIn(ASink, AFolderLearners); });
+  FTakenIn = true;
+  return back;
+}
+
+int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) {
+  KOVA_TRACK();
+  TLogPass pass(*this, ASink, AFolderLearners);
+  const TRelationalRecord levelRow = FindRow(LogLevelTable, {{"log_name", EventLogName}});
+  TLogLevel level;
+  TStorageSegmentKeys takenIn;
+  bool known = false;
+  if (!levelRow.empty()) {
+    const TStorageLineSpot spot{Rows::GetStringValue(levelRow, "log_file"), Rows::GetInt64Value(levelRow, "log_offset"),
+                                Rows::GetInt64Value(levelRow, "log_length")};
+    level = {Rows::GetInt64Value(levelRow, "answer_id"), Rows::GetInt64Value(levelRow, "override_id"),
+             Rows::GetStringValue(levelRow, "event_uuid")};
+    takenIn = ReadableSegmentKeys(Rows::GetStringValue(levelRow, "log_readable"));
+    const TStorageSegmentKeys stored = takenIn;
+    // Its own line still at its spot: the log is the database's, up to there.
+    if (!level.EventId.empty() && TSRSEventLines::EventIdOfLine(FEventLog->LineAt(spot)) == level.EventId) {
+      ReadRowsAbove(level, pass);
+      // A line before the level's that is not all an event's whole line may
+      // have been the only line of a row up to the level's ids.
+      known = FEventLog->ProcessLinesFrom(
+          spot, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn,
+          [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
+      FReadableSegmentsChanged = takenIn != stored;
+    }
+  }
+  if (!known) {
+    // Nothing is known of the level: every row against every line. What a
+    // pass that stopped short brought back is met again as rows.
+    level = {};
+    takenIn.clear();
+    pass.Rows.clear();
+    ReadRowsAbove(level, pass);
+    FEventLog->ProcessLinesFrom(
+        {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
+    FReadableSegmentsChanged = true;
+  }
+  FReadableSegments = std::move(takenIn);
+  // Rows whose line never reached the disk, in the order they were written:
+  // by time, each table's rows by id.
+  std::vector<TLogPass::TRow> unlogged;
+  for (const auto& [id, row] : pass.Rows) unlogged.push_back(row);
+  std::sort(unlogged.begin(), unlogged.end(), [](const TLogPass::TRow& A, const TLogPass::TRow& B) {
+    return A.Time != B.Time ? A.Time < B.Time : A.Table != B.Table ? A.Table == AnswerEventsTable : A.Id < B.Id;
+  });
+  for (const TLogPass::TRow& row : unlogged) {
+    const TRelationalRecord record = UserTable(row.Table).Query()->Where("id", rwoEquals, row.Id).First();
+    const std::string line =
+        row.Table == AnswerEventsTable
+            ? TSRSEventLines::BuildAnswerEventLine(*TOwnedPtr<TSRSAnswerEvent>(TSRSEventLines::BuildAnswerEvent(this, record)))
+            : TSRSEventLines::BuildOverrideEventLine(
+                  *TOwnedPtr<TSRSOverrideEvent>(TSRSEventLines::BuildOverrideEvent(this, record)));
+    pass.Last = FEventLog->AppendLine(line);
+    ++FLinesAppended;
+    pass.LastId = Rows::GetStringValue(record, "uuid");
+  }
+  for (const auto& [learner, lines] : pass.Foreign)
+    DevLogger->Log(Format("TSRSRelationalStorageAdapter: left out %d lines of the event log of %s, a learner not of "
+                          "this folder",
+                          lines, learner),
+                   LogDataStores);
+  FLogLevel = level;
+  if (pass.Kept) {
+    // Their lines must be read again by the next start.
+    FLevelStopped = true;
+  } else if ((pass.Back > 0 || !unlogged.empty() || !known) && !pass.LastId.empty()) {
+    MoveLevel(pass.Last, pass.LastId);
+  }
+  return pass.Back;
+}
+
+void TSRSRelationalStorageAdapter::ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass) {
+  KOVA_TRACK();
+  for (const char* table : {AnswerEventsTable, OverrideEventsTable}) {
+    TRelationalQueryPtr query = UserTable(table).Query();
+    query->Select({"uuid", "timestamp_utc", "id"})
+        .Where("id", rwoGreaterThan, table == AnswerEventsTable ? ALevel.AnswerId : ALevel.OverrideId);
+    query->Each([&](const TRelationalValueList& AValues) {
+      APass.Rows.insert_or_assign(AValues[0].AsText(), TLogPass::TRow{AValues[1].AsDouble(), table, RowId(AValues[2])});
+    });
+  }
+}
+
+int64_t TSRSRelationalStorageAdapter::LastRowId(const char* ATable) {
+  KOVA_TRACK();
+  const TRelationalRecord last =
+      UserTable(ATable).Query()->Select({"id"}).OrderBy("id", rodDescending).First();
+  return last.empty() ? 0 : RowId(last.at("id"));
+}
+
+void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId) {
+  KOVA_TRACK();
+  FLogLevel = {LastRowId(AnswerEventsTable), LastRowId(OverrideEventsTable), AEventId};
+  TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
+                           {"event_uuid", AEventId},          {"log_file", ASpot.File},
+                           {"log_offset", ASpot.Offset},      {"log_length", ASpot.Length},
+                           {"log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n")}};
+  WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
+  FReadableSegmentsChanged = false;
+}
+
+bool TSRSRelationalStorageAdapter::HasEventRow(const std::string& AEventId, bool AOverride) {
+  KOVA_TRACK();
+  return !UserTable(AOverride ? OverrideEventsTable : AnswerEventsTable)
+              .Query()
+              ->Select({"id"})
+              .Where("uuid", rwoEquals, AEventId)
+              .First()
+              .empty();
+}
+
+TSRSLoggedEvent TSRSRelationalStorageAdapter::LoggedEvent(const std::string& ALine) {
+  KOVA_TRACK();
+  TSRSLoggedEvent event{std::string(TSRSEventLines::WholeEventLine(ALine)), nullptr, nullptr};
+  if (IsOverrideLine(event.Line))
+    event.Override.reset(TSRSEventLines::BuildOverrideEvent(this, TSRSEventLines::OverrideEventRecord(event.Line)));
+  else
+    event.Answer.reset(TSRSEventLines::BuildAnswerEvent(this, TSRSEventLines::AnswerEventRecord(event.Line)));
+  return event;
+}
+
+void TSRSRelationalStorageAdapter::InsertLoggedEvent(const TSRSLoggedEvent& AEvent) {
+  KOVA_TRACK();
+  if (AEvent.Answer)
+    IngestAnswerEvent(*AEvent.Answer, AEvent.Line);
+  else
+    IngestOverrideEventLine(AEvent.Line);
+}
+
+TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
+  KOVA_TRACK();
+  TStorageSegmentKeys keys;
+  for (std::string& key : SplitLines(AText))
+    if (!key.empty()) keys.insert(std::move(key));
+  return keys;
+}
+
+}  // namespace Kova
