@@ -259,10 +259,12 @@ TSRSRelationalStorageAdapter::TLogLevel TSRSRelationalStorageAdapter::ReadLogged
     bool own = false;
     const bool found = FEventLog->ProcessLinesFrom(
         spot,
-        [&](const std::string& ALine, int32_t ANumber) {
+        [&](const std::string& ALine, const TStorageLineSpot& AAt) {
           std::string id = TSRSEventLines::EventIdOfLine(ALine);
-          if (ANumber == 1) own = !id.empty() && id == eventId;
-          KeepLoggedLine(ALogged, std::move(id), ALine);
+          // The lines from the level's own on: it stands at the level's place. The current file's lines come
+          // under the name chosen for it now, which may not be the one the level took.
+          if (!own) own = AAt.Offset == spot.Offset && AAt.Length == spot.Length && !id.empty() && id == eventId;
+          if (own) KeepLoggedLine(ALogged, std::move(id), ALine);
         },
         readable,
         // A line before the level's that is not all an event's whole line may have been the only line of a row

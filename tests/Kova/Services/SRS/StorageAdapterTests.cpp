@@ -41,10 +41,10 @@ public:
     ++WholeReplays;
     FLog->ProcessLines(AHandler, ABufferSize);
   }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) override {
-    GivenReadable = AReadable;
-    return FLog->ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) override {
+    GivenReadable = ATakenIn;
+    return FLog->ProcessLinesFrom(ASpot, AVisit, ATakenIn, AWhole);
   }
   std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog->LineAt(ASpot); }
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
