@@ -676,7 +676,9 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   for (size_t at = current.find("\r\n"); at != std::string::npos; at = current.find("\r\n", at + 2)) ++inCurrentFile;
   std::vector<std::string> visited;
   for (const auto& [line, spot] : Visits) visited.push_back(line);
-  EXPECT_EQ(visited, std::vector<std::string>(expected.begin(), expected.end() - static_cast<ptrdiff_t>(inCurrentFile)));
+  std::vector<std::string> inSegments = expected;
+  inSegments.resize(expected.size() - inCurrentFile);
+  EXPECT_EQ(visited, inSegments);
   std::filesystem::remove(damaged);
   EXPECT_EQ(from(d), expected);
   // The disk kept only a part of the current file.
@@ -706,7 +708,9 @@ TEST_F(JSONLog, EachLineIsVisitedAtTheSpotAppendLineGaveIt) {
   Settle(log);
   Ops->FailGzWrites = false;
   const std::vector<std::string> segments = Segments();
-  EXPECT_EQ(std::count_if(segments.begin(), segments.end(), [](const std::string& AName) { return !AName.ends_with(".gz"); }), 1);
+  EXPECT_EQ(std::count_if(segments.begin(), segments.end(),
+                          [](const std::string& AName) { return !AName.ends_with(".gz"); }),
+            1);
   // The line that stood open went to the first segment, ended by the next append.
   spots[0] = {spots[1].File, 0, 6};
   std::vector<std::string> given;
@@ -787,9 +791,8 @@ TEST_F(JSONLog, AReplayWithoutASpotVisitsWhatItCanRead) {
   const std::string holed = SegmentName(), damaged = SegmentName() + ".gz";
   TTempFolder::WriteBytes(Temp / holed, "h\r\n" + std::string(3, '\0') + "\r\n");
   TTempFolder::WriteBytes(Temp / damaged, GzipBytes("x\r\n").substr(0, 12));
-  const std::string oldest = *std::min_element(made.begin(), made.end(), [](const std::string& A, const std::string& B) {
-    return CompareCompactIds(A, B) < 0;
-  });
+  const std::string oldest = *std::min_element(
+      made.begin(), made.end(), [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; });
   const std::string gone = SegmentName() + ".gz|10|1000";
   TLogCapture logged;
   const struct {
