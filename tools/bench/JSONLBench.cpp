@@ -106,7 +106,7 @@ void ReplayFromSpot(benchmark::State& state) {
     Kova::TKovaFile* file = Kova::New<Kova::TKovaFile>(root.get(), nullptr, (folder / "srs.events.jsonl").string());
     Kova::IStorageLineLog* log = Kova::TStorageJSONL::CreateRotatingLineLog(root.get(), file, kDevice, 100);
     const Kova::TStorageLineSpot spot = log->AppendLine(kLine);
-    const Kova::TTextLineHandler ignore = [](const std::string&, int32_t) {};
+    const Kova::TStorageLineVisitor ignore = [](const std::string&, const Kova::TStorageLineSpot&) {};
     // The start before read every segment.
     Kova::TStorageSegmentKeys known;
     if (!log->ProcessLinesFrom(spot, ignore, known) || known.size() != 5000) state.SkipWithError("no replay");

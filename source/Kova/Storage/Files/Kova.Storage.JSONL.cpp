@@ -60,6 +60,13 @@ bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
   return line.find('\n') == line.size() - 1 && line[line.size() - 2] == '\r';
 }
 
+// The segment of ASegments that ASpot names, or their end: the current file.
+std::vector<std::pair<std::string, TKovaFile*>>::const_iterator SpotSegment(
+    const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot) {
+  return std::find_if(ASegments.begin(), ASegments.end(),
+                      [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
+}
+
 // A key of AKeys names a segment that ASegments lack.
 bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
                          const std::vector<std::pair<std::string, TKovaFile*>>& ASegments) {
@@ -70,17 +77,26 @@ bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
   });
 }
 
-// A segment's lines: CR LF taken as LF, then split at every LF.
-std::vector<std::string> SplitSegmentText(std::string text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    const bool crlf = end > start && text[end - 1] == '\r';
-    lines.push_back(text.substr(start, end - start - (crlf ? 1 : 0)));
-    start = end + 1;
+// A file's bytes as text, without a copy.
+std::string_view TextOf(const TBytes& ABytes) {
+  return {reinterpret_cast<const char*>(ABytes.data()), ABytes.size()};
+}
+
+// Calls AOnLine(line, offset, length) for each line of AText: the line
+// without its end (CR LF, or a lone LF; the last line runs to the text's
+// end) and where its bytes stand in AText, end included. Stops at its first
+// false, and gives that.
+template <class TOnLine>
+bool EachLine(std::string_view AText, TOnLine&& AOnLine) {
+  for (size_t start = 0; start < AText.size();) {
+    const size_t lf = AText.find('\n', start);
+    const size_t end = lf == std::string_view::npos ? AText.size() : lf;
+    const bool crlf = lf != std::string_view::npos && end > start && AText[end - 1] == '\r';
+    const size_t next = lf == std::string_view::npos ? AText.size() : lf + 1;
+    if (!AOnLine(AText.substr(start, end - start - (crlf ? 1 : 0)), start, next - start)) return false;
+    start = next;
   }
-  lines.push_back(text.substr(start));
-  return lines;
+  return true;
 }
 
 // AText holds no hole, and every line of it that is not blank passes AWhole
@@ -88,16 +104,27 @@ std::vector<std::string> SplitSegmentText(std::string text) {
 bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
   if (HoldsHole(AText)) return false;
   if (!AWhole) return true;
-  // Split as SplitSegmentText splits, into one buffer: no copy of the text, no allocation per line.
+  // One buffer for every line: no allocation per line.
   std::string line;
-  for (size_t start = 0; start <= AText.size();) {
-    const size_t end = std::min(AText.find('\n', start), AText.size());
-    const bool crlf = end < AText.size() && end > start && AText[end - 1] == '\r';
-    line.assign(AText.substr(start, end - start - (crlf ? 1 : 0)));
-    if (!Trim(line).empty() && !AWhole(line)) return false;
-    start = end + 1;
-  }
-  return true;
+  return EachLine(AText, [&](std::string_view ALine, size_t, size_t) {
+    if (Trim(ALine).empty()) return true;
+    line.assign(ALine);
+    return AWhole(line);
+  });
+}
+
+// Visits each line of AText that is not blank, as it stands in the file named AFile.
+void VisitLines(std::string_view AText, const std::string& AFile, const TStorageLineVisitor& AVisit) {
+  std::string line;
+  TStorageLineSpot spot{AFile, 0, 0};
+  EachLine(AText, [&](std::string_view ALine, size_t AOffset, size_t ALength) {
+    if (Trim(ALine).empty()) return true;
+    line.assign(ALine);
+    spot.Offset = static_cast<int64_t>(AOffset);
+    spot.Length = static_cast<int64_t>(ALength);
+    AVisit(line, spot);
+    return true;
+  });
 }
 
 // Held while a worker changes a segment from plain to .gz and while a log
@@ -459,7 +486,12 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   for (const auto& [name, segment] : SortedSegments(CompareText)) {
     if (EndsWithText(name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
-      for (const std::string& line : SplitSegmentText(SegmentText(name, segment))) pass(line, 0);
+      std::string line;
+      EachLine(TextOf(SegmentBytes(name, segment)), [&](std::string_view ALine, size_t, size_t) {
+        line.assign(ALine);
+        pass(line, 0);
+        return true;
+      });
     } else {
       segment->ProcessTextLines(pass, ABufferSize);
     }
@@ -467,61 +499,55 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   if (FCurrentFile && FCurrentFile->Exists()) FCurrentFile->ProcessTextLines(pass, ABufferSize);
 }
 
-bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                                                    TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) {
+bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                                                    TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
   const std::vector<std::pair<std::string, TKovaFile*>> segments = SortedSegments(CompareCompactIds);
+  const bool spotted = !ASpot.File.empty();
   // The file the line went to: the segment the current file became, or the current file still.
-  const auto next = std::find_if(segments.begin(), segments.end(),
-                                 [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
-  // A segment that cannot be read may have held lines the caller lacks: nothing is known then. A
-  // segment never changes once written, so one read whole before under the same key is not read
-  // again. The texts from the line's segment on are kept for the replay, so none is decompressed twice.
-  // A hole before the line, or a line there that does not read whole, may have held lines of the
-  // caller's: nothing is known then either.
-  TStorageSegmentKeys readable;
-  std::vector<std::string> texts;
-  bool holed = false;
+  const auto spotFile = spotted ? SpotSegment(segments, ASpot) : segments.end();
+  // What the listing and the spot's file tell is known before any line is
+  // visited: a segment known before that is gone (removed, a folder in its
+  // place, or a move a power cut lost), or a hole or a line that does not
+  // read whole before the spot, may have held lines the caller lacks.
+  TBytes spotBytes;
+  if (spotted) {
+    if (NamesMissingSegment(ATakenIn, segments)) return false;
+    spotBytes = FileBytes(segments, spotFile);
+    const std::string_view text = TextOf(spotBytes);
+    if (!WholeLineAt(text, ASpot) || !LinesStandWhole(text.substr(0, static_cast<size_t>(ASpot.Offset)), AWhole))
+      return false;
+  }
+  TStorageSegmentKeys takenIn;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->first, ".gz");
-    // A plain segment by its name alone: it is read every time.
+    // A plain segment by its name alone.
     std::string key = packed ? SegmentKey(segment->second->GetPath()) : segment->first;
-    if (packed && segment < next && AReadable.contains(key)) {
-      readable.insert(std::move(key));
+    // One text at a time besides the spot's file's: a start far behind holds no more.
+    TBytes bytes;
+    if (segment == spotFile) {
+      bytes = std::move(spotBytes);
+    } else if (ATakenIn.contains(key)) {
+      takenIn.insert(std::move(key));
       continue;
+    } else {
+      bytes = SegmentBytes(segment->first, segment->second);
+      // One that cannot be read may have held lines the caller lacks; with no
+      // spot the caller reads what there is.
+      if (packed && bytes.empty()) {
+        if (spotted) return false;
+        continue;
+      }
+      if (spotted && segment < spotFile && !LinesStandWhole(TextOf(bytes), AWhole)) return false;
     }
-    std::string text = SegmentText(segment->first, segment->second);
-    if (packed && text.empty()) return false;
-    readable.insert(std::move(key));
-    if (segment >= next)
-      texts.push_back(std::move(text));
-    else
-      holed = holed || !LinesStandWhole(text, AWhole);
+    VisitLines(TextOf(bytes), PlainName(segment->first), AVisit);
+    takenIn.insert(std::move(key));
   }
-  if (FCurrentFile->Exists()) {
-    const TBytes bytes = FCurrentFile->ReadBytes();
-    texts.emplace_back(bytes.begin(), bytes.end());
-  } else {
-    texts.emplace_back();
-  }
-  // The line's own file is the first kept: its segment's, or the current file's.
-  const bool found = WholeLineAt(texts.front(), ASpot);
-  const std::string_view beforeSpot = std::string_view(texts.front()).substr(0, static_cast<size_t>(ASpot.Offset));
-  holed = holed || (found && !LinesStandWhole(beforeSpot, AWhole));
-  // A segment known before that is gone (removed, a folder in its place, or
-  // a move a power cut lost) may have held lines the caller lacks.
-  const bool missing = NamesMissingSegment(AReadable, segments);
-  // Every segment was read or known: the caller that reads the whole log
-  // instead may keep them, and a gone one is not missed again.
-  AReadable = std::move(readable);
-  if (!found || holed || missing) return false;
-  texts.front().erase(0, static_cast<size_t>(ASpot.Offset));
-  int32_t number = 0;
-  for (const std::string& text : texts)
-    for (const std::string& line : SplitSegmentText(text))
-      if (!Trim(line).empty()) AHandler(line, ++number);
+  if (spotFile != segments.end() || !spotted) spotBytes = FileBytes(segments, segments.end());
+  VisitLines(TextOf(spotBytes), FNextSegment, AVisit);
+  ATakenIn = std::move(takenIn);
   return true;
 }
 
@@ -537,7 +563,7 @@ std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) 
     bytes = FFileOps->ReadBinaryFile(plain);
   else if (FCurrentFile->Exists())
     bytes = FCurrentFile->ReadBytes();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string_view text = TextOf(bytes);
   if (!WholeLineAt(text, ASpot)) return {};
   return std::string(text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2));
 }
@@ -570,7 +596,7 @@ std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::So
   return segments;
 }
 
-std::string TStorageJSONLRotatingLineLog::SegmentText(const std::string& AName, TKovaFile* AFile) {
+TBytes TStorageJSONLRotatingLineLog::SegmentBytes(const std::string& AName, TKovaFile* AFile) {
   KOVA_TRACK();
   TBytes bytes;
   if (AFile == FCheckedSegment) {
@@ -581,7 +607,14 @@ std::string TStorageJSONLRotatingLineLog::SegmentText(const std::string& AName, 
     bytes = AFile->ReadBytes();
   }
   if (EndsWithText(AName, ".gz")) bytes = ReadCompressed(AName, bytes);
-  return std::string(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+TBytes TStorageJSONLRotatingLineLog::FileBytes(const std::vector<std::pair<std::string, TKovaFile*>>& ASegments,
+                                               std::vector<std::pair<std::string, TKovaFile*>>::const_iterator ASpot) {
+  KOVA_TRACK();
+  if (ASpot != ASegments.end()) return SegmentBytes(ASpot->first, ASpot->second);
+  return FCurrentFile->Exists() ? FCurrentFile->ReadBytes() : TBytes();
 }
 
 IStorageLineLog* TStorageJSONL::CreateRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,

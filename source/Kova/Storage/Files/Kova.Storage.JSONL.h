@@ -39,27 +39,28 @@
 // - The current file's segment name is chosen ahead, when the log is made
 //   and at each rotation; AppendLine tells where the line went
 //   (TStorageLineSpot: that name and the line's bytes in the current file).
-//   ProcessLinesFrom replays from there when a whole line still stands at
-//   that place: in the segment of that name, then every segment made after
-//   it (by the time in its id) and the current file; or, with no such
-//   segment, in the current file. A hole (a NUL byte) or a line that fails
-//   the caller's check before that place, in its file or a segment read,
-//   makes it replay nothing: the lines written there are lost. Only the
-//   bytes read anyway are checked: the current file holds at most MaxLines
-//   lines. Every .gz segment is read first: one that
-//   cannot be read makes it replay nothing; one whose key (name, size, time
-//   of last write) the caller holds from an earlier replay counts as read,
-//   as a segment never changes once written; the worker reads back each
-//   segment it writes and hands out its key (TakeReadableSegments). A
-//   rotation hands out the moved segment's plain name until then, and a
-//   replay gives back a plain segment's name as its key. A segment a key
-//   names that is gone (removed, a folder in its place, or a move a power
-//   cut lost) makes it replay nothing too, and its key is not given back:
-//   its lines are lost. Only the names of the segments listed anyway are
-//   checked, so a replay reads no more for it. A spot
-//   made stale by another log's appends
-//   or rotations over the same file may miss or find another line: the
-//   caller checks that the line is its own.
+//   ProcessLinesFrom visits each line with that spot: every segment the
+//   caller has not taken in, by the time in its id, then the current file,
+//   whole; a segment is named by its plain name, the current file by the
+//   name chosen ahead for it. A segment whose key (name, size, time of last
+//   write) the caller holds is not read, as a segment never changes once
+//   written, except the spot's own; the worker reads back each segment it
+//   writes and hands out its key (TakeReadableSegments). A rotation hands out
+//   the moved segment's plain name until then, and a replay gives back a
+//   plain segment's name as its key. A spot is looked for in the segment of
+//   its name, or with none in the current file; the replay visits nothing
+//   when no whole line stands there, when a hole (a NUL byte) or a line that
+//   fails the caller's check stands before it in that file, or when a
+//   segment a key names is gone (removed, a folder in its place, or a move a
+//   power cut lost): the lines written there are lost, and only the names of
+//   the segments listed anyway are checked. A segment that cannot be read,
+//   or one made before the spot's that holds such a hole or line, fails the
+//   replay when its turn comes, after the lines before it were visited.
+//   Without a spot a segment that cannot be read is skipped and nothing is
+//   checked. It streams: it holds the spot's file and one other at a time.
+//   A spot made stale by another log's appends or rotations over the same
+//   file may miss or find another line: the caller checks that the line is
+//   its own.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
 //   are still replayed. A plain segment whose .gz exists is not replayed.
 // - Freeing the log stops its worker: the segment in hand is finished, the
@@ -97,8 +98,8 @@ public:
 
   TStorageLineSpot AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) override;
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole = {}) override;
   std::string LineAt(const TStorageLineSpot& ASpot) override;
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override;
 
@@ -149,7 +150,12 @@ private:
   // A segment file's name, size and time of last write, in one text.
   std::string SegmentKey(const std::string& APath);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
-  std::string SegmentText(const std::string& AName, TKovaFile* AFile);
+  TBytes SegmentBytes(const std::string& AName, TKovaFile* AFile);
+  // The bytes of the file ASpot names: the segment of ASegments by that
+  // name, or the current file (none when it is missing) when ASpot is at
+  // ASegments' end.
+  TBytes FileBytes(const std::vector<std::pair<std::string, TKovaFile*>>& ASegments,
+                   std::vector<std::pair<std::string, TKovaFile*>>::const_iterator ASpot);
   // The bytes that end a last line left open in the current file: CR LF, LF
   // after a lone CR, or nothing.
   std::string MissingLineEnd();

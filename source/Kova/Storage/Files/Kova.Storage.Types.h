@@ -51,11 +51,15 @@ struct TStorageLineSpot {
   std::string File;
   int64_t Offset = 0;
   int64_t Length = 0;
+  bool operator==(const TStorageLineSpot&) const = default;
 };
 
-// Segments of a line log known to be readable whole, each by a key that any
-// change of its file changes (name, size and time of last write), or known
-// to have been made, by name alone.
+// One line of the log and where it stands (as AppendLine told it).
+using TStorageLineVisitor = std::function<void(const std::string& ALine, const TStorageLineSpot& ASpot)>;
+
+// Segments of a line log taken in whole, each by a key that any change of
+// its file changes (name, size and time of last write), or, for one still
+// plain or not yet read back, by its plain name alone.
 using TStorageSegmentKeys = std::set<std::string>;
 
 class IStorageLineLog {
@@ -64,17 +68,22 @@ public:
   virtual TStorageLineSpot AppendLine(const std::string& ALine) = 0;
   // Every stored line in order, numbered from 1.
   virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
-  // The line at ASpot, then every stored line after it, numbered from 1;
-  // false, and nothing passed, when no whole line stands there (a power cut
-  // took it, or the log is not the one the spot was taken in), a hole stands
-  // before it (a power cut kept a file's size but not all its data), a line
-  // before it that the log reads fails AWhole (a power cut ran it into
-  // another or cut it short), a segment AReadable names is gone, or a part
-  // of the log cannot be read. Segments whose keys AReadable holds are taken
-  // as readable and whole unread; unless a part cannot be read it then holds
-  // the keys of every segment now known readable.
-  virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                                TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole = {}) = 0;
+  // Visits every non-blank line of every file the caller has not taken in,
+  // with its spot: the segments in the order they were made, then the
+  // current file, each whole and in order. A segment whose key ATakenIn
+  // holds is not read, unless the spot is in it. An empty ASpot.File is no
+  // spot: a segment that cannot be read is then skipped. With a spot: false,
+  // and ATakenIn as given, when no whole line stands there (a power cut took
+  // it, or the log is not the one the spot was taken in), a hole (a power
+  // cut kept a file's size but not all its data) or a line that fails AWhole
+  // (run into another or cut short) stands before it in its file, a segment
+  // ATakenIn names is gone (found before any visit), or a segment read cannot
+  // be read or, made before the spot's, holds such a hole or line (found as
+  // the files are read: the caller then discards what it did with the lines
+  // visited). Otherwise ATakenIn becomes the keys of every segment now taken
+  // in: those skipped and those read whole.
+  virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                                TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole = {}) = 0;
   // The line at ASpot without its line end; empty when no whole line stands
   // there. Reads only the file the spot names.
   virtual std::string LineAt(const TStorageLineSpot& ASpot) = 0;

@@ -93,6 +93,14 @@ public:
     std::lock_guard<std::mutex> lock(ReadsLock);
     return Reads[AName];
   }
+  // The whole reads of every file whose name ends so.
+  int ReadsEndingWith(const std::string& AEnd) {
+    std::lock_guard<std::mutex> lock(ReadsLock);
+    int reads = 0;
+    for (const auto& [name, count] : Reads)
+      if (name.ends_with(AEnd)) reads += count;
+    return reads;
+  }
   void ResetCounts() {
     std::lock_guard<std::mutex> lock(ReadsLock);
     Reads.clear();
@@ -171,6 +179,30 @@ protected:
     }
     std::sort(lines.begin(), lines.end());
     return lines;
+  }
+  // A spot as text, "file@offset+length", so that a difference shows.
+  static std::string SpotText(const TStorageLineSpot& ASpot) {
+    return ASpot.File + "@" + std::to_string(ASpot.Offset) + "+" + std::to_string(ASpot.Length);
+  }
+  // What the last replay from a spot visited, in order: each line and its spot.
+  std::vector<std::pair<std::string, TStorageLineSpot>> Visits;
+  // The lines a replay from ASpot visited, or nullopt when it answered false.
+  std::optional<std::vector<std::string>> From(IStorageLineLog* log, const TStorageLineSpot& ASpot,
+                                               TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole = {}) {
+    Visits.clear();
+    const bool done = log->ProcessLinesFrom(
+        ASpot, [&](const std::string& ALine, const TStorageLineSpot& AAt) { Visits.emplace_back(ALine, AAt); },
+        ATakenIn, AWhole);
+    if (!done) return std::nullopt;
+    std::vector<std::string> lines;
+    for (const auto& [line, spot] : Visits) lines.push_back(line);
+    return lines;
+  }
+  // The key among AKeys of the segment named AName.
+  static std::string KeyOf(const TStorageSegmentKeys& AKeys, const std::string& AName) {
+    const auto key = std::find_if(AKeys.begin(), AKeys.end(),
+                                  [&](const std::string& AKey) { return AKey.starts_with(AName + "|"); });
+    return key == AKeys.end() ? std::string() : *key;
   }
   // Waits for the log's worker to finish its sweeps.
   static void Settle(IStorageLineLog* log) {
@@ -590,9 +622,10 @@ TEST_F(JSONLog, ACurrentFileIsMatchedAgainstTheStartOfALargerSegment) {
   EXPECT_TRUE(TTempFolder::Exists(Temp / "srs.events.jsonl"));
 }
 
-// A line's spot replays from that line on, also once its file has become a
-// segment and more came after it; a spot where no whole line stands replays
-// nothing.
+// A replay from a line's spot visits the whole log, also once the line's file
+// has become a segment and more came after it; a spot where no whole line
+// stands visits nothing, and a segment that cannot be read fails the replay
+// when its turn comes, after what came before it.
 TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   TStorageJSONLRotatingLineLog* log = Log(3);
   const TStorageLineSpot a = log->AppendLine("a");
@@ -600,21 +633,13 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   EXPECT_EQ(a.File, b.File);
   EXPECT_EQ(b.Offset, 3);
   EXPECT_EQ(b.Length, 4);
-  const auto from = [&](const TStorageLineSpot& ASpot) -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> lines;
-    int32_t expected = 0;
-    TStorageSegmentKeys readable;
-    if (!log->ProcessLinesFrom(
-            ASpot,
-            [&](const std::string& line, int32_t n) {
-              EXPECT_EQ(n, ++expected);
-              lines.push_back(line);
-            },
-            readable))
-      return std::nullopt;
-    return lines;
+  const auto from = [&](const TStorageLineSpot& ASpot) {
+    TStorageSegmentKeys takenIn;
+    return From(log, ASpot, takenIn);
   };
-  EXPECT_EQ(from(b), (std::vector<std::string>{"bb"}));
+  std::vector<std::string> expected{"a", "bb"};
+  EXPECT_EQ(from(b), expected);
+  expected.insert(expected.end(), {"c", "d"});
   log->AppendLine("c");
   const TStorageLineSpot d = log->AppendLine("d");
   Settle(log);
@@ -622,40 +647,215 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   EXPECT_EQ(b.File + ".gz", Segments()[0]);
   EXPECT_NE(d.File, b.File);
   EXPECT_EQ(d.Offset, 0);
-  EXPECT_EQ(from(b), (std::vector<std::string>{"bb", "c", "d"}));
-  EXPECT_EQ(from(d), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(from(b), expected);
+  EXPECT_EQ(from(d), expected);
   // Another log's spot in the current file.
   const TStorageLineSpot e = Log(3)->AppendLine("e");
-  EXPECT_EQ(from(e), (std::vector<std::string>{"e"}));
+  expected.push_back("e");
+  EXPECT_EQ(from(e), expected);
   for (const TStorageLineSpot& missed : {TStorageLineSpot{b.File, 4, 4}, TStorageLineSpot{b.File, 3, 3},
-                                         TStorageLineSpot{d.File, 3, 4}, TStorageLineSpot{d.File, 0, 9}})
-    EXPECT_EQ(from(missed), std::nullopt) << missed.File << " " << missed.Offset << " " << missed.Length;
+                                         TStorageLineSpot{d.File, 3, 4}, TStorageLineSpot{d.File, 0, 9}}) {
+    SCOPED_TRACE(SpotText(missed));
+    EXPECT_EQ(from(missed), std::nullopt);
+    EXPECT_TRUE(Visits.empty());
+  }
   // Many rotations later the segments follow in the order they were made.
-  std::vector<std::string> expected{"d", "e"};
   for (int i = 0; i < 20; ++i) {
     expected.push_back("n" + std::to_string(i));
     log->AppendLine(expected.back());
   }
   Settle(log);
   EXPECT_EQ(from(d), expected);
-  // A segment that cannot be read may have held any line.
+  // A segment that cannot be read may have held any line; it comes after the
+  // others, before the current file.
   const std::string damaged = Temp / (SegmentName() + ".gz");
   TTempFolder::WriteBytes(damaged, GzipBytes("x\r\n").substr(0, 12));
   EXPECT_EQ(from(d), std::nullopt);
+  const std::string current = TTempFolder::ReadBytes(Temp / "srs.events.jsonl");
+  size_t inCurrentFile = 0;
+  for (size_t at = current.find("\r\n"); at != std::string::npos; at = current.find("\r\n", at + 2)) ++inCurrentFile;
+  std::vector<std::string> visited;
+  for (const auto& [line, spot] : Visits) visited.push_back(line);
+  std::vector<std::string> inSegments = expected;
+  inSegments.resize(expected.size() - inCurrentFile);
+  EXPECT_EQ(visited, inSegments);
   std::filesystem::remove(damaged);
   EXPECT_EQ(from(d), expected);
   // The disk kept only a part of the current file.
   const TStorageLineSpot last = log->AppendLine("last");
   TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "la");
   EXPECT_EQ(from(last), std::nullopt);
+  EXPECT_TRUE(Visits.empty());
+}
+
+// Every line is visited at the spot AppendLine gave it: in a .gz segment, in
+// a plain one whose compression failed, in the current file, and after a
+// last line left open was ended; with a spot or without.
+TEST_F(JSONLog, EachLineIsVisitedAtTheSpotAppendLineGaveIt) {
+  TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "open");
+  TStorageJSONLRotatingLineLog* log = Log(3);
+  std::vector<std::string> lines{"open"};
+  std::vector<TStorageLineSpot> spots{{}};
+  for (int i = 0; i < 14; ++i) {
+    // The last rotation's segment stays plain.
+    if (i == 11) {
+      Settle(log);
+      Ops->FailGzWrites = true;
+    }
+    lines.push_back(std::string(static_cast<size_t>(i % 4 + 1), static_cast<char>('a' + i)));
+    spots.push_back(log->AppendLine(lines.back()));
+  }
+  Settle(log);
+  Ops->FailGzWrites = false;
+  const std::vector<std::string> segments = Segments();
+  EXPECT_EQ(std::count_if(segments.begin(), segments.end(),
+                          [](const std::string& AName) { return !AName.ends_with(".gz"); }),
+            1);
+  // The line that stood open went to the first segment, ended by the next append.
+  spots[0] = {spots[1].File, 0, 6};
+  std::vector<std::string> given;
+  for (const TStorageLineSpot& spot : spots) given.push_back(SpotText(spot));
+  const struct {
+    const char* Name;
+    TStorageLineSpot Spot;
+  } cases[] = {{"no spot", {}}, {"the first appended line's", spots[1]}, {"the last line's", spots.back()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStorageSegmentKeys takenIn;
+    EXPECT_EQ(From(log, c.Spot, takenIn), lines);
+    std::vector<std::string> visited;
+    for (const auto& [line, at] : Visits) visited.push_back(SpotText(at));
+    EXPECT_EQ(visited, given);
+  }
+}
+
+// A replay reads no segment the caller has taken in, wherever it stands,
+// except the spot's own; it visits every line of the others, also before the
+// spot, then the current file's, and gives back every segment's key.
+TEST_F(JSONLog, AReplayReadsAndVisitsTheSegmentsNotTakenIn) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  std::vector<TStorageLineSpot> spots;
+  for (const char* line : {"a", "b", "c", "d", "e", "f", "g"}) spots.push_back(log->AppendLine(line));
+  Settle(log);
+  // The segments in the order they were made: [a b] [c d] [e f]; the current file holds g.
+  TStorageSegmentKeys made;
+  ASSERT_TRUE(log->TakeReadableSegments(made));
+  std::vector<std::string> names, keys;
+  for (size_t first : {0u, 2u, 4u}) {
+    names.push_back(spots[first].File + ".gz");
+    keys.push_back(KeyOf(made, names.back()));
+    ASSERT_FALSE(keys.back().empty()) << names.back();
+  }
+  const struct {
+    const char* Name;
+    size_t Spot;                  // the line's index
+    std::vector<size_t> TakenIn;  // the segments'
+    std::vector<std::string> Visited;
+  } cases[] = {
+      {"none taken in", 6, {}, {"a", "b", "c", "d", "e", "f", "g"}},
+      {"the older two taken in", 6, {0, 1}, {"e", "f", "g"}},
+      {"one before the spot's file not taken in", 6, {0, 2}, {"c", "d", "g"}},
+      {"the spot's segment taken in", 3, {0, 1, 2}, {"c", "d", "g"}},
+      {"the later ones taken in", 0, {1, 2}, {"a", "b", "g"}},
+      {"all taken in, the spot in the middle", 2, {0, 1, 2}, {"c", "d", "g"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStorageSegmentKeys takenIn;
+    for (size_t segment : c.TakenIn) takenIn.insert(keys[segment]);
+    Ops->ResetCounts();
+    EXPECT_EQ(From(log, spots[c.Spot], takenIn), c.Visited);
+    for (const auto& [line, spot] : Visits)
+      EXPECT_EQ(SpotText(spot), SpotText(spots[static_cast<size_t>(line[0] - 'a')])) << line;
+    for (size_t segment = 0; segment < names.size(); ++segment) {
+      const bool skipped = std::count(c.TakenIn.begin(), c.TakenIn.end(), segment) > 0 && segment != c.Spot / 2;
+      EXPECT_EQ(Ops->ReadsOf(names[segment]), skipped ? 0 : 1) << names[segment];
+    }
+    EXPECT_EQ(takenIn, TStorageSegmentKeys(keys.begin(), keys.end()));
+  }
+}
+
+// Without a spot a replay checks nothing: it visits every segment not taken
+// in and the current file, skips a segment that cannot be read (logged once)
+// and leaves its key out, and drops the key of one that is gone.
+TEST_F(JSONLog, AReplayWithoutASpotVisitsWhatItCanRead) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  for (const char* line : {"a", "b", "c", "d"}) log->AppendLine(line);
+  const TStorageLineSpot e = log->AppendLine("e");
+  Settle(log);
+  TStorageSegmentKeys made;
+  ASSERT_TRUE(log->TakeReadableSegments(made));
+  ASSERT_EQ(made.size(), 2u);
+  // After the log's: a plain segment with a hole, which a replay from a spot
+  // after it would fail on, then one that cannot be read.
+  const std::string holed = SegmentName(), damaged = SegmentName() + ".gz";
+  TTempFolder::WriteBytes(Temp / holed, "h\r\n" + std::string(3, '\0') + "\r\n");
+  TTempFolder::WriteBytes(Temp / damaged, GzipBytes("x\r\n").substr(0, 12));
+  const std::string oldest = *std::min_element(
+      made.begin(), made.end(), [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; });
+  const std::string gone = SegmentName() + ".gz|10|1000";
+  TLogCapture logged;
+  const struct {
+    const char* Name;
+    TStorageSegmentKeys TakenIn;
+    std::vector<std::string> Visited;
+  } cases[] = {
+      {"the oldest taken in, a gone one too", {oldest, gone}, {"c", "d", "h", "e"}},
+      {"none taken in", {}, {"a", "b", "c", "d", "h", "e"}},
+  };
+  TStorageSegmentKeys readable = made;
+  readable.insert(holed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStorageSegmentKeys takenIn = c.TakenIn;
+    EXPECT_EQ(From(log, {}, takenIn), c.Visited);
+    EXPECT_EQ(takenIn, readable);
+  }
+  // From e's spot the hole before it fails the replay.
+  TStorageSegmentKeys takenIn = made;
+  EXPECT_EQ(From(log, e, takenIn), std::nullopt);
+  std::vector<std::string> reports;
+  for (const std::string& line : logged.Lines())
+    if (line.find(damaged) != std::string::npos) reports.push_back(line);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+// A replay streams: a segment is read when its turn comes, once the lines
+// before it were visited, so that a start far behind holds the spot's file
+// and one segment at a time.
+TEST_F(JSONLog, AReplayReadsEachSegmentWhenItsTurnComes) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  std::vector<TStorageLineSpot> spots;
+  for (int i = 0; i < 41; ++i) spots.push_back(log->AppendLine("n" + std::to_string(i)));
+  Settle(log);
+  ASSERT_EQ(Segments().size(), 20u);
+  // The spot in the first segment, in the middle one, in the current file.
+  for (const size_t spotSegment : {0u, 10u, 20u}) {
+    SCOPED_TRACE(spotSegment);
+    Ops->ResetCounts();
+    std::vector<int> readsAtFirstLines;
+    TStorageSegmentKeys none;
+    ASSERT_TRUE(log->ProcessLinesFrom(
+        spots[std::min<size_t>(spotSegment * 2 + 1, 40)],
+        [&](const std::string&, const TStorageLineSpot& AAt) {
+          if (AAt.Offset == 0) readsAtFirstLines.push_back(Ops->ReadsEndingWith(".gz"));
+        },
+        none));
+    // The spot's segment is read first, each other one at its turn; the
+    // current file after all.
+    std::vector<int> expected;
+    for (size_t segment = 0; segment < 20; ++segment)
+      expected.push_back(static_cast<int>(segment) + 1 + (segment < spotSegment && spotSegment < 20 ? 1 : 0));
+    expected.push_back(20);
+    EXPECT_EQ(readsAtFirstLines, expected);
+  }
 }
 
 // A hole (NUL bytes where a power cut kept a file's size but lost what was
 // written) before a spot may have held any lines: a replay from the spot
-// gives nothing, whether the hole is in the spot's own file or in a segment
-// before it. It still gives back the keys of the segments it read, so that a
-// caller who then reads the whole log can take them as read; a hole after
-// the spot is no reason to fail.
+// fails, visiting nothing, whether the hole is in the spot's own file or in
+// a segment made before it, and leaves the caller's keys as they were; a
+// hole after the spot is no reason to fail.
 TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
   TStorageJSONLRotatingLineLog* log = Log(2);
   for (const char* line : {"a", "b", "c"}) log->AppendLine(line);
@@ -664,53 +864,44 @@ TEST_F(JSONLog, AHoleBeforeASpotReplaysNothing) {
   ASSERT_EQ(Segments().size(), 1u);
   const std::string current = Temp / "srs.events.jsonl", segment = Temp / Segments()[0];
   const std::string currentBytes = TTempFolder::ReadBytes(current), segmentBytes = TTempFolder::ReadBytes(segment);
+  // Put back with its time too, so that its key holds again.
+  const TDateTime segmentWritten = Ops->GetFileModifiedDate(segment);
   const std::string hole(3, '\0');
-  TStorageSegmentKeys readable;
-  const auto from = [&]() -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> lines;
-    if (!log->ProcessLinesFrom(d, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
-      return std::nullopt;
-    return lines;
-  };
-  ASSERT_EQ(from(), (std::vector<std::string>{"d"}));
-  const TStorageSegmentKeys known = readable;
+  TStorageSegmentKeys takenIn;
+  ASSERT_EQ(From(log, d, takenIn), (std::vector<std::string>{"a", "b", "c", "d"}));
+  const TStorageSegmentKeys known = takenIn;
   const struct {
     const char* Name;
     std::string Path, Bytes;
-    bool Replays;
+    std::optional<std::vector<std::string>> Visited;
   } cases[] = {
-      {"in the spot's file", current, std::string(1, '\0') + "\r\nd\r\n", false},
-      {"in a segment before", segment, GzipBytes("a\r\n" + hole), false},
-      {"in a plain segment before", Temp / SegmentName(), "x\r\n" + hole, false},
-      {"after the spot", current, currentBytes + hole, true},
+      {"in the spot's file", current, std::string(1, '\0') + "\r\nd\r\n", std::nullopt},
+      {"in a segment before", segment, GzipBytes("a\r\n" + hole), std::nullopt},
+      {"in a plain segment before", Temp / SegmentName(), "x\r\n" + hole, std::nullopt},
+      {"after the spot", current, currentBytes + hole, std::vector<std::string>{"c", "d"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TTempFolder::WriteBytes(c.Path, c.Bytes);
-    readable = known;
-    const std::optional<std::vector<std::string>> lines = from();
-    EXPECT_EQ(lines.has_value(), c.Replays);
-    if (lines) {
-      EXPECT_EQ(lines->front(), "d");
-    }
-    // A plain segment is known by its name too.
-    ASSERT_EQ(readable.size(), c.Path == current || c.Path == segment ? 1u : 2u);
-    // The segment with its hole is known now: it is not read again.
-    if (c.Path == segment) {
-      EXPECT_EQ(from(), (std::vector<std::string>{"d"}));
+    takenIn = known;
+    EXPECT_EQ(From(log, d, takenIn), c.Visited);
+    if (!c.Visited) {
+      EXPECT_TRUE(Visits.empty());
+      EXPECT_EQ(takenIn, known);
     }
     TTempFolder::WriteBytes(current, currentBytes);
     TTempFolder::WriteBytes(segment, segmentBytes);
+    Ops->SetFileModifiedDate(segment, segmentWritten);
     if (c.Path != current && c.Path != segment) std::filesystem::remove(c.Path);
   }
 }
 
 // A line before a spot that fails the caller's check (a power cut ran it into
 // the tail of another or cut it short, leaving no hole) may have been the only
-// line of a record of the caller's: a replay from the spot gives nothing,
-// whether the line is in the spot's own file or in a segment read before it.
-// Only what the replay reads is checked: the lines of a segment known by its
-// key are not, nor is a line after the spot a reason to fail.
+// line of a record of the caller's: a replay from the spot fails, whether the
+// line is in the spot's own file or in a segment read that was made before
+// it. Only what the replay reads is checked: the lines of a segment taken in
+// are not, nor is a line after the spot a reason to fail.
 TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
   TStorageJSONLRotatingLineLog* log = Log(3);
   for (const char* line : {"a", "b", "c", "d"}) log->AppendLine(line);
@@ -725,72 +916,70 @@ TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
     checked.push_back(ALine);
     return !ALine.starts_with("#");
   };
-  TStorageSegmentKeys readable;
-  const auto from = [&]() -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> lines;
+  TStorageSegmentKeys takenIn;
+  const auto from = [&] {
     checked.clear();
-    if (!log->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable, whole))
-      return std::nullopt;
-    return lines;
+    return From(log, e, takenIn, whole);
   };
-  ASSERT_EQ(from(), (std::vector<std::string>{"e"}));
-  EXPECT_EQ(checked, (std::vector<std::string>{"a", "b", "c", "d"}));
-  const TStorageSegmentKeys known = readable;
-  ASSERT_EQ(from(), (std::vector<std::string>{"e"}));
-  EXPECT_EQ(checked, (std::vector<std::string>{"d"})) << "a segment known by its key was checked";
+  ASSERT_EQ(from(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  // The spot's file first, before any line is visited.
+  EXPECT_EQ(checked, (std::vector<std::string>{"d", "a", "b", "c"}));
+  const TStorageSegmentKeys known = takenIn;
+  ASSERT_EQ(from(), (std::vector<std::string>{"d", "e"}));
+  EXPECT_EQ(checked, (std::vector<std::string>{"d"})) << "a segment taken in was checked";
   const struct {
     const char* Name;
     std::string Path, Bytes;
-    std::optional<std::vector<std::string>> Replayed;
+    std::optional<std::vector<std::string>> Visited;
   } cases[] = {
       {"in the spot's file", current, "#\r\ne\r\n", std::nullopt},
       {"in a segment before", segment, GzipBytes("a\r\n#bc\r\n"), std::nullopt},
       {"in a plain segment before", Temp / SegmentName(), "#x\r\n", std::nullopt},
-      {"after the spot", current, currentBytes + "#f\r\n", std::vector<std::string>{"e", "#f"}},
+      {"after the spot", current, currentBytes + "#f\r\n", std::vector<std::string>{"d", "e", "#f"}},
   };
   const std::string segmentBytes = TTempFolder::ReadBytes(segment);
+  // Put back with its time too, so that its key holds again.
+  const TDateTime segmentWritten = Ops->GetFileModifiedDate(segment);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TTempFolder::WriteBytes(c.Path, c.Bytes);
-    readable = known;
-    EXPECT_EQ(from(), c.Replayed);
+    takenIn = known;
+    EXPECT_EQ(from(), c.Visited);
+    if (!c.Visited) {
+      EXPECT_TRUE(Visits.empty());
+      EXPECT_EQ(takenIn, known);
+    }
     TTempFolder::WriteBytes(current, currentBytes);
     TTempFolder::WriteBytes(segment, segmentBytes);
+    Ops->SetFileModifiedDate(segment, segmentWritten);
     if (c.Path != current && c.Path != segment) std::filesystem::remove(c.Path);
   }
 }
 
-// A replay from a spot takes the segments whose keys it is given as read,
-// and gives back the key of every segment it knows to be readable, as the
-// worker gives those it wrote; a segment whose size or time of last write
-// changed since is read again.
+// A replay from a spot takes the segments whose keys it is given as taken
+// in, and gives back the key of every segment taken in now, as the worker
+// gives those it wrote; a segment whose size or time of last write changed
+// since is read again.
 TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   TStorageJSONLRotatingLineLog* log = Log(2);
   for (const char* line : {"a", "b", "c", "d", "e"}) log->AppendLine(line);
   Settle(log);
   const TStorageLineSpot f = log->AppendLine("f");
-  const std::vector<std::string> segments = Segments();
+  std::vector<std::string> segments = Segments();
   ASSERT_EQ(segments.size(), 2u);
+  // The first made first: [a b], then [c d].
+  std::sort(segments.begin(), segments.end(),
+            [](const std::string& A, const std::string& B) { return CompareCompactIds(A, B) < 0; });
   // The worker read back what it wrote, and hands that out once.
   TStorageSegmentKeys made;
   EXPECT_TRUE(log->TakeReadableSegments(made));
   EXPECT_FALSE(log->TakeReadableSegments(made));
   EXPECT_EQ(made.size(), 2u);
-  TStorageSegmentKeys readable;
-  const auto from = [&]() -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> lines;
-    if (!log->ProcessLinesFrom(f, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
-      return std::nullopt;
-    return lines;
-  };
-  // "e" stands before "f" in the current file, so only f's line on.
-  EXPECT_EQ(from(), std::vector<std::string>{"f"});
-  EXPECT_EQ(readable, made);
-  for (const std::string& segment : segments)
-    EXPECT_EQ(std::count_if(readable.begin(), readable.end(),
-                            [&](const std::string& AKey) { return AKey.starts_with(segment + "|"); }),
-              1)
-        << segment;
+  TStorageSegmentKeys takenIn;
+  const auto from = [&] { return From(log, f, takenIn); };
+  EXPECT_EQ(from(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(takenIn, made);
+  for (const std::string& segment : segments) EXPECT_FALSE(KeyOf(takenIn, segment).empty()) << segment;
 
   const std::string path = Temp / segments[0];
   const std::string bytes = TTempFolder::ReadBytes(path);
@@ -803,7 +992,8 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
   // Nothing of the file that its key shows changed: it is not read again.
   TTempFolder::WriteBytes(path, std::string(bytes.size(), 'x'));
   Ops->SetFileModifiedDate(path, written);
-  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  const std::vector<std::string> current{"e", "f"};
+  EXPECT_EQ(from(), current);
   const struct {
     const char* Name;
     std::function<void()> Change;
@@ -821,18 +1011,22 @@ TEST_F(JSONLog, AReplayFromASpotReadsOnlySegmentsWhoseKeysItLacks) {
     SCOPED_TRACE(change.Name);
     change.Change();
     EXPECT_EQ(from(), std::nullopt);
-    EXPECT_EQ(readable.size(), 2u) << "a failed replay changed the keys";
+    EXPECT_EQ(takenIn, made) << "a failed replay changed the keys";
     restore();
-    EXPECT_EQ(from(), std::vector<std::string>{"f"});
+    EXPECT_EQ(from(), current);
   }
-  // A segment that is gone took lines the caller may lack: nothing is known
-  // then, and its key goes, so that once the caller has what it lacked the
-  // next replay goes from the spot again.
+  // A segment that is gone took lines the caller may lack: nothing is visited
+  // and its key stays, until the caller, once it has what it lacked, takes
+  // the keys of what is there from a replay without a spot.
   std::filesystem::remove(path);
   EXPECT_EQ(from(), std::nullopt);
-  ASSERT_EQ(readable.size(), 1u);
-  EXPECT_TRUE(readable.begin()->starts_with(segments[1] + "|"));
-  EXPECT_EQ(from(), std::vector<std::string>{"f"});
+  EXPECT_TRUE(Visits.empty());
+  EXPECT_EQ(takenIn, made);
+  takenIn.clear();
+  EXPECT_EQ(From(log, {}, takenIn), (std::vector<std::string>{"c", "d", "e", "f"}));
+  ASSERT_EQ(takenIn.size(), 1u);
+  EXPECT_TRUE(takenIn.begin()->starts_with(segments[1] + "|"));
+  EXPECT_EQ(from(), current);
 }
 
 // A start (the log made, its first sweep, its first replay from a spot) lists
@@ -869,13 +1063,10 @@ TEST_F(JSONLog, AStartListsTheFolderOnceAndReadsOnlyWhatItLacks) {
     Ops->ResetCounts();
 
     TStorageJSONLRotatingLineLog* started = Log(2, base);
-    TStorageSegmentKeys readable = known;
-    std::vector<std::string> lines;
-    ASSERT_TRUE(started->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); },
-                                          readable));
+    TStorageSegmentKeys takenIn = known;
+    EXPECT_EQ(From(started, e, takenIn), (std::vector<std::string>{"x", "e"}));
     Settle(started);
-    EXPECT_EQ(lines, std::vector<std::string>{"e"});
-    EXPECT_EQ(readable.size(), 3u);
+    EXPECT_EQ(takenIn.size(), 3u);
     EXPECT_EQ(Ops->Listings, 1);
     EXPECT_EQ(Ops->ReadsOf(added), 1);
     for (const std::string& segment : segments)
@@ -885,8 +1076,8 @@ TEST_F(JSONLog, AStartListsTheFolderOnceAndReadsOnlyWhatItLacks) {
 
 // A segment the log made goes missing: removed, replaced by a folder, or
 // never on the disk (a power cut lost its move but kept the current file made
-// after it). A replay from a later spot then replays nothing, even before
-// the segment was compressed.
+// after it). A replay from a later spot then visits nothing, even before the
+// segment was compressed, until the caller takes the keys of what is there.
 TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
   const struct {
     const char* Name;
@@ -904,7 +1095,7 @@ TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
     SCOPED_TRACE(c.Name);
     const std::string base = "log" + std::to_string(++n) + ".jsonl";
     TStorageJSONLRotatingLineLog* log = Log(2, base);
-    TStorageSegmentKeys readable;
+    TStorageSegmentKeys takenIn;
     for (const char* line : {"a", "b", "c"}) log->AppendLine(line);
     Settle(log);
     Ops->FailGzWrites = c.Plain;
@@ -912,13 +1103,8 @@ TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
     const TStorageLineSpot e = log->AppendLine("e");
     Settle(log);
     Ops->FailGzWrites = false;
-    log->TakeReadableSegments(readable);
-    const auto from = [&]() -> std::optional<std::vector<std::string>> {
-      std::vector<std::string> lines;
-      if (!log->ProcessLinesFrom(e, [&](const std::string& line, int32_t) { lines.push_back(line); }, readable))
-        return std::nullopt;
-      return lines;
-    };
+    log->TakeReadableSegments(takenIn);
+    const auto from = [&] { return From(log, e, takenIn); };
     ASSERT_EQ(from(), std::vector<std::string>{"e"});
     std::vector<std::string> segments = Segments(base);
     std::erase_if(segments, [&](const std::string& AName) { return AName.find(base) == std::string::npos; });
@@ -930,8 +1116,16 @@ TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
     ASSERT_EQ(gone.ends_with(".gz"), !c.Plain);
     std::filesystem::remove(gone);
     if (c.Folder) std::filesystem::create_directory(gone);
+    const TStorageSegmentKeys given = takenIn;
     EXPECT_EQ(from(), std::nullopt);
-    // The caller that wrote the lost lines again finds the spot again.
+    EXPECT_TRUE(Visits.empty());
+    EXPECT_EQ(takenIn, given);
+    // The caller that wrote the lost lines again reads without a spot; it
+    // then finds the spot again.
+    TStorageSegmentKeys there;
+    ASSERT_TRUE(From(log, {}, there));
+    EXPECT_EQ(there.size(), 1u);
+    takenIn = there;
     EXPECT_EQ(from(), std::vector<std::string>{"e"});
   }
 }
