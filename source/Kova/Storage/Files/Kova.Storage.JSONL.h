@@ -47,17 +47,20 @@
 //   written, except the spot's own; the worker reads back each segment it
 //   writes and hands out its key (TakeReadableSegments). A rotation hands out
 //   the moved segment's plain name until then, and a replay gives back a
-//   plain segment's name as its key. A spot is looked for in the segment of
-//   its name, or with none in the current file; the replay visits nothing
-//   when no whole line stands there, when a hole (a NUL byte) or a line that
-//   fails the caller's check stands before it in that file, or when a
-//   segment a key names is gone (removed, a folder in its place, or a move a
-//   power cut lost): the lines written there are lost, and only the names of
-//   the segments listed anyway are checked. A segment that cannot be read,
-//   or one made before the spot's that holds such a hole or line, fails the
-//   replay when its turn comes, after the lines before it were visited.
-//   Without a spot a segment that cannot be read is skipped and nothing is
-//   checked. It streams: it holds the spot's file and one other at a time.
+//   plain segment's name as its key; a replay that holds gives back the keys
+//   of every segment skipped or read, one that fails the caller's as they
+//   were. A spot is looked for in the segment of its name, or with none in
+//   the current file; the replay fails, visiting nothing, when no whole line
+//   stands there, when a hole (a NUL byte) or a line that fails the caller's
+//   check stands before it in that file, or when a segment a key names is
+//   gone (removed, a folder in its place, or a move a power cut lost): the
+//   lines written there are lost, and only the names of the segments listed
+//   anyway are checked. A segment that cannot be read, or one made before
+//   the spot's that holds such a hole or line, fails it when its turn comes,
+//   after the lines before it were visited: the caller then discards what it
+//   did with them. Without a spot a segment that cannot be read is skipped
+//   and nothing is checked. It streams: it holds the spot's file and one
+//   other at a time.
 //   A spot made stale by another log's appends or rotations over the same
 //   file may miss or find another line: the caller checks that the line is
 //   its own.

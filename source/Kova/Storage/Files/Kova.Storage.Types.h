@@ -69,19 +69,20 @@ public:
   // Every stored line in order, numbered from 1.
   virtual void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) = 0;
   // Visits every non-blank line of every file the caller has not taken in,
-  // with its spot: the segments in the order they were made, then the
-  // current file, each whole and in order. A segment whose key ATakenIn
-  // holds is not read, unless the spot is in it. An empty ASpot.File is no
-  // spot: a segment that cannot be read is then skipped. With a spot: false,
-  // and ATakenIn as given, when no whole line stands there (a power cut took
-  // it, or the log is not the one the spot was taken in), a hole (a power
-  // cut kept a file's size but not all its data) or a line that fails AWhole
-  // (run into another or cut short) stands before it in its file, a segment
-  // ATakenIn names is gone (found before any visit), or a segment read cannot
-  // be read or, made before the spot's, holds such a hole or line (found as
-  // the files are read: the caller then discards what it did with the lines
-  // visited). Otherwise ATakenIn becomes the keys of every segment now taken
-  // in: those skipped and those read whole.
+  // with its spot as AppendLine gave it: the segments in the order they were
+  // made, then the current file, each whole and in order. A segment whose
+  // key ATakenIn holds is not read, unless the spot is in it. An empty
+  // ASpot.File is no spot: a segment that cannot be read is then skipped.
+  // With a spot: false, and ATakenIn as given, when no whole line stands
+  // there (a power cut took it, or the log is not the one the spot was taken
+  // in), a hole (a power cut kept a file's size but not all its data) or a
+  // line that fails AWhole (run into another or cut short) stands before it
+  // in its file, or a segment ATakenIn names is gone: all found before any
+  // visit. Also false, after the lines before it were visited, when a
+  // segment read cannot be read or, made before the spot's, holds such a
+  // hole or line: the caller then discards what it did with them. Otherwise
+  // ATakenIn becomes the keys of every segment now taken in: those skipped
+  // and those read whole.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
                                 TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole = {}) = 0;
   // The line at ASpot without its line end; empty when no whole line stands
