@@ -164,9 +164,9 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
                              {"event_uuid", AEventId},          {"log_file", spot.File},
                              {"log_offset", spot.Offset},       {"log_length", spot.Length}};
     // With the commit the event makes anyway: no write of its own at the start.
-    if (FEventLog->TakeReadableSegments(FReadableSegments)) FReadableSegmentsChanged = true;
-    if (FReadableSegmentsChanged)
-      Rows::SetField(record, "log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n"));
+    if (FEventLog->TakeReadableSegments(FTakenInSegments)) FTakenInChanged = true;
+    if (FTakenInChanged)
+      Rows::SetField(record, "log_taken_in", JoinText({FTakenInSegments.begin(), FTakenInSegments.end()}, "\n"));
     WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   };
   // Under the write lock, so that lines stand in the order of the rows' ids.
@@ -184,7 +184,7 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
     UserConnection().RunInSavepoint("srs_event", write);
     stopLevel.Disarm();
   }
-  FReadableSegmentsChanged = false;
+  FTakenInChanged = false;
 }
 
 void TSRSRelationalStorageAdapter::IngestAnswerEvent(const TSRSAnswerEvent& AEvent, const std::string& ALine) {
@@ -245,7 +245,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
                                 Rows::GetInt64Value(levelRow, "log_length")};
     level = {Rows::GetInt64Value(levelRow, "answer_id"), Rows::GetInt64Value(levelRow, "override_id"),
              Rows::GetStringValue(levelRow, "event_uuid")};
-    takenIn = ReadableSegmentKeys(Rows::GetStringValue(levelRow, "log_readable"));
+    takenIn = TakenInSegmentKeys(Rows::GetStringValue(levelRow, "log_taken_in"));
     const TStorageSegmentKeys stored = takenIn;
     // Its own line still at its spot: the log is the database's, up to there.
     if (!level.EventId.empty() && TSRSEventLines::EventIdOfLine(FEventLog->LineAt(spot)) == level.EventId) {
@@ -255,7 +255,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
       known = FEventLog->ProcessLinesFrom(
           spot, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn,
           [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
-      FReadableSegmentsChanged = takenIn != stored;
+      FTakenInChanged = takenIn != stored;
     }
   }
   if (!known) {
@@ -267,9 +267,9 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     ReadRowsAbove(level, pass);
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
-    FReadableSegmentsChanged = true;
+    FTakenInChanged = true;
   }
-  FReadableSegments = std::move(takenIn);
+  FTakenInSegments = std::move(takenIn);
   // Rows whose line never reached the disk, in the order they were written:
   // by time, each table's rows by id.
   std::vector<TLogPass::TRow> unlogged;
@@ -328,9 +328,9 @@ void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, cons
   TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
                            {"event_uuid", AEventId},          {"log_file", ASpot.File},
                            {"log_offset", ASpot.Offset},      {"log_length", ASpot.Length},
-                           {"log_readable", JoinText({FReadableSegments.begin(), FReadableSegments.end()}, "\n")}};
+                           {"log_taken_in", JoinText({FTakenInSegments.begin(), FTakenInSegments.end()}, "\n")}};
   WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
-  FReadableSegmentsChanged = false;
+  FTakenInChanged = false;
 }
 
 bool TSRSRelationalStorageAdapter::HasEventRow(const std::string& AEventId, bool AOverride) {
@@ -361,7 +361,7 @@ void TSRSRelationalStorageAdapter::InsertLoggedEvent(const TSRSLoggedEvent& AEve
     IngestOverrideEventLine(AEvent.Line);
 }
 
-TStorageSegmentKeys TSRSRelationalStorageAdapter::ReadableSegmentKeys(const std::string& AText) {
+TStorageSegmentKeys TSRSRelationalStorageAdapter::TakenInSegmentKeys(const std::string& AText) {
   KOVA_TRACK();
   TStorageSegmentKeys keys;
   for (std::string& key : SplitLines(AText))

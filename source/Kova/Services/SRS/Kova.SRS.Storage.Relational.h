@@ -204,12 +204,12 @@ private:
 
   // The log's segments the database has taken in whole (see
   // ProcessLinesFrom) and those this adapter made and read back since, kept
-  // in the level row's "log_readable", one key a line, so that the next
+  // in the level row's "log_taken_in", one key a line, so that the next
   // start reads only segments that changed or came since. A change is
   // written with the next event's level row.
-  static TStorageSegmentKeys ReadableSegmentKeys(const std::string& AText);
-  TStorageSegmentKeys FReadableSegments;
-  bool FReadableSegmentsChanged = false;
+  static TStorageSegmentKeys TakenInSegmentKeys(const std::string& AText);
+  TStorageSegmentKeys FTakenInSegments;
+  bool FTakenInChanged = false;
   // The learner's events from AFromDate through the whole day AToDate; a bound of 0 or less is none.
   TRelationalQueryPtr EventsBetween(const std::string& AUserId, TDate AFromDate, TDate AToDate);
   // Brings the outline cache up to the table for the learner's events from

@@ -191,7 +191,7 @@ TTableLayout CardFlagsTable() {
 }
 
 // Where the event log stands level with the event tables, and which of its
-// segments a start found readable: one row per log.
+// segments the database has taken in whole: one row per log.
 TTableLayout EventLogLevelTable() {
   return {"srs_event_log_level",
           {{"log_name", ftText, crNotNull},
@@ -201,7 +201,7 @@ TTableLayout EventLogLevelTable() {
            {"log_file", ftText, crNotNullDefault},
            {"log_offset", ftBigInt, crNotNullDefault},
            {"log_length", ftBigInt, crNotNullDefault},
-           {"log_readable", ftText, crNotNullDefault}},
+           {"log_taken_in", ftText, crNotNullDefault}},
           {{"idx_srs_event_log_level_log", {"log_name"}, true}}};
 }
 

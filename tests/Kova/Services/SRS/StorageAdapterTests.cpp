@@ -569,7 +569,7 @@ protected:
     Open(log);
     return log->WholeReplays;
   }
-  std::string LevelReadable() { return QueryText(UserConnection(), "SELECT log_readable FROM srs_event_log_level"); }
+  std::string LevelTakenIn() { return QueryText(UserConnection(), "SELECT log_taken_in FROM srs_event_log_level"); }
   // The gzipped segments in the learner's folder, once the last log's worker has made them.
   std::vector<std::string> Segments() {
     EXPECT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog*>(Logs.back()->Log())->WaitForWorker(20000));
@@ -773,19 +773,19 @@ TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNe
   EXPECT_EQ(QueryText(UserConnection(), "SELECT * FROM srs_event_log_level"), level);
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"e102"});
-  const std::string readable = LevelReadable();
+  const std::string readable = LevelTakenIn();
   EXPECT_TRUE(readable.starts_with(segments[0] + "|")) << readable;
   EXPECT_EQ(readable.find('\n'), std::string::npos) << readable;
 
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(Logs.back()->GivenReadable, TStorageSegmentKeys{readable});
   // Found by a start that was given none.
-  UserConnection().Execute("UPDATE srs_event_log_level SET log_readable = ''");
+  UserConnection().Execute("UPDATE srs_event_log_level SET log_taken_in = ''");
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_TRUE(Logs.back()->GivenReadable.empty());
-  EXPECT_EQ(LevelReadable(), "") << "written at the start";
+  EXPECT_EQ(LevelTakenIn(), "") << "written at the start";
   WriteAnswers(104, 104);
-  EXPECT_EQ(LevelReadable(), readable);
+  EXPECT_EQ(LevelTakenIn(), readable);
 
   // Cut short after it was read.
   const std::string path = Folder.At({"users", segments[0]});
@@ -798,18 +798,21 @@ TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNe
   for (int i = 1; i <= 104; ++i) EXPECT_EQ(logged.count(Format("e%d", i)), 1u) << i;
 }
 
-// A level row made before it kept the readable segments still levels from its line.
-TEST_F(SRSEventLogLevel, ALevelRowWithoutTheReadableSegmentsStillHolds) {
+// A level row of a file made before, which listed the segments a start found
+// readable rather than those it took in whole, still levels from its line;
+// its list counts for nothing.
+TEST_F(SRSEventLogLevel, ALevelRowWithoutTheSegmentsTakenInStillHolds) {
   Open();
   WriteAnswers(1, 2);
-  UserConnection().Execute("ALTER TABLE srs_event_log_level DROP COLUMN log_readable; UPDATE _schema_fingerprints "
+  UserConnection().Execute("ALTER TABLE srs_event_log_level RENAME COLUMN log_taken_in TO log_readable; UPDATE "
+                           "_schema_fingerprints "
                            "SET definition_hash = 'older' WHERE table_name = 'srs_event_log_level'");
   InsertUnloggedCopy("e3", 3);
   const std::string before = LogText();
   EXPECT_EQ(OpenCounting(), 0);
   EXPECT_EQ(LogText(), before + RebuiltLine("e3"));
   WriteAnswers(4, 4);
-  EXPECT_EQ(LevelReadable(), "");
+  EXPECT_EQ(LevelTakenIn(), "");
 }
 
 TEST_F(SRSStorageAdapter, ACardStateIsInsertedOnceThenRewrittenInPlace) {
