@@ -74,18 +74,39 @@ double TBenchProcess::TimeToFirstLine(const std::string& AProgram, const std::ve
   return ms;
 }
 
-double TBenchProcess::OwnPeakMiB() {
-  KOVA_TRACK();
-  // VmHWM, not getrusage's maxrss: Linux carries the spawning process's peak
-  // over into the maxrss of the program it starts.
+namespace {
+
+// A figure of /proc/self/status in kB ("VmHWM:", "VmRSS:"), in MiB; 0 when unknown.
+double StatusMiB(const std::string& AKey) {
   std::ifstream status("/proc/self/status");
   std::string key;
   double kibibytes = 0;
   while (status >> key) {
-    if (key == "VmHWM:") return status >> kibibytes ? kibibytes / 1024.0 : 0;
+    if (key == AKey) return status >> kibibytes ? kibibytes / 1024.0 : 0;
     status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
   return 0;
+}
+
+}  // namespace
+
+double TBenchProcess::OwnPeakMiB() {
+  KOVA_TRACK();
+  // VmHWM, not getrusage's maxrss: Linux carries the spawning process's peak
+  // over into the maxrss of the program it starts.
+  return StatusMiB("VmHWM:");
+}
+
+double TBenchProcess::OwnResidentMiB() {
+  KOVA_TRACK();
+  return StatusMiB("VmRSS:");
+}
+
+bool TBenchProcess::ResetOwnPeak() {
+  KOVA_TRACK();
+  // "5" sets VmHWM to VmRSS; getrusage's maxrss keeps the old peak.
+  std::ofstream refs("/proc/self/clear_refs");
+  return static_cast<bool>(refs << "5" << std::flush);
 }
 
 }  // namespace Kova

@@ -105,13 +105,33 @@ double TBenchProcess::TimeToFirstLine(const std::string& AProgram, const std::ve
   return ms;
 }
 
+namespace {
+
+// This process's memory counters; false when unknown.
+bool OwnMemory(PROCESS_MEMORY_COUNTERS& ACounters) {
+  ACounters = {};
+  ACounters.cb = sizeof(ACounters);
+  return GetProcessMemoryInfo(GetCurrentProcess(), &ACounters, sizeof(ACounters));
+}
+
+}  // namespace
+
 double TBenchProcess::OwnPeakMiB() {
   KOVA_TRACK();
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof(counters);
-  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))
-             ? static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0)
-             : 0;
+  PROCESS_MEMORY_COUNTERS counters;
+  return OwnMemory(counters) ? static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0) : 0;
+}
+
+double TBenchProcess::OwnResidentMiB() {
+  KOVA_TRACK();
+  PROCESS_MEMORY_COUNTERS counters;
+  return OwnMemory(counters) ? static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0) : 0;
+}
+
+bool TBenchProcess::ResetOwnPeak() {
+  KOVA_TRACK();
+  // The peak working set cannot be lowered.
+  return false;
 }
 
 }  // namespace Kova

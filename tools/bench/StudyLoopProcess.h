@@ -22,8 +22,14 @@ public:
   static double TimeToFirstLine(const std::string& AProgram, const std::vector<std::string>& AArguments,
                                 int& AExitCode);
   // This process's peak resident set (working set on Windows) so far, in
-  // MiB, since it started running this program; 0 when unknown.
+  // MiB, since it started running this program or since ResetOwnPeak; 0 when
+  // unknown.
   static double OwnPeakMiB();
+  // This process's resident set (working set on Windows) now, in MiB; 0 when unknown.
+  static double OwnResidentMiB();
+  // Lowers this process's peak to its resident set now, so that OwnPeakMiB
+  // tells the peak of what runs next; false where the system cannot (Windows).
+  static bool ResetOwnPeak();
 };
 
 }  // namespace Kova

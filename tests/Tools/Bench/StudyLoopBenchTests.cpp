@@ -1,10 +1,11 @@
 // The study-loop benchmark's parts on a small bench deck: the deck's shape,
 // a short study in-process (the child's work), a second one floored on the
-// file the first left, the result file, and the JSON line's shape. No timing
-// is checked.
+// file the first left, the result file, the JSON line's shape, and what the
+// bench processes read of themselves. No timing is checked.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <tuple>
@@ -17,6 +18,10 @@
 #include "StudyLoopReport.h"
 #include "TempFolder.h"
 #include "TestRoot.h"
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 namespace Kova {
 namespace {
@@ -271,6 +276,28 @@ TEST(StudyLoopBenchProcess, TimesAProgramToItsFirstLineAndWaitsForItsEnd) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(TBenchProcess::TimeToFirstLine("/no/such/program", {}, exitCode), -1);
   EXPECT_NE(exitCode, 0);
+}
+
+// As a child reads its own start: the peak lowered to the resident set, then
+// raised by what is touched after, and not by what was touched before.
+// Pages mapped and unmapped directly, so that no allocator keeps them.
+TEST(StudyLoopBenchProcess, ThePeakIsLoweredToTheResidentSetAndCountsWhatIsTouchedAfter) {
+  constexpr size_t kMiB = 1024 * 1024;
+  const auto touch = [](size_t ABytes) {
+    void* pages = mmap(nullptr, ABytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memset(pages, 1, ABytes);
+    munmap(pages, ABytes);
+  };
+  touch(64 * kMiB);
+  const double resident = TBenchProcess::OwnResidentMiB();
+  EXPECT_GT(resident, 0);
+  EXPECT_GE(TBenchProcess::OwnPeakMiB(), resident + 60);
+  ASSERT_TRUE(TBenchProcess::ResetOwnPeak());
+  EXPECT_LT(TBenchProcess::OwnPeakMiB(), resident + 8);
+  touch(32 * kMiB);
+  EXPECT_GE(TBenchProcess::OwnPeakMiB(), resident + 30);
+  EXPECT_LT(TBenchProcess::OwnPeakMiB(), resident + 48);
 }
 #endif
 
