@@ -3,8 +3,7 @@
 // answers, each a distinct answer line of the journal (segments of 100 lines,
 // gzipped), so the start brings every one back with the card state it derives.
 // The start is the program's (StartLearner): the stores opened as
-// Quillo::OpenQuilloStores opens them, then the bring-back for the learner and
-// the deck. Each start runs in a child process (this program with --start),
+// Quillo::OpenQuilloStores opens them, which brings the gap back. Each start runs in a child process (this program with --start),
 // which times it and reads its own peak resident set around it; the figure is
 // the time per start (`BringBack/answers:0` is the same learner with no answer
 // to bring back). Beside each it starts the same folder with the database that
@@ -61,14 +60,11 @@ constexpr const char* kLearner = Kova::TStudyLoop::DefaultUserId;
 std::string DeckId() { return Kova::TBenchDeck::DeckId(kDeckCards); }
 
 // The start the bench times, as the program starts a learner: the stores of
-// the users folder opened, then the answers the learner database lacks
-// brought back from the event log for the learner and the deck (the bench
-// deck's "deck_uuid" is its file's id).
+// the users folder opened, which brings the answers the learner database
+// lacks back from the event log (the bench deck's "deck_uuid" is its file's id).
 Quillo::TQuilloStores StartLearner(Kova::TKovaObject* AOwner, Kova::TSmartFolder* ADecks,
                                    Kova::TSmartFolder* AUsers) {
-  const Quillo::TQuilloStores stores = Quillo::OpenQuilloStores(AOwner, ADecks, DeckId(), AUsers);
-  Kova::New<Kova::TSRSSubsystem>(AOwner, stores.Adapter)->CatchUpWithEventLog(kLearner, DeckId());
-  return stores;
+  return Quillo::OpenQuilloStores(AOwner, ADecks, DeckId(), AUsers);
 }
 
 // The learner's answers after the study, as the service fills the events it

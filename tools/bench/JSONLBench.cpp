@@ -9,8 +9,8 @@
 // And a learner's start over a long event log, as the program starts its
 // stores (Quillo::OpenQuilloStores: the deck opened, the event log created
 // over the users folder, the learner database's guard, the learner store
-// opened and the storage adapter's levelling replay from its spot; then the
-// catch-up with the event log for the learner and deck), with
+// opened and the SRS subsystem made, whose take-in of the event log reads
+// from the level's spot), with
 // 1,000 and 5,000 older segments of 100 lines (and none), every segment known
 // from the start before. The log's worker finishes its first sweep outside
 // the timing, as the learner does not wait for it. The figure is
