@@ -1,6 +1,7 @@
 // TSRSRelationalStorageAdapter: the event log: writing an event line first,
 // then its row, and taking the log in at the start.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "Kova.Dev.Logger.h"
@@ -41,10 +42,7 @@ class TSRSRelationalStorageAdapter::TLogPass {
 public:
   TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
            const std::set<std::string>& AFolderLearners)
-      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {
-    KOVA_TRACK();
-    FAnyLearner = AFolderLearners.empty() && !HoldsALearner();
-  }
+      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {}
 
   // A row above the level, by its event id.
   struct TRow {
@@ -96,7 +94,10 @@ private:
   // A learner the folder names, or one the database holds (it studied here).
   bool IsFolderLearner(const std::string& ALearner) {
     KOVA_TRACK();
-    if (FAnyLearner || FFolderLearners.contains(ALearner)) return true;
+    if (FFolderLearners.contains(ALearner)) return true;
+    // Asked once, before the first event comes back.
+    if (!FAnyLearner) FAnyLearner = FFolderLearners.empty() && !HoldsALearner();
+    if (*FAnyLearner) return true;
     const auto known = FKnown.find(ALearner);
     if (known != FKnown.end()) return known->second;
     bool holds = false;
@@ -117,7 +118,7 @@ private:
   TSRSRelationalStorageAdapter& FAdapter;
   ISRSLoggedEventSink* FSink;
   const std::set<std::string>& FFolderLearners;
-  bool FAnyLearner = false;
+  std::optional<bool> FAnyLearner;
   std::unordered_map<std::string, bool> FKnown;
 };
 
