@@ -55,6 +55,8 @@ struct TDatabaseHeader {
   // The page count the header keeps; 0 when the engine would not trust it
   // and counts the file's pages instead.
   uint32_t Pages = 0;
+  // The file format bytes say a rollback journal (1), not a log (2).
+  bool KeepsAJournal = false;
 };
 
 TDatabaseHeader ReadHeader(const std::string& ADatabase) {
@@ -66,6 +68,7 @@ TDatabaseHeader ReadHeader(const std::string& ADatabase) {
   header.PageSize = size == 1 ? 65536 : size;
   // The payload fractions are fixed; any other value is no database.
   header.Valid = IsPageSize(header.PageSize) && head[21] == 64 && head[22] == 32 && head[23] == 32;
+  header.KeepsAJournal = head[18] == 1 && head[19] == 1;
   // The count holds only if the writer that set it also set the version
   // beside the change counter.
   if (BigEndian32(head, 24) == BigEndian32(head, 92)) header.Pages = BigEndian32(head, 28);
@@ -185,14 +188,14 @@ std::string IntegrityFault(TDatabaseConnection& AConnection) {
   return found;
 }
 
-// Whether the copy AFile reads whole alone, attached to AConnection as
-// "alone" beside what the log made of it; it is detached again when not.
+// Whether AFile reads whole alone, attached to AConnection as "alone" beside
+// what the leftovers made of its copy; it is detached again when not.
 bool AttachAlone(TDatabaseConnection& AConnection, const std::string& AFile) {
   bool attached = false;
   try {
-    // Immutable: the engine reads the file and nothing beside it.
+    // Immutable: the engine reads the file and nothing beside it, and locks nothing.
     TDatabaseQuery attach(AConnection, "ATTACH :file AS alone");
-    attach.Bind("file", TDatabaseFiles::URI(AFile, "immutable=1"));
+    attach.Bind("file", TDatabaseFiles::URI(AFile, "mode=ro&immutable=1"));
     attach.Execute();
     attached = true;
     TDatabaseQuery check(AConnection, "PRAGMA alone.quick_check(1)");
@@ -232,6 +235,11 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   return {Holding(pagesBefore.value_or(header.Pages), header, size).Fault, false, !pagesBefore};
 }
 
+bool TDatabaseLeftovers::KeepsAJournal(const std::string& ADatabase) {
+  KOVA_TRACK();
+  return ReadHeader(ADatabase).KeepsAJournal;
+}
+
 TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
                                                     const std::vector<std::string>& ALeftovers,
                                                     const TLeftoverOwnCheck& AOwn) {
@@ -246,9 +254,6 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   PlatformFiles::CopyFile(ADatabase, copy);
   for (const std::string& leftover : ALeftovers)
     PlatformFiles::CopyFile(leftover, copy + leftover.substr(ADatabase.size()));
-  // Only a log brings the file a newer state; a journal brings back an older one.
-  const bool logs = std::all_of(ALeftovers.begin(), ALeftovers.end(),
-                                [](const std::string& ALeftover) { return ALeftover.ends_with(kLogSuffix); });
   std::string found;
   std::string notOwn;
   {
@@ -259,7 +264,9 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
     try {
       connection.Open();
       found = IntegrityFault(connection);
-      if (found.empty() && AOwn && logs) notOwn = AOwn(connection, AttachAlone(connection, copy));
+      // The file alone from the database itself: the engine rolls a journal
+      // back into the copy as it opens it.
+      if (found.empty() && AOwn) notOwn = AOwn(connection, AttachAlone(connection, ADatabase));
     } catch (const EDatabaseError& e) {
       if (!e.IsDamagedFile()) throw;
       found = sqlite3_errstr(e.ResultCode);
@@ -267,7 +274,11 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   }
   removeAfter.Run();
   if (!found.empty()) return {"damaged once its leftover is taken in (" + found + ")"};
-  if (!notOwn.empty()) return {"its leftover is older than the database or not its own (" + notOwn + ")"};
+  if (!notOwn.empty()) {
+    TLeftoverOutcome older{"its leftover is older than the database or not its own (" + notOwn + ")"};
+    older.NotOwn = true;
+    return older;
+  }
   return {};
 }
 

@@ -194,14 +194,17 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
 
 // On a copy, the caller's check sees what a log made beside the file read
 // alone, and names a log older than the file or another database's; a file a
-// checkpoint cut short cannot be read alone, and the check is told so; a
-// journal brings back an older state by design: it is left to the engine's
-// check.
-TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
+// checkpoint cut short cannot be read alone, and the check is told so. A
+// journal is checked alike against the file as it stands, not as the engine
+// rolled it back on the copy.
+TEST_F(DatabaseLeftoversTest, ALeftoverIsCheckedAgainstTheFileReadAlone) {
   std::string checkpointed;
   const TCutState log = CommitToTheLog(checkpointed);
   const std::string older = WholeLog(10);
   const TCutState journal = CutAWriteShort(20);
+  MakeDatabase("DELETE", 40);
+  const std::string grown = TTempFolder::ReadBytes(Database());
+  std::filesystem::remove(Database());
   // Whether the check ran, and then whether it was given the file alone.
   std::optional<bool> checked;
   // Every row of the file alone is in what the leftover made.
@@ -226,7 +229,9 @@ TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
        "its leftover is older than the database or not its own (30 rows lost)", true},
       {"a checkpoint cut short", "-wal", checkpointed.substr(0, static_cast<size_t>(log.Before * kPage)), log.Leftover,
        "", false},
-      {"a write cut short", "-journal", journal.File, journal.Leftover, "", std::nullopt},
+      {"a write cut short", "-journal", journal.File, journal.Leftover, "", true},
+      {"an older journal beside the file", "-journal", grown, journal.Leftover,
+       "its leftover is older than the database or not its own (20 rows lost)", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
