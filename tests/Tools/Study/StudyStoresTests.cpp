@@ -551,6 +551,21 @@ TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn)
        },
        "", 0, false},
       {"a first start's page without the learner's tables", firstStartsPage, "", 150, true},
+      {"emptied, beside its log of every page",
+       [&] {
+         const std::string log = WholeLog();
+         TTempFolder::WriteBytes(Learner(), "");
+         TTempFolder::WriteBytes(Learner() + "-wal", log);
+       },
+       "", 150, false},
+      // As a start killed right after it gave the file its page leaves it.
+      {"a page of zeros, beside its log of every page",
+       [&] {
+         const std::string log = WholeLog();
+         TTempFolder::WriteBytes(Learner(), std::string(kPage, '\0'));
+         TTempFolder::WriteBytes(Learner() + "-wal", log);
+       },
+       "", 150, false},
       {"emptied, beside an empty log",
        [&] {
          TTempFolder::WriteBytes(Learner(), "");

@@ -450,7 +450,11 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
                      LogDataStores);
       std::erase(leftovers, look.Dropped);
     }
-    if (!leftovers.empty()) TakeInLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+    if (!leftovers.empty()) {
+      // An empty file beside a log of every page, checked on a copy, is a whole database.
+      if (look.OnACopy) TDatabaseLeftovers::GiveAPage(ADatabase, leftovers);
+      TakeInLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+    }
     ruled = true;
     break;
   }

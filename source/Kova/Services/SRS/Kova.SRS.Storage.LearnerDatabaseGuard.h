@@ -6,7 +6,9 @@
 // start's file that holds none of the learner's tables goes on, and the store
 // makes the tables as for a new learner (logged where the event log holds
 // lines, whose answers the start then brings back); so does a leftover that
-// makes only such a file. A journal or write-ahead log left beside the file
+// makes only such a file. A log of every page makes the database whatever
+// the file holds: beside an empty file, which then gets a page first, it is
+// taken in as any log is. A journal or write-ahead log left beside the file
 // is taken in by the engine, on a connection that may write, under the write
 // lock, but only when that makes a whole file of the database that is its
 // own: taken in on a copy, what it makes is whole, holds every answer and the

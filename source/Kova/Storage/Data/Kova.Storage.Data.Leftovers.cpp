@@ -137,6 +137,15 @@ TLogContent ReadLog(const std::string& ALog) {
   return content;
 }
 
+// The log's last commit holds every page of its database: taken in, it makes
+// the database whatever the file holds.
+bool HoldsEveryPage(const TLogContent& ALog) {
+  if (ALog.Pages == 0) return false;
+  for (uint32_t page = 1; page <= ALog.Pages; ++page)
+    if (!ALog.Written.count(page)) return false;
+  return true;
+}
+
 TLeftoverOutcome CutShort(int64_t AHeld, int64_t APages) {
   return {"damaged (the file holds " + std::to_string(AHeld) + " of its " + std::to_string(APages) + " pages)"};
 }
@@ -159,8 +168,8 @@ std::optional<uint32_t> PagesBeforeWrite(const std::string& AJournal) {
 // The log's committed pages stand over the file's; every page of the
 // database after the last commit must be in one of them (a checkpoint cut
 // short leaves the file shorter than its header says, the rest in the log).
-TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const std::string& ALog) {
-  const TLogContent log = ReadLog(ALog);
+TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const TLogContent& ALog) {
+  const TLogContent& log = ALog;
   if (log.Pages == 0) return {Holding(AHeader.Pages, AHeader, ASize).Fault, false, true};
   if (log.PageSize != AHeader.PageSize) return {"damaged (its log is of another page size)"};
   const int64_t held = ASize / AHeader.PageSize;
@@ -221,8 +230,11 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   KOVA_TRACK();
   const int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return BesideAMissingFile(ALeftover);
-  if (size == 0) return {"", true};
   const bool journal = ALeftover.ends_with(kJournalSuffix);
+  const TLogContent log = journal ? TLogContent{} : ReadLog(ALeftover);
+  // Whatever the file holds, an empty one once it has a page (GiveAPage).
+  if (HoldsEveryPage(log)) return {};
+  if (size == 0) return {"", true};
   const std::optional<uint32_t> pagesBefore = journal ? PagesBeforeWrite(ALeftover) : std::nullopt;
   // Whatever a write begun on an empty file put in it comes undone.
   if (pagesBefore == 0u) return {"", true};
@@ -231,8 +243,22 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   // A hot journal puts back the pages a write changed and cuts the file to
   // its size before the write, which the file must still hold; one that is
   // not hot the engine lets be.
-  if (!journal) return AfterLog(header, size, ALeftover);
+  if (!journal) return AfterLog(header, size, log);
   return {Holding(pagesBefore.value_or(header.Pages), header, size).Fault, false, !pagesBefore};
+}
+
+void TDatabaseLeftovers::GiveAPage(const std::string& ADatabase, const std::vector<std::string>& ALeftovers) {
+  KOVA_TRACK();
+  if (PlatformFiles::FileSize(ADatabase) != 0) return;
+  for (const std::string& leftover : ALeftovers) {
+    if (!leftover.ends_with(kLogSuffix)) continue;
+    const TLogContent log = ReadLog(leftover);
+    if (!HoldsEveryPage(log)) continue;
+    TDatabaseFiles::WriteReplacing(ADatabase, [&](const std::string& APartial) {
+      PlatformFiles::WriteFileFlushed(APartial, std::string(log.PageSize, '\0'));
+    });
+    return;
+  }
 }
 
 bool TDatabaseLeftovers::KeepsAJournal(const std::string& ADatabase) {
@@ -252,8 +278,12 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   removeCopy();
   TScopeGuard removeAfter(removeCopy);
   PlatformFiles::CopyFile(ADatabase, copy);
-  for (const std::string& leftover : ALeftovers)
-    PlatformFiles::CopyFile(leftover, copy + leftover.substr(ADatabase.size()));
+  std::vector<std::string> copies;
+  for (const std::string& leftover : ALeftovers) {
+    copies.push_back(copy + leftover.substr(ADatabase.size()));
+    PlatformFiles::CopyFile(leftover, copies.back());
+  }
+  GiveAPage(copy, copies);
   std::string found;
   std::string notOwn;
   {

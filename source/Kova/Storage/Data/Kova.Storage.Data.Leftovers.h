@@ -17,10 +17,12 @@ namespace Kova {
 // What taking a leftover in would make of its database.
 struct TLeftoverOutcome {
   // Empty when the result is whole: an empty file, or a database whose every
-  // page is in the file or in the leftover. Otherwise what is wrong, in words.
+  // page is in the file or in the leftover (a log of every page makes one of
+  // any file). Otherwise what is wrong, in words.
   std::string Fault;
-  // The result is an empty file: the engine drops a leftover beside one (or
-  // beside a missing file, which it makes empty), and a journal of a write
+  // The result is an empty file: the engine drops a leftover beside one (but
+  // a log of every page, once GiveAPage gave the file a page), or beside a
+  // missing file, which it makes empty; and a journal of a write
   // begun on one empties the file. Beside a missing file, only a leftover
   // that holds nothing of a database is: a log without a commit, a journal
   // that is not hot or one of a write begun on an empty file.
@@ -51,6 +53,12 @@ public:
   static std::vector<std::string> Find(const std::string& ADatabase);
   // ALeftover is one of Find's.
   static TLeftoverOutcome Outcome(const std::string& ADatabase, const std::string& ALeftover);
+  // An empty ADatabase beside a log of every page of a database, which
+  // Outcome finds whole, gets a first page of zeros (the log's stands over
+  // it), written whole through TDatabaseFiles::WriteReplacing, so that the
+  // engine takes the log in rather than drop it beside an empty file. Does
+  // nothing otherwise.
+  static void GiveAPage(const std::string& ADatabase, const std::vector<std::string>& ALeftovers);
   // The header of ADatabase says it keeps a rollback journal, not a log.
   static bool KeepsAJournal(const std::string& ADatabase);
   // ALeftovers (Find's) taken in by the engine on a copy of ADatabase and of
