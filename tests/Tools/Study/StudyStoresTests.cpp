@@ -773,6 +773,33 @@ TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
     EXPECT_EQ(logged.count(row.EventId), 1u) << row.Key() << " is not in the readable log";
 }
 
+// The cause of a failure met on the learner database, in the words of the
+// start's refusals, for code that meets one after the check: another program
+// by name and process, a full disk, a read-only disk, a folder that cannot be
+// written; none for a failure that names no cause.
+TEST_F(StudyStoresTest, AFailuresCauseIsSaidInTheRefusalsWords) {
+  const auto cause = [&](const std::exception& AError) { return TSRSLearnerDatabaseGuard::CauseOf(AError, Learner()); };
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::no_space_on_device))), "the disk is full");
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::read_only_file_system))), "the disk is read-only");
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::permission_denied))),
+            "the folder " + Users() + " cannot be written");
+  EXPECT_EQ(cause(std::runtime_error("no room for the answer")), "");
+#ifndef _WIN32
+  Study();
+  TWriterProcess writer(Learner());
+  ASSERT_TRUE(writer.Ready()) << "the writer did not take the lock";
+  TDatabaseConnection mine;
+  mine.Params.Database = Learner();
+  mine.Open();
+  try {
+    mine.Execute("BEGIN IMMEDIATE");
+    ADD_FAILURE() << "the lock was not met";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(cause(e), "another program is using it (learner-writer, process " + std::to_string(writer.Pid()) + ")");
+  }
+#endif
+}
+
 #ifndef _WIN32
 // A start that finds a leftover beside the learner database but no room on
 // the disk for the copy it checks it on: the error names both and says what
