@@ -389,8 +389,9 @@ protected:
                             const std::string& AProblem = kDamagedOnACopy) {
     const std::map<std::string, size_t> before = Digests();
     const std::string message = RaisedMessage([&] { Open(); });
-    const std::string remade =
-        AProblem == kDamagedOnACopy ? "; moving it and its leftover away makes it again from the event log beside it" : "";
+    const std::string remade = AProblem == kDamagedOnACopy
+                                   ? "; moving it and its leftover away makes it again from the event log beside it"
+                                   : "";
     EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": " + AProblem + " (")) << message;
     EXPECT_TRUE(message.ends_with("); its leftover " + ALeftover +
                                   " was not taken in. Neither was changed; a leftover that is not this database's can "

@@ -198,7 +198,8 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
       if (const size_t at = problem.find(mark); at != std::string::npos) problem.replace(at, mark.size(), std::to_string(count));
 
     // A file there, moved away with its leftover, is made again.
-    const std::string remade = damaged ? "; moving it and its leftover away makes it again from the event log beside it" : "";
+    const std::string remade =
+        damaged ? "; moving it and its leftover away makes it again from the event log beside it" : "";
     const std::map<std::string, size_t> before = Digests();
     EXPECT_EQ(RaisedMessage([&] { Open(); }),
               "Learner database " + Learner() + ": " + problem + "; its leftover " + Learner() + c.Leftover +
@@ -644,7 +645,8 @@ TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn)
     // The engine's own files come and go with its connections, the reader's too.
     const auto kept = [&] {
       std::map<std::string, size_t> files = Digests();
-      std::erase_if(files, [](const auto& AFile) { return AFile.first.ends_with("-wal") || AFile.first.ends_with("-shm"); });
+      std::erase_if(files,
+                    [](const auto& AFile) { return AFile.first.ends_with("-wal") || AFile.first.ends_with("-shm"); });
       return files;
     };
     const std::map<std::string, size_t> after = kept();

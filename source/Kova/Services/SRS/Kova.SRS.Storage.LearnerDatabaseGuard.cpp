@@ -63,6 +63,7 @@ std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
   return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
 }
 
+// Reads the log whole: only on the way to a refusal, or for a database made again.
 bool HoldsLines(IStorageLineLog& ALog) {
   bool found = false;
   ALog.ProcessLines([&](const std::string&, int32_t) { found = true; }, 4096);
@@ -276,7 +277,9 @@ void RefuseForItsCause(const EDatabaseError& AError, const std::string& ADatabas
 
 // That no file was changed, of the database and ALeftovers.
 std::string NoneChanged(const std::vector<std::string>& ALeftovers) {
-  return ALeftovers.empty() ? kLeftAsItIs : ALeftovers.size() == 1 ? "Neither was changed" : "None of the three was changed";
+  return ALeftovers.empty()         ? kLeftAsItIs
+         : ALeftovers.size() == 1 ? "Neither was changed"
+                                  : "None of the three was changed";
 }
 
 // AConnection opened on ADatabase, or the file refused when it is no
@@ -372,7 +375,8 @@ TLeftoversLook CheckLeftovers(const std::string& ADatabase, const std::vector<st
     const bool there = PlatformFiles::FileSize(ADatabase) >= 0;
     Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                      outcome.Fault + "; " + NotTakenIn({leftover})),
-           std::string("Neither was changed") + (there ? MakesAgain(HoldsLines(AEventLog), WithLeftovers({leftover})) : ""),
+           std::string("Neither was changed") +
+               (there ? MakesAgain(HoldsLines(AEventLog), WithLeftovers({leftover})) : ""),
            ABackups, backups);
   }
   if (empties || !holdsSomething) return look;
