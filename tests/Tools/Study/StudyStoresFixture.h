@@ -50,6 +50,7 @@ constexpr int64_t kDay = 86400000LL;
 constexpr const char* kBackupPrefix = "pellu-user-1";
 // The learner database's page size.
 constexpr int64_t kPage = 4096;
+constexpr const char* kDamagedOnACopy = "damaged once its leftover is taken in";
 
 inline std::string RandomBytes(size_t ACount) {
   std::mt19937 random(7);
@@ -136,61 +137,74 @@ private:
 
 // Another process that holds the write lock of a database until it is
 // killed at the end of the scope; its program is named "learner-writer".
-// It takes the lock when it is made, or, AfterALook, as soon as this
-// process first held a read lock of the database and let it go.
+// It takes the lock when it is made, or, WhenTold, once TakeTheLock tells it
+// to: the two wait on each other through pipes, never on the clock.
 class TWriterProcess {
 public:
-  enum TWhen { Now, AfterALook };
+  enum TWhen { Now, WhenTold };
   explicit TWriterProcess(const std::string& ADatabase, TWhen AWhen = Now) {
-    int ready[2];
+    int ready[2], go[2];
     if (pipe(ready) != 0) return;
-    const pid_t parent = getpid();
+    if (pipe(go) != 0) {
+      close(ready[0]);
+      close(ready[1]);
+      return;
+    }
     FPid = fork();
     if (FPid == 0) {
       // Only the engine's own calls: nothing of this process's threads.
       prctl(PR_SET_NAME, "learner-writer");
+      close(go[1]);
       sqlite3* db = nullptr;
       if (sqlite3_open(ADatabase.c_str(), &db) != SQLITE_OK) _exit(1);
-      if (AWhen == AfterALook) {
-        (void)!write(ready[1], "1", 1);
-        // The engine's read locks: the bytes after its pending and reserved ones.
-        const int file = open(ADatabase.c_str(), O_RDONLY);
-        for (bool seen = false;;) {
-          struct flock held {};
-          held.l_type = F_WRLCK;
-          held.l_whence = SEEK_SET;
-          held.l_start = 0x40000002;
-          held.l_len = 510;
-          if (fcntl(file, F_GETLK, &held) != 0) _exit(1);
-          const bool locked = held.l_type != F_UNLCK && held.l_pid == parent;
-          if (seen && !locked) break;
-          seen |= locked;
-        }
-        while (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        }
-      } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        (void)!write(ready[1], "1", 1);
-      }
+      char byte = 0;
+      if (AWhen == WhenTold && read(go[0], &byte, 1) != 1) _exit(1);
+      if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) (void)!write(ready[1], "1", 1);
       for (;;) pause();
     }
     close(ready[1]);
-    char byte = 0;
-    FReady = FPid > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
+    close(go[0]);
+    FReady = ready[0];
+    FGo = go[1];
+    if (FPid > 0 && AWhen == Now) FHolds = TakeTheLock();
   }
   ~TWriterProcess() {
+    close(FReady);
+    close(FGo);
     if (FPid <= 0) return;
     kill(FPid, SIGKILL);
     waitpid(FPid, nullptr, 0);
   }
-  bool Ready() const { return FReady; }
+  // Made Now: whether it holds the lock.
+  bool Ready() const { return FHolds; }
   pid_t Pid() const { return FPid; }
+  // Tells a writer made WhenTold to take the lock and waits until it holds
+  // it; false when it could not.
+  bool TakeTheLock() {
+    char byte = 0;
+    if (FPid <= 0 || write(FGo, "1", 1) != 1) return false;
+    return read(FReady, &byte, 1) == 1;
+  }
 
 private:
   pid_t FPid = -1;
-  bool FReady = false;
+  int FReady = -1;
+  int FGo = -1;
+  bool FHolds = false;
 };
 #endif
+
+// A write that drops every table: cut short, its journal holds every page in
+// use, each zeroed as it is freed.
+inline void DropEveryTable(TDatabaseConnection& AWriter) {
+  AWriter.Execute("PRAGMA secure_delete = ON");
+  std::vector<std::string> tables;
+  {
+    TDatabaseQuery names(AWriter, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+    while (names.Next()) tables.push_back(names.Value(0).AsText());
+  }
+  for (const std::string& table : tables) AWriter.Execute("DROP TABLE \"" + table + "\"");
+}
 
 // The learner database's file, its write-ahead log and the log's index.
 inline const std::vector<std::string> kLogFiles = {"", "-wal", "-shm"};
@@ -316,6 +330,14 @@ protected:
     return TTempFolder::ReadBytes(Learner() + "-wal");
   }
 
+  // The study tool's start: the stores opened, the learner's answers the
+  // database lacks brought back from the event log, nothing studied.
+  void Start() {
+    TStudyStores* stores = Open();
+    { TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3); }
+    stores->Free();
+  }
+
   // The users folder holds every answer of the event log in its learner
   // database, and AAnswers in all.
   void ExpectEveryAnswer(size_t AAnswers) {
@@ -361,16 +383,20 @@ protected:
   }
 
   // The start is refused for what ALeftover makes of the learner database,
-  // AProblem, both named, and no file of the users folder changes.
+  // AProblem, both named, and no file of the users folder changes. A damaged
+  // result is made again once both are moved away.
   void ExpectRefusedOnACopy(const std::string& ALeftover, const std::string& ABackup,
-                            const std::string& AProblem = "damaged once its leftover is taken in") {
+                            const std::string& AProblem = kDamagedOnACopy) {
     const std::map<std::string, size_t> before = Digests();
     const std::string message = RaisedMessage([&] { Open(); });
+    const std::string remade = AProblem == kDamagedOnACopy
+                                   ? "; moving it and its leftover away makes it again from the event log beside it"
+                                   : "";
     EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": " + AProblem + " (")) << message;
     EXPECT_TRUE(message.ends_with("); its leftover " + ALeftover +
                                   " was not taken in. Neither was changed; a leftover that is not this database's can "
-                                  "be moved away, and the database then starts as it is; the newest backup to restore "
-                                  "it from is " + ABackup + "."))
+                                  "be moved away, and the database then starts as it is" + remade +
+                                  "; the newest backup to restore it from is " + ABackup + "."))
         << message;
     EXPECT_EQ(Digests(), before) << "a file was changed";
   }

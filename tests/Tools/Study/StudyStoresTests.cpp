@@ -1,10 +1,13 @@
 // A learner folder opened as the product opens it, over damaged files made on
 // disk: each fails at once with an error that names the file and says what is
 // wrong, and the damaged file is left byte for byte as it was. A learner
-// database that lost the learner's data is never started over while the
-// learner's history lies beside it.
+// database that lost the learner's data is made again from the event log only
+// where the files leave nothing else of it; another folder's never gets in.
 #include <gtest/gtest.h>
 
+#include "Kova.Platform.ScopeGuard.h"
+#include "Kova.Storage.Helpers.h"
+#include "Kova.Storage.JSONL.h"
 #include "StudyStoresFixture.h"
 
 namespace Kova {
@@ -34,19 +37,20 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
     // refused learner database.
     std::string Expected;
   };
-  const std::string restore = ". It was left as it is; the newest backup to restore it from is {backup}.";
-  const std::string noBackup = ". It was left as it is; there is no backup in {backups} to restore it from.";
-  const std::string empty = "Learner database {file}: empty, while the learner's history lies beside it";
+  const std::string restore = "; the newest backup to restore it from is {backup}.";
+  const std::string noBackup = "; there is no backup in {backups} to restore it from.";
+  // Said where the event log holds lines.
+  const std::string left = ". It was left as it is";
+  const std::string remade = left + "; moving it away makes it again from the event log beside it";
   const std::vector<TCase> cases = {
-      {"empty learner database beside log and backups", fLearner, hBoth, Emptied, empty + restore},
-      {"empty learner database beside log lines", fLearner, hLog, Emptied, empty + noBackup},
-      {"empty learner database beside backups", fLearner, hBackups, Emptied, empty + restore},
       {"truncated learner database", fLearner, hBoth, Halved,
-       "Learner database {file}: damaged (database disk image is malformed)" + restore},
+       "Learner database {file}: damaged (database disk image is malformed)" + remade + restore},
+      {"truncated learner database beside backups alone", fLearner, hBackups, Halved,
+       "Learner database {file}: damaged (database disk image is malformed)" + left + restore},
       {"learner database of random bytes", fLearner, hLog, RandomFile,
-       "Learner database {file}: not a database (file is not a database)" + noBackup},
+       "Learner database {file}: not a database (file is not a database)" + remade + noBackup},
       {"learner database that is a text file", fLearner, hBoth, TextFile,
-       "Learner database {file}: not a database (file is not a database)" + restore},
+       "Learner database {file}: not a database (file is not a database)" + remade + restore},
       {"missing deck", fDeck, hNone, Removed, "Deck {file}: missing (unable to open database file)"},
       {"deck of random bytes", fDeck, hNone, RandomFile, "Deck {file}: not a database (file is not a database)"},
       {"truncated deck", fDeck, hNone, Halved, "Deck {file}: damaged (database disk image is malformed)"},
@@ -95,10 +99,11 @@ TEST_F(StudyStoresTest, AnEmptyLearnerDatabaseWithNoHistoryStartsANewLearner) {
 }
 
 // A start cut short in the middle of a write leaves a hot journal beside the
-// learner database. A first start's write comes undone and the learner
-// starts as new. The database keeps a log, so a later write's journal is
-// not its own: refused. A first start over a database lost beside the
-// learner's history is refused for what it is, its journal left as it is.
+// learner database, which the write switched to a journal. A first start's
+// write comes undone and the learner starts as new; a first start over a
+// database lost beside the learner's history makes it again from the event
+// log; a later write of a learner with answers comes undone, every answer
+// kept.
 TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart) {
   struct TCase {
     const char* Name;
@@ -111,17 +116,8 @@ TEST_F(StudyStoresTest, AStartCutShortInTheMiddleOfAWriteIsTakenInByTheNextStart
   };
   const std::vector<TCase> cases = {
       {"a new learner's first start", false, true, "", 0},
-      // The database keeps a log: a journal with pages is not its own.
-      {"a later start of a learner with answers", true, false,
-       "Learner database {file}: a rollback journal is not this database's own; its leftover {file}-journal was not "
-       "taken in. Neither was changed; a leftover that is not this database's can be moved away, and the database "
-       "then starts as it is; the newest backup to restore it from is {backup}.",
-       0},
-      {"a first start over a lost database beside the learner's history", true, true,
-       "Learner database {file}: left by a first start cut short, while the learner's history lies beside it; its "
-       "leftover {file}-journal was not taken in. Neither was changed; the newest backup to restore it from is "
-       "{backup}.",
-       0},
+      {"a later start of a learner with answers", true, false, "", 8},
+      {"a first start over a lost database beside the learner's history", true, true, "", 8},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -172,15 +168,12 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
     // database's pages once its leftover is taken in.
     std::string Problem;
   };
-  const std::string empty = "empty, while the learner's history lies beside it";
   const std::string halved = "damaged (the file holds {held} of its {pages} pages)";
   const std::string random = "not a database (no database header)";
   const std::vector<TCase> cases = {
-      {"emptied, beside a log", Emptied, "-wal", empty},
       {"cut to half, beside a log", Halved, "-wal", halved},
       {"random bytes, beside a log", RandomFile, "-wal", random},
       {"removed, beside a log", Removed, "-wal", "missing"},
-      {"emptied, beside a journal", Emptied, "-journal", empty},
       {"cut to half, beside a journal", Halved, "-journal", halved},
       {"random bytes, beside a journal", RandomFile, "-journal", random},
       {"removed, beside a journal", Removed, "-journal", "missing"},
@@ -204,18 +197,23 @@ TEST_F(StudyStoresTest, ALostDatabaseBesideALeftoverIsRefusedAndEveryFileKept) {
                                       {"{pages}", pages}})
       if (const size_t at = problem.find(mark); at != std::string::npos) problem.replace(at, mark.size(), std::to_string(count));
 
+    // A file there, moved away with its leftover, is made again.
+    const std::string remade =
+        damaged ? "; moving it and its leftover away makes it again from the event log beside it" : "";
     const std::map<std::string, size_t> before = Digests();
     EXPECT_EQ(RaisedMessage([&] { Open(); }),
               "Learner database " + Learner() + ": " + problem + "; its leftover " + Learner() + c.Leftover +
-                  " was not taken in. Neither was changed; the newest backup to restore it from is " + backup + ".");
+                  " was not taken in. Neither was changed" + remade + "; the newest backup to restore it from is " +
+                  backup + ".");
     EXPECT_EQ(Digests(), before) << "a file was changed";
   }
 }
 
 // A database whose header and size are whole, but whose pages the leftover
-// does not hold are not, beside the log or journal a cut left: taking the
-// leftover in would make a damaged database, so the start is refused and no
-// file of the learner's folder changes.
+// does not hold are not, beside the log or the journal of a write that
+// switched it to one, cut short: taking the leftover in would make a damaged
+// database, so the start is refused and no file of the learner's folder
+// changes.
 TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryFileKept) {
   Study(150);
   const std::string backup = MakeBackups();
@@ -250,10 +248,7 @@ TEST_F(StudyStoresTest, ALeftoverThatWouldMakeADamagedDatabaseIsRefusedAndEveryF
       CutAWriteShort(WriteAPageARow);
     if (HasFatalFailure()) return;
     TTempFolder::WriteBytes(Learner(), *c.Damage(TTempFolder::ReadBytes(Learner())));
-    if (c.Leftover == std::string("-wal"))
-      ExpectRefusedOnACopy(Learner() + c.Leftover, backup);
-    else  // refused before any copy: the database keeps no journal
-      ExpectJournalRefused(backup);
+    ExpectRefusedOnACopy(Learner() + c.Leftover, backup);
   }
 }
 
@@ -365,20 +360,9 @@ TEST_F(StudyStoresTest, ALogIsTakenInOnlyWhenItIsTheDatabasesOwnAndNewest) {
 // read alone. Each refused start changes no file, and the next start is
 // refused the same way.
 TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProof) {
-  // A write cut short that drops every table: its journal holds every page
-  // in use, each zeroed as it is freed.
-  const auto dropEveryTable = [](TDatabaseConnection& AWriter) {
-    AWriter.Execute("PRAGMA secure_delete = ON");
-    std::vector<std::string> tables;
-    {
-      TDatabaseQuery names(AWriter, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
-      while (names.Next()) tables.push_back(names.Value(0).AsText());
-    }
-    for (const std::string& table : tables) AWriter.Execute("DROP TABLE \"" + table + "\"");
-  };
   Study(40, "OtherLearner0000000002");
   const std::string othersLog = WholeLog();
-  CutAWriteShort(dropEveryTable);
+  CutAWriteShort(DropEveryTable);
   if (HasFatalFailure()) return;
   const std::string othersJournal = TTempFolder::ReadBytes(Learner() + "-journal");
   std::filesystem::remove_all(Users());
@@ -386,7 +370,7 @@ TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProo
   const std::string backup = MakeBackups();
   const std::string olderLog = WholeLog();
   const std::string before = TTempFolder::ReadBytes(Learner());
-  CutAWriteShort(dropEveryTable);
+  CutAWriteShort(DropEveryTable);
   if (HasFatalFailure()) return;
   const std::string ownJournal = TTempFolder::ReadBytes(Learner() + "-journal");
   TTempFolder::WriteBytes(Learner(), before);
@@ -417,7 +401,7 @@ TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProo
       {"the learner's own journal of 30 answers ago", ownJournal, none, false, journalRefused},
       {"the learner's own older journal beside an older log", ownJournal, olderLog, false, journalRefused},
       {"another learner's whole log beside a file whose last page is zeroed", none, othersLog, true,
-       notOwn + " (no answer and no state of the event log's learner in what it makes)"},
+       notOwn + " (no learner of what it makes has a line in the event log beside it)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -455,8 +439,8 @@ TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProo
 }
 
 // A first start cut by a power cut may leave no database but a leftover that
-// holds nothing: with no history beside it the next start is a first start;
-// with history beside it the missing database is refused as it is.
+// holds nothing: the next start is a first start, and with the learner's
+// history beside it the database is made again from the event log.
 TEST_F(StudyStoresTest, ALeftoverThatHoldsNothingBesideAMissingDatabase) {
   // What a write of a new database leaves beside it in the journal mode AMode.
   const auto leftoverOf = [&](const std::string& AMode, const std::string& ASuffix) {
@@ -490,28 +474,256 @@ TEST_F(StudyStoresTest, ALeftoverThatHoldsNothingBesideAMissingDatabase) {
     for (const bool history : {false, true}) {
       SCOPED_TRACE(std::string(c.Name) + (history ? ", with history" : ", no history"));
       std::filesystem::remove_all(Users());
-      std::string backup;
       if (history) {
         Study();
-        backup = MakeBackups();
+        MakeBackups();
         std::filesystem::remove(Learner());
       }
       std::filesystem::create_directories(Users());
-      const std::string leftover = Learner() + c.Suffix;
-      TTempFolder::WriteBytes(leftover, c.Leftover);
-      if (!history) {
-        Study(3);
-        const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
-        EXPECT_EQ(StoredAnswers(*learner).size(), 3u);
-        EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
-        continue;
-      }
-      const std::map<std::string, size_t> before = Digests();
-      EXPECT_EQ(RaisedMessage([&] { Open(); }),
-                "Learner database " + Learner() + ": missing, while the learner's history lies beside it; its leftover " +
-                    leftover + " was not taken in. Neither was changed; the newest backup to restore it from is " + backup + ".");
-      EXPECT_EQ(Digests(), before) << "a file was changed";
+      TTempFolder::WriteBytes(Learner() + c.Suffix, c.Leftover);
+      Study(3);
+      const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
+      EXPECT_EQ(StoredAnswers(*learner).size(), history ? 11u : 3u);
+      EXPECT_EQ(QueryText(*learner, "PRAGMA integrity_check"), "ok");
     }
+}
+
+// The folder's files decide what a start makes of the learner database.
+// What the event log can make, it makes: a database that holds none of the
+// learner's tables (emptied, or a first start's page), also beside a leftover
+// that makes only such a file, is made again and every answer of the log
+// comes back, which the start says. A hot journal beside a database another
+// tool switched to one is held to a log's proof: taken in when it passes.
+// Only the folder's own gets in: a database, or what a leftover makes, that
+// holds learners none of whom has a line in the event log is refused, every
+// file named and kept. The folder's own database put back from an older
+// copy or without its event log, two learners of one folder and a new
+// learner's database go on. A start that goes on changes nothing the next
+// time.
+TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn) {
+  constexpr const char* kOther = "StudyLoopLearner000002";
+  // Another learner's database and its whole log, made in a folder of its
+  // own, and the database as a write cut short leaves it beside its journal.
+  Study(40, kOther);
+  const std::string othersLog = WholeLog();
+  const std::string othersDatabase = TTempFolder::ReadBytes(Learner());
+  CutAWriteShort(WriteAPageARow);
+  if (HasFatalFailure()) return;
+  const std::string othersCutShort = TTempFolder::ReadBytes(Learner());
+  const std::string othersJournal = TTempFolder::ReadBytes(Learner() + "-journal");
+  std::filesystem::remove_all(Users());
+  Study(150);
+  const std::string backup = MakeBackups();
+  const std::string older = TTempFolder::ReadBytes(Learner());
+  KeepUsers();
+
+  // What a first start killed before the learner's tables leaves: one page.
+  const auto firstStartsPage = [&] {
+    std::filesystem::remove(Learner());
+    TDatabaseConnection first;
+    first.Params.Database = Learner();
+    first.Params.Pragmas = {{"journal_mode", "WAL"}};
+    first.Open();
+  };
+  const std::string file = "Learner database " + Learner() + ": ";
+  const std::string notOwn = "its leftover is older than the database or not its own (";
+  const std::string notTheFolders = "no learner of what it makes has a line in the event log beside it)";
+  const std::string othersDatabaseAlone =
+      "another folder's (no learner of the database has a line in the event log beside it)";
+  const std::string newest = "; the newest backup to restore it from is " + backup + ".";
+  const std::string leftoverMayGo =
+      ". Neither was changed; a leftover that is not this database's can be moved away, and the database then "
+      "starts as it is";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Leave;
+    // Empty: the start goes on, with Answers answers in the database.
+    std::string Refused;
+    size_t Answers;
+    // The start says that it makes the database again from the event log.
+    bool MadeAgain;
+  };
+  const std::vector<TCase> cases = {
+      {"emptied", [&] { TTempFolder::WriteBytes(Learner(), ""); }, "", 150, true},
+      {"emptied, beside backups and no event log",
+       [&] {
+         DropEventLog();
+         TTempFolder::WriteBytes(Learner(), "");
+       },
+       "", 0, false},
+      {"a first start's page without the learner's tables", firstStartsPage, "", 150, true},
+      {"emptied, beside its log of every page",
+       [&] {
+         const std::string log = WholeLog();
+         TTempFolder::WriteBytes(Learner(), "");
+         TTempFolder::WriteBytes(Learner() + "-wal", log);
+       },
+       "", 150, false},
+      // As a start killed right after it gave the file its page leaves it.
+      {"a page of zeros, beside its log of every page",
+       [&] {
+         const std::string log = WholeLog();
+         TTempFolder::WriteBytes(Learner(), std::string(kPage, '\0'));
+         TTempFolder::WriteBytes(Learner() + "-wal", log);
+       },
+       "", 150, false},
+      {"emptied, beside an empty log",
+       [&] {
+         TTempFolder::WriteBytes(Learner(), "");
+         TTempFolder::WriteBytes(Learner() + "-wal", "");
+       },
+       "", 150, true},
+      {"emptied, beside the hot journal of a write cut short",
+       [&] {
+         CutAWriteShort(WriteAPageARow);
+         TTempFolder::WriteBytes(Learner(), "");
+       },
+       "", 150, true},
+      {"the hot journal of a write cut short, beside a database another tool switched to a journal",
+       [&] { CutAWriteShort([](TDatabaseConnection& AWriter) { AWriter.Execute("DELETE FROM srs_answer_events"); }); },
+       "", 150, false},
+      {"the folder's own database put back from an older copy",
+       [&] {
+         Study(20, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         TTempFolder::WriteBytes(Learner(), older);
+       },
+       "", 170, false},
+      {"the folder's own database, its event log deleted", [&] { DropEventLog(); }, "", 150, false},
+      {"two learners of one folder", [&] { Study(40, kOther, kStart + 10 * kDay); }, "", 190, false},
+      {"a new learner's database, no learner in it yet",
+       [&] {
+         std::filesystem::remove(Learner());
+         Open()->Free();
+       },
+       "", 150, false},
+      {"another learner's database put in place", [&] { TTempFolder::WriteBytes(Learner(), othersDatabase); },
+       file + othersDatabaseAlone +
+           ". It was left as it is; moving it away makes it again from the event log beside it" + newest,
+       0, false},
+      {"another learner's database, beside an empty log",
+       [&] {
+         TTempFolder::WriteBytes(Learner(), othersDatabase);
+         TTempFolder::WriteBytes(Learner() + "-wal", "");
+       },
+       file + othersDatabaseAlone + "; its leftover " + Learner() +
+           "-wal was not taken in. Neither was changed; moving it and its leftover away makes it again from the "
+           "event log beside it" + newest,
+       0, false},
+      {"another learner's log, beside a first start's page",
+       [&] {
+         firstStartsPage();
+         TTempFolder::WriteBytes(Learner() + "-wal", othersLog);
+       },
+       file + notOwn + notTheFolders + "; its leftover " + Learner() + "-wal was not taken in" + leftoverMayGo +
+           newest,
+       0, false},
+      {"another learner's database and the journal of its write cut short",
+       [&] {
+         TTempFolder::WriteBytes(Learner(), othersCutShort);
+         TTempFolder::WriteBytes(Learner() + "-journal", othersJournal);
+       },
+       file + notOwn + notTheFolders + "; its leftover " + Learner() + "-journal was not taken in" + leftoverMayGo +
+           newest,
+       0, false},
+  };
+  RunCases<TCase>(cases, [&](const TCase& c) {
+    if (!c.Refused.empty()) {
+      const std::map<std::string, size_t> before = Digests();
+      EXPECT_EQ(RaisedMessage([&] { Open(); }), c.Refused);
+      EXPECT_EQ(Digests(), before) << "a file was changed";
+      return;
+    }
+    {
+      TLogCapture logged;
+      const std::string raised = RaisedMessage([&] { Start(); });
+      EXPECT_EQ(raised, "(nothing raised)");
+      if (raised != "(nothing raised)") return;
+      EXPECT_EQ(logged.Contains(Learner() + " holds no table of the learner's; it is made again from the event log"),
+                c.MadeAgain);
+    }
+    ExpectEveryAnswer(c.Answers);
+    // The engine's own files come and go with its connections, the reader's too.
+    const auto kept = [&] {
+      std::map<std::string, size_t> files = Digests();
+      std::erase_if(files,
+                    [](const auto& AFile) { return AFile.first.ends_with("-wal") || AFile.first.ends_with("-shm"); });
+      return files;
+    };
+    const std::map<std::string, size_t> after = kept();
+    Start();
+    EXPECT_EQ(kept(), after) << "the second start changed a file";
+  });
+}
+
+// An event log that reads every line back of every segment, counting how
+// often it is read whole.
+class TCountedLog : public IStorageLineLog {
+public:
+  explicit TCountedLog(IStorageLineLog& ALog) : FLog(ALog) {}
+  TStorageLineSpot AppendLine(const std::string& ALine) override { return FLog.AppendLine(ALine); }
+  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
+    ++WholeReads;
+    FLog.ProcessLines(AHandler, ABufferSize);
+  }
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
+                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) override {
+    return FLog.ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
+  }
+  std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog.LineAt(ASpot); }
+  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog.TakeReadableSegments(AReadable); }
+  int32_t WholeReads = 0;
+
+private:
+  IStorageLineLog& FLog;
+};
+
+// The check reads the event log whole only where no level row of the
+// database names a line of it as its own: a start of the folder's own
+// database reads none of it whole, also when it was put back from an older
+// copy; one without its level row, or another folder's, reads it once.
+TEST_F(StudyStoresTest, TheCheckReadsTheEventLogWholeOnlyWhereTheDatabaseIsNotLevelWithIt) {
+  Study(40, "StudyLoopLearner000002");
+  const std::string othersDatabase = TTempFolder::ReadBytes(Learner());
+  std::filesystem::remove_all(Users());
+  Study(150);
+  const std::string older = TTempFolder::ReadBytes(Learner());
+  Study(20, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+  KeepUsers();
+  const auto noLevel = [&] {
+    TDatabaseConnection learner;
+    learner.Params.Database = Learner();
+    learner.Open();
+    learner.Execute("DELETE FROM srs_event_log_level");
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Leave;
+    int32_t WholeReads;
+    bool Refused;
+  } cases[] = {
+      {"the folder's own database", [] {}, 0, false},
+      {"the folder's own database put back from an older copy",
+       [&] { TTempFolder::WriteBytes(Learner(), older); }, 0, false},
+      {"the folder's own database without its level row", noLevel, 1, false},
+      {"another folder's database", [&] { TTempFolder::WriteBytes(Learner(), othersDatabase); }, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutBackUsers();
+    c.Leave();
+    TSmartFolder* users = New<TSmartFolder>(Runtime.Runtime(), nullptr, Users());
+    TScopeGuard freeUsers([&] { users->Free(); });
+    IStorageLineLog* log = TStorageJSONL::CreateRotatingLineLog(
+        users, users->GetFile(Quillo::TQuilloRuntime::EventLogName), TStorageHelpers::DeviceId(),
+        Quillo::TQuilloRuntime::EventLogMaxLines);
+    TCountedLog counted(*log);
+    const std::string message = RaisedMessage([&] {
+      TSRSLearnerDatabaseGuard::Check(Learner(), counted,
+                                      users->GetItem(Quillo::TQuilloRuntime::BackupFolderName));
+    });
+    EXPECT_EQ(message != "(nothing raised)", c.Refused) << message;
+    EXPECT_EQ(counted.WholeReads, c.WholeReads);
+  }
 }
 
 TEST_F(StudyStoresTest, AReadOnlyFolderIsNamedAsSuch) {
@@ -561,6 +773,33 @@ TEST_F(StudyStoresTest, AnUnreadableSegmentIsNamedOnceAtStartAndKept) {
   for (const TStoredAnswer& answer : LoggedAnswers(Users(), broken)) EXPECT_TRUE(logged.insert(answer.EventId).second);
   for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users())))
     EXPECT_EQ(logged.count(row.EventId), 1u) << row.Key() << " is not in the readable log";
+}
+
+// The cause of a failure met on the learner database, in the words of the
+// start's refusals, for code that meets one after the check: another program
+// by name and process, a full disk, a read-only disk, a folder that cannot be
+// written; none for a failure that names no cause.
+TEST_F(StudyStoresTest, AFailuresCauseIsSaidInTheRefusalsWords) {
+  const auto cause = [&](const std::exception& AError) { return TSRSLearnerDatabaseGuard::CauseOf(AError, Learner()); };
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::no_space_on_device))), "the disk is full");
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::read_only_file_system))), "the disk is read-only");
+  EXPECT_EQ(cause(std::system_error(std::make_error_code(std::errc::permission_denied))),
+            "the folder " + Users() + " cannot be written");
+  EXPECT_EQ(cause(std::runtime_error("no room for the answer")), "");
+#ifndef _WIN32
+  Study();
+  TWriterProcess writer(Learner());
+  ASSERT_TRUE(writer.Ready()) << "the writer did not take the lock";
+  TDatabaseConnection mine;
+  mine.Params.Database = Learner();
+  mine.Open();
+  try {
+    mine.Execute("BEGIN IMMEDIATE");
+    ADD_FAILURE() << "the lock was not met";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(cause(e), "another program is using it (learner-writer, process " + std::to_string(writer.Pid()) + ")");
+  }
+#endif
 }
 
 #ifndef _WIN32
@@ -727,11 +966,16 @@ TEST_F(StudyStoresTest, AFolderOrAnUnwritableFileWhereTheLogOrItsIndexShouldBeIs
 // names the program as the check's own do, and no file changes.
 TEST_F(StudyStoresTest, AProgramThatTakesTheDatabaseAfterTheCheckIsNamed) {
   Study();
-  TWriterProcess writer(Learner(), TWriterProcess::AfterALook);
-  ASSERT_TRUE(writer.Ready()) << "the writer did not start";
+  TWriterProcess writer(Learner(), TWriterProcess::WhenTold);
+  bool taken = false;
+  TSRSLearnerDatabaseGuard::BeforeOpening = [&] { taken = writer.TakeTheLock(); };
+  TScopeGuard unhook([] { TSRSLearnerDatabaseGuard::BeforeOpening = nullptr; });
+  const std::string before = TTempFolder::ReadBytes(Learner());
   EXPECT_EQ(RaisedMessage([&] { Open(); }),
             "Learner database " + Learner() + ": another program is using it (learner-writer, process " +
                 std::to_string(writer.Pid()) + "). It was left as it is.");
+  EXPECT_TRUE(taken) << "the writer did not take the lock";
+  EXPECT_TRUE(TTempFolder::ReadBytes(Learner()) == before) << "the learner database was written";
 }
 
 // A start while another program holds the learner database's write lock:

@@ -12,6 +12,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.Rows.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -62,12 +63,18 @@ std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
   return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
 }
 
-// The learner's history: lines in the event log, or backups.
-bool HasHistory(IStorageLineLog& ALog, const std::vector<TBackupInfo>& ABackups) {
-  if (!ABackups.empty()) return true;
+// Reads the log whole: only on the way to a refusal, or for a database made again.
+bool HoldsLines(IStorageLineLog& ALog) {
   bool found = false;
   ALog.ProcessLines([&](const std::string&, int32_t) { found = true; }, 4096);
   return found;
+}
+
+// What moving the refused files away does where the event log holds lines
+// (ALines) to make the database again from (AFiles: "it", "it and its
+// leftover"); empty where it holds none.
+std::string MakesAgain(bool ALines, const std::string& AFiles) {
+  return ALines ? "; moving " + AFiles + " away makes it again from the event log beside it" : "";
 }
 
 // AProblem, what was done about it (ALeft), then where to restore the file
@@ -101,7 +108,7 @@ std::string WhoUses(const std::string& ADatabase) {
 // What a failure says of the learner's disk, folder or database, in words
 // that name its cause; empty when it names none. ARoom: the bytes a check
 // on a copy beside the database needs, said when the disk is full (0: none).
-std::string CauseOf(const std::exception& AError, const std::string& ADatabase, int64_t ARoom) {
+std::string CauseInWords(const std::exception& AError, const std::string& ADatabase, int64_t ARoom) {
   bool full = false, readOnly = false, denied = false;
   if (const auto* engine = dynamic_cast<const EDatabaseError*>(&AError)) {
     if (engine->IsLocked()) return "another program is using it" + WhoUses(ADatabase);
@@ -127,19 +134,16 @@ std::string CauseOf(const std::exception& AError, const std::string& ADatabase, 
 
 constexpr const char* kJournalSuffix = "-journal";
 constexpr const char* kLeftAsItIs = "It was left as it is";
-constexpr const char* kHistoryBeside = ", while the learner's history lies beside it";
-
-// What a start cut short left of the database, that its leftover would make
-// an empty file of.
-std::string WhatIsLeft(const std::string& ADatabase) {
-  const int64_t size = PlatformFiles::FileSize(ADatabase);
-  return size < 0 ? "missing" : size == 0 ? "empty" : "left by a first start cut short";
-}
 
 // Find gives one leftover or two.
 std::string Names(const std::vector<std::string>& ALeftovers) {
   return ALeftovers.size() == 1 ? "its leftover " + ALeftovers[0]
                                 : "its leftovers " + ALeftovers[0] + " and " + ALeftovers[1];
+}
+
+// The database and ALeftovers, as moving them away names them.
+std::string WithLeftovers(const std::vector<std::string>& ALeftovers) {
+  return ALeftovers.empty() ? "it" : ALeftovers.size() == 1 ? "it and its leftover" : "it and its leftovers";
 }
 
 std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
@@ -167,6 +171,53 @@ int32_t RowsNotMade(TDatabaseConnection& AConnection, const std::string& ATable,
   return missing.Value(0).AsInt32();
 }
 
+// Whether ASchema of AConnection holds a table of the learner's.
+bool HasLearnerTables(TDatabaseConnection& AConnection, const char* ASchema) {
+  TDatabaseQuery tables(AConnection, std::string("SELECT 1 FROM ") + ASchema +
+                                         ".sqlite_master WHERE type = 'table' AND name LIKE 'srs\\_%' ESCAPE '\\'");
+  return tables.Next();
+}
+
+// The learners ASchema of AConnection holds: those of its states, a few rows
+// each, and those of its answers, found through the answers' index, the
+// first answer of each learner after the one before.
+std::set<std::string> LearnersIn(TDatabaseConnection& AConnection, const char* ASchema) {
+  std::set<std::string> learners;
+  for (const char* table : {"srs_session_state", "srs_user_state", "srs_deck_state"}) {
+    if (!HasTable(AConnection, ASchema, table)) continue;
+    TDatabaseQuery rows(AConnection, std::string("SELECT DISTINCT user_uuid FROM ") + ASchema + "." + table);
+    while (rows.Next())
+      if (std::string learner = rows.Value(0).AsText(); !learner.empty()) learners.insert(std::move(learner));
+  }
+  if (!HasTable(AConnection, ASchema, "srs_answer_events")) return learners;
+  for (std::string after;;) {
+    TDatabaseQuery next(AConnection, std::string("SELECT user_uuid FROM ") + ASchema +
+                                         ".srs_answer_events WHERE user_uuid > :after ORDER BY user_uuid LIMIT 1");
+    next.Bind("after", after);
+    if (!next.Next()) return learners;
+    after = next.Value(0).AsText();
+    learners.insert(after);
+  }
+}
+
+// Whether a level row of ASchema names a line of ALog as its own: the
+// database was brought level with this log. Reads one file of the log.
+bool LevelIsInTheLog(TDatabaseConnection& AConnection, const char* ASchema, IStorageLineLog& ALog) {
+  if (!HasTable(AConnection, ASchema, "srs_event_log_level")) return false;
+  TDatabaseQuery levels(AConnection, std::string("SELECT event_uuid, log_file, log_offset, log_length FROM ") +
+                                         ASchema + ".srs_event_log_level");
+  levels.DeclareKinds({{"log_offset", rvkInt64}, {"log_length", rvkInt64}});
+  while (levels.Next()) {
+    const TRelationalRecord level = levels.Row();
+    const std::string event = TSRSStorageRows::GetStringValue(level, "event_uuid");
+    const TStorageLineSpot spot{TSRSStorageRows::GetStringValue(level, "log_file"),
+                                TSRSStorageRows::GetInt64Value(level, "log_offset"),
+                                TSRSStorageRows::GetInt64Value(level, "log_length")};
+    if (!event.empty() && TSRSEventLines::EventIdOfLine(ALog.LineAt(spot)) == event) return true;
+  }
+  return false;
+}
+
 // The learners whose lines the event log holds.
 std::set<std::string> LearnersOf(IStorageLineLog& ALog) {
   std::set<std::string> learners;
@@ -179,27 +230,25 @@ std::set<std::string> LearnersOf(IStorageLineLog& ALog) {
   return learners;
 }
 
-// Whether what the log made holds a trace of one of ALearners: the
-// learner's state or an answer.
-bool HoldsAnyOf(TDatabaseConnection& AConnection, const std::set<std::string>& ALearners) {
-  for (const char* table : {"srs_user_state", "srs_answer_events"}) {
-    if (!HasTable(AConnection, "main", table)) continue;
-    for (const std::string& learner : ALearners) {
-      TDatabaseQuery trace(AConnection,
-                           std::string("SELECT 1 FROM main.") + table + " WHERE user_uuid = :learner LIMIT 1");
-      trace.Bind("learner", learner);
-      if (trace.Next()) return true;
-    }
-  }
-  return false;
+// What shows the learners of ASchema (AWhat: what it holds in words) not to
+// be the folder's: it holds some, the event log holds lines of learners, and
+// none of its own has one. The event log is read whole only when no level
+// row names a line of it; empty when nothing shows it.
+std::string NotTheFolders(TDatabaseConnection& AConnection, const char* ASchema, const std::string& AWhat,
+                          IStorageLineLog& AEventLog) {
+  const std::set<std::string> learners = LearnersIn(AConnection, ASchema);
+  if (learners.empty() || LevelIsInTheLog(AConnection, ASchema, AEventLog)) return {};
+  const std::set<std::string> logged = LearnersOf(AEventLog);
+  if (logged.empty() || std::any_of(learners.begin(), learners.end(),
+                                    [&](const std::string& ALearner) { return logged.count(ALearner) > 0; }))
+    return {};
+  return "no learner of " + AWhat + " has a line in the event log beside it";
 }
 
 // Answers are only ever added, and the learner's row keeps the uuid it was
 // made with: what the learner's own newer log makes holds every answer and
-// the learner of the file read alone. Where the file cannot be read alone,
-// the event log still names the learner: what the log makes must hold a
-// trace of it. The event log is read only then, so a start after a crash
-// reads no more than the database and its log.
+// the learner of the file read alone. Read alone or not, what it makes must
+// be the folder's.
 TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
   return [&AEventLog](TDatabaseConnection& AConnection, bool AAlone) -> std::string {
     if (AAlone) {
@@ -208,12 +257,8 @@ TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
                " of the database not in what it makes";
       if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
         return "the database's learner not in what it makes";
-      return {};
     }
-    const std::set<std::string> learners = LearnersOf(AEventLog);
-    if (!learners.empty() && !HoldsAnyOf(AConnection, learners))
-      return "no answer and no state of the event log's learner in what it makes";
-    return {};
+    return NotTheFolders(AConnection, "main", "what it makes", AEventLog);
   };
 }
 
@@ -221,7 +266,7 @@ TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
 // are the leftovers it found not taken in (none when there are none).
 void RefuseForItsCause(const EDatabaseError& AError, const std::string& ADatabase,
                        const std::vector<std::string>& ALeftovers) {
-  const std::string cause = CauseOf(AError, ADatabase, 0);
+  const std::string cause = CauseInWords(AError, ADatabase, 0);
   if (cause.empty()) return;
   throw Exception(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                             ALeftovers.empty() ? cause + ". " + kLeftAsItIs
@@ -230,11 +275,18 @@ void RefuseForItsCause(const EDatabaseError& AError, const std::string& ADatabas
                   ".");
 }
 
+// That no file was changed, of the database and ALeftovers.
+std::string NoneChanged(const std::vector<std::string>& ALeftovers) {
+  return ALeftovers.empty()         ? kLeftAsItIs
+         : ALeftovers.size() == 1 ? "Neither was changed"
+                                  : "None of the three was changed";
+}
+
 // AConnection opened on ADatabase, or the file refused when it is no
 // database, a damaged one or one another program holds; ALeftovers as
 // RefuseForItsCause takes them.
 void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase, bool AReadOnly,
-                  TKovaFolder* ABackups, const std::vector<std::string>& ALeftovers) {
+                  IStorageLineLog& AEventLog, TKovaFolder* ABackups, const std::vector<std::string>& ALeftovers) {
   AConnection.Params.Database = ADatabase;
   AConnection.Params.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
   AConnection.Params.ReadOnly = AReadOnly;
@@ -244,54 +296,94 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
   } catch (const EDatabaseError& e) {
     RefuseForItsCause(e, ADatabase, ALeftovers);
     if (!e.IsDamagedFile()) throw;
-    Refuse(e.Message, kLeftAsItIs, ABackups, BackupsIn(ABackups));
+    Refuse(e.Message, kLeftAsItIs + MakesAgain(HoldsLines(AEventLog), WithLeftovers(ALeftovers)), ABackups,
+           BackupsIn(ABackups));
   }
+}
+
+// Refuses ADatabase, read alone, when its learners are not the folder's;
+// ALeftovers: those found beside it, which hold nothing. Before anything is
+// taken in, dropped or opened beside it: every file stays as it is. A file
+// the engine cannot read alone is left to the open after, which names what
+// is wrong.
+void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+                        IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
+  if (PlatformFiles::FileSize(ADatabase) <= 0) return;
+  TDatabaseConnection connection;
+  connection.Params.Database = ":memory:";
+  connection.Open();
+  std::string problem;
+  try {
+    // Immutable: the engine reads the file and nothing beside it, and locks nothing.
+    TDatabaseQuery attach(connection, "ATTACH :file AS alone");
+    attach.Bind("file", TDatabaseFiles::URI(ADatabase, "mode=ro&immutable=1"));
+    attach.Execute();
+    problem = NotTheFolders(connection, "alone", "the database", AEventLog);
+  } catch (const EDatabaseError& e) {
+    if (!e.IsDamagedFile()) throw;
+  }
+  if (problem.empty()) return;
+  Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                   "another folder's (" + problem + ")" +
+                                       (ALeftovers.empty() ? std::string() : "; " + NotTakenIn(ALeftovers))),
+         NoneChanged(ALeftovers) + MakesAgain(true, WithLeftovers(ALeftovers)), ABackups, BackupsIn(ABackups));
 }
 
 constexpr const char* kMayBeMovedAway =
     "; a leftover that is not this database's can be moved away, and the database then starts as it is";
 
+// What CheckLeftovers found: a journal beside the database that holds
+// nothing, to be dropped (empty: none), and whether the leftovers were taken
+// in on a copy, where what they make was held to the folder's rule.
+struct TLeftoversLook {
+  std::string Dropped;
+  bool OnACopy = false;
+};
+
 // Each leftover is taken in only when that makes a whole file of the
-// database: a database the engine finds whole, or a first start's own empty
-// file with no history beside it. Otherwise nothing is touched. Answers a
-// journal beside the database that holds nothing, to be dropped (empty: none).
-std::string CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
-                           IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
+// database: a database the engine finds whole, or an empty file, which the
+// store makes again. Otherwise nothing is touched.
+TLeftoversLook CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+                              IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
   bool empties = false;
   bool holdsSomething = false;
-  std::string dropped;
+  TLeftoversLook look;
   std::vector<std::string> checked;
   for (const std::string& leftover : ALeftovers) {
-    TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
-    if (outcome.Fault.empty() && outcome.Empty && HasHistory(AEventLog, backups))
-      outcome.Fault = WhatIsLeft(ADatabase) + kHistoryBeside;
+    const TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(ADatabase, leftover);
     if (outcome.Fault.empty() && leftover.ends_with(kJournalSuffix) && !outcome.Empty) {
-      // The database keeps a log, never a journal: one that holds nothing
-      // changes nothing, one that holds pages would put older ones or
-      // another database's over it.
+      // The database keeps a log: a journal that holds nothing changes
+      // nothing, one that holds pages would put older ones or another
+      // database's over it. Only where another tool switched the database
+      // to a journal and was cut short can it be the file's own: it is then
+      // held to a log's proof.
       if (outcome.HoldsNothing) {
-        dropped = leftover;
+        look.Dropped = leftover;
         continue;
       }
-      Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-                                       "a rollback journal is not this database's own; " + NotTakenIn(ALeftovers)),
-             std::string(ALeftovers.size() == 1 ? "Neither was changed" : "None of the three was changed") +
-                 kMayBeMovedAway,
-             ABackups, backups);
+      if (!TDatabaseLeftovers::KeepsAJournal(ADatabase))
+        Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                         "a rollback journal is not this database's own; " + NotTakenIn(ALeftovers)),
+               NoneChanged(ALeftovers) + kMayBeMovedAway, ABackups, backups);
     }
     empties |= outcome.Empty;
     holdsSomething |= !outcome.HoldsNothing;
     checked.push_back(leftover);
     if (outcome.Fault.empty()) continue;
+    // A missing file has nothing to move away.
+    const bool there = PlatformFiles::FileSize(ADatabase) >= 0;
     Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                      outcome.Fault + "; " + NotTakenIn({leftover})),
-           "Neither was changed", ABackups, backups);
+           std::string("Neither was changed") +
+               (there ? MakesAgain(HoldsLines(AEventLog), WithLeftovers({leftover})) : ""),
+           ABackups, backups);
   }
-  if (empties || !holdsSomething) return dropped;
-  // Pages the leftover does not hold may still be damaged, and a log may be
-  // another database's or an older one of its own: only the engine, taking
-  // it in, tells.
+  if (empties || !holdsSomething) return look;
+  look.OnACopy = true;
+  // Pages the leftover does not hold may still be damaged, and a leftover
+  // may be another database's or an older one of its own: only the engine,
+  // taking it in, tells.
   TLeftoverOutcome onACopy;
   try {
     onACopy = TDatabaseLeftovers::OutcomeOnACopy(ADatabase, checked, WhatTheLogLacks(AEventLog));
@@ -300,7 +392,7 @@ std::string CheckLeftovers(const std::string& ADatabase, const std::vector<std::
     // leftovers in on it.
     int64_t copy = PlatformFiles::FileSize(ADatabase);
     for (const std::string& leftover : checked) copy += PlatformFiles::FileSize(leftover);
-    const std::string cause = CauseOf(e, ADatabase, 2 * copy);
+    const std::string cause = CauseInWords(e, ADatabase, 2 * copy);
     throw Exception(EDatabaseError::AboutFile(
         TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
         Names(checked) + " could not be checked on a copy beside it" +
@@ -308,19 +400,22 @@ std::string CheckLeftovers(const std::string& ADatabase, const std::vector<std::
                                  "). Neither was changed; the check needs room on the disk for a copy of both."
                            : ": " + cause + ". Neither was changed.")));
   }
-  if (onACopy.Fault.empty()) return dropped;
+  if (onACopy.Fault.empty()) return look;
   Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                    onACopy.Fault + "; " + NotTakenIn(checked)),
-         std::string("Neither was changed") + kMayBeMovedAway, ABackups, backups);
+         std::string("Neither was changed") + kMayBeMovedAway +
+             (onACopy.NotOwn ? std::string() : MakesAgain(HoldsLines(AEventLog), WithLeftovers(checked))),
+         ABackups, backups);
 }
 
 // A read-only connection cannot roll back a journal a cut left, nor take in
 // a log; the engine does both for one that may write, under the write lock.
 // A first start cut short may then leave an empty file, which a commit would
 // make an empty database: the lock is let go unwritten.
-void TakeInLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers, TKovaFolder* ABackups) {
+void TakeInLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+                     IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   TDatabaseConnection recovery;
-  OpenOrRefuse(recovery, ADatabase, false, ABackups, ALeftovers);
+  OpenOrRefuse(recovery, ADatabase, false, AEventLog, ABackups, ALeftovers);
   try {
     recovery.Execute("BEGIN IMMEDIATE");
   } catch (const EDatabaseError& e) {
@@ -335,13 +430,17 @@ void TakeInLeftovers(const std::string& ADatabase, const std::vector<std::string
 
 void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   KOVA_TRACK();
+  // Whether the folder's rule was held to what the database is once its leftovers are taken in.
+  bool ruled = false;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kLookWaitSeconds);
   for (std::vector<std::string> leftovers = TDatabaseLeftovers::Find(ADatabase); !leftovers.empty();
        leftovers = TDatabaseLeftovers::Find(ADatabase)) {
     const std::vector<TFileStamp> before = StampsOf(ADatabase, leftovers);
-    std::string dropped;
+    TLeftoversLook look;
     try {
-      dropped = CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+      look = CheckLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+      // Beside leftovers that hold nothing, the file alone is the database.
+      if (!look.OnACopy) RuleOnTheFileAlone(ADatabase, leftovers, AEventLog, ABackups);
     } catch (const std::exception&) {
       // Files that changed meanwhile are another process's write going on,
       // not what a cut left: the look waits for it, then looks again.
@@ -349,35 +448,51 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
       std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
       continue;
     }
-    if (!dropped.empty()) {
-      TDatabaseFiles::Remove(dropped);
-      DevLogger->Log("TSRSLearnerDatabaseGuard: dropped " + dropped + ", a rollback journal that held nothing",
+    if (!look.Dropped.empty()) {
+      TDatabaseFiles::Remove(look.Dropped);
+      DevLogger->Log("TSRSLearnerDatabaseGuard: dropped " + look.Dropped + ", a rollback journal that held nothing",
                      LogDataStores);
-      std::erase(leftovers, dropped);
+      std::erase(leftovers, look.Dropped);
     }
-    if (!leftovers.empty()) TakeInLeftovers(ADatabase, leftovers, ABackups);
+    if (!leftovers.empty()) {
+      // An empty file beside a log of every page, checked on a copy, is a whole database.
+      if (look.OnACopy) TDatabaseLeftovers::GiveAPage(ADatabase, leftovers);
+      TakeInLeftovers(ADatabase, leftovers, AEventLog, ABackups);
+    }
+    ruled = true;
     break;
   }
+  // Before the read-only open, which may leave the engine's files beside it.
+  if (!ruled) RuleOnTheFileAlone(ADatabase, {}, AEventLog, ABackups);
   const int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return;
-  if (size == 0) {
-    const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
-    if (!HasHistory(AEventLog, backups)) return;
-    Refuse(EDatabaseError::AboutFile(DatabaseLabel, ADatabase, std::string("empty") + kHistoryBeside), kLeftAsItIs,
-           ABackups, backups);
+  if (size > 0) {
+    TDatabaseConnection connection;
+    OpenOrRefuse(connection, ADatabase, true, AEventLog, ABackups, {});
+    if (HasLearnerTables(connection, "main")) return;
   }
-  TDatabaseConnection connection;
-  OpenOrRefuse(connection, ADatabase, true, ABackups, {});
+  // A first start cut short, or a file a tool emptied: the store makes the
+  // tables as for a new learner, and the start brings the event log's lines back.
+  if (HoldsLines(AEventLog))
+    DevLogger->Log("TSRSLearnerDatabaseGuard: " + ADatabase +
+                       " holds no table of the learner's; it is made again from the event log",
+                   LogDataStores);
 }
 
 void TSRSLearnerDatabaseGuard::Opening(const std::string& ADatabase, const std::function<void()>& AOpen) {
   KOVA_TRACK();
+  if (BeforeOpening) BeforeOpening();
   try {
     AOpen();
   } catch (const EDatabaseError& e) {
     if (e.IsLocked()) RefuseForItsCause(e, ADatabase, {});
     throw;
   }
+}
+
+std::string TSRSLearnerDatabaseGuard::CauseOf(const std::exception& AError, const std::string& ADatabase) {
+  KOVA_TRACK();
+  return CauseInWords(AError, ADatabase, 0);
 }
 
 }  // namespace Kova

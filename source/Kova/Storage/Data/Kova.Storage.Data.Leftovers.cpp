@@ -55,6 +55,8 @@ struct TDatabaseHeader {
   // The page count the header keeps; 0 when the engine would not trust it
   // and counts the file's pages instead.
   uint32_t Pages = 0;
+  // The file format bytes say a rollback journal (1), not a log (2).
+  bool KeepsAJournal = false;
 };
 
 TDatabaseHeader ReadHeader(const std::string& ADatabase) {
@@ -66,6 +68,7 @@ TDatabaseHeader ReadHeader(const std::string& ADatabase) {
   header.PageSize = size == 1 ? 65536 : size;
   // The payload fractions are fixed; any other value is no database.
   header.Valid = IsPageSize(header.PageSize) && head[21] == 64 && head[22] == 32 && head[23] == 32;
+  header.KeepsAJournal = head[18] == 1 && head[19] == 1;
   // The count holds only if the writer that set it also set the version
   // beside the change counter.
   if (BigEndian32(head, 24) == BigEndian32(head, 92)) header.Pages = BigEndian32(head, 28);
@@ -134,6 +137,15 @@ TLogContent ReadLog(const std::string& ALog) {
   return content;
 }
 
+// The log's last commit holds every page of its database: taken in, it makes
+// the database whatever the file holds.
+bool HoldsEveryPage(const TLogContent& ALog) {
+  if (ALog.Pages == 0) return false;
+  for (uint32_t page = 1; page <= ALog.Pages; ++page)
+    if (!ALog.Written.count(page)) return false;
+  return true;
+}
+
 TLeftoverOutcome CutShort(int64_t AHeld, int64_t APages) {
   return {"damaged (the file holds " + std::to_string(AHeld) + " of its " + std::to_string(APages) + " pages)"};
 }
@@ -156,8 +168,8 @@ std::optional<uint32_t> PagesBeforeWrite(const std::string& AJournal) {
 // The log's committed pages stand over the file's; every page of the
 // database after the last commit must be in one of them (a checkpoint cut
 // short leaves the file shorter than its header says, the rest in the log).
-TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const std::string& ALog) {
-  const TLogContent log = ReadLog(ALog);
+TLeftoverOutcome AfterLog(const TDatabaseHeader& AHeader, int64_t ASize, const TLogContent& ALog) {
+  const TLogContent& log = ALog;
   if (log.Pages == 0) return {Holding(AHeader.Pages, AHeader, ASize).Fault, false, true};
   if (log.PageSize != AHeader.PageSize) return {"damaged (its log is of another page size)"};
   const int64_t held = ASize / AHeader.PageSize;
@@ -185,14 +197,14 @@ std::string IntegrityFault(TDatabaseConnection& AConnection) {
   return found;
 }
 
-// Whether the copy AFile reads whole alone, attached to AConnection as
-// "alone" beside what the log made of it; it is detached again when not.
+// Whether AFile reads whole alone, attached to AConnection as "alone" beside
+// what the leftovers made of its copy; it is detached again when not.
 bool AttachAlone(TDatabaseConnection& AConnection, const std::string& AFile) {
   bool attached = false;
   try {
-    // Immutable: the engine reads the file and nothing beside it.
+    // Immutable: the engine reads the file and nothing beside it, and locks nothing.
     TDatabaseQuery attach(AConnection, "ATTACH :file AS alone");
-    attach.Bind("file", TDatabaseFiles::URI(AFile, "immutable=1"));
+    attach.Bind("file", TDatabaseFiles::URI(AFile, "mode=ro&immutable=1"));
     attach.Execute();
     attached = true;
     TDatabaseQuery check(AConnection, "PRAGMA alone.quick_check(1)");
@@ -218,8 +230,11 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   KOVA_TRACK();
   const int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return BesideAMissingFile(ALeftover);
-  if (size == 0) return {"", true};
   const bool journal = ALeftover.ends_with(kJournalSuffix);
+  const TLogContent log = journal ? TLogContent{} : ReadLog(ALeftover);
+  // Whatever the file holds, an empty one once it has a page (GiveAPage).
+  if (HoldsEveryPage(log)) return {};
+  if (size == 0) return {"", true};
   const std::optional<uint32_t> pagesBefore = journal ? PagesBeforeWrite(ALeftover) : std::nullopt;
   // Whatever a write begun on an empty file put in it comes undone.
   if (pagesBefore == 0u) return {"", true};
@@ -228,8 +243,27 @@ TLeftoverOutcome TDatabaseLeftovers::Outcome(const std::string& ADatabase, const
   // A hot journal puts back the pages a write changed and cuts the file to
   // its size before the write, which the file must still hold; one that is
   // not hot the engine lets be.
-  if (!journal) return AfterLog(header, size, ALeftover);
+  if (!journal) return AfterLog(header, size, log);
   return {Holding(pagesBefore.value_or(header.Pages), header, size).Fault, false, !pagesBefore};
+}
+
+void TDatabaseLeftovers::GiveAPage(const std::string& ADatabase, const std::vector<std::string>& ALeftovers) {
+  KOVA_TRACK();
+  if (PlatformFiles::FileSize(ADatabase) != 0) return;
+  for (const std::string& leftover : ALeftovers) {
+    if (!leftover.ends_with(kLogSuffix)) continue;
+    const TLogContent log = ReadLog(leftover);
+    if (!HoldsEveryPage(log)) continue;
+    TDatabaseFiles::WriteReplacing(ADatabase, [&](const std::string& APartial) {
+      PlatformFiles::WriteFileFlushed(APartial, std::string(log.PageSize, '\0'));
+    });
+    return;
+  }
+}
+
+bool TDatabaseLeftovers::KeepsAJournal(const std::string& ADatabase) {
+  KOVA_TRACK();
+  return ReadHeader(ADatabase).KeepsAJournal;
 }
 
 TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
@@ -244,11 +278,12 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   removeCopy();
   TScopeGuard removeAfter(removeCopy);
   PlatformFiles::CopyFile(ADatabase, copy);
-  for (const std::string& leftover : ALeftovers)
-    PlatformFiles::CopyFile(leftover, copy + leftover.substr(ADatabase.size()));
-  // Only a log brings the file a newer state; a journal brings back an older one.
-  const bool logs = std::all_of(ALeftovers.begin(), ALeftovers.end(),
-                                [](const std::string& ALeftover) { return ALeftover.ends_with(kLogSuffix); });
+  std::vector<std::string> copies;
+  for (const std::string& leftover : ALeftovers) {
+    copies.push_back(copy + leftover.substr(ADatabase.size()));
+    PlatformFiles::CopyFile(leftover, copies.back());
+  }
+  GiveAPage(copy, copies);
   std::string found;
   std::string notOwn;
   {
@@ -259,7 +294,9 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
     try {
       connection.Open();
       found = IntegrityFault(connection);
-      if (found.empty() && AOwn && logs) notOwn = AOwn(connection, AttachAlone(connection, copy));
+      // The file alone from the database itself: the engine rolls a journal
+      // back into the copy as it opens it.
+      if (found.empty() && AOwn) notOwn = AOwn(connection, AttachAlone(connection, ADatabase));
     } catch (const EDatabaseError& e) {
       if (!e.IsDamagedFile()) throw;
       found = sqlite3_errstr(e.ResultCode);
@@ -267,7 +304,11 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
   }
   removeAfter.Run();
   if (!found.empty()) return {"damaged once its leftover is taken in (" + found + ")"};
-  if (!notOwn.empty()) return {"its leftover is older than the database or not its own (" + notOwn + ")"};
+  if (!notOwn.empty()) {
+    TLeftoverOutcome older{"its leftover is older than the database or not its own (" + notOwn + ")"};
+    older.NotOwn = true;
+    return older;
+  }
   return {};
 }
 

@@ -192,16 +192,63 @@ TEST_F(DatabaseLeftoversTest, TellsWhatTakingALeftoverInMakesOfTheDatabase) {
   }
 }
 
+// Beside an empty file the engine drops a log; one of every page makes the
+// whole database of it, once the file has a page: the check on a copy gives
+// it one, and so does GiveAPage, written whole. The file as a kill leaves it
+// after that, a page of zeros, is whole beside the log too. A log of some
+// pages leaves the file empty.
+TEST_F(DatabaseLeftoversTest, AnEmptyFileBesideALogOfEveryPageIsGivenAPageAndTakenIn) {
+  std::string checkpointed;
+  const TCutState some = CommitToTheLog(checkpointed);
+  const std::string every = WholeLog(10);
+  const std::string log = Database() + "-wal";
+  struct TCase {
+    const char* Name;
+    std::string File;
+    const std::string& Log;
+    // The rows the engine finds; -1: the file stays empty.
+    int32_t Rows;
+  };
+  const std::vector<TCase> cases = {
+      {"an empty file beside a log of every page", "", every, 10},
+      {"a page of zeros beside a log of every page", std::string(kPage, '\0'), every, 10},
+      {"an empty file beside a log of some pages", "", some.Leftover, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Folder.Path());
+    std::filesystem::create_directories(Folder.Path());
+    TTempFolder::WriteBytes(Database(), c.File);
+    TTempFolder::WriteBytes(log, c.Log);
+    const TLeftoverOutcome outcome = TDatabaseLeftovers::Outcome(Database(), log);
+    EXPECT_EQ(outcome.Fault, "");
+    EXPECT_EQ(outcome.Empty, c.Rows < 0);
+    if (c.Rows >= 0) {
+      EXPECT_EQ(TDatabaseLeftovers::OutcomeOnACopy(Database(), {log}).Fault, "");
+    }
+    TDatabaseLeftovers::GiveAPage(Database(), {log});
+    EXPECT_EQ(TTempFolder::ReadBytes(Database()), c.Rows < 0 ? c.File : std::string(kPage, '\0'));
+    EXPECT_EQ(TTempFolder::ReadBytes(log), c.Log);
+    if (c.Rows < 0) continue;
+    const std::unique_ptr<TDatabaseConnection> connection = OpenFile(Database());
+    EXPECT_EQ(Scalar(*connection, "PRAGMA integrity_check").AsText(), "ok");
+    EXPECT_EQ(Scalar(*connection, "SELECT count(*) FROM rows").AsInt32(), c.Rows);
+  }
+}
+
 // On a copy, the caller's check sees what a log made beside the file read
 // alone, and names a log older than the file or another database's; a file a
-// checkpoint cut short cannot be read alone, and the check is told so; a
-// journal brings back an older state by design: it is left to the engine's
-// check.
-TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
+// checkpoint cut short cannot be read alone, and the check is told so. A
+// journal is checked alike against the file as it stands, not as the engine
+// rolled it back on the copy.
+TEST_F(DatabaseLeftoversTest, ALeftoverIsCheckedAgainstTheFileReadAlone) {
   std::string checkpointed;
   const TCutState log = CommitToTheLog(checkpointed);
   const std::string older = WholeLog(10);
   const TCutState journal = CutAWriteShort(20);
+  MakeDatabase("DELETE", 40);
+  const std::string grown = TTempFolder::ReadBytes(Database());
+  std::filesystem::remove(Database());
   // Whether the check ran, and then whether it was given the file alone.
   std::optional<bool> checked;
   // Every row of the file alone is in what the leftover made.
@@ -226,7 +273,9 @@ TEST_F(DatabaseLeftoversTest, ALogIsCheckedAgainstTheFileReadAlone) {
        "its leftover is older than the database or not its own (30 rows lost)", true},
       {"a checkpoint cut short", "-wal", checkpointed.substr(0, static_cast<size_t>(log.Before * kPage)), log.Leftover,
        "", false},
-      {"a write cut short", "-journal", journal.File, journal.Leftover, "", std::nullopt},
+      {"a write cut short", "-journal", journal.File, journal.Leftover, "", true},
+      {"an older journal beside the file", "-journal", grown, journal.Leftover,
+       "its leftover is older than the database or not its own (20 rows lost)", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
