@@ -85,12 +85,6 @@ protected:
     std::filesystem::copy(AFrom, Users(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
-  // The study tool's start: the stores opened and the loop made, nothing studied.
-  void Start() {
-    TStudyStores* stores = Open();
-    { TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, kStart, 3); }
-    stores->Free();
-  }
   static std::string Rows(const std::string& AUsers, const std::string& AQuery) {
     return QueryText(*OpenLearnerDatabase(AUsers), AQuery);
   }

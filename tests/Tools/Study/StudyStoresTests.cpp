@@ -665,9 +665,9 @@ public:
     ++WholeReads;
     FLog.ProcessLines(AHandler, ABufferSize);
   }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TTextLineHandler& AHandler,
-                        TStorageSegmentKeys& AReadable, const TTextLineCheck& AWhole) override {
-    return FLog.ProcessLinesFrom(ASpot, AHandler, AReadable, AWhole);
+  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
+                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) override {
+    return FLog.ProcessLinesFrom(ASpot, AVisit, ATakenIn, AWhole);
   }
   std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog.LineAt(ASpot); }
   bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog.TakeReadableSegments(AReadable); }

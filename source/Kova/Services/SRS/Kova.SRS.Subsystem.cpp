@@ -9,6 +9,8 @@
 #include "Kova.SRS.Engine.h"
 #include "Kova.SRS.Repository.h"
 #include "Kova.SRS.Service.h"
+#include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
+#include "Kova.Storage.Data.Database.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -74,11 +76,25 @@ void TSRSSubsystem::TakeInEventLog(const TSRSBringBackProgress& AProgress,
                                    const std::set<std::string>& AFolderLearners) {
   KOVA_TRACK();
   TBringBack bringBack(*FRepository, *FService, AProgress);
+  const std::string database = FAdapter->LearnerDatabaseName();
+  const auto failed = [&](const std::exception& AError) {
+    // The engine's own words name the file again; a cause in words says what to do.
+    std::string cause = TSRSLearnerDatabaseGuard::CauseOf(AError, database);
+    if (cause.empty()) {
+      cause = AError.what();
+      if (const size_t named = cause.find(database + ": "); named != std::string::npos)
+        cause.erase(0, named + database.size() + 2);
+    }
+    return "The learner database " + database + " could not be brought up to its event log: " + cause +
+           ". Nothing of it was stored.";
+  };
   try {
     FAdapter->TakeInEventLog(&bringBack, AFolderLearners);
+  } catch (const EDatabaseError& e) {
+    // Callers still tell a lock or a full disk from damage.
+    throw EDatabaseError(failed(e), e.ResultCode, e.SystemError);
   } catch (const std::exception& e) {
-    throw Exception("The learner database " + FAdapter->LearnerDatabaseName() +
-                    " could not be brought up to its event log: " + e.what());
+    throw Exception(failed(e));
   }
   if (bringBack.Answers + bringBack.Overrides == 0) return;
   DevLogger->Log(Format("TSRSSubsystem: brought back %d answers and %d overrides from the event log",

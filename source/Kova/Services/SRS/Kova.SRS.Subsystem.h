@@ -7,9 +7,10 @@
 // comes back, oldest first, in one transaction, with what it changed
 // (TSRSService::ReapplyLoggedEvent); an answer whose card left the deck is
 // named in the log and left out, one of a deck not open kept for a later
-// start. It logs how many came back. When that fails nothing is stored and
-// Exception names the learner database and the cause (another program
-// using it, a full disk) where one is known.
+// start. It logs how many came back. When that fails nothing is stored, and
+// the exception names the learner database and the cause in words (another
+// program using it, by name and process; a full disk) where one is known; an
+// engine's error stays an EDatabaseError of the same code.
 // The adapter is not owned: its creator keeps it alive as long as this object.
 // The operations are virtual so that a product's tests can stand in for the
 // engine (forcing a fault, a blocking call, a scripted card).

@@ -309,6 +309,30 @@ TEST_F(SRSServiceStorage, TheSubsystemNeedsAnAdapter) {
   EXPECT_EQ(Root->OwnedObjectCount(), owned);
 }
 
+// A lock met by the subsystem's bring-back is said in words, names the file
+// once, and stays the engine's error of a lock.
+TEST_F(SRSServiceStorage, ALockMetByTheBringBackIsSaidAsSuch) {
+  auto* adapter = New<TSRSRelationalStorageAdapter>(Root.get(), OpenDeckStore(), OpenUserStore(), OpenLog());
+  TDatabaseConnection other;
+  other.Params.Database = adapter->LearnerDatabaseName();
+  other.Open();
+  other.Execute("BEGIN IMMEDIATE");
+  bool locked = false;
+  const std::string message = RaisedMessage([&] {
+    try {
+      New<TSRSSubsystem>(Root.get(), adapter);
+    } catch (const EDatabaseError& e) {
+      locked = e.IsLocked();
+      throw;
+    }
+  });
+  other.Rollback();
+  EXPECT_EQ(message, "The learner database " + adapter->LearnerDatabaseName() +
+                         " could not be brought up to its event log: another program is using it. Nothing of it was "
+                         "stored.");
+  EXPECT_TRUE(locked) << "the kind of the engine's error is lost";
+}
+
 TEST_F(SRSServiceStorage, AStudySessionThroughTheSubsystem) {
   TSRSSubsystem* srs = New<TSRSSubsystem>(Root.get(), Adapter);
   TSRSConfig* config = New<TSRSConfig>(Root.get());
