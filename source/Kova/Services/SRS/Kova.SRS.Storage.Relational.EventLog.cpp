@@ -356,10 +356,15 @@ TSRSLoggedEvent TSRSRelationalStorageAdapter::LoggedEvent(const std::string& ALi
 
 void TSRSRelationalStorageAdapter::InsertLoggedEvent(const TSRSLoggedEvent& AEvent) {
   KOVA_TRACK();
-  if (AEvent.Answer)
-    IngestAnswerEvent(*AEvent.Answer, AEvent.Line);
-  else
+  if (!AEvent.Answer) {
     IngestOverrideEventLine(AEvent.Line);
+    return;
+  }
+  TRelationalRecord record = TSRSEventLines::AnswerEventRecord(*AEvent.Answer, AEvent.Line);
+  UserTable(AnswerEventsTable).Insert(record);
+  // Kept outlines would grow with every answer a long bring-back brings; the
+  // next read takes the days it asks for afresh.
+  FOutlines = TOutlineCache{};
 }
 
 TStorageSegmentKeys TSRSRelationalStorageAdapter::TakenInSegmentKeys(const std::string& AText) {
