@@ -1,8 +1,12 @@
 #include "QuilloRuntime.h"
 
+#include <utility>
+
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Counter.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.SRS.Storage.Relational.h"
@@ -122,10 +126,12 @@ void TQuilloRuntime::EnsureSoundsLoaded() {
   FSoundsLoaded = true;
 }
 
-void TQuilloRuntime::LoadDatabaseServices() {
+void TQuilloRuntime::LoadDatabaseServices(const TNoticeProc& ANotice) {
   KOVA_TRACK();
   if (FDatabaseLoaded) return;
   FDatabaseError.clear();
+  FNotice = ANotice;
+  TScopeGuard forgetNotice([this] { FNotice = nullptr; });
   try {
     // Without its stores the program can do nothing for the learner: a
     // failed load while the start shows the first screen ends the start.
@@ -138,7 +144,30 @@ void TQuilloRuntime::LoadDatabaseServices() {
   }
 }
 
-void TQuilloRuntime::ShowBringBack(int32_t) { KOVA_TRACK(); }
+std::string TQuilloRuntime::BringBackText(int32_t ACount) {
+  KOVA_TRACK();
+  return "Bringing back " + GroupedInteger(ACount, UserThousandSeparator()) + " answers from the journal";
+}
+
+void TQuilloRuntime::ShowBringBack(int32_t ACount) {
+  KOVA_TRACK();
+  if (ACount == 0) {
+    FBringBackStart = PerformanceCounter();
+    return;
+  }
+  // Under a second the window would only flash a text.
+  if (PerformanceCounter() - FBringBackStart <= PerformanceFrequency()) return;
+  if (FNotice) FNotice(BringBackText(ACount));
+  FBringBackShown = true;
+  // Paints alone: the loop does not run, so no input, quit or navigation
+  // comes in the middle of the start.
+  if (TTheater* theater = GetTheater()) theater->RepaintWhileBusy();
+}
+
+void TQuilloRuntime::EndBringBack() {
+  KOVA_TRACK();
+  if (std::exchange(FBringBackShown, false) && FNotice) FNotice("");
+}
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
                                TSmartFolder* AUsers) {
@@ -175,8 +204,12 @@ void TQuilloRuntime::OpenDatabases() {
   FDomainSecondary.clear();
   ResolveDeckInfo(stores.Deck, FDeckId, FTargetLanguage, FDomainSecondary);
   // Answers the database lost but the event log kept come back before anything reads them.
-  TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter, [this](int32_t ACount) { ShowBringBack(ACount); }))
-      ->CatchUpWithEventLog(FUserId, FDeckId);
+  {
+    TScopeGuard endBringBack([this] { EndBringBack(); });
+    TOwnedPtr<TSRSSubsystem>(New<TSRSSubsystem>(this, stores.Adapter, [this](int32_t ACount) { ShowBringBack(ACount); }))
+        ->CatchUpWithEventLog(FUserId, FDeckId);
+    endBringBack.Run();
+  }
   FAutoBackup = New<TAutoBackupManager>(this, FUserStore, UsersFolder->GetItem(BackupFolderName),
                                         LowerCase(AppName) + "-user-" + FUserId);
   FAutoBackup->RetentionDays(BackupRetentionDays);
