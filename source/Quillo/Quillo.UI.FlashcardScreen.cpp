@@ -34,6 +34,10 @@ constexpr KovaPoints kFlameGap = 4;
 constexpr double kStatsTextSlack = 0.3;
 constexpr KovaPoints kMinDevPanelHeight = 60;
 constexpr KovaPoints kCalibrationStripHeight = 14;
+constexpr KovaPoints kNoticeFontSize = 16;
+constexpr KovaPoints kNoticeMargin = 16;
+// Two lines of the notice's text.
+constexpr KovaPoints kNoticeHeight = 64;
 constexpr uint32_t kAnswerButtonDelayMs = 500;
 constexpr uint32_t kCopiedMs = 800;
 constexpr char kCopied[] = "Copied";
@@ -77,6 +81,13 @@ TFlashcardScreen::TFlashcardScreen(TKovaObject* AOwner, TKovaControl* AMainView,
   FAnimationLayout->SetParent(FMainView);
   FAnimationLayout->SetAlign(alClient);
   FAnimationLayout->SetColor(TQuilloControls::BackgroundColor);
+  FNoticeLabel = NewLabel("NoticeLabel", FMainView, kNoticeFontSize);
+  FNoticeLabel->SetAlignment(taCenter);
+  FNoticeLabel->SetLayout(tlCenter);
+  FNoticeLabel->SetWordWrap(true);
+  FNoticeLabel->Font()->SetColor(QuestionColor);
+  FNoticeLabel->Font()->SetWeight(fwSemiBold);
+  FNoticeLabel->SetVisible(false);
   CreateFlashcard();
   CreateDevPanel();
 
@@ -159,6 +170,18 @@ void TFlashcardScreen::UpdateDevInfo(const std::string& AText) {
   FDevPanelText = AText;
   FDevPanelLabel->SetCaption(AText);
   ResizeDevPanel();
+}
+
+void TFlashcardScreen::ShowNotice(const std::string& AText) {
+  KOVA_TRACK();
+  // A band across the middle of the main view, as it is now: the notice may
+  // come before the screen's first layout.
+  if (!AText.empty() && FMainView) {
+    const KovaPoints width = std::max<KovaPoints>(FMainView->Width() - 2 * kNoticeMargin, 1);
+    FNoticeLabel->SetBounds(kNoticeMargin, (FMainView->Height() - kNoticeHeight) / 2, width, kNoticeHeight);
+  }
+  FNoticeLabel->SetCaption(AText);
+  FNoticeLabel->SetVisible(!AText.empty());
 }
 
 void TFlashcardScreen::EliminateAnswer(int AAnswerIndex) {

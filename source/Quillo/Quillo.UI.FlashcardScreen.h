@@ -26,6 +26,9 @@
 //  - ShowFeedback fades the question and the accent line, hides the buttons
 //    and shows the overlay over them; HideFeedback undoes it, but buttons
 //    waiting for their delay appear only when it ends.
+//  - ShowNotice puts a short text in the middle of the play area, where
+//    the card's question would catch the eye, in the question's colour; it
+//    wraps when the area is narrow. "" takes it away.
 //  - A click on the developer panel copies the local time, the active deck
 //    and the panel's text, and reads "Copied" for 800 ms; nothing without text.
 // Main thread only; the timers fire on the main thread.
@@ -81,6 +84,7 @@ public:
   void HideFeedback();
   void SetCalibrationIndicator(bool AVisible);
   void UpdateDevInfo(const std::string& AText);
+  void ShowNotice(const std::string& AText);
   void EliminateAnswer(int AAnswerIndex);
   // Clears the eliminations and restores the buttons' sizes and fonts.
   void ResetEliminatedAnswers();
@@ -159,6 +163,7 @@ private:
   Kova::TKovaLabel* FProgressLabel = nullptr;
   Kova::TKovaLabel* FCalibrationLabel = nullptr;
   Kova::TKovaLayout* FAnimationLayout = nullptr;
+  Kova::TKovaLabel* FNoticeLabel = nullptr;
   Kova::TKovaLayout* FFlashcardLayout = nullptr;
   Kova::TKovaLayout* FAccentLine = nullptr;
   Kova::TKovaLabel* FQuestionLabel = nullptr;

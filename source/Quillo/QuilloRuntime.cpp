@@ -1,10 +1,13 @@
 #include "QuilloRuntime.h"
 
 #include <set>
+#include <utility>
 
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Navigation.Manager.h"
+#include "Kova.Platform.Counter.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.LearnerDatabaseGuard.h"
 #include "Kova.SRS.Storage.Relational.h"
@@ -124,10 +127,12 @@ void TQuilloRuntime::EnsureSoundsLoaded() {
   FSoundsLoaded = true;
 }
 
-void TQuilloRuntime::LoadDatabaseServices() {
+void TQuilloRuntime::LoadDatabaseServices(const TNoticeProc& ANotice) {
   KOVA_TRACK();
   if (FDatabaseLoaded) return;
   FDatabaseError.clear();
+  FNotice = ANotice;
+  TScopeGuard forgetNotice([this] { FNotice = nullptr; });
   try {
     // Without its stores the program can do nothing for the learner: a
     // failed load while the start shows the first screen ends the start.
@@ -140,7 +145,30 @@ void TQuilloRuntime::LoadDatabaseServices() {
   }
 }
 
-void TQuilloRuntime::ShowBringBack(int32_t) { KOVA_TRACK(); }
+std::string TQuilloRuntime::BringBackText(int32_t ACount) {
+  KOVA_TRACK();
+  return "Bringing back " + GroupedInteger(ACount, UserThousandSeparator()) + " answers from the journal";
+}
+
+void TQuilloRuntime::ShowBringBack(int32_t ACount) {
+  KOVA_TRACK();
+  if (ACount == 0) {
+    FBringBackStart = PerformanceCounter();
+    return;
+  }
+  // Under a second the window would only flash a text.
+  if (PerformanceCounter() - FBringBackStart <= PerformanceFrequency()) return;
+  if (FNotice) FNotice(BringBackText(ACount));
+  FBringBackShown = true;
+  // Paints alone: the loop does not run, so no input, quit or navigation
+  // comes in the middle of the start.
+  if (TTheater* theater = GetTheater()) theater->RepaintWhileBusy();
+}
+
+void TQuilloRuntime::EndBringBack() {
+  KOVA_TRACK();
+  if (std::exchange(FBringBackShown, false) && FNotice) FNotice("");
+}
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
                                TSmartFolder* AUsers, const TSRSBringBackProgress& AProgress) {
@@ -177,8 +205,10 @@ void TQuilloRuntime::OpenDatabases() {
   KOVA_TRACK();
   if (!DeckDatabaseFolder) throw Exception("DeckDatabaseFolder is nil");
   // Answers the database lost but the event log kept come back before anything reads them.
+  TScopeGuard endBringBack([this] { EndBringBack(); });
   const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder,
                                                 [this](int32_t ACount) { ShowBringBack(ACount); });
+  endBringBack.Run();
   FUserStore = stores.Learner;
   FUserId = ResolveUserId();
   FDeckId.clear();

@@ -9,6 +9,11 @@
 // objects made before the failure stay owned by the runtime until it goes.
 // The load is a start step: failed while the start shows the first screen,
 // it ends the program with exit code 1 after one message.
+//  - A bring-back from the event log that has run for more than a second
+//    says so through the load's notice ("Bringing back 1,280 answers from
+//    the journal", the number so far) and keeps the window painted, paint
+//    messages alone; its end, also a failed one, takes the text away. A
+//    shorter one shows nothing.
 //  - The learner id comes from "quillo.srs.users.json" in UsersFolder; a
 //    missing, empty or unusable id (one that cannot be part of a file name)
 //    is replaced by a new one, which becomes current and joins the list.
@@ -18,6 +23,7 @@
 //    uses is freed under it.
 // On Windows it is a TWinRuntime; natively a plain runtime without windows.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,8 +104,12 @@ public:
   // Lines joined by CR LF.
   const std::string& StartupErrors() const { return FStartupErrors; }
 
-  // Opens everything the study needs, once; see above.
-  void LoadDatabaseServices();
+  // Shows a text of the start in the play area; "" takes it away.
+  using TNoticeProc = std::function<void(const std::string& AText)>;
+
+  // Opens everything the study needs, once; see above. ANotice, when given,
+  // shows what a long bring-back says.
+  void LoadDatabaseServices(const TNoticeProc& ANotice = {});
   // Loads "correct" and "wrong" once; a failed load is tried again next time.
   void EnsureSoundsLoaded();
   void AddStartupError(const std::string& AError);
@@ -110,6 +120,9 @@ public:
   // false when there is no list. Raises naming the file when it is damaged.
   static bool ReadUserList(Kova::TSmartFolder* AUsers, std::string& ACurrentUserId,
                            std::vector<std::string>& AUserIds);
+  // What a long bring-back says of ACount answers, its thousands grouped as
+  // the learner's settings group them.
+  static std::string BringBackText(int32_t ACount);
 
 protected:
   void ShutdownApplication() override;
@@ -124,6 +137,8 @@ private:
   // While a start brings answers back from the event log (see
   // TSRSBringBackProgress): ACount brought back so far.
   void ShowBringBack(int32_t ACount);
+  // The bring-back ended: its text, if shown, goes.
+  void EndBringBack();
   bool LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds);
   void SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds);
   std::string ResolveUserId();
@@ -143,6 +158,11 @@ private:
   std::string FStartupErrors;
   Kova::IDataStore* FUserStore = nullptr;
   Kova::TAutoBackupManager* FAutoBackup = nullptr;
+  // The notice of the load under way, and the bring-back's start on the
+  // performance counter.
+  TNoticeProc FNotice;
+  int64_t FBringBackStart = 0;
+  bool FBringBackShown = false;
 };
 
 // The started runtime as Pellu's; raises when it is not one.

@@ -2,7 +2,10 @@
 // A theater and stage without a window, for the neutral model. Like the
 // Windows theater, the test theater owns the stages and content views it
 // creates and frees its remaining stages, last first, when it goes; its
-// client size is whatever the test sets (or its bounds' size).
+// client size is whatever the test sets (or its bounds' size); a repaint
+// while busy calls OnRepaint.
+#include <functional>
+
 #include "Kova.View.Theater.h"
 
 namespace Kova::Testing {
@@ -29,11 +32,16 @@ public:
   }
   KovaPoints ClientWidth() const override { return FClientWidth; }
   KovaPoints ClientHeight() const override { return FClientHeight; }
+  void RepaintWhileBusy() override {
+    if (OnRepaint) OnRepaint();
+  }
 
   void SetClientSize(KovaPoints AWidth, KovaPoints AHeight) {
     FClientWidth = AWidth;
     FClientHeight = AHeight;
   }
+
+  std::function<void()> OnRepaint;
 
 protected:
   void BeforeDestruction() override {

@@ -232,6 +232,8 @@ bool TTheater::TakeScreenshot(const std::string& AIdentifier, const std::string&
   throw ENotImplemented("TTheater.TakeScreenshot: not implemented in base class");
 }
 
+void TTheater::RepaintWhileBusy() { KOVA_TRACK(); }
+
 KovaPoints TTheater::ClientWidth() const {
   KOVA_TRACK();
   return 0;

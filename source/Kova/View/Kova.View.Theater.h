@@ -164,6 +164,10 @@ public:
   // The client size in points, rounded half to even.
   virtual TGlassSize GetGlassSize() const;
   virtual bool TakeScreenshot(const std::string& AIdentifier, const std::string& ADescription);
+  // For a long step on the main thread: the window paints what waits to be
+  // painted, now, and takes nothing else meanwhile (no input, timer or posted
+  // procedure runs). Nothing here.
+  virtual void RepaintWhileBusy();
   virtual KovaPoints ClientWidth() const;
   virtual KovaPoints ClientHeight() const;
   virtual void SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight);

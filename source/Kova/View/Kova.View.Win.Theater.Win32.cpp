@@ -272,6 +272,18 @@ bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::stri
   return true;
 }
 
+void TWinTheater::RepaintWhileBusy() {
+  KOVA_TRACK();
+  if (!FHandle) return;
+  RedrawWindow(FHandle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // A look at the queue for paint messages alone, which takes nothing from
+  // it: the system puts what was painted on the screen, brings in what
+  // uncovered the window meanwhile, and does not take the program for hung.
+  // The input, the timers and the posted procedures wait for the loop.
+  MSG message;
+  PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_QS_PAINT);
+}
+
 void TWinTheater::BeginUpdate() {
   KOVA_TRACK();
   TWinControlHelper::BeginUpdate(FHandle);

@@ -72,6 +72,9 @@ public:
   KovaPoints ClientHeight() const override;
   // False without a window, with an empty client area or when a drawing step fails.
   bool TakeScreenshot(const std::string& AIdentifier, const std::string& ADescription) override;
+  // Paints the window and its children where they wait for it, through their
+  // paint messages alone; the learner's input stays queued for the loop.
+  void RepaintWhileBusy() override;
 
   void BeginUpdate();
   void EndUpdate();

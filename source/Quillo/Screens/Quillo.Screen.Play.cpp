@@ -38,10 +38,15 @@ void TQuilloPlayScreen::OnScreenWillAppear() {
 void TQuilloPlayScreen::OnScreenDidAppear() {
   KOVA_TRACK();
   TQuilloScreenBase::OnScreenDidAppear();
+  // A new stack's first screen appears once before its stage shows, then
+  // again on it: the study opens on the shown one, where a long start is
+  // seen saying so.
+  if (Stage() && !Stage()->Visible()) return;
   TQuilloRuntime* runtime = QuilloRuntime();
   // A failed load raises from here once; after that the recorded error
   // keeps the databases from being tried again during this run.
-  if (!runtime->DatabaseLoaded() && runtime->DatabaseError().empty()) runtime->LoadDatabaseServices();
+  if (!runtime->DatabaseLoaded() && runtime->DatabaseError().empty())
+    runtime->LoadDatabaseServices([this](const std::string& AText) { FFlashcardScreen->ShowNotice(AText); });
   if (!runtime->DatabaseError().empty()) return ShowDatabaseError(runtime->DatabaseError());
   if (!FController && runtime->DatabaseLoaded() && runtime->SRSAdapter()) {
     FController = New<TFlashcardController>(this, FFlashcardScreen, runtime->SRSAdapter(), runtime->SoundBank(),

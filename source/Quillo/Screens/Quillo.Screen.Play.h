@@ -1,9 +1,11 @@
 #pragma once
 // TQuilloPlayScreen: the "play" tab ("quillo.play"). It hosts the flashcard
-// screen, opens the study's databases the first time it is shown, then makes
+// screen, opens the study's databases the first time it is shown (what a
+// long start says shows as the flashcard screen's notice), then makes
 // the flashcard controller once and starts its session, and routes the
 // learner's input to it: clicks on the answers, the keys 1, 2 and 3 (also on
 // the number pad), and size changes. Shown again after a session ended, it starts the next session.
+//  - Only an appearance on a shown stage opens the databases and starts.
 //  - A failed database load raises from the appearance that tried it; later
 //    appearances send the learner to the developer tab, once per screen.
 //  - While shown it holds the theater's size, content-area and key handlers

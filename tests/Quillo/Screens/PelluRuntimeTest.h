@@ -32,13 +32,20 @@ using namespace Kova;
 using Kova::Testing::PumpUntil;
 using Kova::Testing::TTempFolder;
 
-// Pellu's runtime on a theater without a window, with a speaker that records.
+// Pellu's runtime on a theater without a window, with a speaker that
+// records; the theater's repaints while busy call OnRepaint.
 class TPelluRuntime : public TQuilloRuntime {
+public:
+  std::function<void()> OnRepaint;
+
 protected:
   TKovaTTSSpeaker* NewSpeaker() override { return New<Kova::Testing::TFakeSpeaker>(this); }
   TTheater* CreateTheaterInstance() override {
     auto* theater = New<Kova::Testing::TNavTheater>(this);
     theater->SetClientSize(375, 700);
+    theater->OnRepaint = [this] {
+      if (OnRepaint) OnRepaint();
+    };
     return theater;
   }
 };

@@ -1,16 +1,24 @@
 // The play screen in Pellu's runtime on the POSIX loop, over a small deck of
 // real files and the real engine: it opens the study once however often it
-// is shown, and routes the answer keys only while it is shown and a question
-// is on screen.
+// is shown, says so while a long start brings answers back, and routes the
+// answer keys only while it is shown and a question is on screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Kova.Core.Threading.Safe.h"
+#include "Kova.Platform.Files.h"
+#include "Kova.Storage.Data.Database.h"
+#include "Kova.View.LabelUnit.h"
+#include "OlderLearnerDatabase.h"
 #include "PelluRuntimeTest.h"
+#include "QueryText.h"
 #include "Quillo.Controllers.Flashcard.h"
 #include "Quillo.Screen.Play.h"
 #include "Quillo.Services.SRS.Adapter.h"
+#include "TestCounter.h"
 
 namespace {
 
@@ -25,6 +33,26 @@ protected:
   TQuilloGamePhase Phase() const { return Runtime->SRSAdapter()->GetGamePhase(); }
   bool WaitForQuestion() const {
     return Kova::Testing::PumpUntil([&] { return IsQuestionPhase(Phase()); });
+  }
+  // What the play screen's notice shows; "(none)" while it is hidden.
+  std::string Notice() const {
+    const auto* label = Play() ? dynamic_cast<TKovaLabel*>(Play()->FindComponent("NoticeLabel")) : nullptr;
+    return label && label->Visible() ? label->GetCaption() : "(none)";
+  }
+  std::string Learner() const { return Root.At({"users", "QuilloSRS.db"}); }
+  // The shipped deck, and AAnswers answers of a learner that only the
+  // journal holds (see AnswerThenPutBackAnOlderDatabase).
+  void LeaveAGap(int32_t AAnswers) {
+    if (!std::filesystem::exists(Root.At({"decks", "es-nl.db"})))
+      TSRSDeckBuilder::Build(Runtime, PlatformFiles::ReadFile(KOVA_SHIPPED_DECK_SOURCE), Root.At({"decks", "es-nl.db"}));
+    Kova::Testing::AnswerThenPutBackAnOlderDatabase(Runtime, Root / "decks", ActiveDeckId, Root / "users", AAnswers);
+  }
+  std::string AnswerRows() const {
+    TDatabaseConnection learner;
+    learner.Params.Database = Learner();
+    learner.Params.ReadOnly = true;
+    learner.Open();
+    return Kova::Testing::QueryText(learner, "SELECT count(*) FROM srs_answer_events");
   }
   // Key AKey with AShift, as the theater's window hands it on; answers the key afterwards.
   uint16_t Press(uint16_t AKey, TShiftState AShift = {}) const {
@@ -140,6 +168,51 @@ TEST_F(PlayScreen, HiddenItGivesBackOnlyItsOwnHandlers) {
     stage->OnKeyDown(theater, key, {});
     EXPECT_EQ(others, 1);
   });
+}
+
+// A start that brings answers back from the journal says so in the play area
+// once it has run for more than a second, with the number brought back so far,
+// and has the window repaint each time; the text is gone when the card shows.
+// A shorter bring-back, or a start with nothing to bring back, says nothing
+// and repaints nothing. Every answer comes back either way.
+TEST_F(PlayScreen, ABringBackOfMoreThanASecondSaysSoUntilTheCardShows) {
+  struct TCase {
+    const char* Name;
+    int32_t Answers;  // the answers the database lacks
+    double MsPerLook;  // how far the clock moves whenever it is read
+    std::vector<std::string> Said;  // the notice at each repaint
+  };
+  const std::vector<TCase> cases = {
+      {"200 answers, a second passing at every look", 200, 1001,
+       {"Bringing back 64 answers from the journal", "Bringing back 128 answers from the journal",
+        "Bringing back 192 answers from the journal"}},
+      {"200 answers within a second", 200, 0, {}},
+      {"nothing to bring back", 0, 1001, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (&c != &cases.front()) {
+      // A new start over new files, in a new application life.
+      TearDown();
+      TGlobalShutdownManager::Reset();
+      std::filesystem::remove_all(Root / "users");
+      SetUp();
+    }
+    LeaveAGap(c.Answers);
+    ASSERT_EQ(AnswerRows(), "0");
+    std::vector<std::string> said;
+    Runtime->OnRepaint = [&] { said.push_back(Notice()); };
+    Kova::Testing::TTestCounter counter;
+    counter.AdvanceAtEveryRead(c.MsPerLook);
+    RunWithin([&] {
+      ASSERT_TRUE(App.ShownMessages().empty()) << App.ShownMessages()[0];
+      EXPECT_EQ(said, c.Said);
+      EXPECT_EQ(Notice(), "(none)");
+      EXPECT_TRUE(WaitForQuestion());
+      EXPECT_EQ(Notice(), "(none)");
+      EXPECT_EQ(AnswerRows(), std::to_string(c.Answers));
+    });
+  }
 }
 
 TEST_F(PlayScreen, AFailedLoadRaisesOnceThenSendsToTheDeveloperTabOnce) {

@@ -257,6 +257,18 @@ public:
     WaitFor([&] { return (found = FindTopWindow([&](HWND, const std::wstring& AText) { return AText == ACaption; })); });
     return found;
   }
+  // Its visible main window, whatever its caption, waited for up to 30 s; nullptr when none came.
+  HWND WaitForMainWindow() const {
+    HWND found = nullptr;
+    WaitFor([&] {
+      return (found = FindTopWindow([](HWND AWindow, const std::wstring&) {
+                wchar_t className[32] = {};
+                GetClassNameW(AWindow, className, 32);
+                return std::wstring(className) == L"KovaTheaterWnd";
+              }));
+    });
+    return found;
+  }
   // Its visible message boxes.
   std::vector<HWND> MessageBoxes() const {
     std::vector<HWND> boxes;

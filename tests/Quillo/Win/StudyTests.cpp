@@ -8,13 +8,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Kova.Platform.Files.h"
+#include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.Storage.Data.Database.h"
+#include "Kova.Storage.Folder.h"
+#include "Kova.Storage.JSONL.h"
+#include "OlderLearnerDatabase.h"
 #include "PelluProcess.h"
 #include "QueryText.h"
+#include "Quillo.UI.Controls.h"
+#include "QuilloRuntime.h"
+#include "StudyRuntime.h"
 #include "TempFolder.h"
+#include "TestRoot.h"
 #include "WinTestWindows.h"
 
 namespace {
@@ -41,12 +50,15 @@ std::string TodayKey() {
   return key;
 }
 
+void Keep(const TCapture& AShot, const std::string& AName) {
+  if (const char* folder = std::getenv("KOVA_SCREENSHOT")) AShot.Save(std::string(folder) + "\\" + AName + ".bmp");
+}
+
 // After a moment, so that the window has painted what it shows.
 void Screenshot(HWND AWindow, const std::string& AName) {
-  const char* folder = std::getenv("KOVA_SCREENSHOT");
-  if (!folder) return;
+  if (!std::getenv("KOVA_SCREENSHOT")) return;
   Sleep(250);
-  TCapture::Frame(AWindow).Save(std::string(folder) + "\\" + AName + ".bmp");
+  Keep(TCapture::Frame(AWindow), AName);
 }
 
 class PelluStudy : public ::testing::Test {
@@ -118,9 +130,60 @@ protected:
     return lines;
   }
 
+  // AAnswers answers of a learner that only the journal holds (see
+  // AnswerThenPutBackAnOlderDatabase), over the shipped deck.
+  void StudyAndPutBackAnOlderDatabase(int32_t AAnswers) {
+    // Pellu's own folder: the journal's lines name this installation's device.
+    Kova::TStudyRuntime runtime(Root.At({"Pellu"}));
+    const std::string decks =
+        (std::filesystem::path(PELLU_EXE).parent_path() / "assets" / "internal" / "decks").string();
+    Kova::Testing::AnswerThenPutBackAnOlderDatabase(runtime.Runtime(), decks, "es-nl_no-conjugations", Users(),
+                                                    AAnswers);
+  }
+  // The event ids of every line of the journal, its older parts too.
+  std::set<std::string> JournalEventIds() const {
+    using namespace Kova;
+    TOwnedPtr<Kova::Testing::TTestRoot> root(New<Kova::Testing::TTestRoot>());
+    TSmartFolder* users = New<TSmartFolder>(root.get(), nullptr, Users());
+    IStorageLineLog* log = TStorageJSONL::CreateRotatingLineLog(
+        root.get(), users->GetFile(Quillo::TQuilloRuntime::EventLogName), "AAAAAAAAAAAAAAAAAAAAAA",
+        Quillo::TQuilloRuntime::EventLogMaxLines);
+    std::set<std::string> ids;
+    log->ProcessLines([&](const std::string& ALine, int32_t) { ids.insert(TSRSEventLines::EventIdOfLine(ALine)); },
+                      4096);
+    return ids;
+  }
+
   TTempFolder Root;
   const std::map<std::string, std::string> Deck = ShippedDeckAnswers();
 };
+
+// The number in a bring-back's text ("Bringing back 1,280 answers from the
+// journal"); 0 for any other text.
+int BroughtBack(const std::string& AText) {
+  static const std::string head = "Bringing back ", tail = " answers from the journal";
+  if (!AText.starts_with(head) || !AText.ends_with(tail) || AText.size() <= head.size() + tail.size()) return 0;
+  std::string digits;
+  for (char c : AText.substr(head.size(), AText.size() - head.size() - tail.size()))
+    if (c != ',') digits += c;
+  return digits.find_first_not_of("0123456789") == std::string::npos ? std::stoi(digits) : 0;
+}
+
+// Whether AShot of AWindow shows text drawn on the window's cream in ARect
+// (screen pixels): dark ink beside the cream.
+bool ShowsTextOnCream(HWND AWindow, const TCapture& AShot, const RECT& ARect) {
+  RECT frame{};
+  GetWindowRect(AWindow, &frame);
+  const uint32_t creamRgb = Quillo::TQuilloControls::BackgroundColor & 0xFFFFFF;
+  int ink = 0, cream = 0;
+  for (LONG y = std::max(ARect.top, frame.top); y < std::min(ARect.bottom, frame.bottom); ++y)
+    for (LONG x = std::max(ARect.left, frame.left); x < std::min(ARect.right, frame.right); ++x) {
+      const uint32_t pixel = AShot.Rgb(x - frame.left, y - frame.top);
+      if (pixel == creamRgb) ++cream;
+      else if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) ++ink;
+    }
+  return ink >= 50 && cream > ink;
+}
 
 TEST_F(PelluStudy, KeysAnswerCardsAndEveryAnswerTakenIsKept) {
   TPelluProcess pellu(Root.Path() + "\\");
@@ -500,6 +563,62 @@ TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
   Close(pellu, window);
   EXPECT_EQ(QueryLearner("SELECT count(*), sum(correct) FROM srs_answer_events"), "3|3");
   EXPECT_EQ(EventLogLines().size(), static_cast<size_t>(Cards));
+}
+
+// A start that brings thousands of answers back from the journal (the
+// learner's database put back from a copy made before them) says so in the
+// play area while it works, painted on the screen, with the number so far;
+// then the text goes, the card shows and a key typed answers it, and after
+// Alt+F4 the learner's database holds every answer of the journal.
+TEST_F(PelluStudy, ALongBringBackSaysSoOnThePaintedWindowThenTheCardAnswers) {
+  // Seconds of work under Wine.
+  constexpr int Answers = 5000;
+  ASSERT_NO_FATAL_FAILURE(StudyAndPutBackAnOlderDatabase(Answers));
+  ASSERT_EQ(JournalEventIds().size(), static_cast<size_t>(Answers));
+  ASSERT_EQ(QueryLearner("SELECT count(*) FROM srs_answer_events"), "0");
+
+  TPelluProcess pellu(Root.Path() + "\\");
+  // The start brings the answers back before the window takes its caption.
+  const HWND window = pellu.WaitForMainWindow();
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  const auto notice = [&](TShownLabel& AFound) {
+    for (const TShownLabel& label : VisibleLabels(window))
+      if (label.Text.starts_with("Bringing back ")) return AFound = label, true;
+    return false;
+  };
+  // Looked at until the text is seen painted, or the card came.
+  std::vector<std::string> texts;
+  bool painted = false;
+  WaitFor([&] {
+    TShownLabel shown;
+    if (!notice(shown)) return ReadPlayView(window, Deck).IsQuestion();
+    if (texts.empty() || texts.back() != shown.Text) texts.push_back(shown.Text);
+    const TCapture shot = TCapture::Frame(window);
+    painted = ShowsTextOnCream(window, shot, shown.Rect);
+    if (painted) Keep(shot, "pellu-bringing-back");
+    return painted;
+  });
+  ASSERT_FALSE(texts.empty()) << "nothing said while the start brought answers back";
+  EXPECT_TRUE(painted) << "the text \"" << texts.back() << "\" was not painted on the screen";
+  int last = 0;
+  for (const std::string& text : texts) {
+    const int count = BroughtBack(text);
+    EXPECT_TRUE(count > last && count <= Answers) << text;
+    last = count;
+  }
+
+  WaitForQuestion(window);
+  TShownLabel left;
+  EXPECT_FALSE(notice(left)) << "\"" << left.Text << "\" stayed beside the card";
+  Screenshot(window, "pellu-after-bringing-back");
+  EXPECT_TRUE(TypeRightAnswer(window, Answers + 1));
+  PressKey(window, VK_F4, {VK_MENU});
+  EXPECT_EQ(pellu.WaitForExit(), 0u) << pellu.Describe();
+
+  const std::set<std::string> logged = JournalEventIds();
+  EXPECT_EQ(logged.size(), static_cast<size_t>(Answers + 1));
+  EXPECT_EQ(QueryLearner("SELECT uuid FROM srs_answer_events ORDER BY uuid"),
+            Kova::JoinText(std::vector<std::string>(logged.begin(), logged.end()), "; "));
 }
 
 // Without its deck the start can do nothing for the learner: it says so
