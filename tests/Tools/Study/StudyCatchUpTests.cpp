@@ -80,10 +80,16 @@ protected:
     std::filesystem::copy(Users(), Reference.At({"users"}), std::filesystem::copy_options::recursive);
   }
   // Every file of AFrom copied over the users folder's, its newer files kept:
-  // what putting a folder back from a backup does.
+  // what putting a folder back from a backup does. File by file: the Windows
+  // library refuses to copy a folder onto one that is.
   void RestoreOver(const std::string& AFrom) const {
-    std::filesystem::copy(AFrom, Users(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(AFrom)) {
+      const std::filesystem::path target = std::filesystem::path(Users()) / std::filesystem::relative(entry.path(), AFrom);
+      if (entry.is_directory())
+        std::filesystem::create_directories(target);
+      else
+        std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+    }
   }
   static std::string Rows(const std::string& AUsers, const std::string& AQuery) {
     return QueryText(*OpenLearnerDatabase(AUsers), AQuery);
