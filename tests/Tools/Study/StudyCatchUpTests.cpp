@@ -80,15 +80,15 @@ protected:
     std::filesystem::copy(Users(), Reference.At({"users"}), std::filesystem::copy_options::recursive);
   }
   // Every file of AFrom copied over the users folder's, its newer files kept:
-  // what putting a folder back from a backup does. File by file: the Windows
-  // library refuses to copy a folder onto one that is.
+  // what putting a folder back from a backup does. File by file and by their
+  // bytes: the Windows library copies neither a folder nor a file onto one that is.
   void RestoreOver(const std::string& AFrom) const {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(AFrom)) {
       const std::filesystem::path target = std::filesystem::path(Users()) / std::filesystem::relative(entry.path(), AFrom);
       if (entry.is_directory())
         std::filesystem::create_directories(target);
       else
-        std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+        TTempFolder::WriteBytes(target.string(), TTempFolder::ReadBytes(entry.path().string()));
     }
   }
   static std::string Rows(const std::string& AUsers, const std::string& AQuery) {
