@@ -5,9 +5,11 @@
 //  - A grab is judged by what the window's controls say (shown or not, and
 //    where) when it is taken; a grab while they changed is passed over. The
 //    system puts what the program painted on the screen a little later, so
-//    for LagMs after a change the screen may still show the state before,
-//    whole. A held window reads as hidden while it keeps its pixels, so the
-//    state before is the last one that showed the bar or the card; before
+//    the screen may show, whole, the state of any moment of the last LagMs.
+//    One paint may end several quick changes (the first bar and card appear
+//    in turn within one), so the state just before need not have shown. A
+//    held window reads as hidden while it keeps its pixels, so a state that
+//    shows neither the bar nor the card shows the last one that did; before
 //    the first, the window's cream.
 //  - A shown bar holds its three values; a shown card holds its question, and
 //    each shown answer button (and the overlay, while shown) its text.
@@ -56,6 +58,9 @@ struct TWindowState {
 using TScreenState = std::map<std::string, TWindowState>;
 
 class TScreenGrabber {
+  using TClock = std::chrono::steady_clock;
+  static constexpr auto Lag = std::chrono::milliseconds(LagMs);
+
 public:
   TScreenGrabber(HWND AWindow, std::map<std::string, HWND> AWindows)
       : FWindow(AWindow), FWindows(std::move(AWindows)), FThread([this] { Run(); }) {}
@@ -90,13 +95,10 @@ private:
   }
   void GrabOnce(HDC AScreen) {
     const TScreenState before = State();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = TClock::now();
     if (!(before == FState)) {
-      // A held window reads as hidden and keeps its pixels: the state before
-      // is the last one that showed the bar or the card.
-      if (Shows(FState)) FPrevious = FState;
       FState = before;
-      FChanged = now;
+      Seen(now);
     }
     GetWindowRect(FWindow, &FGrabbed);
     const int width = FGrabbed.right - FGrabbed.left, height = FGrabbed.bottom - FGrabbed.top;
@@ -120,8 +122,7 @@ private:
       if (FWholeCard) ++FWholeCards;
       return;
     }
-    // The screen may still show the state before, whole.
-    if (now - FChanged < std::chrono::milliseconds(LagMs) && ShowsBefore(width)) return;
+    if (ShowsEarlier(width, now)) return;
     ++FFaultyGrabs;
     for (const std::string& fault : faults)
       if (FFaults.size() < 12) FFaults.push_back(Format("grab %d: %s", FGrabs, fault));
@@ -157,10 +158,26 @@ private:
       if (Distance(pixel, common) >= InkDistance && ++ink >= InkPixels) return true;
     return false;
   }
-  // Whether the grab shows the state before whole; before the bar and the
-  // card first showed, that the window's cream is where they are now.
-  bool ShowsBefore(int AWidth) {
-    if (Shows(FPrevious)) return Judge(FPrevious, AWidth).empty();
+  // Notes the state just taken, and forgets those that ended more than
+  // LagMs ago.
+  void Seen(TClock::time_point ANow) {
+    TScreenState shown = Shows(FState) ? FState : FSeen.empty() ? TScreenState{} : FSeen.back().Shown;
+    FSeen.push_back({std::move(shown), ANow});
+    while (FSeen.size() > 1 && ANow - FSeen[1].Since >= Lag) FSeen.erase(FSeen.begin());
+  }
+  // Whether the grab shows whole a state before the current one that stood
+  // within the last LagMs.
+  bool ShowsEarlier(int AWidth, TClock::time_point ANow) {
+    for (size_t index = FSeen.size() - 1; index-- > 0;) {
+      if (ANow - FSeen[index + 1].Since >= Lag) return false;
+      if (ShowsWhole(FSeen[index].Shown, AWidth)) return true;
+    }
+    return false;
+  }
+  // Whether the grab shows AShown whole; an empty one, the window's cream
+  // where the bar and the card are now.
+  bool ShowsWhole(const TScreenState& AShown, int AWidth) {
+    if (!AShown.empty()) return Judge(AShown, AWidth).empty();
     return ShowsCream(FState, "StatsLayout", AWidth) && ShowsCream(FState, "FlashcardLayout", AWidth);
   }
   // Whether the named window's rectangle shows only the window's cream.
@@ -206,9 +223,17 @@ private:
   HWND FWindow;
   std::map<std::string, HWND> FWindows;
   std::atomic<bool> FStop{false};
+  // What the screen shows for a state of the controls, and since when:
+  // the state itself, or the last that showed the bar or the card; empty
+  // before any did.
+  struct TSeenState {
+    TScreenState Shown;
+    TClock::time_point Since;
+  };
+
   TScreenState FState;
-  TScreenState FPrevious;
-  std::chrono::steady_clock::time_point FChanged;
+  // Oldest first; the last is the current state.
+  std::vector<TSeenState> FSeen;
   bool FWholeCard = false;
   RECT FGrabbed{};
   std::vector<uint32_t> FPixels;
