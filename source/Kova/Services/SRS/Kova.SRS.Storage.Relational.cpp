@@ -23,6 +23,9 @@ const char* const OverrideEventsTable = "srs_override_events";
 const char* const CardStateTable = "srs_card_state";
 const char* const DeckAlias = "deck";
 
+// The learner database's page cache, at most.
+constexpr int32_t LearnerCacheKiB = 8192;
+
 }  // namespace
 
 TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, IDataStore* ADeckStore,
@@ -35,7 +38,13 @@ TSRSRelationalStorageAdapter::TSRSRelationalStorageAdapter(TKovaObject* AOwner, 
   FUserSchema = &FUserStore->GetSchema();
   // An answer the learner was shown as recorded must survive a power cut:
   // each commit waits until its log frames are on the disk.
-  if (TSQLiteSettings* settings = FUserStore->GetSQLite()) settings->Synchronous(ssFull);
+  if (TSQLiteSettings* settings = FUserStore->GetSQLite()) {
+    settings->Synchronous(ssFull);
+    // A start that brings a long gap back from the event log reads every
+    // card's state and the indexes again and again; with the engine's usual
+    // 2 MB of pages it reads them back from the file, slower as the gap grows.
+    settings->CacheSize(-LearnerCacheKiB);
+  }
   if (FUserStore->GetBackend() == dbSQLite && FDeckStore->GetBackend() == dbSQLite) {
     try {
       // Read-only: a learner's write transaction then never locks the deck,
