@@ -209,6 +209,9 @@ void TQuilloRuntime::OpenDatabases() {
   const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder,
                                                 [this](int32_t ACount) { ShowBringBack(ACount); });
   endBringBack.Run();
+  // The study below runs on a subsystem of its own adapter; this one has
+  // brought the log in, and its caches would only hold memory.
+  FreeObject(stores.Subsystem);
   FUserStore = stores.Learner;
   FUserId = ResolveUserId();
   FDeckId.clear();
