@@ -42,7 +42,9 @@ class TSRSRelationalStorageAdapter::TLogPass {
 public:
   TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
            const std::set<std::string>& AFolderLearners)
-      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {}
+      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {
+    KOVA_TRACK();
+  }
 
   // A row above the level, by its event id.
   struct TRow {
