@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
@@ -32,6 +33,9 @@ const char* const OverrideIdIndex = "idx_srs_override_events_uuid";
 const char* const LearnerTables[] = {"srs_answer_events", "srs_override_events", "srs_session_state",
                                      "srs_deck_state",    "srs_user_state",      "srs_card_state"};
 
+// Lines whose rows are looked up in one query per table: a segment's worth.
+constexpr size_t LookupBatch = 100;
+
 bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
 
 }  // namespace
@@ -54,35 +58,32 @@ public:
   };
   std::unordered_map<std::string, TRow> Rows;
 
-  // One line of the log, in the log's order.
+  // One line of the log, in the log's order; it waits for Flush with a
+  // batch of others.
   void Visit(const std::string& ALine, const TStorageLineSpot& ASpot) {
     KOVA_TRACK();
     std::string id = TSRSEventLines::EventIdOfLine(ALine);
     if (id.empty()) return;
-    Last = ASpot;
-    LastId = id;
-    if (Rows.erase(id) > 0 || FAdapter.HasEventRow(id, IsOverrideLine(ALine))) return;
-    const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
-    if (!IsFolderLearner(learner)) {
-      ++Foreign[learner];
-      return;
+    FWaiting.push_back({ALine, ASpot, std::move(id)});
+    if (FWaiting.size() >= LookupBatch) Flush();
+  }
+
+  // Takes in the lines waiting, in the log's order.
+  void Flush() {
+    KOVA_TRACK();
+    std::vector<std::string> answerIds, overrideIds;
+    for (const TWaitingLine& waiting : FWaiting)
+      (IsOverrideLine(waiting.Line) ? overrideIds : answerIds).push_back(waiting.Id);
+    std::unordered_set<std::string> stored = FAdapter.EventRowsAmong(answerIds, false);
+    stored.merge(FAdapter.EventRowsAmong(overrideIds, true));
+    for (const TWaitingLine& waiting : FWaiting) {
+      Last = waiting.Spot;
+      LastId = waiting.Id;
+      if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id)) continue;
+      // The same event again, later in the batch, finds its row.
+      if (TakeIn(waiting.Line)) stored.insert(waiting.Id);
     }
-    if (!FSink) {
-      Kept = true;
-      return;
-    }
-    const TSRSLoggedEvent event = FAdapter.LoggedEvent(ALine);
-    switch (FSink->BringBack(event)) {
-      case sbBroughtBack:
-        FAdapter.InsertLoggedEvent(event);
-        ++Back;
-        break;
-      case sbLeftOut:
-        break;
-      case sbKeptForLater:
-        Kept = true;
-        break;
-    }
+    FWaiting.clear();
   }
 
   TStorageLineSpot Last;
@@ -93,6 +94,38 @@ public:
   std::map<std::string, int32_t> Foreign;
 
 private:
+  struct TWaitingLine {
+    std::string Line;
+    TStorageLineSpot Spot;
+    std::string Id;
+  };
+
+  // A line whose event has no row; true when its row went in.
+  bool TakeIn(const std::string& ALine) {
+    KOVA_TRACK();
+    const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
+    if (!IsFolderLearner(learner)) {
+      ++Foreign[learner];
+      return false;
+    }
+    if (!FSink) {
+      Kept = true;
+      return false;
+    }
+    const TSRSLoggedEvent event = FAdapter.LoggedEvent(ALine);
+    switch (FSink->BringBack(event)) {
+      case sbBroughtBack:
+        FAdapter.InsertLoggedEvent(event);
+        ++Back;
+        return true;
+      case sbLeftOut:
+        return false;
+      case sbKeptForLater:
+        Kept = true;
+        return false;
+    }
+    return false;
+  }
   // A learner the folder names, or one the database holds (it studied here).
   bool IsFolderLearner(const std::string& ALearner) {
     KOVA_TRACK();
@@ -122,6 +155,7 @@ private:
   const std::set<std::string>& FFolderLearners;
   std::optional<bool> FAnyLearner;
   std::unordered_map<std::string, bool> FKnown;
+  std::vector<TWaitingLine> FWaiting;
 };
 
 void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
@@ -258,6 +292,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
       known = FEventLog->ProcessLinesFrom(
           spot, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn,
           [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
+      pass.Flush();
       FTakenInChanged = takenIn != stored;
     }
   }
@@ -270,6 +305,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     ReadRowsAbove(level, pass);
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
+    pass.Flush();
     FTakenInChanged = true;
   }
   FTakenInSegments = std::move(takenIn);
@@ -336,14 +372,15 @@ void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, cons
   FTakenInChanged = false;
 }
 
-bool TSRSRelationalStorageAdapter::HasEventRow(const std::string& AEventId, bool AOverride) {
+std::unordered_set<std::string> TSRSRelationalStorageAdapter::EventRowsAmong(const std::vector<std::string>& AEventIds,
+                                                                             bool AOverride) {
   KOVA_TRACK();
-  return !UserTable(AOverride ? OverrideEventsTable : AnswerEventsTable)
-              .Query()
-              ->Select({"id"})
-              .Where("uuid", rwoEquals, AEventId)
-              .First()
-              .empty();
+  std::unordered_set<std::string> found;
+  if (AEventIds.empty()) return found;
+  TRelationalQueryPtr query = UserTable(AOverride ? OverrideEventsTable : AnswerEventsTable).Query();
+  query->Select({"uuid"}).Where("uuid", rwoIn, TRelationalValueList(AEventIds.begin(), AEventIds.end()));
+  query->Each([&](const TRelationalValueList& AValues) { found.insert(AValues[0].AsText()); });
+  return found;
 }
 
 TSRSLoggedEvent TSRSRelationalStorageAdapter::LoggedEvent(const std::string& ALine) {

@@ -506,17 +506,18 @@ TEST_F(SRSStorageAdapter, ANewAdapterAppendsTheLinesOfRowsTheLogLacksInOrderOnce
   const std::vector<std::string> all = SplitLines(LogText());
   ASSERT_EQ(all.size(), 4u);
   // The disk kept the first line and lost the rest; a line without a row
-  // (its commit cut short) is there too.
+  // (its commit cut short) is there too, twice, as a folder put back over
+  // its newer segments holds it.
   TSRSAnswerEvent* tried = Answer("e9", "user-1", "card-2", 46009);
-  const std::string triedLine = TSRSEventLines::BuildAnswerEventLine(*tried);
-  TTempFolder::WriteBytes(LogPath(), lines[0] + "\r\n" + triedLine + "\r\n");
+  const std::string triedLines = TSRSEventLines::BuildAnswerEventLine(*tried) + "\r\n";
+  TTempFolder::WriteBytes(LogPath(), lines[0] + "\r\n" + triedLines + triedLines);
 
   // The override's time (46000.5) is the oldest.
-  const std::string level = lines[0] + "\r\n" + triedLine + "\r\n" + lines[3] + "\r\n" + lines[1] + "\r\n" +
+  const std::string level = lines[0] + "\r\n" + triedLines + triedLines + lines[3] + "\r\n" + lines[1] + "\r\n" +
                             lines[2] + "\r\n";
   Open();
   EXPECT_EQ(LogText(), level);
-  // The line without a row brings it back.
+  // The line without a row brings it back, once.
   EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"e9"});
   Open();
   EXPECT_EQ(LogText(), level) << "a level log was appended to";
