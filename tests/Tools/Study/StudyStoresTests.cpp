@@ -9,6 +9,7 @@
 #include "Kova.Storage.Helpers.h"
 #include "Kova.Storage.JSONL.h"
 #include "StudyStoresFixture.h"
+#include "WatchedLineLog.h"
 
 namespace Kova {
 namespace {
@@ -655,28 +656,6 @@ TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn)
   });
 }
 
-// An event log that reads every line back of every segment, counting how
-// often it is read whole.
-class TCountedLog : public IStorageLineLog {
-public:
-  explicit TCountedLog(IStorageLineLog& ALog) : FLog(ALog) {}
-  TStorageLineSpot AppendLine(const std::string& ALine) override { return FLog.AppendLine(ALine); }
-  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
-    ++WholeReads;
-    FLog.ProcessLines(AHandler, ABufferSize);
-  }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
-                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) override {
-    return FLog.ProcessLinesFrom(ASpot, AVisit, ATakenIn, AWhole);
-  }
-  std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog.LineAt(ASpot); }
-  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog.TakeReadableSegments(AReadable); }
-  int32_t WholeReads = 0;
-
-private:
-  IStorageLineLog& FLog;
-};
-
 // The check reads the event log whole only where no level row of the
 // database names a line of it as its own: a start of the folder's own
 // database reads none of it whole, also when it was put back from an older
@@ -716,7 +695,7 @@ TEST_F(StudyStoresTest, TheCheckReadsTheEventLogWholeOnlyWhereTheDatabaseIsNotLe
     IStorageLineLog* log = TStorageJSONL::CreateRotatingLineLog(
         users, users->GetFile(Quillo::TQuilloRuntime::EventLogName), TStorageHelpers::DeviceId(),
         Quillo::TQuilloRuntime::EventLogMaxLines);
-    TCountedLog counted(*log);
+    TWatchedLineLog counted(*log);
     const std::string message = RaisedMessage([&] {
       TSRSLearnerDatabaseGuard::Check(Learner(), counted,
                                       users->GetItem(Quillo::TQuilloRuntime::BackupFolderName));

@@ -18,6 +18,7 @@
 #include "QueryText.h"
 #include "RaisedMessage.h"
 #include "StorageTestSupport.h"
+#include "WatchedLineLog.h"
 
 namespace Kova {
 namespace {
@@ -29,38 +30,7 @@ using Testing::RaisedMessage;
 using Testing::ResetOverrideEvent;
 using Testing::StartsWith;
 using Testing::TTempFolder;
-
-// The real log, with a fault that can be switched on; it counts its whole
-// replays, by line or with no spot.
-class TFailingLog : public IStorageLineLog {
-public:
-  explicit TFailingLog(IStorageLineLog* ALog) : FLog(ALog) {}
-  TStorageLineSpot AppendLine(const std::string& ALine) override {
-    if (Fail) throw EInOutError("disk full");
-    return FLog->AppendLine(ALine);
-  }
-  void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override {
-    ++WholeReplays;
-    FLog->ProcessLines(AHandler, ABufferSize);
-  }
-  bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
-                        TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole) override {
-    // No spot: every line is read.
-    if (ASpot.File.empty()) ++WholeReplays;
-    GivenReadable = ATakenIn;
-    return FLog->ProcessLinesFrom(ASpot, AVisit, ATakenIn, AWhole);
-  }
-  std::string LineAt(const TStorageLineSpot& ASpot) override { return FLog->LineAt(ASpot); }
-  bool TakeReadableSegments(TStorageSegmentKeys& AReadable) override { return FLog->TakeReadableSegments(AReadable); }
-  IStorageLineLog* Log() const { return FLog; }
-  bool Fail = false;
-  int32_t WholeReplays = 0;
-  // The segment keys the last replay from a spot was given.
-  TStorageSegmentKeys GivenReadable;
-
-private:
-  IStorageLineLog* FLog;
-};
+using Testing::TWatchedLineLog;
 
 TSRSEventOutlines Copied(const TSRSEventOutlineSpan& ASpan) {
   return TSRSEventOutlines(ASpan.Outlines.begin(), ASpan.Outlines.end());
@@ -439,7 +409,7 @@ TEST_F(SRSStorageAdapter, OutlinesTakeInTheAdaptersOwnEventsAsTheyAreWritten) {
 
 // The line is the first record: an event the log cannot take is not stored.
 TEST_F(SRSStorageAdapter, AFailedLogAppendFailsTheWriteAndInsertsNothing) {
-  TFailingLog log(OpenLog());
+  TWatchedLineLog log(*OpenLog());
   Open(&log);
   Adapter->WriteEvent(Answer("e1", "user-1", "card-1", 46001));
   Adapter->WriteOverrideEvent(ResetOverrideEvent(Root.get(), "o1"));
@@ -564,21 +534,21 @@ protected:
     return QueryText(UserConnection(), "SELECT answer_id || ' ' || override_id || ' ' || event_uuid || ' ' || "
                                        "log_offset || ' ' || log_length FROM srs_event_log_level");
   }
-  // Opens a new adapter over a counting log; the whole replays it made.
+  // Opens a new adapter over a watched log; the times it read the log whole.
   int32_t OpenCounting() {
-    TFailingLog* log = Logs.emplace_back(std::make_unique<TFailingLog>(OpenLog())).get();
+    TWatchedLineLog* log = Logs.emplace_back(std::make_unique<TWatchedLineLog>(*OpenLog())).get();
     Open(log);
-    return log->WholeReplays;
+    return log->WholeReads + log->ReplaysWithoutSpot;
   }
   std::string LevelTakenIn() { return QueryText(UserConnection(), "SELECT log_taken_in FROM srs_event_log_level"); }
   // The gzipped segments in the learner's folder, once the last log's worker has made them.
   std::vector<std::string> Segments() {
-    EXPECT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog*>(Logs.back()->Log())->WaitForWorker(20000));
+    EXPECT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog*>(&Logs.back()->Log())->WaitForWorker(20000));
     std::vector<std::string> names = TTempFolder::Names(Folder / "users");
     std::erase_if(names, [](const std::string& AName) { return !AName.ends_with(".gz"); });
     return names;
   }
-  std::vector<std::unique_ptr<TFailingLog>> Logs;
+  std::vector<std::unique_ptr<TWatchedLineLog>> Logs;
 };
 
 TEST_F(SRSEventLogLevel, EachEventMovesTheLevelRowToItsLineInTheSameCommit) {
@@ -779,11 +749,11 @@ TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNe
   EXPECT_EQ(readable.find('\n'), std::string::npos) << readable;
 
   EXPECT_EQ(OpenCounting(), 0);
-  EXPECT_EQ(Logs.back()->GivenReadable, TStorageSegmentKeys{readable});
+  EXPECT_EQ(Logs.back()->GivenTakenIn, TStorageSegmentKeys{readable});
   // Found by a start that was given none.
   UserConnection().Execute("UPDATE srs_event_log_level SET log_taken_in = ''");
   EXPECT_EQ(OpenCounting(), 0);
-  EXPECT_TRUE(Logs.back()->GivenReadable.empty());
+  EXPECT_TRUE(Logs.back()->GivenTakenIn.empty());
   EXPECT_EQ(LevelTakenIn(), "") << "written at the start";
   WriteAnswers(104, 104);
   EXPECT_EQ(LevelTakenIn(), readable);
@@ -793,7 +763,7 @@ TEST_F(SRSEventLogLevel, TheSegmentsFoundReadableAreKeptWithTheNextEventForTheNe
   TTempFolder::WriteBytes(path, TTempFolder::ReadBytes(path).substr(0, 20));
   EXPECT_EQ(OpenCounting(), 1);
   std::multiset<std::string> logged;
-  Logs.back()->Log()->ProcessLines(
+  Logs.back()->Log().ProcessLines(
       [&](const std::string& ALine, int32_t) { logged.insert(TSRSEventLines::EventIdOfLine(ALine)); }, 4096);
   // The refused e102 keeps its line too.
   for (int i = 1; i <= 104; ++i) EXPECT_EQ(logged.count(Format("e%d", i)), 1u) << i;
