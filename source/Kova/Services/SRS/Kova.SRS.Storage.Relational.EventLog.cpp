@@ -81,7 +81,7 @@ public:
       LastId = waiting.Id;
       if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id)) continue;
       // The same event again, later in the batch, finds its row.
-      if (TakeIn(waiting.Line)) stored.insert(waiting.Id);
+      if (BringBackLine(waiting.Line)) stored.insert(waiting.Id);
     }
     FWaiting.clear();
   }
@@ -101,7 +101,7 @@ private:
   };
 
   // A line whose event has no row; true when its row went in.
-  bool TakeIn(const std::string& ALine) {
+  bool BringBackLine(const std::string& ALine) {
     KOVA_TRACK();
     const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
     if (!IsFolderLearner(learner)) {
@@ -298,10 +298,12 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
   }
   if (!known) {
     // Nothing is known of the level: every row against every line. What a
-    // pass that stopped short brought back is met again as rows.
+    // pass that stopped short brought back is met again as rows, and the
+    // lines of other learners are counted again.
     level = {};
     takenIn.clear();
     pass.Rows.clear();
+    pass.Foreign.clear();
     ReadRowsAbove(level, pass);
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);

@@ -19,7 +19,9 @@ namespace Kova {
 class TSRSSubsystem::TBringBack : public ISRSLoggedEventSink {
 public:
   TBringBack(TSRSRepository& ARepository, TSRSService& AService, const TSRSBringBackProgress& AProgress)
-      : FRepository(ARepository), FService(AService), FProgress(AProgress) {}
+      : FRepository(ARepository), FService(AService), FProgress(AProgress) {
+    KOVA_TRACK();
+  }
 
   TSRSBringBack BringBack(const TSRSLoggedEvent& AEvent) override {
     KOVA_TRACK();
