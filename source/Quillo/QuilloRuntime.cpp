@@ -52,6 +52,57 @@ constexpr float SpeechRate = 0.7f;
 constexpr int32_t SoundVolumePercent = 25;
 constexpr int32_t BackupRetentionDays = 3;
 constexpr int32_t BackupMonthlyRetentionMonths = 12;
+// A long bring-back's window is painted at most this often.
+constexpr int64_t BringBackPaintsPerSecond = 10;
+
+// What a long bring-back says of ACount answers, its thousands grouped as
+// the learner's settings group them.
+std::string BringBackText(int32_t ACount) {
+  return "Bringing back " + GroupedInteger(ACount, UserThousandSeparator()) + " answers from the journal";
+}
+
+// What a start that brings answers back from the event log says: once it has
+// run past a second, how many came back so far, the window painted alone;
+// the text goes when it ends.
+class TBringBackNotice {
+public:
+  TBringBackNotice(const TQuilloRuntime::TNoticeProc& ANotice, TTheater* ATheater)
+      : FNotice(ANotice), FTheater(ATheater) {
+    KOVA_TRACK();
+  }
+
+  // ACount brought back so far (see TSRSBringBackProgress).
+  void Tell(int32_t ACount) {
+    KOVA_TRACK();
+    const int64_t now = PerformanceCounter();
+    if (ACount == 0) {
+      FStart = now;
+      return;
+    }
+    // Under a second the window would only flash a text.
+    if (!FNotice || now - FStart <= PerformanceFrequency()) return;
+    if (FShown && now - FPainted < PerformanceFrequency() / BringBackPaintsPerSecond) return;
+    FShown = true;
+    FNotice(BringBackText(ACount));
+    FPainted = now;
+    // Paints alone: the loop does not run, so no input, quit or navigation
+    // comes in the middle of the start.
+    if (FTheater) FTheater->RepaintWhileBusy();
+  }
+  // The bring-back ended: its text, if shown, goes.
+  void End() {
+    KOVA_TRACK();
+    if (std::exchange(FShown, false)) FNotice("");
+  }
+
+private:
+  const TQuilloRuntime::TNoticeProc& FNotice;
+  TTheater* FTheater;
+  // On the performance counter.
+  int64_t FStart = 0;
+  int64_t FPainted = 0;
+  bool FShown = false;
+};
 
 }  // namespace
 
@@ -131,43 +182,16 @@ void TQuilloRuntime::LoadDatabaseServices(const TNoticeProc& ANotice) {
   KOVA_TRACK();
   if (FDatabaseLoaded) return;
   FDatabaseError.clear();
-  FNotice = ANotice;
-  TScopeGuard forgetNotice([this] { FNotice = nullptr; });
   try {
     // Without its stores the program can do nothing for the learner: a
     // failed load while the start shows the first screen ends the start.
-    RunStartStep([this] { OpenDatabases(); });
+    RunStartStep([&] { OpenDatabases(ANotice); });
     FDatabaseLoaded = true;
   } catch (const std::exception& e) {
     FDatabaseError = e.what();
     FDatabaseLoaded = false;
     throw;
   }
-}
-
-std::string TQuilloRuntime::BringBackText(int32_t ACount) {
-  KOVA_TRACK();
-  return "Bringing back " + GroupedInteger(ACount, UserThousandSeparator()) + " answers from the journal";
-}
-
-void TQuilloRuntime::ShowBringBack(int32_t ACount) {
-  KOVA_TRACK();
-  if (ACount == 0) {
-    FBringBackStart = PerformanceCounter();
-    return;
-  }
-  // Under a second the window would only flash a text.
-  if (PerformanceCounter() - FBringBackStart <= PerformanceFrequency()) return;
-  if (FNotice) FNotice(BringBackText(ACount));
-  FBringBackShown = true;
-  // Paints alone: the loop does not run, so no input, quit or navigation
-  // comes in the middle of the start.
-  if (TTheater* theater = GetTheater()) theater->RepaintWhileBusy();
-}
-
-void TQuilloRuntime::EndBringBack() {
-  KOVA_TRACK();
-  if (std::exchange(FBringBackShown, false) && FNotice) FNotice("");
 }
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
@@ -201,14 +225,15 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
   return stores;
 }
 
-void TQuilloRuntime::OpenDatabases() {
+void TQuilloRuntime::OpenDatabases(const TNoticeProc& ANotice) {
   KOVA_TRACK();
   if (!DeckDatabaseFolder) throw Exception("DeckDatabaseFolder is nil");
   // Answers the database lost but the event log kept come back before anything reads them.
-  TScopeGuard endBringBack([this] { EndBringBack(); });
+  TBringBackNotice notice(ANotice, GetTheater());
+  TScopeGuard endNotice([&] { notice.End(); });
   const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder,
-                                                [this](int32_t ACount) { ShowBringBack(ACount); });
-  endBringBack.Run();
+                                                [&](int32_t ACount) { notice.Tell(ACount); });
+  endNotice.Run();
   // The study below runs on a subsystem of its own adapter; this one has
   // brought the log in, and its caches would only hold memory.
   FreeObject(stores.Subsystem);

@@ -45,7 +45,6 @@ class TKovaSoundBank;
 class TKovaTTSSpeaker;
 class TSmartFolder;
 class TSRSRelationalStorageAdapter;
-class TSRSSubsystem;
 }  // namespace Kova
 
 namespace Quillo {
@@ -120,9 +119,6 @@ public:
   // false when there is no list. Raises naming the file when it is damaged.
   static bool ReadUserList(Kova::TSmartFolder* AUsers, std::string& ACurrentUserId,
                            std::vector<std::string>& AUserIds);
-  // What a long bring-back says of ACount answers, its thousands grouped as
-  // the learner's settings group them.
-  static std::string BringBackText(int32_t ACount);
 
 protected:
   void ShutdownApplication() override;
@@ -133,12 +129,8 @@ protected:
 
 private:
   void PrepareTheater();
-  void OpenDatabases();
-  // While a start brings answers back from the event log (see
-  // TSRSBringBackProgress): ACount brought back so far.
-  void ShowBringBack(int32_t ACount);
-  // The bring-back ended: its text, if shown, goes.
-  void EndBringBack();
+  // ANotice: see LoadDatabaseServices.
+  void OpenDatabases(const TNoticeProc& ANotice);
   bool LoadUserMetadata(std::string& ACurrentUserId, std::vector<std::string>& AUserIds);
   void SaveUserMetadata(const std::string& ACurrentUserId, const std::vector<std::string>& AUserIds);
   std::string ResolveUserId();
@@ -158,11 +150,6 @@ private:
   std::string FStartupErrors;
   Kova::IDataStore* FUserStore = nullptr;
   Kova::TAutoBackupManager* FAutoBackup = nullptr;
-  // The notice of the load under way, and the bring-back's start on the
-  // performance counter.
-  TNoticeProc FNotice;
-  int64_t FBringBackStart = 0;
-  bool FBringBackShown = false;
 };
 
 // The started runtime as Pellu's; raises when it is not one.

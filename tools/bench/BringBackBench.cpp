@@ -3,8 +3,9 @@
 // answers, each a distinct answer line of the journal (segments of 100 lines,
 // gzipped), so the start brings every one back with the card state it derives.
 // The start is the program's (StartLearner): the stores opened as
-// Quillo::OpenQuilloStores opens them, which brings the gap back. Each start runs in a child process (this program with --start),
-// which times it and reads its own peak resident set around it; the figure is
+// Quillo::OpenQuilloStores opens them, which brings the gap back. Each start
+// runs in a child process (this program with --start), which times it and
+// reads its own peak resident set around it; the figure is
 // the time per start (`BringBack/answers:0` is the same learner with no answer
 // to bring back). Beside each it starts the same folder with the database that
 // kept the answers (nothing to bring back): `none_ms`, `none_peak_MiB`, and
@@ -35,7 +36,6 @@
 #include "Kova.SRS.Service.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Relational.h"
-#include "Kova.SRS.Subsystem.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.Helpers.h"

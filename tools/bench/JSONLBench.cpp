@@ -43,7 +43,6 @@
 #include "Kova.Runtime.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Relational.h"
-#include "Kova.SRS.Subsystem.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Net.Compression.h"
