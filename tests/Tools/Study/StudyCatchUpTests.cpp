@@ -18,7 +18,8 @@ using namespace Testing;
 // database once, with each card's state, confusion counts and the deck's
 // state as a copy of the folder that kept its newer files has them; no other
 // folder's learner gets a row or a line; a second start changes nothing; a
-// file the journal cannot vouch for is refused with every file kept.
+// file the journal cannot vouch for is refused with every file kept. The
+// cards of answers an old file held twice are named.
 class StudyCatchUpTest : public StudyStoresTest {
 protected:
   static constexpr const char* kOther = "StudyLoopLearner000002";
@@ -151,7 +152,11 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     std::vector<std::string> Compared = {TStudyLoop::DefaultUserId};
     // The start is refused, every file kept.
     bool Refused = false;
+    // A text the first start logs.
+    std::function<std::string()> Says = {};
   };
+  // Set by a case's Leave for its Says.
+  std::string said;
   const std::vector<TCase> cases = {
       // Putting back the log's current file takes the lines only it held: those answers are gone, and the
       // states differ from the folder's that kept them.
@@ -246,6 +251,31 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          PutBack({otherDatabase, "", ""});
        },
        {}, true},
+      {"an old file that holds answers of 25 cards twice",
+       [&] {
+         KeepReference();
+         TDatabaseConnection old;
+         old.Params.Database = Learner();
+         old.Open();
+         const std::string columns = QueryText(
+             old, "SELECT group_concat(name, ', ') FROM pragma_table_info('srs_answer_events') WHERE name <> 'id'");
+         // An answer of each of 25 cards, by the cards' ids.
+         const std::string ids =
+             QueryText(old, "SELECT group_concat(id) FROM (SELECT min(id) AS id FROM srs_answer_events GROUP BY "
+                            "card_uuid ORDER BY card_uuid LIMIT 25)");
+         const std::vector<std::string> cards =
+             SplitLines(QueryText(old, "SELECT group_concat(card_uuid, char(10)) FROM (SELECT card_uuid FROM "
+                                       "srs_answer_events WHERE id IN (" + ids + ") ORDER BY card_uuid)"));
+         ASSERT_EQ(cards.size(), 25u);
+         old.Execute("DROP INDEX idx_srs_answer_events_uuid");
+         old.Execute("INSERT INTO srs_answer_events (" + columns + ") SELECT " + columns +
+                     " FROM srs_answer_events WHERE id IN (" + ids + ")");
+         old.Execute("DELETE FROM _schema_fingerprints WHERE table_name = 'srs_answer_events'");
+         said = "srs_answer_events held 25 events twice; the first row of each was kept; their 25 cards keep the "
+                "state that counted them twice: " +
+                JoinText({cards.begin(), cards.begin() + 20}, ", ") + " and 5 more";
+       },
+       {TStudyLoop::DefaultUserId}, false, [&] { return said; }},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
     std::vector<std::string> broken;
@@ -257,7 +287,13 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
       EXPECT_EQ(Digests(), digests) << "a file was changed";
       return;
     }
-    ASSERT_NO_THROW(Start());
+    {
+      TLogCapture log;
+      ASSERT_NO_THROW(Start());
+      if (c.Says) {
+        EXPECT_TRUE(log.Contains(c.Says())) << JoinText(log.Lines(), "\n");
+      }
+    }
     const std::vector<TStoredAnswer> logged = LoggedAnswers(Users(), broken);
     // Learners of this folder: the database's own and the one the folder studied with.
     std::set<std::string> folderLearners = {TStudyLoop::DefaultUserId};

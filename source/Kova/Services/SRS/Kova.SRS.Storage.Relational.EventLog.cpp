@@ -35,6 +35,8 @@ const char* const LearnerTables[] = {"srs_answer_events", "srs_override_events",
 
 // Lines whose rows are looked up in one query per table: a segment's worth.
 constexpr size_t LookupBatch = 100;
+// Cards a message names at most.
+constexpr size_t NamedCards = 20;
 
 bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
 
@@ -251,9 +253,18 @@ void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
     repeated.Next();
     const int64_t rows = repeated.Value(0).Kind() == rvkInt64 ? repeated.Value(0).AsInt64() : repeated.Value(0).AsInt32();
     if (rows == 0) continue;
-    provider.ExecuteSQL("DELETE FROM " + name + " WHERE id NOT IN (SELECT min(id) FROM " + name + " GROUP BY uuid)");
-    DevLogger->Log(Format("TSRSRelationalStorageAdapter: %s held %d events twice; the first row of each was kept",
-                          std::string(table), static_cast<int32_t>(rows)),
+    const std::string dropped = " WHERE id NOT IN (SELECT min(id) FROM " + name + " GROUP BY uuid)";
+    // Their cards' state took such an event in twice and stays so: named, so that it can be told.
+    std::vector<std::string> cards;
+    TDatabaseQuery affected(UserConnection(), "SELECT DISTINCT card_uuid FROM " + name + dropped + " ORDER BY card_uuid");
+    while (affected.Next()) cards.push_back(affected.Value(0).AsText());
+    const size_t named = std::min(cards.size(), NamedCards);
+    const std::string more = cards.size() > named ? Format(" and %d more", static_cast<int32_t>(cards.size() - named)) : "";
+    provider.ExecuteSQL("DELETE FROM " + name + dropped);
+    DevLogger->Log(Format("TSRSRelationalStorageAdapter: %s held %d events twice; the first row of each was kept; "
+                          "their %d cards keep the state that counted them twice: %s%s",
+                          std::string(table), static_cast<int32_t>(rows), static_cast<int32_t>(cards.size()),
+                          JoinText({cards.begin(), cards.begin() + static_cast<ptrdiff_t>(named)}, ", "), more),
                    LogDataStores);
   }
 }
