@@ -19,7 +19,8 @@ using namespace Testing;
 // state as a copy of the folder that kept its newer files has them; no other
 // folder's learner gets a row or a line; a second start changes nothing; a
 // file the journal cannot vouch for is refused with every file kept. The
-// cards of answers an old file held twice are named.
+// answers come back in the order they were given, whatever the segments'
+// names; the cards of answers an old file held twice are named.
 class StudyCatchUpTest : public StudyStoresTest {
 protected:
   static constexpr const char* kOther = "StudyLoopLearner000002";
@@ -251,6 +252,14 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          PutBack({otherDatabase, "", ""});
        },
        {}, true},
+      // The first segment of a run is named by the machine's clock, later than the study's, which names the rest.
+      {"the database put back from a copy, the answers since partly in a segment named after the later ones",
+       [&] {
+         const std::vector<std::string> files = Files();
+         Study(350, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         KeepReference();
+         PutBack(files);
+       }},
       {"an old file that holds answers of 25 cards twice",
        [&] {
          KeepReference();

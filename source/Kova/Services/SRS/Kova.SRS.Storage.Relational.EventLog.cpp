@@ -11,6 +11,7 @@
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.SRS.Storage.ReplayOrder.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
@@ -48,7 +49,7 @@ class TSRSRelationalStorageAdapter::TLogPass {
 public:
   TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
            const std::set<std::string>& AFolderLearners)
-      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {
+      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners), FReplay(AAdapter.UserConnection()) {
     KOVA_TRACK();
   }
 
@@ -82,10 +83,24 @@ public:
       Last = waiting.Spot;
       LastId = waiting.Id;
       if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id)) continue;
-      // The same event again, later in the batch, finds its row.
-      if (BringBackLine(waiting.Line)) stored.insert(waiting.Id);
+      // The same event again, later in the batch, is not taken twice.
+      if (TakeLine(waiting.Line)) stored.insert(waiting.Id);
     }
     FWaiting.clear();
+  }
+
+  // Brings back the lines taken, in their events' order; their rows go in.
+  void Replay() {
+    KOVA_TRACK();
+    FReplay.Replay([&](const std::string& ALine) { BringBackLine(ALine); });
+  }
+
+  // Forgets what a pass that stopped short took and counted.
+  void Restart() {
+    KOVA_TRACK();
+    Rows.clear();
+    Foreign.clear();
+    FReplay.Clear();
   }
 
   TStorageLineSpot Last;
@@ -102,8 +117,8 @@ private:
     std::string Id;
   };
 
-  // A line whose event has no row; true when its row went in.
-  bool BringBackLine(const std::string& ALine) {
+  // A line whose event has no row; true when it waits for its replay.
+  bool TakeLine(const std::string& ALine) {
     KOVA_TRACK();
     const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
     if (!IsFolderLearner(learner)) {
@@ -114,19 +129,24 @@ private:
       Kept = true;
       return false;
     }
+    FReplay.Add(ALine);
+    return true;
+  }
+  // A line in its turn.
+  void BringBackLine(const std::string& ALine) {
+    KOVA_TRACK();
     const TSRSLoggedEvent event = FAdapter.LoggedEvent(ALine);
     switch (FSink->BringBack(event)) {
       case sbBroughtBack:
         FAdapter.InsertLoggedEvent(event);
         ++Back;
-        return true;
+        break;
       case sbLeftOut:
-        return false;
+        break;
       case sbKeptForLater:
         Kept = true;
-        return false;
+        break;
     }
-    return false;
   }
   // A learner the folder names, or one the database holds (it studied here).
   bool IsFolderLearner(const std::string& ALearner) {
@@ -158,6 +178,7 @@ private:
   std::optional<bool> FAnyLearner;
   std::unordered_map<std::string, bool> FKnown;
   std::vector<TWaitingLine> FWaiting;
+  TSRSReplayOrder FReplay;
 };
 
 void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
@@ -309,18 +330,18 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
   }
   if (!known) {
     // Nothing is known of the level: every row against every line. What a
-    // pass that stopped short brought back is met again as rows, and the
-    // lines of other learners are counted again.
+    // pass that stopped short took is dropped, and the lines of other
+    // learners are counted again.
     level = {};
     takenIn.clear();
-    pass.Rows.clear();
-    pass.Foreign.clear();
+    pass.Restart();
     ReadRowsAbove(level, pass);
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
     pass.Flush();
     FTakenInChanged = true;
   }
+  pass.Replay();
   FTakenInSegments = std::move(takenIn);
   // Rows whose line never reached the disk, in the order they were written:
   // by time, each table's rows by id.
