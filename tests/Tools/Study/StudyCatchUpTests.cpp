@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Kova.Core.UUIDv7.h"
+#include "Kova.Net.Compression.h"
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Relational.h"
@@ -20,7 +21,8 @@ using namespace Testing;
 // folder's learner gets a row or a line; a second start changes nothing; a
 // file the journal cannot vouch for is refused with every file kept. The
 // answers come back in the order they were given, whatever the segments'
-// names; the cards of answers an old file held twice are named.
+// names; rows whose lines a segment lost get them again; the cards of answers
+// an old file held twice are named.
 class StudyCatchUpTest : public StudyStoresTest {
 protected:
   static constexpr const char* kOther = "StudyLoopLearner000002";
@@ -259,6 +261,22 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          Study(350, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
          PutBack(files);
+       }},
+      {"a segment taken in, its last 30 lines cut away at a line end",
+       [&] {
+         Study(250, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         KeepReference();
+         std::string segment;
+         for (const std::string& key : SplitLines(Rows(Users(), "SELECT log_taken_in FROM srs_event_log_level")))
+           if (segment.empty() && key.find('|') != std::string::npos) segment = key.substr(0, key.find('|'));
+         ASSERT_FALSE(segment.empty()) << "no segment taken in by its key";
+         const std::string path = Folder.At({"users", segment});
+         const std::string packed = TTempFolder::ReadBytes(path);
+         const TBytes plain = TCompressionUtils::Decompress(TBytes(packed.begin(), packed.end()), caGZip);
+         std::string text(plain.begin(), plain.end());
+         for (int32_t line = 0; line < 30; ++line) text.resize(text.rfind("\r\n", text.size() - 3) + 2);
+         const TBytes cut = TCompressionUtils::Compress(TBytes(text.begin(), text.end()), caGZip, clDefault);
+         TTempFolder::WriteBytes(path, std::string(cut.begin(), cut.end()));
        }},
       {"an old file that holds answers of 25 cards twice",
        [&] {

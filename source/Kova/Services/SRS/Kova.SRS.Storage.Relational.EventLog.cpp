@@ -41,6 +41,21 @@ constexpr size_t NamedCards = 20;
 
 bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
 
+// The name of a segment that ABefore holds by its key and AAfter by another:
+// its file changed since it was read back whole, and a segment never changes
+// once written, so lines of it may be gone. Empty when there is none.
+std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter) {
+  for (const std::string& key : AAfter) {
+    // "<name>|<size>|<time>"; a plain name alone was never read back.
+    const size_t bar = key.find('|');
+    if (bar == std::string::npos || ABefore.contains(key)) continue;
+    const std::string head = key.substr(0, bar + 1);
+    const auto before = ABefore.lower_bound(head);
+    if (before != ABefore.end() && before->starts_with(head)) return key.substr(0, bar);
+  }
+  return {};
+}
+
 }  // namespace
 
 // What a take-in learns as it reads the log: the rows it has yet to meet as
@@ -326,6 +341,15 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
           [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
       pass.Flush();
       FTakenInChanged = takenIn != stored;
+      // The only lines of rows below the level may have stood in it.
+      if (const std::string changed = known && FTakenInChanged ? ChangedSegment(stored, takenIn) : std::string();
+          !changed.empty()) {
+        DevLogger->Log(Format("TSRSRelationalStorageAdapter: the event log's segment %s changed after it was taken "
+                              "in; every row is checked against every line",
+                              changed),
+                       LogDataStores);
+        known = false;
+      }
     }
   }
   if (!known) {
