@@ -34,9 +34,11 @@ double TimeOfLine(std::string_view ALine) {
 void TSRSReplayOrder::Add(const std::string& ALine) {
   KOVA_TRACK();
   if (!FWaiting) {
-    // Its rowid is the journal's order.
+    // Its rowid is the journal's order. Read in the index's order: a sort of
+    // its own would hold the lines in memory, as much as the main cache.
     TDatabaseQuery(FConnection, "CREATE TEMP TABLE IF NOT EXISTS srs_replay_order (time REAL NOT NULL, line TEXT NOT NULL)")
         .Execute();
+    TDatabaseQuery(FConnection, "CREATE INDEX IF NOT EXISTS temp.srs_replay_order_time ON srs_replay_order (time)").Execute();
     FWaiting = true;
   }
   TDatabaseQuery insert(FConnection, "INSERT INTO temp.srs_replay_order (time, line) VALUES (:time, :line)");
