@@ -9,9 +9,12 @@
 // the time per start (`BringBack/answers:0` is the same learner with no answer
 // to bring back). Beside each it starts the same folder with the database that
 // kept the answers (nothing to bring back): `none_ms`, `none_peak_MiB`, and
-// `peak_over_none_MiB`. The targets, printed after the run: the 100,000 start
-// at most 12 times the 10,000 start, and each start's peak at most 16 MiB over
-// the start with nothing to bring back.
+// `peak_over_none_MiB`. `BringBackSessions` brings gaps back that fall into
+// many short sessions on one or a few days. The targets, printed after the
+// run: the 100,000 start at most 12 times the 10,000 start, 20,000 answers in
+// 800 sessions at most 2.5 times 20,000 in one, 100,000 in 4,000 sessions at
+// most 12 times 10,000 in 400, and each start's peak at most 16 MiB over the
+// start with nothing to bring back.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
@@ -67,17 +70,30 @@ Quillo::TQuilloStores StartLearner(Kova::TKovaObject* AOwner, Kova::TSmartFolder
   return Quillo::OpenQuilloStores(AOwner, ADecks, DeckId(), AUsers);
 }
 
+// How the answers after the study fall into days and sessions.
+struct TGapShape {
+  // From the study's start (08:00) to the first day's first session: a month, and 8 hours.
+  int64_t FirstMorningAfterStudyMs = 30LL * 86400000 + 8LL * 3600000;
+  int32_t AnswersPerDay = 200;
+  int32_t AnswersPerSession = 100;
+  // From the day's first session's start to the next one's; 0: each starts right after the one before.
+  int64_t SessionGapMs = 3 * 3600 * 1000;
+  // Before each answer's response time.
+  int64_t ReadingMs = 1500;
+};
+
 // The learner's answers after the study, as the service fills the events it
-// records: a new v7 id each, 200 answers a day from 08:00 (the study loop's
-// learner lives at UTC) in two sessions of 100, a new card in rank order
-// every 13th answer among reviews of the cards seen, about four answers in
-// five right, wrong ones choosing one of two wrong options of the card's
-// pool, response times of 0.9 to 4.9 s, each card's state before the answer
-// carried along.
+// records: a new v7 id each, by default 200 answers a day from 08:00 (the
+// study loop's learner lives at UTC) in two sessions of 100, a new card in
+// rank order every 13th answer among reviews of the cards seen, about four
+// answers in five right, wrong ones choosing one of two wrong options of the
+// card's pool, response times of 0.9 to 4.9 s, each card's state before the
+// answer carried along.
 class TAnswerScript {
 public:
-  TAnswerScript(Kova::TKovaObject* AOwner, int64_t AFirstMorningMs)
-      : FEvent(Kova::New<Kova::TSRSAnswerEvent>(AOwner)), FMorningMs(AFirstMorningMs), FCards(kDeckCards + 1) {
+  TAnswerScript(Kova::TKovaObject* AOwner, int64_t AFirstMorningMs, const TGapShape& AShape)
+      : FEvent(Kova::New<Kova::TSRSAnswerEvent>(AOwner)), FShape(AShape), FMorningMs(AFirstMorningMs),
+        FCards(kDeckCards + 1) {
     FEvent->UserId = kLearner;
     FEvent->DeckId = DeckId();
     FEvent->AlgoVersion = "1.0";
@@ -87,20 +103,20 @@ public:
   }
 
   const Kova::TSRSAnswerEvent& Next() {
-    if (FToday == kAnswersPerDay) {
+    if (FToday == FShape.AnswersPerDay) {
       FToday = 0;
       FMorningMs += kDayMs;
     }
-    if (FToday % kAnswersPerSession == 0) {
+    if (FToday % FShape.AnswersPerSession == 0) {
       FEvent->SessionId = Kova::NewCompactUuidv7();
-      FClockMs = FMorningMs + (FToday / kAnswersPerSession) * kSessionGapMs;
+      FClockMs = std::max(FClockMs, FMorningMs + (FToday / FShape.AnswersPerSession) * FShape.SessionGapMs);
     }
     ++FToday;
     const bool isNew = FSeen == 0 || (FToday % kNewEvery == 0 && FSeen < kDeckCards);
     const int32_t number = isNew ? ++FSeen : 1 + Pick(FSeen);
     TCardSoFar& card = FCards[static_cast<size_t>(number)];
     const int32_t responseMs = 900 + Pick(4000);
-    FClockMs += kReadingMs + responseMs;
+    FClockMs += FShape.ReadingMs + responseMs;
     const Kova::TDateTime time = Kova::UnixMillisToDateTime(FClockMs);
     const Kova::TDate today = Kova::DateOf(time);
     const bool correct = Pick(5) != 0;
@@ -139,12 +155,8 @@ public:
   }
 
 private:
-  static constexpr int32_t kAnswersPerDay = 200;
-  static constexpr int32_t kAnswersPerSession = 100;
   static constexpr int32_t kNewEvery = 13;
   static constexpr int64_t kDayMs = 86400000;
-  static constexpr int64_t kSessionGapMs = 3 * 3600 * 1000;
-  static constexpr int64_t kReadingMs = 1500;
   // The bench deck's pools: card i is in pool i mod 12.
   static constexpr int32_t kPools = 12;
 
@@ -172,6 +184,7 @@ private:
   }
 
   Kova::TOwnedPtr<Kova::TSRSAnswerEvent> FEvent;
+  TGapShape FShape;
   int64_t FMorningMs;
   int64_t FClockMs = 0;
   int32_t FToday = 0;
@@ -225,7 +238,8 @@ int RunStartChild(const fs::path& AFolder) {
 // written back before each start.
 class TGapLearner {
 public:
-  TGapLearner(const fs::path& AFolder, int32_t AGap) : FFolder(Fresh(AFolder)), FGap(AGap) {
+  TGapLearner(const fs::path& AFolder, int32_t AGap, const TGapShape& AShape = {})
+      : FFolder(Fresh(AFolder)), FGap(AGap), FShape(AShape) {
     Kova::TStudyRuntime runtime((FFolder / "support").string());
     Kova::TBenchDeck::Build(runtime.Runtime(), kDeckCards, Kova::TBenchDeck::DeckPath(FFolder.string(), kDeckCards));
     Study(runtime);
@@ -291,7 +305,7 @@ private:
     auto* log = dynamic_cast<Kova::TStorageJSONLRotatingLineLog*>(Kova::TStorageJSONL::CreateRotatingLineLog(
         owner.get(), users->GetFile(Quillo::TQuilloRuntime::EventLogName), Kova::TStorageHelpers::DeviceId(),
         Quillo::TQuilloRuntime::EventLogMaxLines));
-    TAnswerScript script(owner.get(), kStudyStartMs + 30LL * 86400000 + 8LL * 3600000);
+    TAnswerScript script(owner.get(), kStudyStartMs + FShape.FirstMorningAfterStudyMs, FShape);
     for (int32_t i = 0; i < FGap; ++i) log->AppendLine(Kova::TSRSEventLines::BuildAnswerEventLine(script.Next()));
     if (!log->WaitForWorker(600000)) throw Kova::Exception("The event log's worker did not finish");
   }
@@ -312,6 +326,7 @@ private:
 
   fs::path FFolder;
   int32_t FGap;
+  TGapShape FShape;
   int64_t FStudiedRows = 0;
   TDatabaseFiles FBefore;
   std::optional<TDatabaseFiles> FKept;
@@ -323,16 +338,20 @@ double Median(std::vector<double> AValues) {
   return AValues.empty() ? 0 : AValues[AValues.size() / 2];
 }
 
+std::string SessionsCase(int32_t AAnswers, int32_t ASessions) {
+  return "BringBackSessions/answers:" + std::to_string(AAnswers) + "/sessions:" + std::to_string(ASessions);
+}
+
 struct TCaseFigures {
   double MedianMs = 0;
   double PeakOverNoneMiB = 0;
 };
-// By the gap's answers, for the targets after the run.
-std::map<int64_t, TCaseFigures> Figures;
+// By the case's name, for the targets after the run.
+std::map<std::string, TCaseFigures> Figures;
 
 // The starts over the database from before the gap, timed, then as many
 // over the database that kept it.
-void MeasureBringBack(benchmark::State& state, TGapLearner& ALearner, int32_t AGap) {
+void MeasureBringBack(benchmark::State& state, TGapLearner& ALearner, const std::string& ACase) {
   std::vector<double> times;
   double peak = 0;
   int64_t answers = 0;
@@ -364,14 +383,34 @@ void MeasureBringBack(benchmark::State& state, TGapLearner& ALearner, int32_t AG
   state.counters["none_peak_MiB"] = nonePeak;
   state.counters["peak_over_none_MiB"] = peak - nonePeak;
   state.counters["answers_after_start"] = static_cast<double>(answers);
-  Figures[AGap] = {Median(times), peak - nonePeak};
+  Figures[ACase] = {Median(times), peak - nonePeak};
 }
 
 void BringBack(benchmark::State& state) {
   const auto gap = static_cast<int32_t>(state.range(0));
   try {
     TGapLearner learner(fs::temp_directory_path() / "kova-bring-back-gap-bench", gap);
-    MeasureBringBack(state, learner, gap);
+    MeasureBringBack(state, learner, "BringBack/answers:" + std::to_string(gap));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// The gap in as many sessions one after another, 20,000 answers a day from
+// midnight, each answer's response time right after the one before: every
+// session brought back seeds its response times from the answers before it.
+void BringBackSessions(benchmark::State& state) {
+  const auto gap = static_cast<int32_t>(state.range(0));
+  const auto sessions = static_cast<int32_t>(state.range(1));
+  TGapShape shape;
+  shape.FirstMorningAfterStudyMs = 30LL * 86400000 - 8LL * 3600000;
+  shape.AnswersPerDay = 20000;
+  shape.AnswersPerSession = gap / sessions;
+  shape.SessionGapMs = 0;
+  shape.ReadingMs = 500;
+  try {
+    TGapLearner learner(fs::temp_directory_path() / "kova-bring-back-gap-bench", gap, shape);
+    MeasureBringBack(state, learner, SessionsCase(gap, sessions));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
@@ -387,20 +426,35 @@ BENCHMARK(BringBack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BringBackSessions)
+    ->Name("BringBackSessions")
+    ->ArgNames({"answers", "sessions"})
+    ->Args({20000, 1})
+    ->Args({20000, 800})
+    ->Args({10000, 400})
+    ->Args({100000, 4000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // One line per target whose figures ran, PASS or FAIL first.
 void PrintTargets() {
   const auto pass = [](bool AMet) { return AMet ? "PASS " : "FAIL "; };
-  const auto small = Figures.find(10000);
-  const auto big = Figures.find(100000);
-  if (small != Figures.end() && big != Figures.end() && small->second.MedianMs > 0) {
+  const auto within = [&](const std::string& ABig, const std::string& ASmall, double ATimes) {
+    const auto small = Figures.find(ASmall);
+    const auto big = Figures.find(ABig);
+    if (small == Figures.end() || big == Figures.end() || small->second.MedianMs <= 0) return;
     const double ratio = big->second.MedianMs / small->second.MedianMs;
-    std::printf("%sBringBack/answers:100000 at most 12 times answers:10000: %.2f times (%.1f ms, %.1f ms)\n",
-                pass(ratio <= 12), ratio, big->second.MedianMs, small->second.MedianMs);
-  }
-  for (const auto& [gap, figures] : Figures)
-    if (gap > 0)
-      std::printf("%sBringBack/answers:%lld peak at most 16 MiB over the start with nothing to bring back: %.1f MiB\n",
-                  pass(figures.PeakOverNoneMiB <= 16), static_cast<long long>(gap), figures.PeakOverNoneMiB);
+    std::printf("%s%s at most %g times %s: %.2f times (%.1f ms, %.1f ms)\n", pass(ratio <= ATimes), ABig.c_str(),
+                ATimes, ASmall.c_str(), ratio, big->second.MedianMs, small->second.MedianMs);
+  };
+  within("BringBack/answers:100000", "BringBack/answers:10000", 12);
+  within(SessionsCase(20000, 800), SessionsCase(20000, 1), 2.5);
+  within(SessionsCase(100000, 4000), SessionsCase(10000, 400), 12);
+  for (const auto& [name, figures] : Figures)
+    if (name != "BringBack/answers:0")
+      std::printf("%s%s peak at most 16 MiB over the start with nothing to bring back: %.1f MiB\n",
+                  pass(figures.PeakOverNoneMiB <= 16), name.c_str(), figures.PeakOverNoneMiB);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.Database.h"
 #include "StudyStoresFixture.h"
 
 namespace Kova {
@@ -119,6 +120,19 @@ protected:
           "failed_bands_in_row, rolling_median_rt_ms, rt_ceiling_ms FROM srs_deck_state WHERE user_uuid = '%s'"})
       state += Rows(AUsers, Format(query, AUser)) + "\n";
     return state;
+  }
+  // AAnswers of the learner in sessions of AAnswersPerSession, eighty a day, from AStartMs on.
+  void ShortSessions(int32_t AAnswers, int64_t AStartMs, int32_t AAnswersPerSession = 2) {
+    TStudyStores* stores = Open();
+    {
+      TStudyLoop loop(*stores, TStudyLoop::DefaultUserId, AStartMs, 5);
+      TStudyPlan plan;
+      plan.Answers = AAnswers;
+      plan.AnswersPerSession = AAnswersPerSession;
+      plan.SessionsPerDay = 80;
+      EXPECT_EQ(loop.Run(plan), AAnswers);
+    }
+    stores->Free();
   }
   // The override of ACard to stage 3 on open stores.
   static void Override(TStudyStores& AStores, const std::string& AEventId, const std::string& ACard) {
@@ -303,6 +317,14 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
                 JoinText({cards.begin(), cards.begin() + 20}, ", ") + " and 5 more";
        },
        {TStudyLoop::DefaultUserId}, false, [&] { return said; }},
+      // Each session brought back seeds its response times from the answers before it.
+      {"many short sessions on one day, the database put back",
+       [&] {
+         const std::vector<std::string> files = Files();
+         ShortSessions(160, kStart + 10 * kDay);
+         KeepReference();
+         PutBack(files);
+       }},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
     std::vector<std::string> broken;
@@ -395,6 +417,25 @@ TEST_F(StudyCatchUpTest, AnAnswerWhoseCardLeftTheDeckIsNamedAndSkipped) {
   EXPECT_LT(back, logged.size() - before.size()) << "no answer was skipped";
   EXPECT_TRUE(log.Contains("brought back " + std::to_string(back) + " answers and 0 overrides"))
       << JoinText(log.Lines(), "\n");
+}
+
+// A bring-back reads as much whatever the sessions its answers fall in: 240
+// answers in sessions of two, as many in sessions of forty, about the same rows.
+TEST_F(StudyCatchUpTest, ABringBackReadsAsMuchWhateverTheSessionsOfItsAnswers) {
+  KeepUsers();
+  const std::vector<std::string> before = Files();
+  const auto rowsRead = [&](int32_t AAnswersPerSession) {
+    PutBackUsers();
+    ShortSessions(240, kStart + 10 * kDay, AAnswersPerSession);
+    PutBack(before);
+    const uint64_t read = TDatabaseConnection::StatementCounts().RowsRead;
+    Start();
+    return TDatabaseConnection::StatementCounts().RowsRead - read;
+  };
+  const uint64_t twos = rowsRead(2);
+  const uint64_t forties = rowsRead(40);
+  EXPECT_LT(twos, forties * 3 / 2) << "rows read: " << twos << " in sessions of two, " << forties
+                                 << " in sessions of forty";
 }
 
 #ifndef _WIN32

@@ -104,8 +104,9 @@ void TSRSService::ReapplyLoggedEvent(const std::string& AUserId, const std::stri
   const TDate today = event.LocalDate;
   if (AReplay.SessionId.empty() || AReplay.SessionId != event.SessionId) {
     AReplay.SessionId = event.SessionId;
-    AReplay.RTHistory = SeededResponseTimes(AUserId, ADeckId, today);
+    AReplay.RTHistory = SeededResponseTimes(AUserId, ADeckId, AReplay.Paces, today);
   }
+  AReplay.Paces.Add(event);
   TSRSCardCandidate card;
   static_cast<TSRSCardState&>(card) = FRepository->GetCardState(AUserId, event.CardId);
   card.CardId = event.CardId;

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kRetentionDays = 30;
 constexpr int32_t kRecentSessionDays = 7;
-constexpr int32_t kSeedHistoryDays = 90;
-constexpr size_t kSeededResponseTimes = 100;
 
 // The outlines of days AFrom to ATo among outlines of a wider span, in their order.
 TSRSEventOutlineRefs OutlinesOfDays(const TSRSEventOutlineSpan& AOutlines, TDate AFrom, TDate ATo) {
@@ -252,28 +250,27 @@ int32_t TSRSService::PickDopamineThreshold(const std::string& ASessionId) const 
 std::deque<int32_t> TSRSService::SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                                     TEventHistory& AHistory, TDate AToday) {
   KOVA_TRACK();
-  const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
-  const int32_t ceiling = deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
+  const int32_t ceiling = ResponseCeilingMs(AUserId, ADeckId);
   // The last ones, oldest first: read from the newest back until there are enough.
   std::deque<int32_t> times;
-  AHistory.NewestFirst(AToday - kSeedHistoryDays, AToday, [&](const TSRSEventOutline& AEvent) {
-    // Only first showings of a card already seen before tell the learner's
-    // pace; the flags go first, as they turn most events away for less.
-    if (!AEvent.IsFirstShowingToday || AEvent.IsDopamineCard || AEvent.TotalExposuresBefore == 0 ||
-        !SameText(AEvent.DeckId, ADeckId))
-      return true;
-    if (AEvent.ResponseTimeMs < kMinBaselineResponseMs || AEvent.ResponseTimeMs > ceiling) return true;
-    times.push_front(AEvent.ResponseTimeMs);
-    return times.size() < kSeededResponseTimes;
+  AHistory.NewestFirst(AToday - TSRSPaceWindow::kDays, AToday, [&](const TSRSEventOutline& AEvent) {
+    return !TSRSPaceWindow::MayTellPace(AEvent, ADeckId) ||
+           TSRSPaceWindow::TakePace(AEvent.ResponseTimeMs, kMinBaselineResponseMs, ceiling, times);
   });
   return times;
 }
 
 std::deque<int32_t> TSRSService::SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
-                                                    TDate AToday) {
+                                                    TSRSPaceWindow& APaces, TDate AToday) {
   KOVA_TRACK();
-  TEventHistory history(FRepository, AUserId, AToday + 1);
-  return SeededResponseTimes(AUserId, ADeckId, history, AToday);
+  return APaces.Paces(*FRepository, AUserId, ADeckId, AToday, kMinBaselineResponseMs,
+                      ResponseCeilingMs(AUserId, ADeckId));
+}
+
+int32_t TSRSService::ResponseCeilingMs(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK();
+  const TSRSDeckState deckState = FRepository->GetDeckState(AUserId, ADeckId);
+  return deckState.RTCeilingMs > 0 ? deckState.RTCeilingMs : kDefaultResponseCeilingMs;
 }
 
 int64_t TSRSService::HashToSeed(const std::string& AText) {

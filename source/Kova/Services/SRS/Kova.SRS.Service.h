@@ -20,6 +20,7 @@
 
 #include "Kova.SRS.Config.h"
 #include "Kova.SRS.Interfaces.h"
+#include "Kova.SRS.PaceWindow.h"
 
 namespace Kova {
 
@@ -60,6 +61,8 @@ public:
   struct TReplay {
     std::string SessionId;
     std::deque<int32_t> RTHistory;
+    // What seeds each new session's response times, kept as the replay goes.
+    TSRSPaceWindow Paces;
   };
   // Applies again, in the caller's transaction, what a logged event whose row
   // was just brought back changes beside it: for an answer its card's state,
@@ -144,7 +147,11 @@ private:
   // tell the learner's pace, oldest first.
   std::deque<int32_t> SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
                                           TEventHistory& AHistory, TDate AToday);
-  std::deque<int32_t> SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId, TDate AToday);
+  // The same from the pace window of a replay.
+  std::deque<int32_t> SeededResponseTimes(const std::string& AUserId, const std::string& ADeckId,
+                                          TSRSPaceWindow& APaces, TDate AToday);
+  // The ceiling of the deck's telling response times.
+  int32_t ResponseCeilingMs(const std::string& AUserId, const std::string& ADeckId);
   // The current UTC time, or 1 ms after APrevious when that is not earlier.
   static TDateTime AdvanceActivity(TDateTime APrevious);
 

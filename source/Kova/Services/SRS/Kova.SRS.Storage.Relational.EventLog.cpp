@@ -279,11 +279,8 @@ void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
   KOVA_TRACK();
   TRelationalProvider& provider = *FUserSchema->GetProvider();
   for (const auto& [table, index] : {std::pair{AnswerEventsTable, AnswerIdIndex}, {OverrideEventsTable, OverrideIdIndex}}) {
-    if (!provider.TableExists(table)) continue;
-    const TCurrentTableSchema schema = provider.GetTableSchema(table);
-    if (std::any_of(schema.Indexes.begin(), schema.Indexes.end(),
-                    [&](const TCurrentIndexInfo& AIndex) { return SameText(AIndex.Name, index); }))
-      continue;
+    // One look at the catalogue at every start: the index is there but in files from before it.
+    if (provider.IndexExists(table, index) || !provider.TableExists(table)) continue;
     const std::string name = provider.QuoteIdentifier(table);
     TDatabaseQuery repeated(UserConnection(), "SELECT count(*) - count(DISTINCT uuid) FROM " + name);
     repeated.Next();
