@@ -1,5 +1,7 @@
 #include "Quillo.Controllers.Flashcard.h"
 
+#include <utility>
+
 #include "Kova.Dev.DateText.h"
 #include "Kova.Feedback.Manager.h"
 #include "Kova.Games.Streaks.h"
@@ -8,6 +10,7 @@
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.Layout.h"
+#include "Kova.View.Theater.h"
 #include "QuilloRuntime.h"
 #include "zorit.sdk.h"
 #include "zorit.tracking.h"
@@ -141,7 +144,12 @@ void TFlashcardController::HandleButtonClick(TCoreObject* Sender) {
 void TFlashcardController::HandleStateChanged(TCoreObject*) {
   KOVA_TRACK();
   const TQuilloGamePhase phase = FSRSAdapter->GetGamePhase();
-  if (IsQuestionPhase(phase)) FCardGiven = true;
+  if (IsQuestionPhase(phase)) {
+    // The keys and clicks of the start were meant for no card.
+    if (!std::exchange(FFirstCardGiven, true))
+      if (TTheater* theater = Runtime().GetTheater()) theater->DropQueuedInput();
+    FCardGiven = true;
+  }
   // The card, its bar and the overlay change in one frame.
   FScreen->WhileHeld([&] {
     UpdateScreenFromSession();

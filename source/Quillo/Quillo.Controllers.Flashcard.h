@@ -11,7 +11,9 @@
 //    gave at least one card, so a session that had none to give leaves the
 //    words on the play screen. Start begins the next session.
 //  - Answers count only in the question phases (showing a question or
-//    calibrating); an answer already greyed out does nothing at all.
+//    calibrating); an answer already greyed out does nothing at all. The
+//    keys and clicks waiting when its first card comes are dropped: they
+//    were made before any card was seen.
 //  - The adapter's events point here from construction to destruction; the
 //    screen's feedback-complete handler stays set after it. An adapter
 //    already gone (at shutdown it goes first) is left alone.
@@ -75,6 +77,8 @@ private:
   TFlashcardViewModel FCurrentVM;
   // Of the last session started: whether it showed a card, whether it ended.
   bool FCardGiven = false;
+  // Whether any session showed one.
+  bool FFirstCardGiven = false;
   bool FSessionEnded = false;
 };
 

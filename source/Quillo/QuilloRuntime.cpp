@@ -26,6 +26,7 @@
 #include "Quillo.Screen.Home.h"
 #include "Quillo.Screen.Play.h"
 #include "Quillo.Screen.Stats.h"
+#include "Quillo.Services.LineLogTicker.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "Quillo.UI.Controls.h"
 #include "zorit.tracking.h"
@@ -61,46 +62,58 @@ std::string BringBackText(int32_t ACount) {
   return "Bringing back " + GroupedInteger(ACount, UserThousandSeparator()) + " answers from the journal";
 }
 
-// What a start that brings answers back from the event log says: once it has
-// run past a second, how many came back so far, the window painted alone;
-// the text goes when it ends.
+// What a start that brings answers back from the event log says: once the
+// opening of the stores has run past a second, while it reads the log or
+// brings answers back, how many came back so far, the window painted alone;
+// at the end the last number is painted before the text goes.
 class TBringBackNotice {
 public:
   TBringBackNotice(const TQuilloRuntime::TNoticeProc& ANotice, TTheater* ATheater)
-      : FNotice(ANotice), FTheater(ATheater) {
+      : FNotice(ANotice), FTheater(ATheater), FStart(PerformanceCounter()) {
     KOVA_TRACK();
   }
 
   // ACount brought back so far (see TSRSBringBackProgress).
   void Tell(int32_t ACount) {
     KOVA_TRACK();
+    FCount = ACount;
     const int64_t now = PerformanceCounter();
-    if (ACount == 0) {
-      FStart = now;
-      return;
-    }
     // Under a second the window would only flash a text.
     if (!FNotice || now - FStart <= PerformanceFrequency()) return;
     if (FShown && now - FPainted < PerformanceFrequency() / BringBackPaintsPerSecond) return;
-    FShown = true;
-    FNotice(BringBackText(ACount));
-    FPainted = now;
-    // Paints alone: the loop does not run, so no input, quit or navigation
-    // comes in the middle of the start.
-    if (FTheater) FTheater->RepaintWhileBusy();
+    Show(now);
   }
-  // The bring-back ended: its text, if shown, goes.
+  // A line of the event log was read; nothing more came back.
+  void Read() {
+    KOVA_TRACK();
+    Tell(FCount);
+  }
+  // The bring-back ended: its text, if shown, goes, its last number seen first.
   void End() {
     KOVA_TRACK();
+    if (FShown && FShownCount != FCount) Show(PerformanceCounter());
     if (std::exchange(FShown, false)) FNotice("");
   }
 
 private:
+  void Show(int64_t ANow) {
+    KOVA_TRACK();
+    FShown = true;
+    FShownCount = FCount;
+    FNotice(BringBackText(FCount));
+    FPainted = ANow;
+    // Paints alone: the loop does not run, so no input, quit or navigation
+    // comes in the middle of the start.
+    if (FTheater) FTheater->RepaintWhileBusy();
+  }
+
   const TQuilloRuntime::TNoticeProc& FNotice;
   TTheater* FTheater;
   // On the performance counter.
-  int64_t FStart = 0;
+  int64_t FStart;
   int64_t FPainted = 0;
+  int32_t FCount = 0;
+  int32_t FShownCount = 0;
   bool FShown = false;
 };
 
@@ -135,8 +148,8 @@ TKovaTTSSpeaker* TQuilloRuntime::NewSpeaker() {
 }
 
 // The window shows first when the destinations come, before PrepareUI: it
-// must have its cream and its size by then, or a white frame of another
-// size comes first.
+// must have its cream, its size and its title by then, or a white frame of
+// another size comes first, or a long start shows under another title.
 void TQuilloRuntime::PrepareTheater() {
   KOVA_TRACK();
   TTheater* theater = GetTheater();
@@ -144,13 +157,13 @@ void TQuilloRuntime::PrepareTheater() {
   theater->SetColor(TQuilloControls::BackgroundColor);
   theater->MinClientWidth = MinClientWidth;
   theater->MinClientHeight = MinClientHeight;
-  if (!GetAutoCreateWindow()) theater->SetBounds(500, 100, 375, 812);
+  if (GetAutoCreateWindow()) return;
+  theater->SetBounds(500, 100, 375, 812);
+  theater->SetCaption(AppName + " v" + std::to_string(AppVersion));
 }
 
 void TQuilloRuntime::PrepareUI() {
   KOVA_TRACK();
-  TTheater* theater = GetTheater();
-  if (theater && !GetAutoCreateWindow()) theater->SetCaption(AppName + " v" + std::to_string(AppVersion));
   TQuilloRuntimeBase::PrepareUI();
   GetNavigation()->SelectDestination("play");
 }
@@ -195,7 +208,8 @@ void TQuilloRuntime::LoadDatabaseServices(const TNoticeProc& ANotice) {
 }
 
 TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const std::string& ADeckId,
-                               TSmartFolder* AUsers, const TSRSBringBackProgress& AProgress) {
+                               TSmartFolder* AUsers, const TSRSBringBackProgress& AProgress,
+                               const std::function<void()>& AReading) {
   KOVA_TRACK();
   TQuilloStores stores;
   TDataStoreOptions deck;
@@ -206,14 +220,23 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
   // comes before the learner's database is opened for writing.
   stores.EventLog = TStorageJSONL::CreateRotatingLineLog(AOwner, AUsers->GetFile(TQuilloRuntime::EventLogName),
                                                          TStorageHelpers::DeviceId(), TQuilloRuntime::EventLogMaxLines);
-  TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), *stores.EventLog,
+  IStorageLineLog* log = stores.EventLog;
+  TLineLogTicker* ticker = nullptr;
+  if (AReading) {
+    log = ticker = New<TLineLogTicker>(AOwner, stores.EventLog);
+    ticker->OnLine = AReading;
+  }
+  TScopeGuard quiet([&] {
+    if (ticker) ticker->OnLine = nullptr;
+  });
+  TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), *log,
                                   AUsers->GetItem(TQuilloRuntime::BackupFolderName));
   TDataStoreOptions learner;
   learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
   // Another program may take the database between the check and this open.
   TSRSLearnerDatabaseGuard::Opening(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), [&] {
     stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
-    stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, stores.EventLog);
+    stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, log);
   });
   // The folder's own learners: a segment brought from elsewhere stays out.
   std::string current;
@@ -231,8 +254,9 @@ void TQuilloRuntime::OpenDatabases(const TNoticeProc& ANotice) {
   // Answers the database lost but the event log kept come back before anything reads them.
   TBringBackNotice notice(ANotice, GetTheater());
   TScopeGuard endNotice([&] { notice.End(); });
-  const TQuilloStores stores = OpenQuilloStores(this, DeckDatabaseFolder, ActiveDeckId, UsersFolder,
-                                                [&](int32_t ACount) { notice.Tell(ACount); });
+  const TQuilloStores stores = OpenQuilloStores(
+      this, DeckDatabaseFolder, ActiveDeckId, UsersFolder, [&](int32_t ACount) { notice.Tell(ACount); },
+      [&] { notice.Read(); });
   endNotice.Run();
   // The study below runs on a subsystem of its own adapter; this one has
   // brought the log in, and its caches would only hold memory.

@@ -9,11 +9,12 @@
 // objects made before the failure stay owned by the runtime until it goes.
 // The load is a start step: failed while the start shows the first screen,
 // it ends the program with exit code 1 after one message.
-//  - A bring-back from the event log that has run for more than a second
-//    says so through the load's notice ("Bringing back 1,280 answers from
-//    the journal", the number so far) and keeps the window painted, paint
-//    messages alone; its end, also a failed one, takes the text away. A
-//    shorter one shows nothing.
+//  - A bring-back from the event log, once the opening of the stores has
+//    run for more than a second, says so through the load's notice
+//    ("Bringing back 1,280 answers from the journal", the number so far) and
+//    keeps the window painted, paint messages alone; its end, also a failed
+//    one, paints its last number, then takes the text away. Within a second
+//    it shows nothing.
 //  - The learner id comes from "quillo.srs.users.json" in UsersFolder; a
 //    missing, empty or unusable id (one that cannot be part of a file name)
 //    is replaced by a new one, which becomes current and joins the list.
@@ -56,7 +57,8 @@ namespace Quillo {
 // it (its backups in AUsers' "Backups"), the engine's storage adapter over
 // the three, and the SRS subsystem over the adapter, whose making brings the
 // database up to the event log for the learners of AUsers' learner list and
-// of the database (AProgress is told how that goes). Errors call the
+// of the database (AProgress is told how that goes; AReading, when given,
+// of every line read from the event log meanwhile). Errors call the
 // databases "Deck" and "Learner database". Everything belongs to AOwner;
 // what a failing step leaves stays there.
 struct TQuilloStores {
@@ -67,7 +69,8 @@ struct TQuilloStores {
   Kova::TSRSSubsystem* Subsystem = nullptr;
 };
 TQuilloStores OpenQuilloStores(Kova::TKovaObject* AOwner, Kova::TSmartFolder* ADecks, const std::string& ADeckId,
-                               Kova::TSmartFolder* AUsers, const Kova::TSRSBringBackProgress& AProgress = {});
+                               Kova::TSmartFolder* AUsers, const Kova::TSRSBringBackProgress& AProgress = {},
+                               const std::function<void()>& AReading = {});
 
 class TQuilloSRSAdapter;
 

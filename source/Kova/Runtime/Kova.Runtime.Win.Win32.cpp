@@ -200,7 +200,11 @@ intptr_t TWinRuntime::TrayWndProc(void* AWindow, uint32_t AMessage, uintptr_t wP
     case WM_COPYDATA: {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       if (data && data->dwData == ActivationRequest) {
-        HandleActivationRequest();
+        // The sender waits for the answer alone; the activation may wait for a busy step.
+        if (auto* theater = dynamic_cast<TWinTheater*>(GetTheater()))
+          theater->RunWhenNotBusy([this] { HandleActivationRequest(); });
+        else
+          HandleActivationRequest();
         return 1;
       }
       break;

@@ -13,7 +13,8 @@
 //    the notification-area icon; the icon's callback message goes to the
 //    icon; WM_COPYDATA "ACTIVATE" (1124) from another instance restores a
 //    minimised window, shows a hidden one, activates the theater and is
-//    answered 1; in background mode a close
+//    answered 1 (answered at once while a busy step repaints, the rest
+//    done once the step is over); in background mode a close
 //    hides the window to the icon or, without the icon, minimizes it (not
 //    once the runtime terminates). Everything else passes on to the theater.
 //  - The icon exists once ShowInStatusArea was on when the background

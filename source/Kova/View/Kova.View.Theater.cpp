@@ -234,6 +234,8 @@ bool TTheater::TakeScreenshot(const std::string& AIdentifier, const std::string&
 
 void TTheater::RepaintWhileBusy() { KOVA_TRACK(); }
 
+void TTheater::DropQueuedInput() { KOVA_TRACK(); }
+
 KovaPoints TTheater::ClientWidth() const {
   KOVA_TRACK();
   return 0;

@@ -168,6 +168,10 @@ public:
   // painted, now, and takes nothing else meanwhile (no input, timer or posted
   // procedure runs). Nothing here.
   virtual void RepaintWhileBusy();
+  // The learner's keys and clicks that wait in the queue are dropped: they
+  // were made before what is shown now was seen. A quit request among them
+  // (Alt+F4) still comes, after. Nothing here.
+  virtual void DropQueuedInput();
   virtual KovaPoints ClientWidth() const;
   virtual KovaPoints ClientHeight() const;
   virtual void SetAppChromeHeight(const std::string& AId, TKovaEdge AEdge, KovaPoints AHeight);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.AppEvents.h"
+#include "Kova.Platform.Host.h"
 #include "Kova.Platform.Library.h"
+#include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.View.PageControl.h"
 #include "Kova.View.Win.AcceleratorKeySupport.h"
@@ -275,13 +278,37 @@ bool TWinTheater::TakeScreenshot(const std::string& AIdentifier, const std::stri
 void TWinTheater::RepaintWhileBusy() {
   KOVA_TRACK();
   if (!FHandle) return;
+  FRepaintingWhileBusy = true;
+  TScopeGuard done([this] { FRepaintingWhileBusy = false; });
   RedrawWindow(FHandle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   // A look at the queue for paint messages alone, which takes nothing from
   // it: the system puts what was painted on the screen, brings in what
   // uncovered the window meanwhile, and does not take the program for hung.
-  // The input, the timers and the posted procedures wait for the loop.
+  // The input, the timers and the posted procedures wait for the loop; what
+  // another sender sends comes in whatever the filter (see RunWhenNotBusy).
   MSG message;
   PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_QS_PAINT);
+}
+
+void TWinTheater::RunWhenNotBusy(std::function<void()> AProc) {
+  KOVA_TRACK();
+  if (FRepaintingWhileBusy)
+    TApplication::Instance().PostToMainThread(std::move(AProc));
+  else
+    AProc();
+}
+
+void TWinTheater::DropQueuedInput() {
+  KOVA_TRACK();
+  constexpr LPARAM AltHeld = 1 << 29;
+  bool quit = false;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT))
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && (message.lParam & AltHeld)) quit = true;
+  if (quit)
+    TApplication::Instance().PostToMainThread([] {
+      if (IViewApplication* application = CurrentViewApplication()) application->RequestQuit();
+    });
 }
 
 void TWinTheater::BeginUpdate() {
@@ -399,10 +426,12 @@ LRESULT TWinTheater::HandleMessage(UINT AMsg, WPARAM wParam, LPARAM lParam) {
       return HandleClose(wParam, lParam);
     // The session ends: the process may be stopped as soon as this returns.
     case WM_ENDSESSION:
-      if (wParam) TApplicationEventService::Get().RaiseEvent(aeWillTerminate);
+      if (wParam) RunWhenNotBusy([] { TApplicationEventService::Get().RaiseEvent(aeWillTerminate); });
       return 0;
     case WM_ACTIVATEAPP:
-      TApplicationEventService::Get().RaiseEvent(wParam ? aeBecameActive : aeWillBecomeInactive);
+      RunWhenNotBusy([AEvent = wParam ? aeBecameActive : aeWillBecomeInactive] {
+        TApplicationEventService::Get().RaiseEvent(AEvent);
+      });
       break;
     case WM_ERASEBKGND:
       TrackBurst(FBurstEraseStart, FBurstEraseCount, "WM_ERASEBKGND");

@@ -24,11 +24,14 @@
 //    stages and their controls forget their windows then.
 //  - A borderless window maximizes over the whole monitor and goes back to
 //    where it was on restore.
+//  - The session's end and the application's activation or leaving, come
+//    while a busy step only repaints, are told once the step is over.
 //  - Screenshots of the client area are PNG files in "Screenshots" under the
 //    documents folder (ScreenshotFileName). Encoding and writing errors pass
 //    on to the caller; an earlier file of the same name survives a failed write.
 // Main thread only. The window and the theater are Win32 only.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Kova.View.Theater.h"
@@ -75,6 +78,13 @@ public:
   // Paints the window and its children where they wait for it, through their
   // paint messages alone; the learner's input stays queued for the loop.
   void RepaintWhileBusy() override;
+  // Runs AProc now or, asked while RepaintWhileBusy looks at the queue
+  // (which lets messages sent from elsewhere in), from the loop once the busy
+  // step is over: nothing but painting runs inside such a step.
+  void RunWhenNotBusy(std::function<void()> AProc);
+  // Every key and mouse message of the thread's queue, the frame's too; an
+  // Alt+F4 among them is posted to the loop as the runtime's quit request.
+  void DropQueuedInput() override;
 
   void BeginUpdate();
   void EndUpdate();
@@ -108,6 +118,8 @@ private:
   void TrackBurst(uint64_t& AStart, int& ACount, const char* AMessageName);
 
   bool FIsInSizeMove = false;
+  // Inside RepaintWhileBusy.
+  bool FRepaintingWhileBusy = false;
   RECT FNormalBounds{};
   uint64_t FBurstEraseStart = 0;
   int FBurstEraseCount = 0;

@@ -45,8 +45,11 @@ void TQuilloPlayScreen::OnScreenDidAppear() {
   TQuilloRuntime* runtime = QuilloRuntime();
   // A failed load raises from here once; after that the recorded error
   // keeps the databases from being tried again during this run.
-  if (!runtime->DatabaseLoaded() && runtime->DatabaseError().empty())
+  if (!runtime->DatabaseLoaded() && runtime->DatabaseError().empty()) {
     runtime->LoadDatabaseServices([this](const std::string& AText) { FFlashcardScreen->ShowNotice(AText); });
+    // What was typed or clicked while the stores opened was meant for no card.
+    if (TTheater* theater = runtime->GetTheater()) theater->DropQueuedInput();
+  }
   if (!runtime->DatabaseError().empty()) return ShowDatabaseError(runtime->DatabaseError());
   if (!FController && runtime->DatabaseLoaded() && runtime->SRSAdapter()) {
     FController = New<TFlashcardController>(this, FFlashcardScreen, runtime->SRSAdapter(), runtime->SoundBank(),

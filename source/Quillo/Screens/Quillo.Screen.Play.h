@@ -6,6 +6,7 @@
 // learner's input to it: clicks on the answers, the keys 1, 2 and 3 (also on
 // the number pad), and size changes. Shown again after a session ended, it starts the next session.
 //  - Only an appearance on a shown stage opens the databases and starts.
+//    The keys and clicks made while they opened are dropped then.
 //  - A failed database load raises from the appearance that tried it; later
 //    appearances send the learner to the developer tab, once per screen.
 //  - While shown it holds the theater's size, content-area and key handlers

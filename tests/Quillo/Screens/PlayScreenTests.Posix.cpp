@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,22 +171,29 @@ TEST_F(PlayScreen, HiddenItGivesBackOnlyItsOwnHandlers) {
   });
 }
 
+// What a bring-back says at each of the counts AFirst to ALast.
+std::vector<std::string> BringBackTexts(int32_t AFirst, int32_t ALast) {
+  std::vector<std::string> texts;
+  for (int32_t count = AFirst; count <= ALast; ++count)
+    texts.push_back("Bringing back " + std::to_string(count) + " answers from the journal");
+  return texts;
+}
+
 // A start that brings answers back from the journal says so in the play area
-// once it has run for more than a second, with the number brought back so far,
-// and has the window repaint each time; the text is gone when the card shows.
-// A shorter bring-back, or a start with nothing to bring back, says nothing
-// and repaints nothing. Every answer comes back either way.
+// once its opening has run for more than a second, from its reading of the
+// journal on, with the number brought back so far after each answer, and has
+// the window repaint each time; the text is gone when the card shows. A
+// shorter start, or one with nothing to bring back, says nothing and repaints
+// nothing. Every answer comes back either way.
 TEST_F(PlayScreen, ABringBackOfMoreThanASecondSaysSoUntilTheCardShows) {
   struct TCase {
     const char* Name;
     int32_t Answers;  // the answers the database lacks
     double MsPerLook;  // how far the clock moves whenever it is read
-    std::vector<std::string> Said;  // the notice at each repaint
+    std::vector<std::string> Said;  // the notice at each repaint, a repeat left out
   };
   const std::vector<TCase> cases = {
-      {"200 answers, a second passing at every look", 200, 1001,
-       {"Bringing back 64 answers from the journal", "Bringing back 128 answers from the journal",
-        "Bringing back 192 answers from the journal"}},
+      {"200 answers, a second passing at every look", 200, 1001, BringBackTexts(0, 200)},
       {"200 answers within a second", 200, 0, {}},
       {"nothing to bring back", 0, 1001, {}},
   };
@@ -201,12 +209,20 @@ TEST_F(PlayScreen, ABringBackOfMoreThanASecondSaysSoUntilTheCardShows) {
     LeaveAGap(c.Answers);
     ASSERT_EQ(AnswerRows(), "0");
     std::vector<std::string> said;
-    Runtime->OnRepaint = [&] { said.push_back(Notice()); };
+    std::set<std::string> titles;
+    Runtime->OnRepaint = [&] {
+      if (said.empty() || said.back() != Notice()) said.push_back(Notice());
+      titles.insert(Runtime->GetTheater()->Caption());
+    };
     Kova::Testing::TTestCounter counter;
     counter.AdvanceAtEveryRead(c.MsPerLook);
     RunWithin([&] {
       ASSERT_TRUE(App.ShownMessages().empty()) << App.ShownMessages()[0];
       EXPECT_EQ(said, c.Said);
+      // The window's own title, as after the start.
+      if (!said.empty()) {
+        EXPECT_EQ(titles, std::set<std::string>{"Pellu v142"});
+      }
       EXPECT_EQ(Notice(), "(none)");
       EXPECT_TRUE(WaitForQuestion());
       EXPECT_EQ(Notice(), "(none)");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -154,19 +155,85 @@ protected:
     return ids;
   }
 
+  // The text a long bring-back shows, when it shows one.
+  static bool BringBackNotice(HWND AWindow, TShownLabel& AFound) {
+    for (const TShownLabel& label : VisibleLabels(AWindow))
+      if (label.Text.starts_with("Bringing back ")) return AFound = label, true;
+    return false;
+  }
+  // Pellu started in APellu over a database put back LongBringBack answers
+  // behind its journal: its main window once it says that it brings them
+  // back; nullptr when it never did.
+  static constexpr int LongBringBack = 3000;
+  HWND StartALongBringBack(std::optional<TPelluProcess>& APellu) {
+    StudyAndPutBackAnOlderDatabase(LongBringBack);
+    if (HasFatalFailure()) return nullptr;
+    APellu.emplace(Root.Path() + "\\");
+    const HWND window = APellu->WaitForMainWindow();
+    TShownLabel shown;
+    return window && WaitFor([&] { return BringBackNotice(window, shown); }) ? window : nullptr;
+  }
+  // The learner's database holds every answer of the journal, AAnswers in
+  // all, each once, and none more.
+  void ExpectEveryAnswerOfTheJournal(int AAnswers) const {
+    const std::set<std::string> logged = JournalEventIds();
+    EXPECT_EQ(logged.size(), static_cast<size_t>(AAnswers));
+    EXPECT_EQ(QueryLearner("SELECT uuid FROM srs_answer_events ORDER BY uuid"),
+              Kova::JoinText(std::vector<std::string>(logged.begin(), logged.end()), "; "));
+  }
+  // Another program's window brought to the front, then a second start of
+  // Pellu, which ends as a second start does; answers the other window.
+  HWND StartASecondPelluBehindAnotherWindow() const {
+    const HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                       100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(other);
+    EXPECT_EQ(GetForegroundWindow(), other);
+    TPelluProcess second(Root.Path() + "\\");
+    EXPECT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForExit(), 0u) << second.Describe();
+    return other;
+  }
+  // Why StartALongBringBack gave no window.
+  static std::string Describe(const std::optional<TPelluProcess>& APellu) {
+    return APellu ? APellu->Describe() : "not started";
+  }
+
   TTempFolder Root;
   const std::map<std::string, std::string> Deck = ShippedDeckAnswers();
 };
 
+// A menu of AWindow's process shown on the screen (the window's system menu
+// among them); nullptr when none is.
+HWND ShownMenu(HWND AWindow) {
+  struct TSearch {
+    DWORD Process;
+    HWND Found;
+  } search{0, nullptr};
+  GetWindowThreadProcessId(AWindow, &search.Process);
+  EnumWindows(
+      [](HWND ATop, LPARAM AParam) -> BOOL {
+        auto* s = reinterpret_cast<TSearch*>(AParam);
+        DWORD process = 0;
+        GetWindowThreadProcessId(ATop, &process);
+        wchar_t className[16] = {};
+        GetClassNameW(ATop, className, 16);
+        if (process != s->Process || !IsWindowVisible(ATop) || std::wstring(className) != L"#32768") return TRUE;
+        s->Found = ATop;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 // The number in a bring-back's text ("Bringing back 1,280 answers from the
-// journal"); 0 for any other text.
+// journal"); -1 for any other text.
 int BroughtBack(const std::string& AText) {
   static const std::string head = "Bringing back ", tail = " answers from the journal";
-  if (!AText.starts_with(head) || !AText.ends_with(tail) || AText.size() <= head.size() + tail.size()) return 0;
+  if (!AText.starts_with(head) || !AText.ends_with(tail) || AText.size() <= head.size() + tail.size()) return -1;
   std::string digits;
   for (char c : AText.substr(head.size(), AText.size() - head.size() - tail.size()))
     if (c != ',') digits += c;
-  return digits.find_first_not_of("0123456789") == std::string::npos ? std::stoi(digits) : 0;
+  return digits.find_first_not_of("0123456789") == std::string::npos ? std::stoi(digits) : -1;
 }
 
 // Whether AShot of AWindow shows text drawn on the window's cream in ARect
@@ -428,14 +495,7 @@ TEST_F(PelluStudy, ASecondStartLeavesOneWindowAndTheLearnersFiles) {
   const auto before = learnerFiles();
   ASSERT_FALSE(before.empty());
   // Another window in front, which the second start must not leave there.
-  const HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                                     100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetForegroundWindow(other);
-  ASSERT_EQ(GetForegroundWindow(), other);
-
-  TPelluProcess second(Root.Path() + "\\");
-  ASSERT_TRUE(second.Started());
-  EXPECT_EQ(second.WaitForExit(), 0u) << second.Describe();
+  const HWND other = StartASecondPelluBehindAnotherWindow();
   EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }, 5000)) << "the first window stayed behind";
   DestroyWindow(other);
   int pelluWindows = 0;
@@ -578,14 +638,9 @@ TEST_F(PelluStudy, ALongBringBackSaysSoOnThePaintedWindowThenTheCardAnswers) {
   ASSERT_EQ(QueryLearner("SELECT count(*) FROM srs_answer_events"), "0");
 
   TPelluProcess pellu(Root.Path() + "\\");
-  // The start brings the answers back before the window takes its caption.
   const HWND window = pellu.WaitForMainWindow();
   ASSERT_NE(window, nullptr) << pellu.Describe();
-  const auto notice = [&](TShownLabel& AFound) {
-    for (const TShownLabel& label : VisibleLabels(window))
-      if (label.Text.starts_with("Bringing back ")) return AFound = label, true;
-    return false;
-  };
+  const auto notice = [&](TShownLabel& AFound) { return BringBackNotice(window, AFound); };
   // Looked at until the text is seen painted, or the card came.
   std::vector<std::string> texts;
   bool painted = false;
@@ -600,7 +655,7 @@ TEST_F(PelluStudy, ALongBringBackSaysSoOnThePaintedWindowThenTheCardAnswers) {
   });
   ASSERT_FALSE(texts.empty()) << "nothing said while the start brought answers back";
   EXPECT_TRUE(painted) << "the text \"" << texts.back() << "\" was not painted on the screen";
-  int last = 0;
+  int last = -1;
   for (const std::string& text : texts) {
     const int count = BroughtBack(text);
     EXPECT_TRUE(count > last && count <= Answers) << text;
@@ -614,11 +669,60 @@ TEST_F(PelluStudy, ALongBringBackSaysSoOnThePaintedWindowThenTheCardAnswers) {
   EXPECT_TRUE(TypeRightAnswer(window, Answers + 1));
   PressKey(window, VK_F4, {VK_MENU});
   EXPECT_EQ(pellu.WaitForExit(), 0u) << pellu.Describe();
+  ExpectEveryAnswerOfTheJournal(Answers + 1);
+}
 
-  const std::set<std::string> logged = JournalEventIds();
-  EXPECT_EQ(logged.size(), static_cast<size_t>(Answers + 1));
-  EXPECT_EQ(QueryLearner("SELECT uuid FROM srs_answer_events ORDER BY uuid"),
-            Kova::JoinText(std::vector<std::string>(logged.begin(), logged.end()), "; "));
+// Keys typed and clicks made while a long start brings answers back were
+// meant for no card: the first card shows its three answers and waits,
+// nothing is answered, and the click on the window's icon opens no menu.
+TEST_F(PelluStudy, KeysAndClicksDuringALongBringBackAnswerNothing) {
+  std::optional<TPelluProcess> pellu;
+  const HWND window = StartALongBringBack(pellu);
+  ASSERT_NE(window, nullptr) << Describe(pellu);
+
+  for (const WORD key : {'1', '2', '3'}) PressKey(window, key);
+  // Down the middle of the window, where the answers come, and on its icon.
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  for (int tenth = 4; tenth <= 9; ++tenth) {
+    const POINT at{(frame.right - frame.left) / 2, (frame.bottom - frame.top) * tenth / 10};
+    ClickWithMouse(window, &at);
+  }
+  const int border = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+  const POINT icon{border + GetSystemMetrics(SM_CXSMICON) / 2, border + GetSystemMetrics(SM_CYCAPTION) / 2};
+  ClickWithMouse(window, &icon);
+  TShownLabel shown;
+  ASSERT_TRUE(BringBackNotice(window, shown)) << "the answers were back before the input was made";
+
+  EXPECT_TRUE(WaitForQuestion(window).IsQuestion());
+  Sleep(1000);
+  EXPECT_TRUE(ReadPlayView(window, Deck).IsQuestion()) << "the first card was answered";
+  EXPECT_EQ(ShownMenu(window), nullptr) << "a menu opened";
+  Screenshot(window, "pellu-after-input-during-bringing-back");
+  // The click went where the window's icon is.
+  EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(frame.left + icon.x, frame.top + icon.y)), HTSYSMENU);
+  Close(*pellu, window);
+  ExpectEveryAnswerOfTheJournal(LongBringBack);
+}
+
+// A second start while the first brings answers back ends as a second start
+// does; the first one's window comes to the front only once its answers are
+// back (nothing but painting runs meanwhile) and holds every one of them.
+TEST_F(PelluStudy, ASecondStartDuringALongBringBackIsHandledOnceTheAnswersAreBack) {
+  std::optional<TPelluProcess> first;
+  const HWND window = StartALongBringBack(first);
+  ASSERT_NE(window, nullptr) << Describe(first);
+  const HWND other = StartASecondPelluBehindAnotherWindow();
+  TShownLabel shown;
+  ASSERT_TRUE(BringBackNotice(window, shown)) << "the answers were back before the second start asked";
+  EXPECT_EQ(GetForegroundWindow(), other) << "the first window came forward during the bring-back";
+
+  WaitForQuestion(window);
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }, 5000)) << "the first window stayed behind";
+  DestroyWindow(other);
+  EXPECT_TRUE(TypeRightAnswer(window, LongBringBack + 1));
+  Close(*first, window);
+  ExpectEveryAnswerOfTheJournal(LongBringBack + 1);
 }
 
 // Without its deck the start can do nothing for the learner: it says so

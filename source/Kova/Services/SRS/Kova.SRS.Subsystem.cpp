@@ -38,11 +38,10 @@ public:
                      LogDataStores);
       return sbLeftOut;
     }
-    const int32_t done = Answers + Overrides;
-    if (FProgress && done % kBringBackStep == 0) FProgress(done);
     // Before its row: the response times read for its session are those before it.
     FService.ReapplyLoggedEvent(userId, deckId, AEvent, FReplay);
     ++(answer ? Answers : Overrides);
+    if (FProgress) FProgress(Answers + Overrides);
     return sbBroughtBack;
   }
 

@@ -31,14 +31,11 @@ class TSRSRepository;
 class TSRSService;
 
 // Told how a start's bring-back from the event log goes, on the thread that
-// runs it: 0 when the first event comes back, then the number brought back so
-// far after every kBringBackStep events.
+// runs it: the number brought back so far, after every event that came back.
 using TSRSBringBackProgress = std::function<void(int32_t ACount)>;
 
 class TSRSSubsystem : public TKovaObject {
 public:
-  static constexpr int32_t kBringBackStep = 64;
-
   // AFolderLearners: the learners the folder lists besides those the learner
   // database holds (see ISRSStorageAdapter::TakeInEventLog).
   TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {},
