@@ -13,6 +13,7 @@
 #include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
@@ -311,6 +312,52 @@ TEST_F(QuilloDatabaseServices, TheDaysFiguresComeUpToTheDatabasesAnswers) {
   ASSERT_EQ(Load(), "");
   EXPECT_EQ(FRuntime->SRSAdapter()->GetTodayProgress(), 79);
   EXPECT_EQ(PlatformFiles::ReadFile(daily), caughtUp);
+}
+
+// A refused learner database names the newest backup that holds answers to
+// restore it from: not the first start's copy, which holds none, nor a file
+// that only bears a backup's name.
+TEST_F(QuilloDatabaseServices, TheRefusalNamesOnlyABackupHoldingAnswers) {
+  TClockAt clock(EncodeDateTime({2026, 3, 10, 15}));
+  BuildDeck();
+  WriteUserList(R"({"version":1,"currentUserId":"abc","users":["abc"]})");
+  ASSERT_EQ(Load(), "");
+  const std::string backups = UsersPath() + PlatformFiles::PathDelim + "Backups";
+  const std::string firstCopy = backups + PlatformFiles::PathDelim + "2026-03-10-pellu-user-abc.db";
+  for (int i = 0; i < 500 && !std::filesystem::exists(firstCopy); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(firstCopy));
+  Stop();
+  // A copy of two days before, after an answer; a newer file that is no database.
+  Start();
+  const TQuilloStores stores = OpenQuilloStores(FRuntime, DeckDatabaseFolder, ActiveDeckId, UsersFolder);
+  WriteAnswers(stores, 1, EncodeDateTime({2026, 3, 8, 9}));
+  clock.Set(EncodeDateTime({2026, 3, 8, 15}));
+  const std::string answered =
+      New<TAutoBackupManager>(FRuntime, stores.Learner, UsersFolder->GetItem("Backups"), "pellu-user-abc")->ForceBackup();
+  clock.Set(EncodeDateTime({2026, 3, 10, 15}));
+  Stop();
+  PlatformFiles::WriteFileFlushed(backups + PlatformFiles::PathDelim + "2026-03-09-pellu-user-abc.db",
+                                  std::string(4096, 'x'));
+  PlatformFiles::WriteFileFlushed(UserFile("QuilloSRS.db"), std::string(4096, 'x'));
+
+  struct TCase {
+    const char* Name;
+    std::string Restore;
+  };
+  const TCase cases[] = {
+      {"a copy with answers", "the newest backup to restore it from is " + answered + "."},
+      {"none with answers", "there is no backup in " + backups + " to restore it from."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Restore.starts_with("there is no")) std::filesystem::remove(answered);
+    Start();
+    const std::string message = Load();
+    EXPECT_TRUE(message.starts_with("Learner database " + UserFile("QuilloSRS.db"))) << message;
+    EXPECT_TRUE(message.ends_with("; " + c.Restore)) << message;
+    Stop();
+  }
 }
 
 TEST(QuilloRuntimeErrors, StartupErrorsJoinWithLineBreaks) {
