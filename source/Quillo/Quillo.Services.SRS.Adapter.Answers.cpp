@@ -22,13 +22,6 @@ constexpr int32_t WrongAnswerPenalty = 3;
 constexpr double MinCountedSeconds = 1;
 constexpr double MaxCountedSeconds = 30;
 
-int32_t GetPointsForAttempt(int32_t AAttemptNumber) {
-  KOVA_TRACK();
-  if (AAttemptNumber == 1) return 5;
-  if (AAttemptNumber == 2) return 1;
-  return 0;
-}
-
 // Whole milliseconds on the performance counter from ASince to ANow; the
 // counter never runs back.
 double MillisecondsBetween(int64_t ASince, int64_t ANow) {
@@ -42,6 +35,20 @@ void LogSkippedWrite(const char* AName) {
 }
 
 }  // namespace
+
+int32_t PointsForAttempt(int32_t AAttemptNumber) {
+  KOVA_TRACK();
+  if (AAttemptNumber == 1) return 5;
+  if (AAttemptNumber == 2) return 1;
+  return 0;
+}
+
+int32_t CountedSeconds(double AMilliseconds) {
+  KOVA_TRACK();
+  // Halves round to even, as everywhere the day's figures are rounded.
+  const double seconds = std::nearbyint(AMilliseconds / 1000.0);
+  return seconds >= MinCountedSeconds && seconds <= MaxCountedSeconds ? static_cast<int32_t>(seconds) : 0;
+}
 
 void TQuilloSRSAdapter::SelectAnswer(int32_t AIndex, int32_t AAttemptNumber) {
   KOVA_TRACK();
@@ -61,7 +68,7 @@ void TQuilloSRSAdapter::SubmitAnswer(int32_t AIndex, int32_t AAttemptNumber) {
     chosenId = FAnswerCardIds[AIndex];
     responseTimeMs = GetResponseTimeMs();
   }
-  const int32_t points = GetPointsForAttempt(AAttemptNumber);
+  const int32_t points = PointsForAttempt(AAttemptNumber);
   FAnsweredDayKey = GetRecordingKey();
   RecordElapsedSeconds();
   RecordDailyActivity(points);
@@ -155,10 +162,8 @@ int32_t TQuilloSRSAdapter::GetResponseTimeMs() const {
 void TQuilloSRSAdapter::RecordElapsedSeconds() {
   KOVA_TRACK();
   const int64_t now = PerformanceCounter();
-  // Halves round to even, as everywhere the day's figures are rounded.
-  const double seconds = std::nearbyint(MillisecondsBetween(FLastInteractionTicks, now) / 1000.0);
-  if (seconds >= MinCountedSeconds && seconds <= MaxCountedSeconds) {
-    FDailyActivityLog = RecordSeconds(FDailyActivityLog, FAnsweredDayKey, static_cast<int32_t>(seconds));
+  if (const int32_t seconds = CountedSeconds(MillisecondsBetween(FLastInteractionTicks, now)); seconds > 0) {
+    FDailyActivityLog = RecordSeconds(FDailyActivityLog, FAnsweredDayKey, seconds);
     FActivityChanged = true;
   }
   FLastInteractionTicks = now;

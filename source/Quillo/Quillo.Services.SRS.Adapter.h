@@ -85,6 +85,13 @@ struct TBuiltFlashcard {
 TBuiltFlashcard BuildFlashcard(const Kova::TSRSCardInfo& ACard, const std::vector<Kova::TSRSCardInfo>& ADistractors,
                                Kova::TSRSQueryType ACardType, std::mt19937& ARandom);
 
+// What a right answer earns at its 1-based attempt: 5 at the first, 1 at the
+// second, 0 after.
+int32_t PointsForAttempt(int32_t AAttemptNumber);
+// The seconds a pause of AMilliseconds adds to the day's time: rounded,
+// halves to even; 0 below 1 and above 30.
+int32_t CountedSeconds(double AMilliseconds);
+
 // Makes the facade a new adapter owns over its storage adapter; empty: the
 // engine's own. Tests put a stand-in here; set and read on the main thread.
 using TSRSSubsystemFactory = std::function<Kova::TSRSSubsystem*(Kova::TKovaObject* AOwner, Kova::ISRSStorageAdapter*)>;

@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "Kova.Dev.Logger.h"
+#include "Kova.Games.DailyActivity.h"
 #include "Kova.Media.SoundBank.h"
 #include "Kova.Navigation.Manager.h"
 #include "Kova.Platform.Counter.h"
@@ -27,6 +29,7 @@
 #include "Quillo.Screen.Play.h"
 #include "Quillo.Screen.Stats.h"
 #include "Quillo.Services.LineLogTicker.h"
+#include "Quillo.Services.SRS.ActivityCatchUp.h"
 #include "Quillo.Services.SRS.Adapter.h"
 #include "Quillo.UI.Controls.h"
 #include "zorit.tracking.h"
@@ -116,6 +119,18 @@ private:
   int32_t FShownCount = 0;
   bool FShown = false;
 };
+
+// The daily file comes to count every answer the database holds, those the
+// start brought back too. One that cannot be brought up now is at the next
+// start: the study goes on with the file as it is, which the adapter reads.
+void CatchUpDailyFile(IDailyActivityStorage& AStorage, ISRSStorageAdapter& AAdapter, const std::string& AUserId) {
+  KOVA_TRACK();
+  try {
+    CatchUpDailyActivity(AStorage, AAdapter.ReadEventOutlines(AUserId, 0, 0).Outlines, CreateDefaultConfig());
+  } catch (const std::exception& e) {
+    DevLogger->Log("The daily activity was not brought up to the database: " + std::string(e.what()), LogDailyActivity);
+  }
+}
 
 }  // namespace
 
@@ -272,6 +287,7 @@ void TQuilloRuntime::OpenDatabases(const TNoticeProc& ANotice) {
   FAutoBackup->RetentionDays(BackupRetentionDays);
   FAutoBackup->MonthlyRetentionMonths(BackupMonthlyRetentionMonths);
   auto activity = std::make_shared<TQuilloDailyActivityStorage>(FUserId);
+  CatchUpDailyFile(*activity, *stores.Adapter, FUserId);
   FSRSAdapter = New<TQuilloSRSAdapter>(this, stores.Adapter, FUserId, FDeckId, activity);
   TAutoBackupManager* backup = FAutoBackup;
   FSRSAdapter->RunInBackground([backup] { backup->RunIfNeeded(); }, "AutoBackup");

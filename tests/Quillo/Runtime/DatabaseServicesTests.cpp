@@ -10,7 +10,10 @@
 
 #include "DeckBuilder.h"
 #include "Kova.Games.DailyActivity.h"
+#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.SRS.Storage.Relational.h"
+#include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
@@ -29,6 +32,14 @@ using Testing::RaisedMessage;
 using Testing::TTempFolder;
 
 namespace {
+
+// The process clock standing at ATime in a zone at UTC while it lives.
+class TClockAt : public TFixedClock {
+public:
+  explicit TClockAt(TDateTime ATime) : TFixedClock(DateTimeToUnixMillis(ATime), 0) { SetClock(this); }
+  ~TClockAt() override { SetClock(nullptr); }
+  void Set(TDateTime ATime) { TFixedClock::Set(DateTimeToUnixMillis(ATime)); }
+};
 
 class QuilloDatabaseServices : public ::testing::Test {
 public:
@@ -76,6 +87,23 @@ public:
   std::string Load() {
     const std::string message = RaisedMessage([&] { FRuntime->LoadDatabaseServices(); });
     return message == "(nothing raised)" ? "" : message;
+  }
+
+  // AAnswers answers of the learner "abc" written to the learner's stores,
+  // a minute apart from AFrom, each after 3 s; every fourth one wrong.
+  void WriteAnswers(const TQuilloStores& AStores, int AAnswers, TDateTime AFrom) {
+    for (int i = 0; i < AAnswers; ++i) {
+      TSRSAnswerEvent* answer = New<TSRSAnswerEvent>(FRuntime);
+      answer->EventId = "answer-" + std::to_string(i);
+      answer->UserId = "abc";
+      answer->DeckId = "deck-uuid-1";
+      answer->SessionId = "session-1";
+      answer->CardId = "c" + std::to_string(1 + i % 4);
+      answer->TimestampUTC = AFrom + i / 1440.0;
+      answer->ResponseTimeMs = 3000;
+      answer->Correct = i % 4 != 3;
+      AStores.Adapter->WriteEvent(answer);
+    }
   }
 
   TTempFolder FRoot;
@@ -246,6 +274,90 @@ TEST_F(QuilloDatabaseServices, QuitDuringSlowWorkFreesNothingUnderIt) {
   TDatabaseQuery check(copy, "PRAGMA integrity_check");
   ASSERT_TRUE(check.Next());
   EXPECT_EQ(check.Value(0).AsText(), "ok");
+}
+
+// A learner database put back beside an older daily file: the day's bar and
+// points count every answer the database holds once, at this start and the next.
+TEST_F(QuilloDatabaseServices, TheDaysFiguresComeUpToTheDatabasesAnswers) {
+  const TClockAt clock(EncodeDateTime({2026, 3, 10, 15}));
+  BuildDeck();
+  WriteUserList(R"({"version":1,"currentUserId":"abc","users":["abc"]})");
+  ASSERT_EQ(Load(), "");
+  Stop();
+  Start();
+  WriteAnswers(OpenQuilloStores(FRuntime, DeckDatabaseFolder, ActiveDeckId, UsersFolder), 79,
+               EncodeDateTime({2026, 3, 10, 9}));
+  Stop();
+  // The daily file of an older copy: 4 of the day's answers, and a day
+  // before the database.
+  const std::string daily = UserFile("quillo.daily-activity.abc.json");
+  PlatformFiles::WriteFileFlushed(daily, R"({"version":1,"longestStreak":1,"entries":[)"
+                                         R"({"dateKey":"2026-02-01","activityCount":120,"secondsSpent":900,"pointsEarned":410},)"
+                                         R"({"dateKey":"2026-03-10","activityCount":4,"secondsSpent":20,"pointsEarned":-5}]})");
+
+  Start();
+  ASSERT_EQ(Load(), "");
+  EXPECT_EQ(FRuntime->SRSAdapter()->GetTodayProgress(), 79);
+  // The 75 answers the file missed: 18 wrong, 57 right at the first attempt.
+  EXPECT_EQ(FRuntime->SRSAdapter()->GetTodayPoints(), -5 + 57 * 5);
+  const TDailyActivityLog log = FRuntime->SRSAdapter()->GetDailyActivityLog();
+  EXPECT_EQ(log.Entries, (std::vector<TDailyActivityEntry>{{"2026-02-01", 120, 900, 410},
+                                                            {"2026-03-10", 79, 20 + 75 * 3, -5 + 57 * 5}}));
+  EXPECT_EQ(log.LongestStreak, 1);
+  const std::string caughtUp = PlatformFiles::ReadFile(daily);
+
+  // The next start counts nothing twice.
+  Stop();
+  Start();
+  ASSERT_EQ(Load(), "");
+  EXPECT_EQ(FRuntime->SRSAdapter()->GetTodayProgress(), 79);
+  EXPECT_EQ(PlatformFiles::ReadFile(daily), caughtUp);
+}
+
+// A refused learner database names the newest backup that holds answers to
+// restore it from: not the first start's copy, which holds none, nor a file
+// that only bears a backup's name.
+TEST_F(QuilloDatabaseServices, TheRefusalNamesOnlyABackupHoldingAnswers) {
+  TClockAt clock(EncodeDateTime({2026, 3, 10, 15}));
+  BuildDeck();
+  WriteUserList(R"({"version":1,"currentUserId":"abc","users":["abc"]})");
+  ASSERT_EQ(Load(), "");
+  const std::string backups = UsersPath() + PlatformFiles::PathDelim + "Backups";
+  const std::string firstCopy = backups + PlatformFiles::PathDelim + "2026-03-10-pellu-user-abc.db";
+  for (int i = 0; i < 500 && !std::filesystem::exists(firstCopy); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(firstCopy));
+  Stop();
+  // A copy of two days before, after an answer; a newer file that is no database.
+  Start();
+  const TQuilloStores stores = OpenQuilloStores(FRuntime, DeckDatabaseFolder, ActiveDeckId, UsersFolder);
+  WriteAnswers(stores, 1, EncodeDateTime({2026, 3, 8, 9}));
+  clock.Set(EncodeDateTime({2026, 3, 8, 15}));
+  const std::string answered =
+      New<TAutoBackupManager>(FRuntime, stores.Learner, UsersFolder->GetItem("Backups"), "pellu-user-abc")->ForceBackup();
+  clock.Set(EncodeDateTime({2026, 3, 10, 15}));
+  Stop();
+  PlatformFiles::WriteFileFlushed(backups + PlatformFiles::PathDelim + "2026-03-09-pellu-user-abc.db",
+                                  std::string(4096, 'x'));
+  PlatformFiles::WriteFileFlushed(UserFile("QuilloSRS.db"), std::string(4096, 'x'));
+
+  struct TCase {
+    const char* Name;
+    std::string Restore;
+  };
+  const TCase cases[] = {
+      {"a copy with answers", "the newest backup to restore it from is " + answered + "."},
+      {"none with answers", "there is no backup in " + backups + " to restore it from."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Restore.starts_with("there is no")) std::filesystem::remove(answered);
+    Start();
+    const std::string message = Load();
+    EXPECT_TRUE(message.starts_with("Learner database " + UserFile("QuilloSRS.db"))) << message;
+    EXPECT_TRUE(message.ends_with("; " + c.Restore)) << message;
+    Stop();
+  }
 }
 
 TEST(QuilloRuntimeErrors, StartupErrorsJoinWithLineBreaks) {

@@ -51,7 +51,9 @@ int32_t EntryValue(const TDailyActivityLog& log, const std::string& key, int32_t
   return index < 0 ? 0 : log.Entries[static_cast<size_t>(index)].*counter;
 }
 
-bool InGraceWindow(const TDailyActivityConfig& config) { return DecodeDateTime(Now()).Hour < config.GraceWindowHours; }
+bool InGraceWindow(const TDailyActivityConfig& config, TDateTime time) {
+  return DecodeDateTime(time).Hour < config.GraceWindowHours;
+}
 
 }  // namespace
 
@@ -83,16 +85,22 @@ std::string GetYesterdayDateKey() {
 
 std::string GetEffectiveDateKey(const TDailyActivityConfig& AConfig) {
   KOVA_TRACK();
-  return InGraceWindow(AConfig) ? GetYesterdayDateKey() : GetTodayDateKey();
+  return InGraceWindow(AConfig, Now()) ? GetYesterdayDateKey() : GetTodayDateKey();
 }
 
 std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig) {
   KOVA_TRACK();
-  if (InGraceWindow(AConfig)) {
-    std::string yesterday = GetYesterdayDateKey();
-    if (!IsDateActive(ALog, yesterday, AConfig.Threshold)) return yesterday;
+  return GetRecordingDateKeyAt(ALog, AConfig, Now());
+}
+
+std::string GetRecordingDateKeyAt(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig,
+                                  TDateTime ALocalTime) {
+  KOVA_TRACK();
+  if (InGraceWindow(AConfig, ALocalTime)) {
+    std::string dayBefore = DateToKey(DateOf(ALocalTime) - 1);
+    if (!IsDateActive(ALog, dayBefore, AConfig.Threshold)) return dayBefore;
   }
-  return GetTodayDateKey();
+  return DateToKey(ALocalTime);
 }
 
 TDateTime DateKeyToDate(const std::string& AKey) {

@@ -29,6 +29,9 @@ std::string GetYesterdayDateKey();
 std::string GetEffectiveDateKey(const TDailyActivityConfig& AConfig);
 // Inside the grace window yesterday's key until yesterday is complete; today's otherwise.
 std::string GetRecordingDateKey(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig);
+// The same for activity done at ALocalTime.
+std::string GetRecordingDateKeyAt(const TDailyActivityLog& ALog, const TDailyActivityConfig& AConfig,
+                                  TDateTime ALocalTime);
 // The day of a key; characters 5 and 8 are not checked.
 TDateTime DateKeyToDate(const std::string& AKey);
 std::string GetPreviousDateKey(const std::string& AKey);

@@ -11,6 +11,7 @@
 #include "Kova.Dev.DateText.h"
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
+#include "Kova.SRS.Storage.AnswerBackups.h"
 #include "Kova.SRS.Storage.EventLines.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.Storage.Data.AutoBackup.h"
@@ -59,9 +60,8 @@ bool ChangedSince(const std::vector<TFileStamp>& ABefore, const std::string& ADa
                      [](const TFileStamp& AStamp) { return AStamp.first < 0; });
 }
 
-std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) {
-  return AFolder->Exists() ? TAutoBackupManager::ListBackups(AFolder, "") : std::vector<TBackupInfo>{};
-}
+// Only a backup holding answers gives the learner's data back.
+std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) { return TSRSAnswerBackups::List(AFolder); }
 
 // Reads the log whole: only on the way to a refusal, or for a database made again.
 bool HoldsLines(IStorageLineLog& ALog) {

@@ -33,8 +33,9 @@
 // read-only and read once. A file that is no database and a damaged one are
 // refused: ESRSLearnerDatabaseDamaged names the file, says what is wrong,
 // that moving it away makes it again from the event log where that holds
-// lines, and the newest backup to restore it from; every file stays as it
-// was. Other errors of the read-only open pass on as they are.
+// lines, and the newest backup holding answers to restore it from (none when
+// none does); every file stays as it was. Other errors of the read-only open
+// pass on as they are.
 #include <functional>
 #include <string>
 

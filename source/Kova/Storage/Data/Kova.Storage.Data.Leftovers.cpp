@@ -266,6 +266,11 @@ bool TDatabaseLeftovers::KeepsAJournal(const std::string& ADatabase) {
   return ReadHeader(ADatabase).KeepsAJournal;
 }
 
+bool TDatabaseLeftovers::HasDatabaseHeader(const std::string& AFile) {
+  KOVA_TRACK();
+  return ReadHeader(AFile).Valid;
+}
+
 TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase,
                                                     const std::vector<std::string>& ALeftovers,
                                                     const TLeftoverOwnCheck& AOwn) {

@@ -61,6 +61,8 @@ public:
   static void GiveAPage(const std::string& ADatabase, const std::vector<std::string>& ALeftovers);
   // The header of ADatabase says it keeps a rollback journal, not a log.
   static bool KeepsAJournal(const std::string& ADatabase);
+  // AFile starts with a database header the engine would read.
+  static bool HasDatabaseHeader(const std::string& AFile);
   // ALeftovers (Find's) taken in by the engine on a copy of ADatabase and of
   // them, made beside it under names of its own (the database's name
   // followed by ".leftover-check", then each leftover's suffix), which are
