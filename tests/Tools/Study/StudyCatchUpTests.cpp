@@ -27,6 +27,7 @@ using namespace Testing;
 class StudyCatchUpTest : public StudyStoresTest {
 protected:
   static constexpr const char* kOther = "StudyLoopLearner000002";
+  static constexpr const char* kKeptAnswer = "AnswerOfAnotherDeck001";
 
   void SetUp() override {
     StudyStoresTest::SetUp();
@@ -147,6 +148,29 @@ protected:
     AStores.Adapter()->WriteOverrideEvent(event.get());
   }
 
+  // The log's current file.
+  std::string CurrentFile() const { return Folder.At({"users", Quillo::TQuilloRuntime::EventLogName}); }
+  // The lines of the log's oldest segment, as they stand.
+  std::vector<std::string> OldestSegmentLines() const {
+    for (const std::string& name : TTempFolder::Names(Users())) {
+      if (name.find(std::string(".") + Quillo::TQuilloRuntime::EventLogName) == std::string::npos) continue;
+      const std::string bytes = TTempFolder::ReadBytes(Users() + PlatformFiles::PathDelim + name);
+      if (!name.ends_with(".gz")) return SplitLines(bytes);
+      const TBytes plain = TCompressionUtils::Decompress(TBytes(bytes.begin(), bytes.end()), caGZip);
+      return SplitLines(std::string(plain.begin(), plain.end()));
+    }
+    return {};
+  }
+  // The learner database's level row, as text.
+  std::string LevelRow() const {
+    return Rows(Users(), "SELECT event_uuid || ' ' || log_file || ' ' || log_offset FROM srs_event_log_level");
+  }
+  // The event id of the log's newest whole line.
+  std::string NewestLoggedEvent() const {
+    std::vector<std::string> broken;
+    return LoggedAnswers(Users(), broken).back().EventId;
+  }
+
   TTempFolder Reference;
 };
 
@@ -161,6 +185,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
   const std::string otherDatabase = TTempFolder::ReadBytes(others.At({"QuilloSRS.db"}));
   KeepUsers();
   TTempFolder copy;
+  std::string movedLevel;
   struct TCase {
     const char* Name;
     // Leaves the damaged users folder, the reference kept.
@@ -169,6 +194,10 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     std::vector<std::string> Compared = {TStudyLoop::DefaultUserId};
     // The start is refused, every file kept.
     bool Refused = false;
+    // Answers of the folder's learners kept for later, with no row.
+    std::set<std::string> Kept = {};
+    // What else holds after the first start.
+    std::function<void()> Also = [] {};
     // A text the first start logs.
     std::function<std::string()> Says = {};
   };
@@ -316,7 +345,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
                 "state that counted them twice: " +
                 JoinText({cards.begin(), cards.begin() + 20}, ", ") + " and 5 more";
        },
-       {TStudyLoop::DefaultUserId}, false, [&] { return said; }},
+       {TStudyLoop::DefaultUserId}, false, {}, [] {}, [&] { return said; }},
       // Each session brought back seeds its response times from the answers before it.
       {"many short sessions on one day, the database put back",
        [&] {
@@ -324,6 +353,72 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          ShortSessions(160, kStart + 10 * kDay);
          KeepReference();
          PutBack(files);
+      // A cut write's torn head, then the next append's whole line: the line is the answer's alone.
+      {"a torn override's head run into an answer's whole line after the level's line",
+       [&] {
+         KeepReference();
+         const std::vector<std::string> lines = OldestSegmentLines();
+         ASSERT_GE(lines.size(), 4u);
+         TTempFolder::WriteBytes(CurrentFile(), TTempFolder::ReadBytes(CurrentFile()) +
+                                                    "{\"event_id\":\"X\",\"user_uuid\":\"" +
+                                                    TStudyLoop::DefaultUserId +
+                                                    "\",\"deck_uuid\":\"d\",\"card_uuid\":\"c\",\"timestamp_utc\":"
+                                                    "46100.1,\"override_type\":" + lines[3] + "\r\n");
+       }},
+      // The level moves past an answer of a deck not open now; the line waits for the deck.
+      {"another deck's answer kept for later, sixty answers after it",
+       [&] {
+         const std::string line = OldestSegmentLines().at(0);
+         TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+         TSRSAnswerEvent* event = TSRSEventLines::BuildAnswerEvent(root.get(), TSRSEventLines::AnswerEventRecord(line));
+         event->EventId = kKeptAnswer;
+         event->DeckId = "another-deck";
+         TTempFolder::WriteBytes(CurrentFile(), TTempFolder::ReadBytes(CurrentFile()) +
+                                                    TSRSEventLines::BuildAnswerEventLine(*event) + "\r\n");
+         Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
+         KeepReference();
+       },
+       {TStudyLoop::DefaultUserId}, false, {kKeptAnswer}, [&] { EXPECT_TRUE(LevelRow().starts_with(NewestLoggedEvent() + " ")) << LevelRow(); }},
+      // Named once and taken in as it is: no start reads the log whole for it.
+      {"a segment that cannot be read among the log's",
+       [&] {
+         KeepReference();
+         TTempFolder::WriteBytes(Users() + PlatformFiles::PathDelim + NewCompactUuidv7() + ".AAAAAAAAAAAAAAAAAAAAAA." +
+                                     Quillo::TQuilloRuntime::EventLogName + ".gz",
+                                 "\x1f\x8b not gzip");
+       }},
+      // Met by one full pass, the torn line no longer sends a start through the log.
+      {"a torn line before the level's line in its file",
+       [&] {
+         KeepReference();
+         std::string current = TTempFolder::ReadBytes(CurrentFile());
+         const size_t second = current.find("\r\n") + 2;
+         ASSERT_NE(current.find("\r\n", second), std::string::npos);
+         current.replace(current.find("\r\n", second) - 20, 20, std::string(20, 'x'));
+         TTempFolder::WriteBytes(CurrentFile(), current);
+       }},
+      // Found in the segment that rotation made: the log is not read whole, and nothing is written.
+      {"the file of the level's line moved aside by another log's rotation",
+       [&] {
+         KeepReference();
+         movedLevel = LevelRow();
+         const std::vector<std::string> lines = SplitLines(TTempFolder::ReadBytes(CurrentFile()));
+         TOwnedPtr<TTestRoot> root(New<TTestRoot>());
+         IStorageLineLog* other = TStorageJSONL::CreateRotatingLineLog(
+             root.get(), New<TSmartFolder>(root.get(), nullptr, Users())->GetFile(Quillo::TQuilloRuntime::EventLogName),
+             "BBBBBBBBBBBBBBBBBBBBBB", Quillo::TQuilloRuntime::EventLogMaxLines);
+         for (size_t i = 0; i < 60; ++i) other->AppendLine(lines[i % lines.size()]);
+         ASSERT_LT(SplitLines(TTempFolder::ReadBytes(CurrentFile())).size(), 20u) << "no rotation";
+       },
+       {TStudyLoop::DefaultUserId}, false, {}, [&] { EXPECT_EQ(LevelRow(), movedLevel); }},
+      // Read from elsewhere, the spot is checked against its file: no overflow, the log read from its start.
+      {"a level row whose offset is past any file",
+       [&] {
+         KeepReference();
+         TDatabaseConnection learner;
+         learner.Params.Database = Learner();
+         learner.Open();
+         learner.Execute("UPDATE srs_event_log_level SET log_offset = 9223372036854775800");
        }},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
@@ -367,7 +462,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     EXPECT_EQ(repeated(logged), repeated(before)) << "the start wrote a line twice";
     std::set<std::string> own;
     for (const TStoredAnswer& answer : logged) {
-      if (!folderLearners.contains(answer.UserId)) continue;
+      if (!folderLearners.contains(answer.UserId) || c.Kept.contains(answer.EventId)) continue;
       own.insert(answer.EventId);
       EXPECT_EQ(stored.count(answer.EventId), 1u) << answer.Key() << " is not in the learner database";
     }
@@ -380,6 +475,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     EXPECT_EQ(othersIn(logged), othersIn(before)) << "a line of another folder's learner was written";
     for (const std::string& learner : c.Compared)
       EXPECT_EQ(DerivedState(Users(), learner), DerivedState(Reference.At({"users"}), learner)) << learner;
+    c.Also();
     const std::string rows = AllRows(Users());
     Start();
     EXPECT_EQ(AllRows(Users()), rows) << "the second start changed a row";

@@ -25,6 +25,8 @@ using Rows = TSRSStorageRows;
 const char* const AnswerEventsTable = "srs_answer_events";
 const char* const OverrideEventsTable = "srs_override_events";
 const char* const LogLevelTable = "srs_event_log_level";
+// The lines a start kept for later, offered again at each start.
+const char* const KeptLinesTable = "srs_event_log_kept";
 // The key of the event log's row in LogLevelTable.
 const char* const EventLogName = "events";
 // The unique index of each event table on the event id.
@@ -54,6 +56,21 @@ std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSeg
     if (before != ABefore.end() && before->starts_with(head)) return key.substr(0, bar);
   }
   return {};
+
+// A short name of a line's bytes that stays the same from run to run
+// (64-bit FNV-1a, in hex): how the level row knows the torn lines of its file.
+std::string LineDigest(std::string_view ALine) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (const char c : ALine) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  return Format("%016llx", static_cast<unsigned long long>(hash));
+}
+
+// The digests a level row's text holds, one a line.
+std::set<std::string> DigestsOf(const std::string& AText) {
+  std::set<std::string> digests;
+  for (std::string& digest : SplitLines(AText))
+    if (!digest.empty()) digests.insert(std::move(digest));
+  return digests;
 }
 
 }  // namespace
@@ -80,9 +97,19 @@ public:
   // batch of others.
   void Visit(const std::string& ALine, const TStorageLineSpot& ASpot) {
     KOVA_TRACK();
-    std::string id = TSRSEventLines::EventIdOfLine(ALine);
-    if (id.empty()) return;
-    FWaiting.push_back({ALine, ASpot, std::move(id)});
+    // Kind, learner and event all come from the event's whole line: the
+    // bytes of a torn line before it say nothing.
+    const std::string_view whole = TSRSEventLines::WholeEventLine(ALine);
+    if (whole.size() != ALine.size()) {
+      std::string digest = LineDigest(ALine);
+      // Named by the start that met it first.
+      if (!KnownTorn.contains(digest))
+        NameLine(ASpot, whole.empty() ? "is no event's line; it is left out" : "runs into an event's line; that is taken");
+      Torn[ASpot.File].insert(std::move(digest));
+    }
+    if (whole.empty()) return;
+    std::string id = TSRSEventLines::EventIdOfLine(whole);
+    FWaiting.push_back({std::string(whole), ASpot, std::move(id)});
     if (FWaiting.size() >= LookupBatch) Flush();
   }
 
@@ -97,9 +124,9 @@ public:
     for (const TWaitingLine& waiting : FWaiting) {
       Last = waiting.Spot;
       LastId = waiting.Id;
-      if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id)) continue;
+      if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id) || FKept.contains(waiting.Id)) continue;
       // The same event again, later in the batch, is not taken twice.
-      if (TakeLine(waiting.Line)) stored.insert(waiting.Id);
+      if (TakeLine(waiting)) stored.insert(waiting.Id);
     }
     FWaiting.clear();
   }
@@ -107,23 +134,59 @@ public:
   // Brings back the lines taken, in their events' order; their rows go in.
   void Replay() {
     KOVA_TRACK();
-    FReplay.Replay([&](const std::string& ALine) { BringBackLine(ALine); });
+    FReplay.Replay([&](const std::string& ALine, const TStorageLineSpot& ASpot) {
+      if (BringBackLine(ALine, ASpot) == sbKeptForLater) Keep(TSRSEventLines::EventIdOfLine(ALine), ALine);
+    });
   }
 
-  // Forgets what a pass that stopped short took and counted.
+  // Forgets what a pass that stopped short took, counted and named.
   void Restart() {
     KOVA_TRACK();
     Rows.clear();
     Foreign.clear();
+    Named.clear();
+    Torn.clear();
     FReplay.Clear();
+  }
+
+  // Offers the lines earlier starts kept for later again, in the order they
+  // were kept; those whose event now has a row, or is left out for good, go.
+  void OfferKept() {
+    KOVA_TRACK();
+    if (FOffered) return;
+    FOffered = true;
+    std::vector<std::pair<std::string, std::string>> kept;
+    {
+      TDatabaseQuery query(FAdapter.UserConnection(),
+                           std::string("SELECT event_uuid, line FROM ") + KeptLinesTable + " ORDER BY rowid");
+      while (query.Next()) kept.emplace_back(query.Value(0).AsText(), query.Value(1).AsText());
+    }
+    for (const auto& [id, line] : kept) {
+      FKept.insert(id);
+      if (!FAdapter.EventRowsAmong({id}, IsOverrideLine(line)).empty() ||
+          (IsFolderLearner(TSRSEventLines::LearnerOfLine(line)) && FSink &&
+           BringBackLine(line, {KeptLinesTable, 0, 0}) != sbKeptForLater)) {
+        TDatabaseQuery drop(FAdapter.UserConnection(),
+                            std::string("DELETE FROM ") + KeptLinesTable + " WHERE event_uuid = :event");
+        drop.Bind("event", id);
+        drop.Execute();
+      }
+    }
   }
 
   TStorageLineSpot Last;
   std::string LastId;
   int32_t Back = 0;
-  bool Kept = false;
+  // Lines this pass kept for later.
+  int32_t NewlyKept = 0;
   // Lines of learners not of this folder, by learner.
   std::map<std::string, int32_t> Foreign;
+  // What is said of lines that are not all an event's whole line.
+  std::vector<std::string> Named;
+  // The digests of the lines met that are not all an event's whole line, by
+  // file, and those a full pass met in the level's file before.
+  std::map<std::string, std::set<std::string>> Torn;
+  std::set<std::string> KnownTorn;
 
 private:
   struct TWaitingLine {
@@ -132,36 +195,57 @@ private:
     std::string Id;
   };
 
-  // A line whose event has no row; true when it waits for its replay.
-  bool TakeLine(const std::string& ALine) {
+  // What every event is written with: a learner, a deck, a card, and an
+  // answer's session.
+  static bool NamesItsParts(const TSRSLoggedEvent& AEvent) {
+    if (AEvent.Answer)
+      return !AEvent.Answer->UserId.empty() && !AEvent.Answer->DeckId.empty() && !AEvent.Answer->CardId.empty() &&
+             !AEvent.Answer->SessionId.empty();
+    return !AEvent.Override->UserId.empty() && !AEvent.Override->DeckId.empty() && !AEvent.Override->CardId.empty();
+  }
+  void NameLine(const TStorageLineSpot& ASpot, const char* AWhat) {
+    Named.push_back(Format("the event log's line at byte %s of %s %s", std::to_string(ASpot.Offset), ASpot.File,
+                           std::string(AWhat)));
+  }
+
+  // A line whose event has no row; true when it waits for its replay. One of
+  // a learner not (yet) known here, or met with nothing to bring it back, is
+  // kept for later.
+  bool TakeLine(const TWaitingLine& AWaiting) {
     KOVA_TRACK();
-    const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
-    if (!IsFolderLearner(learner)) {
-      ++Foreign[learner];
+    const std::string learner = TSRSEventLines::LearnerOfLine(AWaiting.Line);
+    const bool ours = IsFolderLearner(learner);
+    if (!ours) ++Foreign[learner];
+    if (!ours || !FSink) {
+      Keep(AWaiting.Id, AWaiting.Line);
       return false;
     }
-    if (!FSink) {
-      Kept = true;
-      return false;
-    }
-    FReplay.Add(ALine);
+    FReplay.Add(AWaiting.Line, AWaiting.Spot);
     return true;
   }
-  // A line in its turn.
-  void BringBackLine(const std::string& ALine) {
+  // A line in its turn: its row goes in when it is brought back.
+  TSRSBringBack BringBackLine(const std::string& ALine, const TStorageLineSpot& ASpot) {
     KOVA_TRACK();
     const TSRSLoggedEvent event = FAdapter.LoggedEvent(ALine);
-    switch (FSink->BringBack(event)) {
-      case sbBroughtBack:
-        FAdapter.InsertLoggedEvent(event);
-        ++Back;
-        break;
-      case sbLeftOut:
-        break;
-      case sbKeptForLater:
-        Kept = true;
-        break;
+    if (!NamesItsParts(event)) {
+      NameLine(ASpot, "lacks a part no event is written without; it is left out");
+      return sbLeftOut;
     }
+    const TSRSBringBack result = FSink->BringBack(event);
+    if (result == sbBroughtBack) {
+      FAdapter.InsertLoggedEvent(event);
+      ++Back;
+    }
+    return result;
+  }
+  // Keeps the line of AEventId, so that every start offers it again: the
+  // level may then move past it.
+  void Keep(const std::string& AEventId, const std::string& ALine) {
+    KOVA_TRACK();
+    TRelationalRecord record{{"event_uuid", AEventId}, {"line", ALine}};
+    FAdapter.UserTable(KeptLinesTable).Insert(record);
+    FKept.insert(AEventId);
+    ++NewlyKept;
   }
   // A learner the folder names, or one the database holds (it studied here).
   bool IsFolderLearner(const std::string& ALearner) {
@@ -194,6 +278,9 @@ private:
   std::unordered_map<std::string, bool> FKnown;
   std::vector<TWaitingLine> FWaiting;
   TSRSReplayOrder FReplay;
+  // The events of the lines kept for later, by this start or an earlier one.
+  std::unordered_set<std::string> FKept;
+  bool FOffered = false;
 };
 
 void TSRSRelationalStorageAdapter::WriteEvent(const TSRSAnswerEvent* AEvent) {
@@ -284,7 +371,7 @@ void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
     const std::string name = provider.QuoteIdentifier(table);
     TDatabaseQuery repeated(UserConnection(), "SELECT count(*) - count(DISTINCT uuid) FROM " + name);
     repeated.Next();
-    const int64_t rows = repeated.Value(0).Kind() == rvkInt64 ? repeated.Value(0).AsInt64() : repeated.Value(0).AsInt32();
+    const int64_t rows = repeated.Value(0).AsInteger();
     if (rows == 0) continue;
     const std::string dropped = " WHERE id NOT IN (SELECT min(id) FROM " + name + " GROUP BY uuid)";
     // Their cards' state took such an event in twice and stays so: named, so that it can be told.
@@ -321,21 +408,28 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
   TLogLevel level;
   TStorageSegmentKeys takenIn;
   bool known = false;
-  if (!levelRow.empty()) {
+  if (LevelRowHolds(levelRow)) {
     const TStorageLineSpot spot{Rows::GetStringValue(levelRow, "log_file"), Rows::GetInt64Value(levelRow, "log_offset"),
                                 Rows::GetInt64Value(levelRow, "log_length")};
     level = {Rows::GetInt64Value(levelRow, "answer_id"), Rows::GetInt64Value(levelRow, "override_id"),
              Rows::GetStringValue(levelRow, "event_uuid")};
     takenIn = TakenInSegmentKeys(Rows::GetStringValue(levelRow, "log_taken_in"));
+    pass.KnownTorn = DigestsOf(Rows::GetStringValue(levelRow, "log_torn"));
     const TStorageSegmentKeys stored = takenIn;
     // Its own line still at its spot: the log is the database's, up to there.
     if (!level.EventId.empty() && TSRSEventLines::EventIdOfLine(FEventLog->LineAt(spot)) == level.EventId) {
       ReadRowsAbove(level, pass);
+      // After the rows above the level: those it brings back have their lines before it.
+      pass.OfferKept();
       // A line before the level's that is not all an event's whole line may
-      // have been the only line of a row up to the level's ids.
+      // have been the only line of a row up to the level's ids, unless a full
+      // pass met it already.
       known = FEventLog->ProcessLinesFrom(
           spot, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn,
-          [](const std::string& ALine) { return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size(); });
+          [&](const std::string& ALine) {
+            return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size() ||
+                   pass.KnownTorn.contains(LineDigest(ALine));
+          });
       pass.Flush();
       FTakenInChanged = takenIn != stored;
       // The only lines of rows below the level may have stood in it.
@@ -356,6 +450,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     level = {};
     takenIn.clear();
     pass.Restart();
+    pass.OfferKept();
     ReadRowsAbove(level, pass);
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
@@ -382,19 +477,38 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     ++FLinesAppended;
     pass.LastId = Rows::GetStringValue(record, "uuid");
   }
+  for (const std::string& named : pass.Named) DevLogger->Log("TSRSRelationalStorageAdapter: " + named, LogDataStores);
   for (const auto& [learner, lines] : pass.Foreign)
     DevLogger->Log(Format("TSRSRelationalStorageAdapter: left out %d lines of the event log of %s, a learner not of "
                           "this folder",
                           lines, learner),
                    LogDataStores);
   FLogLevel = level;
-  if (pass.Kept) {
-    // Their lines must be read again by the next start.
-    FLevelStopped = true;
-  } else if ((pass.Back > 0 || !unlogged.empty() || !known) && !pass.LastId.empty()) {
-    MoveLevel(pass.Last, pass.LastId);
+  if ((pass.Back > 0 || pass.NewlyKept > 0 || !unlogged.empty() || !known) && !pass.LastId.empty()) {
+    MoveLevel(pass.Last, pass.LastId, pass.Torn[pass.Last.File]);
   }
   return pass.Back;
+}
+
+bool TSRSRelationalStorageAdapter::LevelRowHolds(const TRelationalRecord& ARow) {
+  KOVA_TRACK();
+  if (ARow.empty()) return false;
+  // A row put back or edited may hold anything: each value of the kind the
+  // adapter writes, and the ids of rows that are there; the spot is checked
+  // against its file when it is read.
+  const auto is = [&](const char* AColumn, std::initializer_list<TRelationalValueKind> AKinds) {
+    const auto value = ARow.find(AColumn);
+    return value != ARow.end() && std::find(AKinds.begin(), AKinds.end(), value->second.Kind()) != AKinds.end();
+  };
+  for (const char* column : {"answer_id", "override_id", "log_offset", "log_length"})
+    if (!is(column, {rvkInt64})) return false;
+  for (const char* column : {"event_uuid", "log_file", "log_taken_in"})
+    if (!is(column, {rvkText})) return false;
+  const auto within = [&](const char* AColumn, const char* ATable) {
+    const int64_t id = ARow.at(AColumn).AsInt64();
+    return id >= 0 && id <= LastRowId(ATable);
+  };
+  return within("answer_id", AnswerEventsTable) && within("override_id", OverrideEventsTable);
 }
 
 void TSRSRelationalStorageAdapter::ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass) {
@@ -416,13 +530,15 @@ int64_t TSRSRelationalStorageAdapter::LastRowId(const char* ATable) {
   return last.empty() ? 0 : RowId(last.at("id"));
 }
 
-void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId) {
+void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId,
+                                             const std::set<std::string>& ATorn) {
   KOVA_TRACK();
   FLogLevel = {LastRowId(AnswerEventsTable), LastRowId(OverrideEventsTable), AEventId};
   TRelationalRecord record{{"answer_id", FLogLevel.AnswerId}, {"override_id", FLogLevel.OverrideId},
                            {"event_uuid", AEventId},          {"log_file", ASpot.File},
                            {"log_offset", ASpot.Offset},      {"log_length", ASpot.Length},
-                           {"log_taken_in", JoinText({FTakenInSegments.begin(), FTakenInSegments.end()}, "\n")}};
+                           {"log_taken_in", JoinText({FTakenInSegments.begin(), FTakenInSegments.end()}, "\n")},
+                           {"log_torn", JoinText({ATorn.begin(), ATorn.end()}, "\n")}};
   WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   FTakenInChanged = false;
 }

@@ -224,7 +224,7 @@ std::vector<std::string> TSRSRelationalStorageAdapter::OutlineColumns() {
 
 int64_t TSRSRelationalStorageAdapter::RowId(const TRelationalValue& AId) {
   KOVA_TRACK();
-  return AId.Kind() == rvkInt64 ? AId.AsInt64() : AId.AsInt32();
+  return AId.AsInteger();
 }
 
 TRelationalQueryPtr TSRSRelationalStorageAdapter::EventsBetween(const std::string& AUserId, TDate AFromDate,

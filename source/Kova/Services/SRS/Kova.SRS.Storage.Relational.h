@@ -175,6 +175,9 @@ private:
   class TLogPass;
   // The take-in's body, inside its transaction.
   int32_t TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners);
+  // Whether the level row read holds a level to start from: values of the
+  // kinds it is written with, ids of rows the tables hold.
+  bool LevelRowHolds(const TRelationalRecord& ARow);
   // The rows of both event tables above the ids of ALevel, which the pass
   // expects to meet as lines.
   void ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass);
@@ -188,8 +191,9 @@ private:
   // The highest row id of an event table, 0 when empty.
   int64_t LastRowId(const char* ATable);
   // Sets the level row to the line at ASpot of the event AEventId, with the
-  // tables' highest ids and the segments taken in.
-  void MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId);
+  // tables' highest ids, the segments taken in and the digests of the lines
+  // of ASpot's file met torn (ATorn), which need no full pass again.
+  void MoveLevel(const TStorageLineSpot& ASpot, const std::string& AEventId, const std::set<std::string>& ATorn);
   // True once the log was taken in (or there is none).
   bool FTakenIn = false;
   // Levelled at the start, then moved by each event this adapter writes: it

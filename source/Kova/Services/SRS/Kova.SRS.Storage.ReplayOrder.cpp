@@ -31,19 +31,22 @@ double TimeOfLine(std::string_view ALine) {
 
 }  // namespace
 
-void TSRSReplayOrder::Add(const std::string& ALine) {
+void TSRSReplayOrder::Add(const std::string& ALine, const TStorageLineSpot& ASpot) {
   KOVA_TRACK();
   if (!FWaiting) {
     // Its rowid is the journal's order. Read in the index's order: a sort of
     // its own would hold the lines in memory, as much as the main cache.
-    TDatabaseQuery(FConnection, "CREATE TEMP TABLE IF NOT EXISTS srs_replay_order (time REAL NOT NULL, line TEXT NOT NULL)")
+    TDatabaseQuery(FConnection, "CREATE TEMP TABLE IF NOT EXISTS srs_replay_order (time REAL NOT NULL, line TEXT NOT NULL, file TEXT NOT NULL, offset INTEGER NOT NULL, length INTEGER NOT NULL)")
         .Execute();
     TDatabaseQuery(FConnection, "CREATE INDEX IF NOT EXISTS temp.srs_replay_order_time ON srs_replay_order (time)").Execute();
     FWaiting = true;
   }
-  TDatabaseQuery insert(FConnection, "INSERT INTO temp.srs_replay_order (time, line) VALUES (:time, :line)");
+  TDatabaseQuery insert(FConnection, "INSERT INTO temp.srs_replay_order (time, line, file, offset, length) VALUES (:time, :line, :file, :offset, :length)");
   insert.Bind("time", TimeOfLine(ALine));
   insert.Bind("line", ALine);
+  insert.Bind("file", ASpot.File);
+  insert.Bind("offset", ASpot.Offset);
+  insert.Bind("length", ASpot.Length);
   insert.Execute();
 }
 
@@ -54,11 +57,11 @@ void TSRSReplayOrder::Clear() {
   FWaiting = false;
 }
 
-void TSRSReplayOrder::Replay(const std::function<void(const std::string& ALine)>& AVisit) {
+void TSRSReplayOrder::Replay(const std::function<void(const std::string& ALine, const TStorageLineSpot& ASpot)>& AVisit) {
   KOVA_TRACK();
   if (!FWaiting) return;
   {
-    TDatabaseQuery lines(FConnection, "SELECT time, line FROM temp.srs_replay_order ORDER BY time, rowid");
+    TDatabaseQuery lines(FConnection, "SELECT time, line, file, offset, length FROM temp.srs_replay_order ORDER BY time, rowid");
     // The lines visited at the time of the last one: a line met twice stands among them.
     double groupTime = 0;
     std::vector<std::string> group;
@@ -71,7 +74,7 @@ void TSRSReplayOrder::Replay(const std::function<void(const std::string& ALine)>
       }
       if (std::find(group.begin(), group.end(), line) != group.end()) continue;
       group.push_back(line);
-      AVisit(line);
+      AVisit(line, {lines.Value(2).AsText(), lines.Value(3).AsInteger(), lines.Value(4).AsInteger()});
     }
   }
   Clear();

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "Kova.Storage.Types.h"
+
 namespace Kova {
 
 class TDatabaseConnection;
@@ -23,10 +25,11 @@ class TSRSReplayOrder {
 public:
   explicit TSRSReplayOrder(TDatabaseConnection& AConnection) : FConnection(AConnection) {}
 
-  void Add(const std::string& ALine);
+  void Add(const std::string& ALine, const TStorageLineSpot& ASpot);
   // Drops the lines waiting.
   void Clear();
-  void Replay(const std::function<void(const std::string& ALine)>& AVisit);
+  // Each line with the spot it was added with.
+  void Replay(const std::function<void(const std::string& ALine, const TStorageLineSpot& ASpot)>& AVisit);
 
 private:
   TDatabaseConnection& FConnection;

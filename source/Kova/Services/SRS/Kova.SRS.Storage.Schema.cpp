@@ -201,8 +201,17 @@ TTableLayout EventLogLevelTable() {
            {"log_file", ftText, crNotNullDefault},
            {"log_offset", ftBigInt, crNotNullDefault},
            {"log_length", ftBigInt, crNotNullDefault},
-           {"log_taken_in", ftText, crNotNullDefault}},
+           {"log_taken_in", ftText, crNotNullDefault},
+           {"log_torn", ftText, crNotNullDefault}},
           {{"idx_srs_event_log_level_log", {"log_name"}, true}}};
+}
+
+// The event log's lines a start could not bring back yet (a deck not open, a
+// learner not known here), each offered again at every start until it is.
+TTableLayout EventLogKeptTable() {
+  return {"srs_event_log_kept",
+          {{"event_uuid", ftText, crNotNull}, {"line", ftText, crNotNull}},
+          {{"idx_srs_event_log_kept_event", {"event_uuid"}, true}}};
 }
 
 // The learner's tables, in the order they are defined.
@@ -210,7 +219,7 @@ const std::vector<TTableLayout>& UserTables() {
   static const std::vector<TTableLayout> tables = {
       AnswerEventsTable(), OverrideEventsTable(), CardStateTable(),       UserStateTable(),
       DeckStateTable(),    SessionStateTable(),   ConfusionMatrixTable(), CardFlagsTable(),
-      EventLogLevelTable(),
+      EventLogLevelTable(), EventLogKeptTable(),
   };
   return tables;
 }

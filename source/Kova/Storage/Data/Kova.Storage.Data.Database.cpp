@@ -219,7 +219,7 @@ int64_t TDatabaseConnection::ChangeMark() {
   TDatabaseQuery query(*this, "PRAGMA data_version");
   if (!query.Next()) return -1;
   const TRelationalValue version = query.Value(0);
-  const int64_t count = version.Kind() == rvkInt64 ? version.AsInt64() : version.AsInt32();
+  const int64_t count = version.AsInteger();
   // The engine's count is 32 bits wide; the opening's number goes above it.
   const int64_t mark = static_cast<int64_t>(FGeneration << 32) | (count & 0xFFFFFFFF);
   if (locked) FLockedMark = mark;

@@ -43,6 +43,8 @@ public:
   bool IsEmpty() const { return Kind() == rvkEmpty; }
   int32_t AsInt32() const { return Read<int32_t>(rvkInt32); }
   int64_t AsInt64() const { return Read<int64_t>(rvkInt64); }
+  // An integer of either width, as the engine gives one back when it fits.
+  int64_t AsInteger() const { return Kind() == rvkInt32 ? AsInt32() : AsInt64(); }
   double AsDouble() const { return Read<double>(rvkDouble); }
   bool AsBoolean() const { return Read<bool>(rvkBoolean); }
   const std::string& AsText() const { return Read<std::string>(rvkText); }

@@ -53,8 +53,9 @@ std::string PlainName(const std::string& AName) {
 
 // AText holds one whole line, CR LF ended, at ASpot.
 bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
-  if (ASpot.Offset < 0 || ASpot.Length < 2 || ASpot.Offset + ASpot.Length > static_cast<int64_t>(AText.size()))
-    return false;
+  // A spot read from elsewhere may hold any numbers: no sum that could overflow.
+  const auto size = static_cast<int64_t>(AText.size());
+  if (ASpot.Offset < 0 || ASpot.Length < 2 || ASpot.Offset > size || ASpot.Length > size - ASpot.Offset) return false;
   if (ASpot.Offset > 0 && AText[ASpot.Offset - 1] != '\n') return false;
   const std::string_view line = AText.substr(ASpot.Offset, ASpot.Length);
   return line.find('\n') == line.size() - 1 && line[line.size() - 2] == '\r';
@@ -74,6 +75,14 @@ bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
   for (const auto& segment : ASegments) present.insert(LowerCase(PlainName(segment.first)));
   return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
     return !present.contains(LowerCase(PlainName(AKey.substr(0, AKey.find('|')))));
+  });
+}
+
+// AKeys hold a key of the segment named AName, whatever its size and time:
+// the caller took it in before.
+bool HoldsKeyOf(const TStorageSegmentKeys& AKeys, const std::string& AName) {
+  return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
+    return SameText(PlainName(AKey.substr(0, AKey.find('|'))), PlainName(AName));
   });
 }
 
@@ -506,8 +515,10 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   // Segments in the order they were made: by the time in their ids.
   const std::vector<std::pair<std::string, TKovaFile*>> segments = SortedSegments(CompareCompactIds);
   const bool spotted = !ASpot.File.empty();
+  // A name read from elsewhere is one of the log's own: no other file is read.
+  if (spotted && !IsPlainSegmentName(ASpot.File)) return false;
   // The file the line went to: the segment the current file became, or the current file still.
-  const auto spotFile = spotted ? SpotSegment(segments, ASpot) : segments.end();
+  auto spotFile = spotted ? SpotSegment(segments, ASpot) : segments.end();
   // What the listing and the spot's file tell is known before any line is
   // visited: a segment known before that is gone (removed, a folder in its
   // place, or a move a power cut lost), or a hole or a line that does not
@@ -516,6 +527,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   if (spotted) {
     if (NamesMissingSegment(ATakenIn, segments)) return false;
     spotBytes = FileBytes(segments, spotFile);
+    if (spotFile == segments.end() && ASpot.File != FNextSegment && !WholeLineAt(TextOf(spotBytes), ASpot))
+      spotFile = MovedSpotSegment(segments, ASpot, spotBytes);
     const std::string_view text = TextOf(spotBytes);
     if (!WholeLineAt(text, ASpot) || !LinesStandWhole(text.substr(0, static_cast<size_t>(ASpot.Offset)), AWhole))
       return false;
@@ -534,10 +547,12 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
       continue;
     } else {
       bytes = SegmentBytes(segment->first, segment->second);
-      // One that cannot be read may have held lines the caller lacks; with no
-      // spot the caller reads what there is.
+      // One taken in before lost lines the caller holds: their rows need
+      // them again. Another is named (once) and taken in as it is: reading
+      // the rest again gives no line of it, and its key changes when it does.
       if (packed && bytes.empty()) {
-        if (spotted) return false;
+        if (spotted && HoldsKeyOf(ATakenIn, segment->first)) return false;
+        takenIn.insert(std::move(key));
         continue;
       }
       if (spotted && segment < spotFile && !LinesStandWhole(TextOf(bytes), AWhole)) return false;
@@ -554,18 +569,52 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
 std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) {
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
+  // A name read from elsewhere is one of the log's own or none: no other file is read.
+  if (!ASpot.File.empty() && !IsPlainSegmentName(ASpot.File)) return {};
   // By the spot's name alone: no listing, so the start's listing still serves the first replay.
   TBytes bytes;
   const std::string plain = FFileOps->CombinePath(FFolderPath, ASpot.File);
-  if (!ASpot.File.empty() && FFileOps->FileExists(plain + ".gz"))
+  bool named = !ASpot.File.empty();
+  if (named && FFileOps->FileExists(plain + ".gz"))
     bytes = ReadCompressed(ASpot.File + ".gz", FFileOps->ReadBinaryFile(plain + ".gz"));
-  else if (!ASpot.File.empty() && FFileOps->FileExists(plain))
+  else if (named && FFileOps->FileExists(plain))
     bytes = FFileOps->ReadBinaryFile(plain);
-  else if (FCurrentFile->Exists())
+  else if (named = false; FCurrentFile->Exists())
     bytes = FCurrentFile->ReadBytes();
+  if (!named && ASpot.File != FNextSegment && !WholeLineAt(TextOf(bytes), ASpot)) {
+    // The start's listing, while no segment changed since, still serves the first replay.
+    const bool listed = FStartListing && FListingChanges == SegmentChanges();
+    const std::vector<std::pair<std::string, TKovaFile*>> segments =
+        SegmentsIn(listed ? *FStartListing : ListFolder());
+    MovedSpotSegment(segments, ASpot, bytes);
+  }
   const std::string_view text = TextOf(bytes);
   if (!WholeLineAt(text, ASpot)) return {};
   return std::string(text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2));
+}
+
+std::vector<std::pair<std::string, TKovaFile*>>::const_iterator TStorageJSONLRotatingLineLog::MovedSpotSegment(
+    const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes) {
+  KOVA_TRACK();
+  // The file the line was in became a segment last of all; a .gz is written
+  // after its plain segment, so two cover a move and its compression.
+  std::vector<std::pair<TDateTime, size_t>> written;
+  for (size_t i = 0; i < ASegments.size(); ++i) {
+    // Another process's worker may have made a plain segment a .gz since it was listed.
+    if (!ASegments[i].second->Exists()) continue;
+    written.emplace_back(FFileOps->GetFileModifiedDate(ASegments[i].second->GetPath()), i);
+  }
+  const size_t count = std::min<size_t>(written.size(), 2);
+  std::partial_sort(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count), written.end(),
+                    [](const auto& A, const auto& B) { return A.first > B.first; });
+  for (size_t i = 0; i < count; ++i) {
+    const auto segment = ASegments.begin() + static_cast<std::ptrdiff_t>(written[i].second);
+    TBytes bytes = SegmentBytes(segment->first, segment->second);
+    if (!WholeLineAt(TextOf(bytes), ASpot)) continue;
+    ABytes = std::move(bytes);
+    return segment;
+  }
+  return ASegments.end();
 }
 
 std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {

@@ -55,12 +55,18 @@
 //   check stands before it in that file, or when a segment a key names is
 //   gone (removed, a folder in its place, or a move a power cut lost): the
 //   lines written there are lost, and only the names of the segments listed
-//   anyway are checked. A segment that cannot be read, or one made before
-//   the spot's that holds such a hole or line, fails it when its turn comes,
-//   after the lines before it were visited: the caller then discards what it
-//   did with them. Without a spot a segment that cannot be read is skipped
-//   and nothing is checked. It streams: it holds the spot's file and one
+//   anyway are checked. A segment made before the spot's that holds such a
+//   hole or line fails it when its turn comes, after the lines before it were
+//   visited: the caller then discards what it did with them, as when a .gz
+//   segment it took in before cannot be read. Another that cannot be read
+//   is logged once, skipped and given back by its key: a start after it need
+//   not try it again. Without a spot nothing is checked. It streams: it holds the spot's file and one
 //   other at a time.
+//   A spot is taken as read from elsewhere: its name must be of the
+//   segments' form and its bytes within the file, or it names no line. When
+//   no file bears its name, it is not this log's current file and that holds
+//   no whole line there, another log's rotation may have moved it: the two
+//   segments last written are looked at too.
 //   A spot made stale by another log's appends or rotations over the same
 //   file may miss or find another line: the caller checks that the line is
 //   its own.
@@ -150,6 +156,12 @@ private:
   // process's segment lock.
   std::vector<std::pair<std::string, TKovaFile*>> SortedSegments(
       int (*ACompare)(std::string_view, std::string_view));
+  // Where a spot's line stands when no file bears the spot's name and the
+  // current file holds no whole line there: in the one of the two segments
+  // last written that does (another log's rotation moved the current file
+  // under a name of its own), its bytes then in ABytes; else ASegments' end.
+  std::vector<std::pair<std::string, TKovaFile*>>::const_iterator MovedSpotSegment(
+      const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes);
   // A segment file's name, size and time of last write, in one text.
   std::string SegmentKey(const std::string& APath);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).

@@ -71,15 +71,15 @@ public:
   // Visits every non-blank line of every file the caller has not taken in,
   // with its spot as AppendLine gave it: the segments in the order they were
   // made, then the current file, each whole and in order. A segment whose
-  // key ATakenIn holds is not read, unless the spot is in it. An empty
-  // ASpot.File is no spot: a segment that cannot be read is then skipped.
-  // With a spot: false, and ATakenIn as given, when no whole line stands
+  // key ATakenIn holds is not read, unless the spot is in it; one not taken
+  // in before that cannot be read counts as taken in. An empty ASpot.File
+  // is no spot. With a spot: false, and ATakenIn as given, when no whole line stands
   // there (a power cut took it, or the log is not the one the spot was taken
   // in), a hole (a power cut kept a file's size but not all its data) or a
   // line that fails AWhole (run into another or cut short) stands before it
   // in its file, or a segment ATakenIn names is gone: all found before any
-  // visit. Also false, after the lines before it were visited, when a
-  // segment read cannot be read or, made before the spot's, holds such a
+  // visit. Also false, after the lines before it were visited, when one taken
+  // in before cannot be read or one made before the spot's holds such a
   // hole or line: the caller then discards what it did with them. Otherwise
   // ATakenIn becomes the keys of every segment now taken in: those skipped
   // and those read whole.

@@ -703,6 +703,59 @@ TEST_F(SRSEventLogLevel, RowsWhoseLinesAPowerCutLostInHolesGetThemBack) {
   }
 }
 
+// Another log over the folder (another process) moved the file of the
+// level's line aside under a name of its own: a start finds the line there,
+// reads the log from it alone and, with nothing to bring back, writes nothing.
+TEST_F(SRSEventLogLevel, ALevelWhoseFileAnotherLogMovedAsideStillHolds) {
+  Open();
+  WriteAnswers(1, 50);
+  const std::string level = QueryText(UserConnection(), "SELECT * FROM srs_event_log_level");
+  // Lines of events the database holds, up to the other log's rotation.
+  const std::vector<std::string> lines = SplitLines(LogText());
+  IStorageLineLog* other = OpenLog();
+  for (int i = 0; i < 51; ++i) other->AppendLine(lines[static_cast<size_t>(i) % lines.size()]);
+  ASSERT_LT(SplitLines(TTempFolder::ReadBytes(LogPath())).size(), 10u) << "the other log did not rotate";
+  EXPECT_EQ(OpenCounting(), 0);
+  EXPECT_EQ(QueryText(UserConnection(), "SELECT * FROM srs_event_log_level"), level);
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{});
+}
+
+// An event a start cannot bring back yet (its deck is not open) is kept for
+// later: the level moves on past its line with the next events, every start
+// offers it again, and once it is brought back it is offered no more.
+TEST_F(SRSEventLogLevel, AnEventKeptForLaterLetsTheLevelMoveOnAndComesBackLater) {
+  struct TKeeper : ISRSLoggedEventSink {
+    TSRSBringBack BringBack(const TSRSLoggedEvent& AEvent) override {
+      Ids.push_back(AEvent.Answer->EventId);
+      return sbKeptForLater;
+    }
+    std::vector<std::string> Ids;
+  } keeper;
+  const auto openKeeping = [&] {
+    keeper.Ids.clear();
+    UserStore = OpenUserStore();
+    DeckStore = OpenDeckStore();
+    Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, OpenLog());
+    Adapter->TakeInEventLog(&keeper, {});
+  };
+  Open();
+  WriteAnswers(1, 3);
+  TTempFolder::WriteBytes(LogPath(), TTempFolder::ReadBytes(LogPath()) +
+                                         TSRSEventLines::BuildAnswerEventLine(*Answer("k1", "user-1", "card-2", 46004)) +
+                                         "\r\n");
+  openKeeping();
+  EXPECT_EQ(keeper.Ids, std::vector<std::string>{"k1"});
+  WriteAnswers(5, 6);
+  EXPECT_TRUE(StartsWith(LevelRow(), "5 0 e6 ")) << LevelRow();
+  openKeeping();
+  EXPECT_EQ(keeper.Ids, std::vector<std::string>{"k1"});
+  Open();
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{"k1"});
+  EXPECT_EQ(Ids(Adapter->ReadAllEvents("user-1")), "e1,e2,e3,k1,e5,e6");
+  Open();
+  EXPECT_EQ(BroughtBack.Ids, std::vector<std::string>{});
+}
+
 // A database made before the level row opens, levels from the whole log and
 // gets the row at once; the level row's line may be in a segment.
 TEST_F(SRSEventLogLevel, AnOlderDatabaseGetsTheLevelRowAndALevelInARotatedSegmentHolds) {

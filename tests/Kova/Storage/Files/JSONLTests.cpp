@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.FileSystem.h"
 #include "Kova.Storage.JSONL.h"
+#include "Kova.Platform.DateTime.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.Strings.h"
 #include "RaisedMessage.h"
@@ -624,8 +626,8 @@ TEST_F(JSONLog, ACurrentFileIsMatchedAgainstTheStartOfALargerSegment) {
 
 // A replay from a line's spot visits the whole log, also once the line's file
 // has become a segment and more came after it; a spot where no whole line
-// stands visits nothing, and a segment that cannot be read fails the replay
-// when its turn comes, after what came before it.
+// stands visits nothing, and a segment that cannot be read is skipped and
+// given back as taken in: the replay holds, and the next one need not try it.
 TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   TStorageJSONLRotatingLineLog* log = Log(3);
   const TStorageLineSpot a = log->AppendLine("a");
@@ -653,11 +655,16 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   const TStorageLineSpot e = Log(3)->AppendLine("e");
   expected.push_back("e");
   EXPECT_EQ(from(e), expected);
-  for (const TStorageLineSpot& missed : {TStorageLineSpot{b.File, 4, 4}, TStorageLineSpot{b.File, 3, 3},
-                                         TStorageLineSpot{d.File, 3, 4}, TStorageLineSpot{d.File, 0, 9}}) {
+  // A spot read from a database may hold anything: numbers past any file, a name of another file.
+  constexpr int64_t kFar = std::numeric_limits<int64_t>::max() - 7;
+  for (const TStorageLineSpot& missed :
+       {TStorageLineSpot{b.File, 4, 4}, TStorageLineSpot{b.File, 3, 3}, TStorageLineSpot{d.File, 3, 4},
+        TStorageLineSpot{d.File, 0, 9}, TStorageLineSpot{d.File, kFar, 64}, TStorageLineSpot{d.File, 64, kFar},
+        TStorageLineSpot{d.File, -3, 4}, TStorageLineSpot{"../" + d.File, 0, 3}}) {
     SCOPED_TRACE(SpotText(missed));
     EXPECT_EQ(from(missed), std::nullopt);
     EXPECT_TRUE(Visits.empty());
+    EXPECT_EQ(log->LineAt(missed), "");
   }
   // Many rotations later the segments follow in the order they were made.
   for (int i = 0; i < 20; ++i) {
@@ -666,19 +673,19 @@ TEST_F(JSONLog, ReplaysFromTheSpotOfALineWhileItStands) {
   }
   Settle(log);
   EXPECT_EQ(from(d), expected);
-  // A segment that cannot be read may have held any line; it comes after the
-  // others, before the current file.
-  const std::string damaged = Temp / (SegmentName() + ".gz");
+  // A segment that cannot be read, after the others: skipped, and its key
+  // given back, so that a replay with the keys reads none of the others.
+  const std::string damagedName = SegmentName() + ".gz";
+  const std::string damaged = Temp / damagedName;
   TTempFolder::WriteBytes(damaged, GzipBytes("x\r\n").substr(0, 12));
-  EXPECT_EQ(from(d), std::nullopt);
-  const std::string current = TTempFolder::ReadBytes(Temp / "srs.events.jsonl");
-  size_t inCurrentFile = 0;
-  for (size_t at = current.find("\r\n"); at != std::string::npos; at = current.find("\r\n", at + 2)) ++inCurrentFile;
-  std::vector<std::string> visited;
-  for (const auto& [line, spot] : Visits) visited.push_back(line);
-  std::vector<std::string> inSegments = expected;
-  inSegments.resize(expected.size() - inCurrentFile);
-  EXPECT_EQ(visited, inSegments);
+  TStorageSegmentKeys takenIn;
+  EXPECT_EQ(From(log, d, takenIn), expected);
+  EXPECT_EQ(std::count_if(takenIn.begin(), takenIn.end(),
+                          [&](const std::string& AKey) { return AKey.starts_with(damagedName + "|"); }),
+            1);
+  const TStorageSegmentKeys given = takenIn;
+  EXPECT_NE(From(log, d, takenIn), std::nullopt);
+  EXPECT_EQ(takenIn, given);
   std::filesystem::remove(damaged);
   EXPECT_EQ(from(d), expected);
   // The disk kept only a part of the current file.
@@ -777,7 +784,7 @@ TEST_F(JSONLog, AReplayReadsAndVisitsTheSegmentsNotTakenIn) {
 
 // Without a spot a replay checks nothing: it visits every segment not taken
 // in and the current file, skips a segment that cannot be read (logged once)
-// and leaves its key out, and drops the key of one that is gone.
+// and gives back its key as taken in, and drops the key of one that is gone.
 TEST_F(JSONLog, AReplayWithoutASpotVisitsWhatItCanRead) {
   TStorageJSONLRotatingLineLog* log = Log(2);
   for (const char* line : {"a", "b", "c", "d"}) log->AppendLine(line);
@@ -805,6 +812,8 @@ TEST_F(JSONLog, AReplayWithoutASpotVisitsWhatItCanRead) {
   };
   TStorageSegmentKeys readable = made;
   readable.insert(holed);
+  const TFileSizeAndDate stamp = TStandardFileOperations().GetFileSizeAndModifiedDate(Temp / damaged);
+  readable.insert(damaged + "|" + std::to_string(stamp.Size) + "|" + std::to_string(DateTimeToUnixMillis(stamp.ModifiedDate)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TStorageSegmentKeys takenIn = c.TakenIn;
