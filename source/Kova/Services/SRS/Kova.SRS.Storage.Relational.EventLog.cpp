@@ -1,15 +1,16 @@
 // TSRSRelationalStorageAdapter: the event log: writing an event line first,
 // then its row, and taking the log in at the start.
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.FoldersOwn.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.Rows.h"
 #include "Kova.Storage.Data.Relational.h"
@@ -29,9 +30,6 @@ const char* const EventLogName = "events";
 // The unique index of each event table on the event id.
 const char* const AnswerIdIndex = "idx_srs_answer_events_uuid";
 const char* const OverrideIdIndex = "idx_srs_override_events_uuid";
-// Tables that hold a row of every learner who studied.
-const char* const LearnerTables[] = {"srs_answer_events", "srs_override_events", "srs_session_state",
-                                     "srs_deck_state",    "srs_user_state",      "srs_card_state"};
 
 // Lines whose rows are looked up in one query per table: a segment's worth.
 constexpr size_t LookupBatch = 100;
@@ -44,9 +42,7 @@ bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_typ
 // lines, the last whole event line, what it brought back and left.
 class TSRSRelationalStorageAdapter::TLogPass {
 public:
-  TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
-           const std::set<std::string>& AFolderLearners)
-      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners) {
+  TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink) : FAdapter(AAdapter), FSink(ASink) {
     KOVA_TRACK();
   }
 
@@ -64,6 +60,7 @@ public:
     KOVA_TRACK();
     std::string id = TSRSEventLines::EventIdOfLine(ALine);
     if (id.empty()) return;
+    Found.LogHoldsEvents = true;
     FWaiting.push_back({ALine, ASpot, std::move(id)});
     if (FWaiting.size() >= LookupBatch) Flush();
   }
@@ -79,7 +76,11 @@ public:
     for (const TWaitingLine& waiting : FWaiting) {
       Last = waiting.Spot;
       LastId = waiting.Id;
-      if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id)) continue;
+      if (Rows.erase(waiting.Id) > 0) {
+        Found.OneOfItsEvents = true;
+        continue;
+      }
+      if (stored.contains(waiting.Id)) continue;
       // The same event again, later in the batch, finds its row.
       if (BringBackLine(waiting.Line)) stored.insert(waiting.Id);
     }
@@ -90,8 +91,8 @@ public:
   std::string LastId;
   int32_t Back = 0;
   bool Kept = false;
-  // Lines of learners not of this folder, by learner.
-  std::map<std::string, int32_t> Foreign;
+  // What the folder's rule weighs, of the rows read above the level.
+  TSRSFoldersOwn::TFound Found;
 
 private:
   struct TWaitingLine {
@@ -100,14 +101,10 @@ private:
     std::string Id;
   };
 
-  // A line whose event has no row; true when its row went in.
+  // A line whose event has no row; true when its row went in. Every learner
+  // whose lines stand in the folder's own log is the folder's.
   bool BringBackLine(const std::string& ALine) {
     KOVA_TRACK();
-    const std::string learner = TSRSEventLines::LearnerOfLine(ALine);
-    if (!IsFolderLearner(learner)) {
-      ++Foreign[learner];
-      return false;
-    }
     if (!FSink) {
       Kept = true;
       return false;
@@ -126,35 +123,9 @@ private:
     }
     return false;
   }
-  // A learner the folder names, or one the database holds (it studied here).
-  bool IsFolderLearner(const std::string& ALearner) {
-    KOVA_TRACK();
-    if (FFolderLearners.contains(ALearner)) return true;
-    // Asked once, before the first event comes back.
-    if (!FAnyLearner) FAnyLearner = FFolderLearners.empty() && !HoldsALearner();
-    if (*FAnyLearner) return true;
-    const auto known = FKnown.find(ALearner);
-    if (known != FKnown.end()) return known->second;
-    bool holds = false;
-    for (const char* table : LearnerTables)
-      holds = holds || !FAdapter.UserTable(table).Query()->Select({"id"}).Where("user_uuid", rwoEquals, ALearner).First().empty();
-    FKnown.emplace(ALearner, holds);
-    return holds;
-  }
-  // Whether the database holds a row of any learner: one made again from the
-  // log holds none, and every learner of the log is then the folder's.
-  bool HoldsALearner() {
-    KOVA_TRACK();
-    return std::any_of(std::begin(LearnerTables), std::end(LearnerTables), [&](const char* ATable) {
-      return !FAdapter.UserTable(ATable).Query()->Select({"id"}).First().empty();
-    });
-  }
 
   TSRSRelationalStorageAdapter& FAdapter;
   ISRSLoggedEventSink* FSink;
-  const std::set<std::string>& FFolderLearners;
-  std::optional<bool> FAnyLearner;
-  std::unordered_map<std::string, bool> FKnown;
   std::vector<TWaitingLine> FWaiting;
 };
 
@@ -187,7 +158,7 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
                                                     const char* ATable, const std::function<void()>& AInsert) {
   KOVA_TRACK();
   // Lines a start has not read yet could otherwise end up behind the level.
-  TakeInEventLog(nullptr, {});
+  TakeInEventLog(nullptr);
   const auto write = [&] {
     // The line first: an event the log cannot take is not recorded at all.
     const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
@@ -258,21 +229,20 @@ void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
   }
 }
 
-int32_t TSRSRelationalStorageAdapter::TakeInEventLog(ISRSLoggedEventSink* ASink,
-                                                     const std::set<std::string>& AFolderLearners) {
+int32_t TSRSRelationalStorageAdapter::TakeInEventLog(ISRSLoggedEventSink* ASink) {
   KOVA_TRACK();
   if (FTakenIn || !FEventLog) return 0;
   int32_t back = 0;
   // One transaction that takes the write lock at its start: a start at the
   // same time waits, then finds every row this one brought back.
-  WriteAtomically([&] { back = TakeIn(ASink, AFolderLearners); });
+  WriteAtomically([&] { back = TakeIn(ASink); });
   FTakenIn = true;
   return back;
 }
 
-int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) {
+int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink) {
   KOVA_TRACK();
-  TLogPass pass(*this, ASink, AFolderLearners);
+  TLogPass pass(*this, ASink);
   const TRelationalRecord levelRow = FindRow(LogLevelTable, {{"log_name", EventLogName}});
   TLogLevel level;
   TStorageSegmentKeys takenIn;
@@ -298,17 +268,22 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
   }
   if (!known) {
     // Nothing is known of the level: every row against every line. What a
-    // pass that stopped short brought back is met again as rows, and the
-    // lines of other learners are counted again.
+    // pass that stopped short brought back is met again as rows.
     level = {};
     takenIn.clear();
     pass.Rows.clear();
-    pass.Foreign.clear();
     ReadRowsAbove(level, pass);
+    pass.Found = {};
+    pass.Found.HoldsALearnersRow = TSRSFoldersOwn::HoldsALearnersRow(UserConnection(), "main");
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
     pass.Flush();
     FTakenInChanged = true;
+    // The start's check holds the database to the same rule: a database that
+    // is not the folder's gives the log no line, and what the pass brought
+    // back is undone with the rest.
+    if (const std::string problem = TSRSFoldersOwn::Verdict(pass.Found, "the database"); !problem.empty())
+      throw Exception("it is another folder's (" + problem + ")");
   }
   FTakenInSegments = std::move(takenIn);
   // Rows whose line never reached the disk, in the order they were written:
@@ -329,11 +304,6 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     ++FLinesAppended;
     pass.LastId = Rows::GetStringValue(record, "uuid");
   }
-  for (const auto& [learner, lines] : pass.Foreign)
-    DevLogger->Log(Format("TSRSRelationalStorageAdapter: left out %d lines of the event log of %s, a learner not of "
-                          "this folder",
-                          lines, learner),
-                   LogDataStores);
   FLogLevel = level;
   if (pass.Kept) {
     // Their lines must be read again by the next start.

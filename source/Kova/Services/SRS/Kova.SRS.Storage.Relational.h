@@ -135,7 +135,7 @@ public:
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
   void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
-  int32_t TakeInEventLog(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) override;
+  int32_t TakeInEventLog(ISRSLoggedEventSink* ASink) override;
   bool ReadCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) override;
   // The learner store's database path.
   std::string LearnerDatabaseName() override;
@@ -174,7 +174,7 @@ private:
   // One pass of a take-in over the log (Kova.SRS.Storage.Relational.EventLog.cpp).
   class TLogPass;
   // The take-in's body, inside its transaction.
-  int32_t TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners);
+  int32_t TakeIn(ISRSLoggedEventSink* ASink);
   // The rows of both event tables above the ids of ALevel, which the pass
   // expects to meet as lines.
   void ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass);
