@@ -1,6 +1,5 @@
 #include "QuilloRuntime.h"
 
-#include <set>
 #include <utility>
 
 #include "Kova.Dev.Logger.h"
@@ -253,13 +252,7 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
     stores.Learner = New<TDataStore>(AOwner, TQuilloRuntime::LearnerStoreName, dbSQLite, AUsers, learner);
     stores.Adapter = New<TSRSRelationalStorageAdapter>(AOwner, stores.Deck, stores.Learner, log);
   });
-  // The folder's own learners: a segment brought from elsewhere stays out.
-  std::string current;
-  std::vector<std::string> listed;
-  TQuilloRuntime::ReadUserList(AUsers, current, listed);
-  std::set<std::string> learners(listed.begin(), listed.end());
-  if (!current.empty()) learners.insert(current);
-  stores.Subsystem = New<TSRSSubsystem>(AOwner, stores.Adapter, AProgress, learners);
+  stores.Subsystem = New<TSRSSubsystem>(AOwner, stores.Adapter, AProgress);
   return stores;
 }
 

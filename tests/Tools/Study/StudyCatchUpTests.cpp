@@ -136,10 +136,11 @@ protected:
     stores->Free();
   }
   // The override of ACard to stage 3 on open stores.
-  static void Override(TStudyStores& AStores, const std::string& AEventId, const std::string& ACard) {
+  static void Override(TStudyStores& AStores, const std::string& AEventId, const std::string& ACard,
+                       const std::string& AUser = TStudyLoop::DefaultUserId) {
     TOwnedPtr<TSRSOverrideEvent> event(New<TSRSOverrideEvent>(&AStores));
     event->EventId = AEventId;
-    event->UserId = TStudyLoop::DefaultUserId;
+    event->UserId = AUser;
     event->DeckId = AStores.DeckUuid();
     event->CardId = ACard;
     event->TimestampUTC = UnixMillisToDateTime(kStart + 12 * kDay);
@@ -180,9 +181,23 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
   {
     TStudyStores* stores = New<TStudyStores>(Runtime.Runtime(), Folder / "decks", ShippedDeckId, others.Path());
     Answer(*stores, 120, kStart + 20 * kDay, kOther);
+    Override(*stores, NewCompactUuidv7(), StoredAnswers(*OpenLearnerDatabase(others.Path())).back().CardId, kOther);
+    // Its segments as its log leaves them once settled.
+    ASSERT_TRUE(dynamic_cast<TStorageJSONLRotatingLineLog&>(*stores->EventLog()).WaitForWorker(60000));
     stores->Free();
   }
   const std::string otherDatabase = TTempFolder::ReadBytes(others.At({"QuilloSRS.db"}));
+  // The learner list naming ALearners, the first the current one.
+  const auto list = [&](const std::vector<std::string>& ALearners) {
+    TTempFolder::WriteBytes(Folder.At({"users", Quillo::TQuilloRuntime::UserListName}),
+                            "{\"version\":1,\"currentUserId\":\"" + ALearners[0] + "\",\"users\":[\"" +
+                                JoinText(ALearners, "\",\"") + "\"]}");
+  };
+  const auto copyOthersSegments = [&] {
+    for (const std::string& name : TTempFolder::Names(others.Path()))
+      if (name.find(std::string(".") + Quillo::TQuilloRuntime::EventLogName) != std::string::npos)
+        std::filesystem::copy_file(others / name, Users() + PlatformFiles::PathDelim + name);
+  };
   KeepUsers();
   TTempFolder copy;
   std::string movedLevel;
@@ -200,6 +215,8 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     std::function<void()> Also = [] {};
     // A text the first start logs.
     std::function<std::string()> Says = {};
+    // Learners of the folder besides the database's own and those compared.
+    std::vector<std::string> AlsoTheFolders = {};
   };
   // Set by a case's Leave for its Says.
   std::string said;
@@ -286,9 +303,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          Study(60, TStudyLoop::DefaultUserId, kStart + 10 * kDay);
          KeepReference();
          PutBack(files);
-         for (const std::string& name : TTempFolder::Names(others.Path()))
-           if (name.find(std::string(".") + Quillo::TQuilloRuntime::EventLogName) != std::string::npos)
-             std::filesystem::copy_file(others / name, Users() + PlatformFiles::PathDelim + name);
+         copyOthersSegments();
        }},
       // The flags are the database's own: the states it makes again differ on the flagged cards.
       {"the database emptied to no bytes", [&] { PutBack({"", "", ""}); TTempFolder::WriteBytes(Learner(), ""); }, {}},
@@ -353,6 +368,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          ShortSessions(160, kStart + 10 * kDay);
          KeepReference();
          PutBack(files);
+       }},
       // A cut write's torn head, then the next append's whole line: the line is the answer's alone.
       {"a torn override's head run into an answer's whole line after the level's line",
        [&] {
@@ -420,6 +436,48 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          learner.Open();
          learner.Execute("UPDATE srs_event_log_level SET log_offset = 9223372036854775800");
        }},
+      {"another folder's learner database put in place after its learner answered here, the list naming both",
+       [&] {
+         Study(5, kOther, kStart + 10 * kDay);
+         list({TStudyLoop::DefaultUserId, kOther});
+         PutBack({otherDatabase, "", ""});
+       },
+       {}, true},
+      {"another folder's learner database put in place after its learner answered here, no list",
+       [&] {
+         Study(5, kOther, kStart + 10 * kDay);
+         PutBack({otherDatabase, "", ""});
+       },
+       {}, true},
+      {"another folder's learner database holding only card states and an override put in place",
+       [&] {
+         PutBack({otherDatabase, "", ""});
+         TDatabaseConnection learner;
+         learner.Params.Database = Learner();
+         learner.Open();
+         for (const char* table : {"srs_answer_events", "srs_session_state", "srs_user_state", "srs_deck_state",
+                                   "srs_confusion_matrix", "srs_card_flags", "srs_event_log_level"})
+           learner.Execute(std::string("DELETE FROM ") + table);
+       },
+       {}, true},
+      {"a learner who joined after the copy a whole-folder restore brings back, its list naming the first alone",
+       [&] {
+         list({TStudyLoop::DefaultUserId});
+         std::filesystem::remove_all(copy.At({"users"}));
+         std::filesystem::copy(Users(), copy.At({"users"}), std::filesystem::copy_options::recursive);
+         Study(60, kOther, kStart + 10 * kDay);
+         // The late learner's lines all in segments, past the current file the restore puts back.
+         Study(100, TStudyLoop::DefaultUserId, kStart + 11 * kDay);
+         KeepReference();
+         RestoreOver(copy.At({"users"}));
+       },
+       {}, false, {}, [] {}, {}, {kOther}},
+      {"another folder's segments copied in, no learner list and no database",
+       [&] {
+         PutBack({"", "", ""});
+         copyOthersSegments();
+       },
+       {}},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
     std::vector<std::string> broken;
@@ -428,6 +486,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
       const std::map<std::string, size_t> digests = Digests();
       const std::string message = RaisedMessage([&] { Start(); });
       EXPECT_NE(message, "(nothing raised)") << "the start went on";
+      EXPECT_NE(message.find(Learner()), std::string::npos) << "the refusal does not name the database: " << message;
       EXPECT_EQ(Digests(), digests) << "a file was changed";
       return;
     }
@@ -442,6 +501,7 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     // Learners of this folder: the database's own and the one the folder studied with.
     std::set<std::string> folderLearners = {TStudyLoop::DefaultUserId};
     for (const std::string& learner : c.Compared) folderLearners.insert(learner);
+    folderLearners.insert(c.AlsoTheFolders.begin(), c.AlsoTheFolders.end());
     // Every event's id: the log's lines of both kinds read as answers.
     std::set<std::string> stored;
     for (const TStoredAnswer& row : StoredAnswers(*OpenLearnerDatabase(Users()))) {

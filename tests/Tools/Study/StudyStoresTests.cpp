@@ -402,7 +402,7 @@ TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProo
       {"the learner's own journal of 30 answers ago", ownJournal, none, false, journalRefused},
       {"the learner's own older journal beside an older log", ownJournal, olderLog, false, journalRefused},
       {"another learner's whole log beside a file whose last page is zeroed", none, othersLog, true,
-       notOwn + " (no learner of what it makes has a line in the event log beside it)"},
+       notOwn + " (no event of what it makes has a line in the event log beside it)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -528,9 +528,9 @@ TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn)
   };
   const std::string file = "Learner database " + Learner() + ": ";
   const std::string notOwn = "its leftover is older than the database or not its own (";
-  const std::string notTheFolders = "no learner of what it makes has a line in the event log beside it)";
+  const std::string notTheFolders = "no event of what it makes has a line in the event log beside it)";
   const std::string othersDatabaseAlone =
-      "another folder's (no learner of the database has a line in the event log beside it)";
+      "another folder's (no event of the database has a line in the event log beside it)";
   const std::string newest = "; the newest backup to restore it from is " + backup + ".";
   const std::string leftoverMayGo =
       ". Neither was changed; a leftover that is not this database's can be moved away, and the database then "

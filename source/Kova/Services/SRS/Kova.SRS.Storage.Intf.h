@@ -149,13 +149,14 @@ public:
   // transaction that holds the write lock from its start, so that a start at
   // the same time finds what this one brought back: every event whose whole
   // line stands in a part of the log the database has not taken in whole, and
-  // whose row it lacks, is handed to ASink in the log's order, if it is of a
-  // learner of this folder (AFolderLearners, or one the database holds; any
-  // learner while it holds none and AFolderLearners is empty); every row whose
-  // line the log lacks gets its line. The log's level then covers all of it.
+  // whose row it lacks, is handed to ASink in the log's order, whichever
+  // learner's it is (the log holds the folder's own lines); every row whose
+  // line the log lacks gets its line, once the database is known to be the
+  // folder's (TSRSFoldersOwn), else nothing is. The log's level then covers
+  // all of it.
   // A nil ASink keeps the events for a later start. Called by the first write
   // of an event when no one called it. Returns how many came back.
-  virtual int32_t TakeInEventLog(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) = 0;
+  virtual int32_t TakeInEventLog(ISRSLoggedEventSink* ASink) = 0;
   // Whether the learner's card carries AFlag.
   virtual bool ReadCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) = 0;
   // Where the learner data is kept, for messages.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -12,8 +11,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.SRS.Storage.AnswerBackups.h"
-#include "Kova.SRS.Storage.EventLines.h"
-#include "Kova.SRS.Storage.Rows.h"
+#include "Kova.SRS.Storage.FoldersOwn.h"
 #include "Kova.Storage.Data.AutoBackup.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
@@ -178,73 +176,6 @@ bool HasLearnerTables(TDatabaseConnection& AConnection, const char* ASchema) {
   return tables.Next();
 }
 
-// The learners ASchema of AConnection holds: those of its states, a few rows
-// each, and those of its answers, found through the answers' index, the
-// first answer of each learner after the one before.
-std::set<std::string> LearnersIn(TDatabaseConnection& AConnection, const char* ASchema) {
-  std::set<std::string> learners;
-  for (const char* table : {"srs_session_state", "srs_user_state", "srs_deck_state"}) {
-    if (!HasTable(AConnection, ASchema, table)) continue;
-    TDatabaseQuery rows(AConnection, std::string("SELECT DISTINCT user_uuid FROM ") + ASchema + "." + table);
-    while (rows.Next())
-      if (std::string learner = rows.Value(0).AsText(); !learner.empty()) learners.insert(std::move(learner));
-  }
-  if (!HasTable(AConnection, ASchema, "srs_answer_events")) return learners;
-  for (std::string after;;) {
-    TDatabaseQuery next(AConnection, std::string("SELECT user_uuid FROM ") + ASchema +
-                                         ".srs_answer_events WHERE user_uuid > :after ORDER BY user_uuid LIMIT 1");
-    next.Bind("after", after);
-    if (!next.Next()) return learners;
-    after = next.Value(0).AsText();
-    learners.insert(after);
-  }
-}
-
-// Whether a level row of ASchema names a line of ALog as its own: the
-// database was brought level with this log. Reads one file of the log.
-bool LevelIsInTheLog(TDatabaseConnection& AConnection, const char* ASchema, IStorageLineLog& ALog) {
-  if (!HasTable(AConnection, ASchema, "srs_event_log_level")) return false;
-  TDatabaseQuery levels(AConnection, std::string("SELECT event_uuid, log_file, log_offset, log_length FROM ") +
-                                         ASchema + ".srs_event_log_level");
-  levels.DeclareKinds({{"log_offset", rvkInt64}, {"log_length", rvkInt64}});
-  while (levels.Next()) {
-    const TRelationalRecord level = levels.Row();
-    const std::string event = TSRSStorageRows::GetStringValue(level, "event_uuid");
-    const TStorageLineSpot spot{TSRSStorageRows::GetStringValue(level, "log_file"),
-                                TSRSStorageRows::GetInt64Value(level, "log_offset"),
-                                TSRSStorageRows::GetInt64Value(level, "log_length")};
-    if (!event.empty() && TSRSEventLines::EventIdOfLine(ALog.LineAt(spot)) == event) return true;
-  }
-  return false;
-}
-
-// The learners whose lines the event log holds.
-std::set<std::string> LearnersOf(IStorageLineLog& ALog) {
-  std::set<std::string> learners;
-  ALog.ProcessLines(
-      [&](const std::string& ALine, int32_t) {
-        if (std::string learner = TSRSEventLines::LearnerOfLine(ALine); !learner.empty())
-          learners.insert(std::move(learner));
-      },
-      1 << 16);
-  return learners;
-}
-
-// What shows the learners of ASchema (AWhat: what it holds in words) not to
-// be the folder's: it holds some, the event log holds lines of learners, and
-// none of its own has one. The event log is read whole only when no level
-// row names a line of it; empty when nothing shows it.
-std::string NotTheFolders(TDatabaseConnection& AConnection, const char* ASchema, const std::string& AWhat,
-                          IStorageLineLog& AEventLog) {
-  const std::set<std::string> learners = LearnersIn(AConnection, ASchema);
-  if (learners.empty() || LevelIsInTheLog(AConnection, ASchema, AEventLog)) return {};
-  const std::set<std::string> logged = LearnersOf(AEventLog);
-  if (logged.empty() || std::any_of(learners.begin(), learners.end(),
-                                    [&](const std::string& ALearner) { return logged.count(ALearner) > 0; }))
-    return {};
-  return "no learner of " + AWhat + " has a line in the event log beside it";
-}
-
 // Answers are only ever added, and the learner's row keeps the uuid it was
 // made with: what the learner's own newer log makes holds every answer and
 // the learner of the file read alone. Read alone or not, what it makes must
@@ -258,7 +189,7 @@ TLeftoverOwnCheck WhatTheLogLacks(IStorageLineLog& AEventLog) {
       if (RowsNotMade(AConnection, "srs_user_state", "uuid, user_uuid") > 0)
         return "the database's learner not in what it makes";
     }
-    return NotTheFolders(AConnection, "main", "what it makes", AEventLog);
+    return TSRSFoldersOwn::NotTheFolders(AConnection, "main", "what it makes", AEventLog);
   };
 }
 
@@ -318,7 +249,7 @@ void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::str
     TDatabaseQuery attach(connection, "ATTACH :file AS alone");
     attach.Bind("file", TDatabaseFiles::URI(ADatabase, "mode=ro&immutable=1"));
     attach.Execute();
-    problem = NotTheFolders(connection, "alone", "the database", AEventLog);
+    problem = TSRSFoldersOwn::NotTheFolders(connection, "alone", "the database", AEventLog);
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
   }

@@ -17,11 +17,9 @@
 // file with content, a journal that holds nothing is dropped (and logged) and
 // changes no other check; one that holds pages is refused, unless the file's
 // header says it keeps a journal (another tool switched it from the log and
-// was cut short): that one is held to a log's proof. A database is the
-// folder's unless it holds learners, the event log holds lines of learners,
-// and none of its own has one; the event log is read whole for that only
-// when no level row of the database names a line of it as its own (the
-// leftovers' result, or the file read alone, is what is held to it). Whatever
+// was cut short): that one is held to a log's proof. A database must be the
+// folder's as TSRSFoldersOwn tells it from the event log (the leftovers'
+// result, or the file read alone, is what is held to it). Whatever
 // fails a proof is refused, every file named and none touched; so is what
 // cannot be copied or taken in for a cause the refusal names: a full disk
 // (with the room the copy needs), a folder that cannot be written, a

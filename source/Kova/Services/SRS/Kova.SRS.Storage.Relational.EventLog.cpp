@@ -1,15 +1,16 @@
 // TSRSRelationalStorageAdapter: the event log: writing an event line first,
 // then its row, and taking the log in at the start.
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
+#include "Kova.Platform.Exception.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
+#include "Kova.SRS.Storage.FoldersOwn.h"
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.ReplayOrder.h"
 #include "Kova.SRS.Storage.Rows.h"
@@ -32,9 +33,6 @@ const char* const EventLogName = "events";
 // The unique index of each event table on the event id.
 const char* const AnswerIdIndex = "idx_srs_answer_events_uuid";
 const char* const OverrideIdIndex = "idx_srs_override_events_uuid";
-// Tables that hold a row of every learner who studied.
-const char* const LearnerTables[] = {"srs_answer_events", "srs_override_events", "srs_session_state",
-                                     "srs_deck_state",    "srs_user_state",      "srs_card_state"};
 
 // Lines whose rows are looked up in one query per table: a segment's worth.
 constexpr size_t LookupBatch = 100;
@@ -79,9 +77,8 @@ std::set<std::string> DigestsOf(const std::string& AText) {
 // lines, the last whole event line, what it brought back and left.
 class TSRSRelationalStorageAdapter::TLogPass {
 public:
-  TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink,
-           const std::set<std::string>& AFolderLearners)
-      : FAdapter(AAdapter), FSink(ASink), FFolderLearners(AFolderLearners), FReplay(AAdapter.UserConnection()) {
+  TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink)
+      : FAdapter(AAdapter), FSink(ASink), FReplay(AAdapter.UserConnection()) {
     KOVA_TRACK();
   }
 
@@ -109,6 +106,7 @@ public:
     }
     if (whole.empty()) return;
     std::string id = TSRSEventLines::EventIdOfLine(whole);
+    Found.LogHoldsEvents = true;
     FWaiting.push_back({std::string(whole), ASpot, std::move(id)});
     if (FWaiting.size() >= LookupBatch) Flush();
   }
@@ -124,7 +122,11 @@ public:
     for (const TWaitingLine& waiting : FWaiting) {
       Last = waiting.Spot;
       LastId = waiting.Id;
-      if (Rows.erase(waiting.Id) > 0 || stored.contains(waiting.Id) || FKept.contains(waiting.Id)) continue;
+      if (Rows.erase(waiting.Id) > 0) {
+        Found.OneOfItsEvents = true;
+        continue;
+      }
+      if (stored.contains(waiting.Id) || FKept.contains(waiting.Id)) continue;
       // The same event again, later in the batch, is not taken twice.
       if (TakeLine(waiting)) stored.insert(waiting.Id);
     }
@@ -143,7 +145,7 @@ public:
   void Restart() {
     KOVA_TRACK();
     Rows.clear();
-    Foreign.clear();
+    Found = {};
     Named.clear();
     Torn.clear();
     FReplay.Clear();
@@ -164,8 +166,7 @@ public:
     for (const auto& [id, line] : kept) {
       FKept.insert(id);
       if (!FAdapter.EventRowsAmong({id}, IsOverrideLine(line)).empty() ||
-          (IsFolderLearner(TSRSEventLines::LearnerOfLine(line)) && FSink &&
-           BringBackLine(line, {KeptLinesTable, 0, 0}) != sbKeptForLater)) {
+          (FSink && BringBackLine(line, {KeptLinesTable, 0, 0}) != sbKeptForLater)) {
         TDatabaseQuery drop(FAdapter.UserConnection(),
                             std::string("DELETE FROM ") + KeptLinesTable + " WHERE event_uuid = :event");
         drop.Bind("event", id);
@@ -179,8 +180,8 @@ public:
   int32_t Back = 0;
   // Lines this pass kept for later.
   int32_t NewlyKept = 0;
-  // Lines of learners not of this folder, by learner.
-  std::map<std::string, int32_t> Foreign;
+  // What the folder's rule weighs, of the rows read above the level.
+  TSRSFoldersOwn::TFound Found;
   // What is said of lines that are not all an event's whole line.
   std::vector<std::string> Named;
   // The digests of the lines met that are not all an event's whole line, by
@@ -208,15 +209,12 @@ private:
                            std::string(AWhat)));
   }
 
-  // A line whose event has no row; true when it waits for its replay. One of
-  // a learner not (yet) known here, or met with nothing to bring it back, is
-  // kept for later.
+  // A line whose event has no row; true when it waits for its replay. Every
+  // learner whose lines stand in the folder's own log is the folder's; a line
+  // met with nothing to bring it back is kept for later.
   bool TakeLine(const TWaitingLine& AWaiting) {
     KOVA_TRACK();
-    const std::string learner = TSRSEventLines::LearnerOfLine(AWaiting.Line);
-    const bool ours = IsFolderLearner(learner);
-    if (!ours) ++Foreign[learner];
-    if (!ours || !FSink) {
+    if (!FSink) {
       Keep(AWaiting.Id, AWaiting.Line);
       return false;
     }
@@ -247,35 +245,9 @@ private:
     FKept.insert(AEventId);
     ++NewlyKept;
   }
-  // A learner the folder names, or one the database holds (it studied here).
-  bool IsFolderLearner(const std::string& ALearner) {
-    KOVA_TRACK();
-    if (FFolderLearners.contains(ALearner)) return true;
-    // Asked once, before the first event comes back.
-    if (!FAnyLearner) FAnyLearner = FFolderLearners.empty() && !HoldsALearner();
-    if (*FAnyLearner) return true;
-    const auto known = FKnown.find(ALearner);
-    if (known != FKnown.end()) return known->second;
-    bool holds = false;
-    for (const char* table : LearnerTables)
-      holds = holds || !FAdapter.UserTable(table).Query()->Select({"id"}).Where("user_uuid", rwoEquals, ALearner).First().empty();
-    FKnown.emplace(ALearner, holds);
-    return holds;
-  }
-  // Whether the database holds a row of any learner: one made again from the
-  // log holds none, and every learner of the log is then the folder's.
-  bool HoldsALearner() {
-    KOVA_TRACK();
-    return std::any_of(std::begin(LearnerTables), std::end(LearnerTables), [&](const char* ATable) {
-      return !FAdapter.UserTable(ATable).Query()->Select({"id"}).First().empty();
-    });
-  }
 
   TSRSRelationalStorageAdapter& FAdapter;
   ISRSLoggedEventSink* FSink;
-  const std::set<std::string>& FFolderLearners;
-  std::optional<bool> FAnyLearner;
-  std::unordered_map<std::string, bool> FKnown;
   std::vector<TWaitingLine> FWaiting;
   TSRSReplayOrder FReplay;
   // The events of the lines kept for later, by this start or an earlier one.
@@ -312,7 +284,7 @@ void TSRSRelationalStorageAdapter::WriteLoggedEvent(const std::string& ALine, co
                                                     const char* ATable, const std::function<void()>& AInsert) {
   KOVA_TRACK();
   // Lines a start has not read yet could otherwise end up behind the level.
-  TakeInEventLog(nullptr, {});
+  TakeInEventLog(nullptr);
   const auto write = [&] {
     // The line first: an event the log cannot take is not recorded at all.
     const TStorageLineSpot spot = FEventLog->AppendLine(ALine);
@@ -389,21 +361,20 @@ void TSRSRelationalStorageAdapter::DropRepeatedEvents() {
   }
 }
 
-int32_t TSRSRelationalStorageAdapter::TakeInEventLog(ISRSLoggedEventSink* ASink,
-                                                     const std::set<std::string>& AFolderLearners) {
+int32_t TSRSRelationalStorageAdapter::TakeInEventLog(ISRSLoggedEventSink* ASink) {
   KOVA_TRACK();
   if (FTakenIn || !FEventLog) return 0;
   int32_t back = 0;
   // One transaction that takes the write lock at its start: a start at the
   // same time waits, then finds every row this one brought back.
-  WriteAtomically([&] { back = TakeIn(ASink, AFolderLearners); });
+  WriteAtomically([&] { back = TakeIn(ASink); });
   FTakenIn = true;
   return back;
 }
 
-int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) {
+int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink) {
   KOVA_TRACK();
-  TLogPass pass(*this, ASink, AFolderLearners);
+  TLogPass pass(*this, ASink);
   const TRelationalRecord levelRow = FindRow(LogLevelTable, {{"log_name", EventLogName}});
   TLogLevel level;
   TStorageSegmentKeys takenIn;
@@ -445,17 +416,22 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
   }
   if (!known) {
     // Nothing is known of the level: every row against every line. What a
-    // pass that stopped short took is dropped, and the lines of other
-    // learners are counted again.
+    // pass that stopped short took is dropped.
     level = {};
     takenIn.clear();
     pass.Restart();
     pass.OfferKept();
     ReadRowsAbove(level, pass);
+    pass.Found.HoldsALearnersRow = TSRSFoldersOwn::HoldsALearnersRow(UserConnection(), "main");
     FEventLog->ProcessLinesFrom(
         {}, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn);
     pass.Flush();
     FTakenInChanged = true;
+    // The start's check holds the database to the same rule: a database that
+    // is not the folder's gives the log no line, and what the pass brought
+    // back is undone with the rest.
+    if (const std::string problem = TSRSFoldersOwn::Verdict(pass.Found, "the database"); !problem.empty())
+      throw Exception("it is another folder's (" + problem + ")");
   }
   pass.Replay();
   FTakenInSegments = std::move(takenIn);
@@ -478,11 +454,6 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink, const s
     pass.LastId = Rows::GetStringValue(record, "uuid");
   }
   for (const std::string& named : pass.Named) DevLogger->Log("TSRSRelationalStorageAdapter: " + named, LogDataStores);
-  for (const auto& [learner, lines] : pass.Foreign)
-    DevLogger->Log(Format("TSRSRelationalStorageAdapter: left out %d lines of the event log of %s, a learner not of "
-                          "this folder",
-                          lines, learner),
-                   LogDataStores);
   FLogLevel = level;
   if ((pass.Back > 0 || pass.NewlyKept > 0 || !unlogged.empty() || !known) && !pass.LastId.empty()) {
     MoveLevel(pass.Last, pass.LastId, pass.Torn[pass.Last.File]);

@@ -135,7 +135,7 @@ public:
   // Inside one savepoint on the calling thread's learner-database connection:
   // outermost, one transaction that takes the write lock at its start.
   void WriteAtomically(const std::function<void()>& AWrites, TSRSDurability ADurability = sdAtCommit) override;
-  int32_t TakeInEventLog(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners) override;
+  int32_t TakeInEventLog(ISRSLoggedEventSink* ASink) override;
   bool ReadCardFlag(const std::string& AUserId, const std::string& ACardId, TSRSCardFlag AFlag) override;
   // The learner store's database path.
   std::string LearnerDatabaseName() override;
@@ -174,7 +174,7 @@ private:
   // One pass of a take-in over the log (Kova.SRS.Storage.Relational.EventLog.cpp).
   class TLogPass;
   // The take-in's body, inside its transaction.
-  int32_t TakeIn(ISRSLoggedEventSink* ASink, const std::set<std::string>& AFolderLearners);
+  int32_t TakeIn(ISRSLoggedEventSink* ASink);
   // Whether the level row read holds a level to start from: values of the
   // kinds it is written with, ids of rows the tables hold.
   bool LevelRowHolds(const TRelationalRecord& ARow);

@@ -55,15 +55,14 @@ private:
   TSRSService::TReplay FReplay;
 };
 
-TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress,
-                             const std::set<std::string>& AFolderLearners)
+TSRSSubsystem::TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress)
     : TKovaObject(AOwner), FAdapter(AAdapter) {
   KOVA_TRACK();
   KOVA_ASSERT(AAdapter != nullptr, "TSRSSubsystem.Create: Adapter is nil");
   FEngine = New<TSRSEngine>(this);
   FRepository = New<TSRSRepository>(this, FEngine, AAdapter);
   FService = New<TSRSService>(this, FEngine, FRepository);
-  TakeInEventLog(AProgress, AFolderLearners);
+  TakeInEventLog(AProgress);
 }
 
 void TSRSSubsystem::BeforeDestruction() {
@@ -73,8 +72,7 @@ void TSRSSubsystem::BeforeDestruction() {
   TKovaObject::BeforeDestruction();
 }
 
-void TSRSSubsystem::TakeInEventLog(const TSRSBringBackProgress& AProgress,
-                                   const std::set<std::string>& AFolderLearners) {
+void TSRSSubsystem::TakeInEventLog(const TSRSBringBackProgress& AProgress) {
   KOVA_TRACK();
   TBringBack bringBack(*FRepository, *FService, AProgress);
   const std::string database = FAdapter->LearnerDatabaseName();
@@ -90,7 +88,7 @@ void TSRSSubsystem::TakeInEventLog(const TSRSBringBackProgress& AProgress,
            ". Nothing of it was stored.";
   };
   try {
-    FAdapter->TakeInEventLog(&bringBack, AFolderLearners);
+    FAdapter->TakeInEventLog(&bringBack);
   } catch (const EDatabaseError& e) {
     // Callers still tell a lock or a full disk from damage.
     throw EDatabaseError(failed(e), e.ResultCode, e.SystemError);

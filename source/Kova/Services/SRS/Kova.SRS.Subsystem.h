@@ -16,7 +16,6 @@
 // engine (forcing a fault, a blocking call, a scripted card).
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "Kova.Core.KovaObject.h"
@@ -36,10 +35,7 @@ using TSRSBringBackProgress = std::function<void(int32_t ACount)>;
 
 class TSRSSubsystem : public TKovaObject {
 public:
-  // AFolderLearners: the learners the folder lists besides those the learner
-  // database holds (see ISRSStorageAdapter::TakeInEventLog).
-  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {},
-                const std::set<std::string>& AFolderLearners = {});
+  TSRSSubsystem(TKovaObject* AOwner, ISRSStorageAdapter* AAdapter, TSRSBringBackProgress AProgress = {});
 
   virtual TSRSNextCardResult GetNextCard(const std::string& AUserId, const std::string& ADeckId);
   virtual TSRSAnswerResult RecordAnswer(const std::string& AUserId, const std::string& ACardId,
@@ -60,7 +56,7 @@ protected:
 
 private:
   class TBringBack;
-  void TakeInEventLog(const TSRSBringBackProgress& AProgress, const std::set<std::string>& AFolderLearners);
+  void TakeInEventLog(const TSRSBringBackProgress& AProgress);
 
   ISRSStorageAdapter* FAdapter;
   TSRSEngine* FEngine = nullptr;

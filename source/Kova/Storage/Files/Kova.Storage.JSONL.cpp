@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "Kova.Core.UUIDv7.h"
@@ -19,6 +20,7 @@
 #include "Kova.Storage.File.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.Helpers.h"
+#include "Kova.Storage.JSONL.Journal.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -231,6 +233,13 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   FDeviceId = ADeviceId;
   FFolderPath = ops->GetParentDirectory(FBasePath);
   FFileOps = ops;
+  FJournalPath = FBasePath + ".id";
+  if (ops->FileExists(FJournalPath)) {
+    const TBytes named = ops->ReadBinaryFile(FJournalPath);
+    const std::string text(named.begin(), named.end());
+    const std::string id(Trim(text));
+    if (IsCompactId(id)) FJournalId = id;
+  }
   // Objects of the log's own, so that the caller's file may go first.
   FCurrentFile = New<TKovaFile>(this, AFile->FileSystem(), FBasePath, ops);
   FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
@@ -315,6 +324,7 @@ std::string TStorageJSONLRotatingLineLog::BuildSegmentName() {
 void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   KOVA_TRACK();
   if (FLineCount < FMaxLines) return;
+  if (FJournalId.empty()) NameJournal();
   // A failed move changes nothing, so the next append tries again. The moved
   // segment holds every line, compressed or not: the compression waits for
   // the worker, and its failure costs no line.
@@ -333,6 +343,27 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   FLineCount = 0;
   FLineEndChecked = true;  // the next append creates the file
   FWorker->RequestSweep();
+}
+
+void TStorageJSONLRotatingLineLog::NameJournal() {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(SegmentLock());
+  std::map<std::string, int32_t> named;
+  if (FFileOps->DirectoryExists(FFolderPath))
+    for (const std::string& path : FFileOps->GetFiles(FFolderPath, "*." + FBaseName + FExtension + ".gz"))
+      if (std::string id = TStorageJSONLJournal::NameOf(FFileOps->ReadBinaryFile(path)); !id.empty()) ++named[id];
+  const auto most = std::max_element(named.begin(), named.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const std::string id = most == named.end() ? NewCompactUuidv7() : most->first;
+  // Whole or absent, as a .gz is.
+  FFileOps->WriteBinaryFile(FJournalPath, TBytes(id.begin(), id.end()));
+  FJournalId = id;
+}
+
+bool TStorageJSONLRotatingLineLog::IsOtherJournals(const std::string& AName) {
+  KOVA_TRACK();
+  const std::lock_guard<std::mutex> lock(FReportedLock);
+  return FOtherJournals.contains(LowerCase(AName));
 }
 
 void TStorageJSONLRotatingLineLog::Sweep(const TCoreThread& AWorker) {
@@ -374,8 +405,9 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     return;
   }
   if (!bytes.empty()) {
-    const TBytes packed = TCompressionUtils::Compress(bytes, caGZip, clFastest);
+    TBytes packed = TCompressionUtils::Compress(bytes, caGZip, clFastest);
     if (packed.empty()) return;  // kept as it is: replay reads plain segments too
+    if (!FJournalId.empty()) packed = TStorageJSONLJournal::Named(packed, FJournalId);
     // Written whole through a temporary file: a .gz is complete or absent.
     FFileOps->WriteBinaryFile(packedPath, packed);
     // Read back whole now, so that a start need not.
@@ -399,6 +431,17 @@ bool TStorageJSONLRotatingLineLog::IsPlainSegmentName(const std::string& AName) 
 
 TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, const TBytes& APacked) {
   KOVA_TRACK();
+  // A journal that is not named yet cannot tell another's segment from its own.
+  if (const std::string journal = TStorageJSONLJournal::NameOf(APacked);
+      !journal.empty() && !FJournalId.empty() && journal != FJournalId) {
+    std::lock_guard<std::mutex> lock(FReportedLock);
+    if (FOtherJournals.insert(LowerCase(AName)).second)
+      DevLogger->Log(Format("TStorageJSONLRotatingLineLog: segment %s is another journal's (%s, this one is %s); it "
+                            "is kept, its lines are not replayed",
+                            AName, journal, FJournalId),
+                     LogFileStore);
+    return {};
+  }
   TCompressionResult result;
   TBytes bytes = TCompressionUtils::Decompress(APacked, result, caGZip);
   if (result.Success) return bytes;
@@ -551,7 +594,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
       // them again. Another is named (once) and taken in as it is: reading
       // the rest again gives no line of it, and its key changes when it does.
       if (packed && bytes.empty()) {
-        if (spotted && HoldsKeyOf(ATakenIn, segment->first)) return false;
+        // Another folder's lines are never the caller's: passed for good.
+        if (spotted && !IsOtherJournals(segment->first) && HoldsKeyOf(ATakenIn, segment->first)) return false;
         takenIn.insert(std::move(key));
         continue;
       }

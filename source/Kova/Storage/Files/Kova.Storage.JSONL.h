@@ -72,6 +72,12 @@
 //   its own.
 // - A segment that cannot be compressed stays in place uncompressed; its lines
 //   are still replayed. A plain segment whose .gz exists is not replayed.
+// - The journal is named, and names itself in every .gz it writes, as
+//   TStorageJSONLJournal says: a .gz that names another journal (a segment
+//   copied in from another folder) is logged once with its name and never
+//   replayed; LineAt finds no line in it, and a replay from a spot passes it
+//   for good, giving back its key as read. The id file is made with the first
+//   rotation, so that a log that only reads changes no file.
 // - Freeing the log stops its worker: the segment in hand is finished, the
 //   others stay plain until the next start's sweep.
 // - The file handed to Create stays with its caller and keeps its path; the
@@ -138,10 +144,16 @@ private:
   // Gzips the plain segment at APath, or deletes it when its .gz holds the
   // same lines; under the process's segment lock.
   void SettleSegment(const std::string& APath);
+  // Names the journal when no id file names it: by the id its segments name
+  // most often (the id file was lost), else a new one; under the process's
+  // segment lock.
+  void NameJournal();
+  // Whether the .gz segment AName was found to be another journal's.
+  bool IsOtherJournals(const std::string& AName);
   // A segment name of the log's own form: "<id>.<id>.<base><ext>", plain.
   bool IsPlainSegmentName(const std::string& AName) const;
   // The bytes of a .gz segment; empty, and the name logged once, when they
-  // cannot be read.
+  // cannot be read or are another journal's.
   TBytes ReadCompressed(const std::string& AName, const TBytes& APacked);
   // The folder's files whose names hold "<base><ext>".
   std::vector<TKovaFile*> ListFolder();
@@ -180,6 +192,10 @@ private:
   std::string FExtension;
   std::string FDeviceId;
   std::string FFolderPath;
+  // The id file, and the journal's id: empty while the file names none;
+  // under the segment lock once the worker runs.
+  std::string FJournalPath;
+  std::string FJournalId;
   // Stateless: the worker calls them too.
   std::shared_ptr<IFileOperations> FFileOps;
   int32_t FMaxLines;
@@ -206,6 +222,8 @@ private:
   // replays both add to it.
   std::mutex FReportedLock;
   std::set<std::string> FReported;
+  // Names of the .gz segments found to be another journal's; under FReportedLock.
+  std::set<std::string> FOtherJournals;
   // Keys of the segments the worker made and read back whole, until taken.
   std::mutex FMadeLock;
   TStorageSegmentKeys FMade;

@@ -162,7 +162,7 @@ protected:
     DeckStore = OpenDeckStore();
     Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, ALog);
     BroughtBack = {};
-    Adapter->TakeInEventLog(&BroughtBack, {});
+    Adapter->TakeInEventLog(&BroughtBack);
     return Adapter;
   }
   // The same over the event log.

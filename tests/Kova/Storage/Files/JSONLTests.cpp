@@ -160,10 +160,11 @@ protected:
   TStorageJSONLRotatingLineLog* Log(int32_t maxLines, const std::string& name = "srs.events.jsonl") {
     return New<TStorageJSONLRotatingLineLog>(Root.get(), File(name), kDevice, maxLines);
   }
-  // The folder's names other than the current file's.
+  // The folder's names other than the current file's and the journal's id file's.
   std::vector<std::string> Segments(const std::string& current = "srs.events.jsonl") {
     std::vector<std::string> names = TTempFolder::Names(Temp.Path());
     std::erase(names, current);
+    std::erase(names, current + ".id");
     return names;
   }
   static TReplayed Replay(IStorageLineLog* log) {
@@ -241,6 +242,50 @@ TEST_F(JSONLog, RotatesAFullFileIntoAGzipSegmentBeforeTheNextLine) {
   // The caller's file object still names the current file.
   EXPECT_EQ(given->GetPath(), Temp / "srs.events.jsonl");
   EXPECT_EQ(Replay(log), (TReplayed{{"{\"n\":1}", 1}, {"{\"n\":2}", 2}, {"{\"n\":3}", 3}, {"{\"n\":4}", 4}}));
+}
+
+// A journal names itself in the segments it gzips: a segment another
+// journal gzipped (copied in from another folder, also of this machine) is
+// never replayed, found at a spot or visited, and a replay from a spot passes
+// it for good; the journal's own segments stay its own in a folder moved
+// whole to another machine. The id file comes with the first segment.
+TEST_F(JSONLog, ASegmentAnotherJournalGzippedIsNeverReplayed) {
+  TStorageJSONLRotatingLineLog* log = Log(2);
+  for (const char* line : {"a", "b"}) log->AppendLine(line);
+  EXPECT_FALSE(TTempFolder::Exists(Temp / "srs.events.jsonl.id")) << "a log that did not rotate named its journal";
+  log->AppendLine("c");
+  Settle(log);
+  log->Free();
+  TTempFolder other;
+  TStorageJSONLRotatingLineLog* others =
+      New<TStorageJSONLRotatingLineLog>(Root.get(), New<TKovaFile>(Root.get(), nullptr, other / "srs.events.jsonl", Ops),
+                                        kDevice, 2);
+  TStorageLineSpot inOthers;
+  for (const char* line : {"x", "y", "z"}) inOthers = others->AppendLine(line);
+  Settle(others);
+  std::string othersSegment;
+  for (const std::string& name : TTempFolder::Names(other.Path()))
+    if (name.ends_with(".gz")) othersSegment = name;
+  ASSERT_FALSE(othersSegment.empty());
+  const TStorageLineSpot inOthersSegment{othersSegment.substr(0, othersSegment.size() - 3), 0, 3};
+  EXPECT_EQ(others->LineAt(inOthersSegment), "x");
+  others->Free();
+  std::filesystem::copy_file(other / othersSegment, Temp / othersSegment);
+
+  // The folder on another machine.
+  log = New<TStorageJSONLRotatingLineLog>(Root.get(), File(), "OTHERmachine0123456789", 2);
+  EXPECT_EQ(Replay(log), (TReplayed{{"a", 1}, {"b", 2}, {"c", 3}})) << "another journal's lines were replayed";
+  EXPECT_EQ(log->LineAt(inOthersSegment), "");
+  TStorageSegmentKeys takenIn;
+  EXPECT_EQ(From(log, {}, takenIn), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(KeyOf(takenIn, othersSegment).empty()) << "another journal's segment was not passed for good";
+  const int reads = Ops->ReadsOf(othersSegment);
+  EXPECT_EQ(From(log, {}, takenIn), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(Ops->ReadsOf(othersSegment), reads) << "a segment passed for good was read again";
+  // New segments of the moved folder are its own too.
+  for (const char* line : {"d", "e"}) log->AppendLine(line);
+  Settle(log);
+  EXPECT_EQ(SortedLines(Replay(log)), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
 TEST_F(JSONLog, ARestartCountsTheLinesAlreadyThere) {
