@@ -231,9 +231,13 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
   deck.Label = "Deck";
   stores.Deck = New<TDataStore>(AOwner, ADeckId, dbSQLite, ADecks, deck);
   // The guard reads the learner's history in the event log, so the log
-  // comes before the learner's database is opened for writing.
-  stores.EventLog = TStorageJSONL::CreateRotatingLineLog(AOwner, AUsers->GetFile(TQuilloRuntime::EventLogName),
-                                                         TStorageHelpers::DeviceId(), TQuilloRuntime::EventLogMaxLines);
+  // comes before the learner's database is opened for writing; it changes
+  // no file of the folder until the database is taken, so that a refused
+  // start leaves every file as it was.
+  auto* eventLog = New<TStorageJSONLRotatingLineLog>(AOwner, AUsers->GetFile(TQuilloRuntime::EventLogName),
+                                                     TStorageHelpers::DeviceId(), TQuilloRuntime::EventLogMaxLines,
+                                                     true);
+  stores.EventLog = eventLog;
   IStorageLineLog* log = stores.EventLog;
   TLineLogTicker* ticker = nullptr;
   if (AReading) {
@@ -245,6 +249,9 @@ TQuilloStores OpenQuilloStores(TKovaObject* AOwner, TSmartFolder* ADecks, const 
   });
   TSRSLearnerDatabaseGuard::Check(TDataStore::DatabasePath(AUsers, TQuilloRuntime::LearnerStoreName), *log,
                                   AUsers->GetItem(TQuilloRuntime::BackupFolderName));
+  // The database is the folder's and whole: the log may settle its folder,
+  // beside the open, before the bring-back reads it.
+  eventLog->Settle();
   TDataStoreOptions learner;
   learner.Label = TSRSLearnerDatabaseGuard::DatabaseLabel;
   // Another program may take the database between the check and this open.

@@ -8,7 +8,9 @@
 // the learner's check. `Start/older-log`: a start that finds a log of every
 // page put back beside the database, older than it by 1,000 answers, which it
 // checks the same way and refuses. `Start/none`: a start that finds no
-// leftover, for comparison. Before each start the files are put back as the
+// leftover, for comparison; it reads every page of the database once
+// (`Start/none/quick-check` is that look alone; `Start/none/integrity-check`
+// the engine's fuller check, for comparison). Before each start the files are put back as the
 // crash left them, outside the timing.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.Storage.Data.Core.h"
 #include "Kova.Storage.Data.Leftovers.h"
+#include "Kova.Storage.Data.PageCheck.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.JSONL.h"
 
@@ -93,10 +96,32 @@ void OnACopy(benchmark::State& state) {
     benchmark::DoNotOptimize(Kova::TDatabaseLeftovers::OutcomeOnACopy(gLearner.Database, {gLearner.Database + "-wal"}));
 }
 
+// The engine's look at every page of the database a start finds with no
+// leftover, on a connection of its own as the start's: its quick check (0),
+// what the start runs, or its integrity check (1), which also holds every
+// index to its table's rows.
+void PageCheck(benchmark::State& state) {
+  PutBack(gLearner.Closed);
+  for (auto _ : state) {
+    Kova::TDatabaseConnection connection;
+    connection.Params.Database = gLearner.Database;
+    connection.Params.ReadOnly = true;
+    connection.Open();
+    const std::string fault = state.range(0) == 0 ? Kova::TDatabasePageCheck::PagesFault(connection, "main")
+                                                  : Kova::TDatabasePageCheck::RowsFault(connection, "main");
+    if (!fault.empty()) {
+      state.SkipWithError(fault.c_str());
+      break;
+    }
+  }
+}
+
 BENCHMARK(Start)->Name("Start/leftover")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OnACopy)->Name("Start/leftover/on-a-copy")->Unit(benchmark::kMillisecond);
 BENCHMARK(Start)->Name("Start/older-log")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start)->Name("Start/none")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCheck)->Name("Start/none/quick-check")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCheck)->Name("Start/none/integrity-check")->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every card studied once: its state and its answer.
 void Study(Kova::TKovaObject* AOwner, Kova::TSRSRelationalStorageAdapter* AAdapter, Kova::TDataStore* ALearner) {

@@ -170,6 +170,29 @@ protected:
   std::string NewestLoggedEvent() const {
     std::vector<std::string> broken;
     return LoggedAnswers(Users(), broken).back().EventId;
+  // The page where the tree of the table or index AName begins.
+  int64_t RootPage(const std::string& AName) const {
+    return std::stoll(Rows(Users(), "SELECT rootpage FROM sqlite_master WHERE name = '" + AName + "'"));
+  }
+  // APage of the learner database zeros, as a disk that lost one write leaves it.
+  void ZeroPage(int64_t APage) const {
+    std::string file = TTempFolder::ReadBytes(Learner());
+    ASSERT_GE(static_cast<int64_t>(file.size()), APage * kPage) << "no page " << APage;
+    file.replace(static_cast<size_t>((APage - 1) * kPage), kPage, std::string(kPage, '\0'));
+    TTempFolder::WriteBytes(Learner(), file);
+  }
+  // The log's current file moved aside as a rotation moves it, and left
+  // plain, as a kill before the worker gzipped it leaves it.
+  void LeaveAKillsPlainSegment() const {
+    const std::string log = Folder.At({"users", Quillo::TQuilloRuntime::EventLogName});
+    std::string device;
+    for (const std::string& name : TTempFolder::Names(Users()))
+      if (name.ends_with(std::string(Quillo::TQuilloRuntime::EventLogName) + ".gz"))
+        device = name.substr(name.find('.') + 1, name.find('.', name.find('.') + 1) - name.find('.') - 1);
+    ASSERT_FALSE(device.empty()) << "no segment";
+    ASSERT_TRUE(TTempFolder::Exists(log)) << "no current file";
+    std::filesystem::rename(log, Folder.At({"users", NewCompactUuidv7() + "." + device + "." +
+                                                        Quillo::TQuilloRuntime::EventLogName}));
   }
 
   TTempFolder Reference;
@@ -478,16 +501,28 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
          copyOthersSegments();
        },
        {}},
+      // A page the start does not read.
+      {"the root page of the card flags zeroed", [&] { ZeroPage(RootPage("srs_card_flags")); }, {}, true},
+      {"a kill's plain segment beside another folder's learner database",
+       [&] {
+         LeaveAKillsPlainSegment();
+         PutBack({otherDatabase, "", ""});
+       },
+       {}, true},
   };
   RunCases<TCase>(cases, [&](const TCase& c) {
     std::vector<std::string> broken;
     const std::vector<TStoredAnswer> before = LoggedAnswers(Users(), broken);
     if (c.Refused) {
-      const std::map<std::string, size_t> digests = Digests();
-      const std::string message = RaisedMessage([&] { Start(); });
-      EXPECT_NE(message, "(nothing raised)") << "the start went on";
-      EXPECT_NE(message.find(Learner()), std::string::npos) << "the refusal does not name the database: " << message;
-      EXPECT_EQ(Digests(), digests) << "a file was changed";
+      for (const char* start : {"first start", "second start"}) {
+        SCOPED_TRACE(start);
+        const std::map<std::string, size_t> digests = Digests();
+        const std::string message = RaisedMessage([&] { Start(); });
+        EXPECT_NE(message, "(nothing raised)") << "the start went on";
+        EXPECT_NE(message.find(Learner()), std::string::npos) << "the refusal does not name the database: " << message;
+        EXPECT_NE(message.find(" away makes it again from the event log beside it"), std::string::npos) << message;
+        EXPECT_EQ(Digests(), digests) << "a file was changed";
+      }
       return;
     }
     {
@@ -540,6 +575,38 @@ TEST_F(StudyCatchUpTest, AStartBringsBackEveryAnswerOfTheFoldersLogTheDatabaseLa
     Start();
     EXPECT_EQ(AllRows(Users()), rows) << "the second start changed a row";
   });
+}
+
+// A page of the learner database zeroed, wherever it is, is found before
+// anything is written: the start is refused, saying that moving the file
+// away makes it again from the event log, and no file changes, the log's
+// too (a kill's plain segment stays plain); a second start is refused alike.
+TEST_F(StudyCatchUpTest, AZeroedPageAnywhereIsRefusedBeforeAnyFileChanges) {
+  LeaveAKillsPlainSegment();
+  KeepUsers();
+  // The header's page, then where each table's and index's tree begins.
+  std::vector<std::pair<std::string, int64_t>> pages = {{"the header", 1}};
+  {
+    const std::unique_ptr<TDatabaseConnection> learner = OpenLearnerDatabase(Users());
+    TDatabaseQuery roots(*learner, "SELECT name, rootpage FROM sqlite_master WHERE rootpage > 1 ORDER BY rootpage");
+    while (roots.Next()) pages.emplace_back(roots.Value(0).AsText(), roots.Value(1).AsInt32());
+  }
+  ASSERT_GT(pages.size(), 10u);
+  const std::string advice = ". It was left as it is; moving it away makes it again from the event log beside it; "
+                             "there is no backup in " + Backups() + " to restore it from.";
+  for (const auto& [name, page] : pages) {
+    SCOPED_TRACE(name + ", page " + std::to_string(page));
+    PutBackUsers();
+    ZeroPage(page);
+    for (const char* start : {"first start", "second start"}) {
+      SCOPED_TRACE(start);
+      const std::map<std::string, size_t> digests = Digests();
+      const std::string message = RaisedMessage([&] { Start(); });
+      EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": ")) << message;
+      EXPECT_TRUE(message.ends_with(advice)) << message;
+      EXPECT_EQ(Digests(), digests) << "a file was changed";
+    }
+  }
 }
 
 // An answer the database lacks whose card has left the deck is named in the

@@ -383,15 +383,13 @@ protected:
   }
 
   // The start is refused for what ALeftover makes of the learner database,
-  // AProblem, both named, and no file of the users folder changes. A damaged
-  // result is made again once both are moved away.
+  // AProblem, both named, and no file of the users folder changes. The
+  // database is made again once both are moved away.
   void ExpectRefusedOnACopy(const std::string& ALeftover, const std::string& ABackup,
                             const std::string& AProblem = kDamagedOnACopy) {
     const std::map<std::string, size_t> before = Digests();
     const std::string message = RaisedMessage([&] { Open(); });
-    const std::string remade = AProblem == kDamagedOnACopy
-                                   ? "; moving it and its leftover away makes it again from the event log beside it"
-                                   : "";
+    const std::string remade = "; moving it and its leftover away makes it again from the event log beside it";
     EXPECT_TRUE(message.starts_with("Learner database " + Learner() + ": " + AProblem + " (")) << message;
     EXPECT_TRUE(message.ends_with("); its leftover " + ALeftover +
                                   " was not taken in. Neither was changed; a leftover that is not this database's can "
@@ -413,7 +411,9 @@ protected:
                                  "the three was changed"
                                : "its leftover " + journal + " was not taken in. Neither was changed") +
                   "; a leftover that is not this database's can be moved away, and the database then starts as it "
-                  "is; the newest backup to restore it from is " + ABackup + ".");
+                  "is; moving it and its leftover" + (ABesideALog ? "s" : "") +
+                  " away makes it again from the event log beside it; the newest backup to restore it from is " +
+                  ABackup + ".");
     EXPECT_EQ(Digests(), before) << "a file was changed";
   }
 

@@ -432,7 +432,8 @@ TEST_F(StudyStoresTest, EveryLeftoverBesideTheLearnerDatabaseIsHeldToTheSameProo
       EXPECT_EQ(RaisedMessage([&] { Open(); }),
                 "Learner database " + Learner() + ": " + c.Problem + "; its leftover " + Learner() +
                     "-wal was not taken in. Neither was changed; a leftover that is not this database's can be moved "
-                    "away, and the database then starts as it is; the newest backup to restore it from is " +
+                    "away, and the database then starts as it is; moving it and its leftover away makes it again "
+                    "from the event log beside it; the newest backup to restore it from is " +
                     backup + ".");
       EXPECT_EQ(Digests(), kept) << "a file was changed";
     }
@@ -534,7 +535,7 @@ TEST_F(StudyStoresTest, WhatTheEventLogCanMakeItMakesAndOnlyTheFoldersOwnGetsIn)
   const std::string newest = "; the newest backup to restore it from is " + backup + ".";
   const std::string leftoverMayGo =
       ". Neither was changed; a leftover that is not this database's can be moved away, and the database then "
-      "starts as it is";
+      "starts as it is; moving it and its leftover away makes it again from the event log beside it";
   struct TCase {
     const char* Name;
     std::function<void()> Leave;

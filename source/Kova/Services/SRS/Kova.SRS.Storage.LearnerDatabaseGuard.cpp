@@ -16,6 +16,7 @@
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
 #include "Kova.Storage.Data.Leftovers.h"
+#include "Kova.Storage.Data.PageCheck.h"
 #include "Kova.Storage.Folder.h"
 #include "Kova.Storage.Types.h"
 #include "zorit.tracking.h"
@@ -66,27 +67,6 @@ bool HoldsLines(IStorageLineLog& ALog) {
   bool found = false;
   ALog.ProcessLines([&](const std::string&, int32_t) { found = true; }, 4096);
   return found;
-}
-
-// What moving the refused files away does where the event log holds lines
-// (ALines) to make the database again from (AFiles: "it", "it and its
-// leftover"); empty where it holds none.
-std::string MakesAgain(bool ALines, const std::string& AFiles) {
-  return ALines ? "; moving " + AFiles + " away makes it again from the event log beside it" : "";
-}
-
-// AProblem, what was done about it (ALeft), then where to restore the file
-// from.
-[[noreturn]] void Refuse(const std::string& AProblem, const std::string& ALeft, TKovaFolder* ABackups,
-                         const std::vector<TBackupInfo>& AFound) {
-  const auto newest = std::max_element(AFound.begin(), AFound.end(), [](const TBackupInfo& a, const TBackupInfo& b) {
-    return a.BackupDate != b.BackupDate ? a.BackupDate < b.BackupDate : a.Filename < b.Filename;
-  });
-  const std::string restore =
-      newest == AFound.end()
-          ? "there is no backup in " + ABackups->GetPath() + " to restore it from"
-          : "the newest backup to restore it from is " + ABackups->GetPath() + PlatformFiles::PathDelim + newest->Filename;
-  throw ESRSLearnerDatabaseDamaged(AProblem + ". " + ALeft + "; " + restore + ".");
 }
 
 // The programs other than this one that have the database open.
@@ -146,6 +126,28 @@ std::string WithLeftovers(const std::vector<std::string>& ALeftovers) {
 
 std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
   return Names(ALeftovers) + (ALeftovers.size() == 1 ? " was" : " were") + " not taken in";
+}
+
+// Refuses ADatabase for AProblem, saying what was done about it (ALeft),
+// then, where the event log holds lines (ALines) to make it again from and
+// the file is there, that moving it and ALeftovers away does, and where to
+// restore it from. Every refusal says it so.
+[[noreturn]] void Refuse(const std::string& ADatabase, const std::string& AProblem, const std::string& ALeft,
+                         const std::vector<std::string>& ALeftovers, bool ALines, TKovaFolder* ABackups) {
+  const std::vector<TBackupInfo> found = BackupsIn(ABackups);
+  const auto newest = std::max_element(found.begin(), found.end(), [](const TBackupInfo& a, const TBackupInfo& b) {
+    return a.BackupDate != b.BackupDate ? a.BackupDate < b.BackupDate : a.Filename < b.Filename;
+  });
+  const std::string restore =
+      newest == found.end()
+          ? "there is no backup in " + ABackups->GetPath() + " to restore it from"
+          : "the newest backup to restore it from is " + ABackups->GetPath() + PlatformFiles::PathDelim + newest->Filename;
+  // A missing file has nothing to move away.
+  const std::string makesAgain =
+      ALines && PlatformFiles::FileSize(ADatabase) >= 0
+          ? "; moving " + WithLeftovers(ALeftovers) + " away makes it again from the event log beside it"
+          : "";
+  throw ESRSLearnerDatabaseDamaged(AProblem + ". " + ALeft + makesAgain + "; " + restore + ".");
 }
 
 // Whether the schema ASchema ("main", "alone") of AConnection holds ATable.
@@ -227,16 +229,15 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
   } catch (const EDatabaseError& e) {
     RefuseForItsCause(e, ADatabase, ALeftovers);
     if (!e.IsDamagedFile()) throw;
-    Refuse(e.Message, kLeftAsItIs + MakesAgain(HoldsLines(AEventLog), WithLeftovers(ALeftovers)), ABackups,
-           BackupsIn(ABackups));
+    Refuse(ADatabase, e.Message, kLeftAsItIs, ALeftovers, HoldsLines(AEventLog), ABackups);
   }
 }
 
-// Refuses ADatabase, read alone, when its learners are not the folder's;
-// ALeftovers: those found beside it, which hold nothing. Before anything is
-// taken in, dropped or opened beside it: every file stays as it is. A file
-// the engine cannot read alone is left to the open after, which names what
-// is wrong.
+// Refuses ADatabase, read alone, when a page of it is damaged or its
+// learners are not the folder's; ALeftovers: those found beside it, which
+// hold nothing. Before anything is taken in, dropped or opened beside it:
+// every file stays as it is. A file whose schema the engine cannot read
+// alone is left to the open after, which names what is wrong.
 void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
                         IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
   if (PlatformFiles::FileSize(ADatabase) <= 0) return;
@@ -244,20 +245,29 @@ void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::str
   connection.Params.Database = ":memory:";
   connection.Open();
   std::string problem;
+  // Another folder's is told by the event log's lines.
+  bool lines = true;
   try {
     // Immutable: the engine reads the file and nothing beside it, and locks nothing.
     TDatabaseQuery attach(connection, "ATTACH :file AS alone");
     attach.Bind("file", TDatabaseFiles::URI(ADatabase, "mode=ro&immutable=1"));
     attach.Execute();
-    problem = TSRSFoldersOwn::NotTheFolders(connection, "alone", "the database", AEventLog);
+    TDatabaseQuery schema(connection, "SELECT count(*) FROM alone.sqlite_master");
+    schema.Next();
+    // Every page: the start reads few of them, and a write over a damaged one spreads the damage.
+    if (const std::string fault = TDatabasePageCheck::PagesFault(connection, "alone"); !fault.empty()) {
+      problem = "damaged (" + fault + ")";
+      lines = HoldsLines(AEventLog);
+    } else if (const std::string other = TSRSFoldersOwn::NotTheFolders(connection, "alone", "the database", AEventLog); !other.empty())
+      problem = "another folder's (" + other + ")";
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
   }
   if (problem.empty()) return;
-  Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
-                                   "another folder's (" + problem + ")" +
-                                       (ALeftovers.empty() ? std::string() : "; " + NotTakenIn(ALeftovers))),
-         NoneChanged(ALeftovers) + MakesAgain(true, WithLeftovers(ALeftovers)), ABackups, BackupsIn(ABackups));
+  Refuse(ADatabase,
+         EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+                                   problem + (ALeftovers.empty() ? std::string() : "; " + NotTakenIn(ALeftovers))),
+         NoneChanged(ALeftovers), ALeftovers, lines, ABackups);
 }
 
 constexpr const char* kMayBeMovedAway =
@@ -276,7 +286,6 @@ struct TLeftoversLook {
 // store makes again. Otherwise nothing is touched.
 TLeftoversLook CheckLeftovers(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
                               IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
-  const std::vector<TBackupInfo> backups = BackupsIn(ABackups);
   bool empties = false;
   bool holdsSomething = false;
   TLeftoversLook look;
@@ -294,21 +303,19 @@ TLeftoversLook CheckLeftovers(const std::string& ADatabase, const std::vector<st
         continue;
       }
       if (!TDatabaseLeftovers::KeepsAJournal(ADatabase))
-        Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+        Refuse(ADatabase,
+               EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                          "a rollback journal is not this database's own; " + NotTakenIn(ALeftovers)),
-               NoneChanged(ALeftovers) + kMayBeMovedAway, ABackups, backups);
+               NoneChanged(ALeftovers) + kMayBeMovedAway, ALeftovers, HoldsLines(AEventLog), ABackups);
     }
     empties |= outcome.Empty;
     holdsSomething |= !outcome.HoldsNothing;
     checked.push_back(leftover);
     if (outcome.Fault.empty()) continue;
-    // A missing file has nothing to move away.
-    const bool there = PlatformFiles::FileSize(ADatabase) >= 0;
-    Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+    Refuse(ADatabase,
+           EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                      outcome.Fault + "; " + NotTakenIn({leftover})),
-           std::string("Neither was changed") +
-               (there ? MakesAgain(HoldsLines(AEventLog), WithLeftovers({leftover})) : ""),
-           ABackups, backups);
+           "Neither was changed", {leftover}, HoldsLines(AEventLog), ABackups);
   }
   if (empties || !holdsSomething) return look;
   look.OnACopy = true;
@@ -332,11 +339,10 @@ TLeftoversLook CheckLeftovers(const std::string& ADatabase, const std::vector<st
                            : ": " + cause + ". Neither was changed.")));
   }
   if (onACopy.Fault.empty()) return look;
-  Refuse(EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
+  Refuse(ADatabase,
+         EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                    onACopy.Fault + "; " + NotTakenIn(checked)),
-         std::string("Neither was changed") + kMayBeMovedAway +
-             (onACopy.NotOwn ? std::string() : MakesAgain(HoldsLines(AEventLog), WithLeftovers(checked))),
-         ABackups, backups);
+         std::string("Neither was changed") + kMayBeMovedAway, checked, HoldsLines(AEventLog), ABackups);
 }
 
 // A read-only connection cannot roll back a journal a cut left, nor take in

@@ -27,13 +27,17 @@
 // where the system tells). A leftover that holds nothing (a log without a
 // commit, a journal that is not hot) needs no copy. A leftover that changes
 // or goes while it is looked at is another process's write going on: the
-// look waits for it (up to 5 s) and looks again. Otherwise the file is opened
-// read-only and read once. A file that is no database and a damaged one are
-// refused: ESRSLearnerDatabaseDamaged names the file, says what is wrong,
-// that moving it away makes it again from the event log where that holds
-// lines, and the newest backup holding answers to restore it from (none when
-// none does); every file stays as it was. Other errors of the read-only open
-// pass on as they are.
+// look waits for it (up to 5 s) and looks again. Every page of the file read
+// alone is checked (the engine's quick check) before any connection opens it
+// or anything beside it: damage in a page the start never reads would
+// otherwise be written over. Otherwise the file is opened read-only and read
+// once. A file that is no database and a damaged one are refused:
+// ESRSLearnerDatabaseDamaged names the file and says what is wrong. Every
+// refusal of ESRSLearnerDatabaseDamaged says that moving the file (and the
+// leftovers it names) away makes it again from the event log where that
+// holds lines, and the newest backup holding answers to restore it from
+// (none when none does); every file stays as it was. Other errors of the
+// read-only open pass on as they are.
 #include <functional>
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Storage.Data.Database.h"
 #include "Kova.Storage.Data.DatabaseFiles.h"
+#include "Kova.Storage.Data.PageCheck.h"
 #include "zorit.tracking.h"
 
 namespace Kova {
@@ -186,17 +187,6 @@ TLeftoverOutcome BesideAMissingFile(const std::string& ALeftover) {
   return holdsNothing ? TLeftoverOutcome{"", true} : TLeftoverOutcome{"missing"};
 }
 
-// What the engine's integrity check finds first in the database AConnection
-// has open; empty when it finds nothing.
-std::string IntegrityFault(TDatabaseConnection& AConnection) {
-  TDatabaseQuery check(AConnection, "PRAGMA integrity_check(1)");
-  std::string found = check.Next() ? check.Value(0).AsText() : std::string();
-  if (found == "ok") return {};
-  // The engine heads what it finds with the schema's name and a line break.
-  if (const size_t headEnd = found.find("***\n"); headEnd != std::string::npos) found.erase(0, headEnd + 4);
-  return found;
-}
-
 // Whether AFile reads whole alone, attached to AConnection as "alone" beside
 // what the leftovers made of its copy; it is detached again when not.
 bool AttachAlone(TDatabaseConnection& AConnection, const std::string& AFile) {
@@ -207,8 +197,7 @@ bool AttachAlone(TDatabaseConnection& AConnection, const std::string& AFile) {
     attach.Bind("file", TDatabaseFiles::URI(AFile, "mode=ro&immutable=1"));
     attach.Execute();
     attached = true;
-    TDatabaseQuery check(AConnection, "PRAGMA alone.quick_check(1)");
-    if (check.Next() && check.Value(0).AsText() == "ok") return true;
+    if (TDatabasePageCheck::PagesFault(AConnection, "alone").empty()) return true;
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
   }
@@ -298,7 +287,7 @@ TLeftoverOutcome TDatabaseLeftovers::OutcomeOnACopy(const std::string& ADatabase
     connection.Params.Pragmas = {{"synchronous", "OFF"}};
     try {
       connection.Open();
-      found = IntegrityFault(connection);
+      found = TDatabasePageCheck::RowsFault(connection, "main");
       // The file alone from the database itself: the engine rolls a journal
       // back into the copy as it opens it.
       if (found.empty() && AOwn) notOwn = AOwn(connection, AttachAlone(connection, ADatabase));

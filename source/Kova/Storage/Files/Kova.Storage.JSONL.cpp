@@ -218,7 +218,8 @@ private:
 };
 
 TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile,
-                                                           const std::string& ADeviceId, int32_t AMaxLines)
+                                                           const std::string& ADeviceId, int32_t AMaxLines,
+                                                           bool AHeld)
     : TKovaObject(AOwner), FMaxLines(AMaxLines) {
   KOVA_TRACK();
   KOVA_ASSERT(AFile, "TStorageJSONLRotatingLineLog.Create: AFile cannot be nil");
@@ -244,20 +245,38 @@ TStorageJSONLRotatingLineLog::TStorageJSONLRotatingLineLog(TKovaObject* AOwner, 
   FCurrentFile = New<TKovaFile>(this, AFile->FileSystem(), FBasePath, ops);
   FFolder = New<TKovaFolder>(this, AFile->FileSystem(), FFolderPath, ops);
   {
-    // One listing serves the start: this check, the first sweep and the first replay.
+    // One listing serves the start: the check below, the first sweep and the first replay.
     const std::lock_guard<std::mutex> lock(SegmentLock());
     FListingChanges = SegmentChanges();
     FStartListing = ListFolder();
-    DropCurrentFileInSegment();
   }
-  std::vector<std::string> plain;
-  for (TKovaFile* file : *FStartListing)
-    if (IsPlainSegmentName(file->GetName())) plain.push_back(file->GetPath());
-  FFirstSweep = std::move(plain);
-  LoadExistingState();
   FNextSegment = BuildSegmentName();
-  // The first sweep finishes what a kill left of the last run's rotations.
   FWorker.reset(New<TWorker>([this](const TCoreThread& AWorker) { Sweep(AWorker); }));
+  if (AHeld)
+    LoadExistingState();
+  else
+    Settle();
+}
+
+void TStorageJSONLRotatingLineLog::Settle() {
+  KOVA_TRACK();
+  if (FSettled) return;
+  FSettled = true;
+  {
+    const std::lock_guard<std::mutex> lock(SegmentLock());
+    // A replay while the folder was held took the start's listing.
+    if (!FStartListing) {
+      FListingChanges = SegmentChanges();
+      FStartListing = ListFolder();
+    }
+    DropCurrentFileInSegment();
+    std::vector<std::string> plain;
+    for (TKovaFile* file : *FStartListing)
+      if (IsPlainSegmentName(file->GetName())) plain.push_back(file->GetPath());
+    FFirstSweep = std::move(plain);
+  }
+  LoadExistingState();
+  // The first sweep finishes what a kill left of the last run's rotations.
   FWorker->RequestSweep();
 }
 
@@ -501,6 +520,8 @@ std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
 
 TStorageLineSpot TStorageJSONLRotatingLineLog::AppendLine(const std::string& ALine) {
   KOVA_TRACK();
+  // A line is written only over a settled folder: it may not follow lines the settling drops.
+  Settle();
   TStorageLineSpot spot;
   try {
     RotateIfNeeded();

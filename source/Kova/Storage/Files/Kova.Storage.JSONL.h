@@ -18,7 +18,7 @@
 //   append (rotation, open or write) raises EFileStreamError naming the
 //   current file, with the system's text. A last line left without its CR LF
 //   (a crash or a write that failed halfway) is ended before the next line.
-// - The worker sweeps the folder when the log is created and after every
+// - The worker sweeps the folder when the log is settled and after every
 //   rotation: it removes the temporary files of .gz writes that a kill cut
 //   short, gzips every plain segment (one a kill or a failed compression
 //   left), and deletes a plain segment whose bytes all stand at the start of
@@ -27,10 +27,11 @@
 //   touches only names of the segments' own form. A .gz is written
 //   through a temporary file, so it is whole or absent; one that cannot be
 //   read is logged once with its name and never deleted.
-// - Creating the log deletes a current file whose bytes all stand at the
-//   start of the newest .gz segment: a power cut undid the move of a rotation
-//   whose .gz reached the disk. No line then stands twice. Only as many bytes
-//   of the segment as the current file holds are decompressed.
+// - Settling the log (when it is created, unless held) deletes a current
+//   file whose bytes all stand at the start of the newest .gz segment: a
+//   power cut undid the move of a rotation whose .gz reached the disk. No
+//   line then stands twice, once settled. Only as many bytes of the segment
+//   as the current file holds are decompressed.
 // - Creating the log lists the folder once. That listing serves the check
 //   above, the worker's first sweep and the first replay, unless a rotation
 //   or a worker of the process changed a segment meanwhile; the first replay
@@ -107,9 +108,15 @@ class TKovaFolder;
 class TStorageJSONLRotatingLineLog : public TKovaObject, public IStorageLineLog {
 public:
   // Fails an assertion for a nil file, a device id that is not 22 characters
-  // or AMaxLines below 1. Counts the lines already in the current file and
-  // starts the worker on its first sweep.
-  TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId, int32_t AMaxLines);
+  // or AMaxLines below 1. Counts the lines already in the current file and,
+  // unless AHeld, settles the folder (Settle).
+  TStorageJSONLRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId, int32_t AMaxLines,
+                               bool AHeld = false);
+  // Once only: drops a current file that stands in the newest .gz (see
+  // above) and starts the worker on its first sweep. A log made AHeld
+  // changes no file of the folder until then: its owner can read it and
+  // still give up leaving every file as it was. The first append settles it.
+  void Settle();
 
   TStorageLineSpot AppendLine(const std::string& ALine) override;
   void ProcessLines(const TTextLineHandler& AHandler, int32_t ABufferSize) override;
@@ -215,6 +222,8 @@ private:
   // The plain segments of the start's listing, for the worker's first sweep
   // unless a segment changed since; set before the worker starts.
   std::optional<std::vector<std::string>> FFirstSweep;
+  // Settle has run.
+  bool FSettled = false;
   // False until an append has found the current file's end intact, and again
   // after a write failed halfway.
   bool FLineEndChecked = false;

@@ -644,6 +644,47 @@ TEST_F(JSONLog, ACurrentFileWhoseLinesStartTheNewestSegmentIsDropped) {
   }
 }
 
+// A log made held reads the folder and changes no file of it, replays
+// included: neither the current file that stands in the newest segment goes
+// nor a kill's plain segment is gzipped, until it is settled, by its owner
+// or by the first append, which then follows what the settling left.
+TEST_F(JSONLog, AHeldLogChangesNoFileUntilItIsSettled) {
+  std::string older = SegmentName(), newest = SegmentName();
+  if (CompareText(older, newest) > 0) std::swap(older, newest);
+  const std::string plain = SegmentName();
+  const auto folder = [&] {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : TTempFolder::Names(Temp.Path())) files[name] = TTempFolder::ReadBytes(Temp / name);
+    return files;
+  };
+  for (const bool byAppend : {false, true}) {
+    SCOPED_TRACE(byAppend ? "settled by an append" : "settled by its owner");
+    std::filesystem::remove_all(Temp.Path());
+    std::filesystem::create_directories(Temp.Path());
+    TTempFolder::WriteBytes(Temp / (older + ".gz"), GzipBytes("o1\r\n"));
+    TTempFolder::WriteBytes(Temp / (newest + ".gz"), GzipBytes("n1\r\nn2\r\n"));
+    TTempFolder::WriteBytes(Temp / plain, "p1\r\n");
+    TTempFolder::WriteBytes(Temp / "srs.events.jsonl", "n1\r\nn2\r\n");
+    const std::map<std::string, std::string> before = folder();
+    auto* log = New<TStorageJSONLRotatingLineLog>(Root.get(), File(), kDevice, 100, true);
+    EXPECT_EQ(SortedLines(Replay(log)), (std::vector<std::string>{"n1", "n1", "n2", "n2", "o1", "p1"}));
+    Settle(log);
+    EXPECT_EQ(folder(), before) << "a held log changed a file";
+    if (byAppend)
+      log->AppendLine("c1");
+    else
+      log->Settle();
+    Settle(log);
+    EXPECT_FALSE(TTempFolder::Exists(Temp / plain));
+    EXPECT_EQ(Gunzip(Temp / (plain + ".gz")), "p1\r\n");
+    EXPECT_EQ(TTempFolder::Exists(Temp / "srs.events.jsonl"), byAppend);
+    if (byAppend) {
+      EXPECT_EQ(TTempFolder::ReadBytes(Temp / "srs.events.jsonl"), "c1\r\n");
+    }
+    log->Free();
+  }
+}
+
 // Only the start of a large newest segment is decompressed, as far as the
 // current file reaches; a difference in its last line keeps it.
 TEST_F(JSONLog, ACurrentFileIsMatchedAgainstTheStartOfALargerSegment) {
