@@ -54,6 +54,7 @@ std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSeg
     if (before != ABefore.end() && before->starts_with(head)) return key.substr(0, bar);
   }
   return {};
+}
 
 // A short name of a line's bytes that stays the same from run to run
 // (64-bit FNV-1a, in hex): how the level row knows the torn lines of its file.
