@@ -725,6 +725,38 @@ TEST_F(PelluStudy, ASecondStartDuringALongBringBackIsHandledOnceTheAnswersAreBac
   ExpectEveryAnswerOfTheJournal(LongBringBack + 1);
 }
 
+// A folder put back with the daily file of an older copy, which counts fewer
+// of the day's answers than the learner's database holds: the next start's
+// bar counts every answer of the day, once.
+TEST_F(PelluStudy, AfterAnOlderDailyFileIsPutBackTheBarCountsEveryAnswerOfTheDay) {
+  constexpr int Answers = 6;
+  std::string older, daily;
+  {
+    TPelluProcess pellu(Root.Path() + "\\");
+    const HWND window = pellu.WaitForWindow(L"Pellu v142");
+    ASSERT_NE(window, nullptr) << pellu.Describe();
+    const std::string learner = nlohmann::json::parse(ReadText(Users("quillo.srs.users.json"))).at("currentUserId");
+    daily = Users("quillo.daily-activity." + learner + ".json");
+    for (int answer = 1; answer <= Answers; ++answer) {
+      ASSERT_TRUE(TypeRightAnswer(window, answer));
+      if (answer == 2) older = ReadText(daily);
+    }
+    Close(pellu, window);
+  }
+  ASSERT_EQ(nlohmann::json::parse(older)["entries"][0].at("activityCount"), 2);
+  TTempFolder::WriteBytes(daily, older);
+
+  TPelluProcess pellu(Root.Path() + "\\");
+  const HWND window = pellu.WaitForWindow(L"Pellu v142");
+  ASSERT_NE(window, nullptr) << pellu.Describe();
+  WaitForQuestion(window);
+  const std::string bar = std::to_string(Answers) + "/100";
+  EXPECT_TRUE(WaitFor([&] { return PlaceOf(window, bar).bottom > 0; }, 5000)) << "the bar does not read " << bar;
+  Screenshot(window, "pellu-bar-after-restore");
+  Close(pellu, window);
+  EXPECT_EQ(nlohmann::json::parse(ReadText(daily))["entries"][0].at("activityCount"), Answers);
+}
+
 // Without its deck the start can do nothing for the learner: it says so
 // once, naming the deck's file, and ends with exit code 1 once OK is typed.
 TEST_F(PelluStudy, WithoutItsDeckTheStartSaysSoOnceAndEnds) {
