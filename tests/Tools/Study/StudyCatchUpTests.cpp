@@ -170,6 +170,7 @@ protected:
   std::string NewestLoggedEvent() const {
     std::vector<std::string> broken;
     return LoggedAnswers(Users(), broken).back().EventId;
+  }
   // The page where the tree of the table or index AName begins.
   int64_t RootPage(const std::string& AName) const {
     return std::stoll(Rows(Users(), "SELECT rootpage FROM sqlite_master WHERE name = '" + AName + "'"));
@@ -184,7 +185,7 @@ protected:
   // The log's current file moved aside as a rotation moves it, and left
   // plain, as a kill before the worker gzipped it leaves it.
   void LeaveAKillsPlainSegment() const {
-    const std::string log = Folder.At({"users", Quillo::TQuilloRuntime::EventLogName});
+    const std::string log = CurrentFile();
     std::string device;
     for (const std::string& name : TTempFolder::Names(Users()))
       if (name.ends_with(std::string(Quillo::TQuilloRuntime::EventLogName) + ".gz"))

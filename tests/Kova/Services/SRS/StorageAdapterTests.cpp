@@ -736,7 +736,7 @@ TEST_F(SRSEventLogLevel, AnEventKeptForLaterLetsTheLevelMoveOnAndComesBackLater)
     UserStore = OpenUserStore();
     DeckStore = OpenDeckStore();
     Adapter = New<TSRSRelationalStorageAdapter>(Root.get(), DeckStore, UserStore, OpenLog());
-    Adapter->TakeInEventLog(&keeper, {});
+    Adapter->TakeInEventLog(&keeper);
   };
   Open();
   WriteAnswers(1, 3);
