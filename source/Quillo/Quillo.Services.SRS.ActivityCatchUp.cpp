@@ -41,6 +41,7 @@ TDailyActivityLog CatchUpActivityLog(const TDailyActivityLog& ALog, std::span<co
                                      const TDailyActivityConfig& AConfig) {
   KOVA_TRACK();
   TDailyActivityLog result = ALog;
+  bool added = false;
   for (const auto& [key, answers] : AnswersByDay(AAnswers, AConfig)) {
     const int64_t missing = static_cast<int64_t>(answers.size()) - GetActivityCount(ALog, key);
     if (missing <= 0) continue;
@@ -53,8 +54,10 @@ TDailyActivityLog CatchUpActivityLog(const TDailyActivityLog& ALog, std::span<co
     result = RecordActivity(result, key, static_cast<int32_t>(missing));
     result = RecordPoints(result, key, points);
     result = RecordSeconds(result, key, seconds);
+    added = true;
   }
-  return UpdateLongestStreak(result, AConfig.Threshold);
+  // A file the database adds nothing to stays as it is, its longest streak too.
+  return added ? UpdateLongestStreak(result, AConfig.Threshold) : result;
 }
 
 bool CatchUpDailyActivity(IDailyActivityStorage& AStorage, std::span<const TSRSEventOutline> AAnswers,
