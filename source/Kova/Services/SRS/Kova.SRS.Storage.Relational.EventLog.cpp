@@ -41,17 +41,20 @@ constexpr size_t NamedCards = 20;
 
 bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
 
-// The name of a segment that ABefore holds by its key and AAfter by another:
-// its file changed since it was read back whole, and a segment never changes
-// once written, so lines of it may be gone. Empty when there is none.
+// The name of a segment that ABefore holds by its key and AAfter by one of
+// another size: a segment never changes once written, so lines of it may be
+// gone. A copy of the folder gives every file a new time, not a new size.
+// Empty when there is none.
 std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter) {
+  // "<name>|<size>|<time>"; a plain name alone was never read back.
+  const auto sized = [](const std::string& AKey) { return AKey.substr(0, AKey.rfind('|') + 1); };
   for (const std::string& key : AAfter) {
-    // "<name>|<size>|<time>"; a plain name alone was never read back.
     const size_t bar = key.find('|');
     if (bar == std::string::npos || ABefore.contains(key)) continue;
     const std::string head = key.substr(0, bar + 1);
     const auto before = ABefore.lower_bound(head);
-    if (before != ABefore.end() && before->starts_with(head)) return key.substr(0, bar);
+    if (before != ABefore.end() && before->starts_with(head) && sized(*before) != sized(key))
+      return key.substr(0, bar);
   }
   return {};
 }
