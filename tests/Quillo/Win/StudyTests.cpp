@@ -735,6 +735,8 @@ TEST_F(PelluStudy, AfterAnOlderDailyFileIsPutBackTheBarCountsEveryAnswerOfTheDay
     TPelluProcess pellu(Root.Path() + "\\");
     const HWND window = pellu.WaitForWindow(L"Pellu v142");
     ASSERT_NE(window, nullptr) << pellu.Describe();
+    // The window shows under its title before the learner list is written.
+    WaitForQuestion(window);
     const std::string learner = nlohmann::json::parse(ReadText(Users("quillo.srs.users.json"))).at("currentUserId");
     daily = Users("quillo.daily-activity." + learner + ".json");
     for (int answer = 1; answer <= Answers; ++answer) {
