@@ -632,7 +632,7 @@ TEST_F(PelluStudy, ADamagedAnswerSoundLosesNoAnswer) {
 // Alt+F4 the learner's database holds every answer of the journal.
 TEST_F(PelluStudy, ALongBringBackSaysSoOnThePaintedWindowThenTheCardAnswers) {
   // Seconds of work under Wine, well past the second after which the start says so.
-  constexpr int Answers = 10000;
+  constexpr int Answers = LongBringBack;
   ASSERT_NO_FATAL_FAILURE(StudyAndPutBackAnOlderDatabase(Answers));
   ASSERT_EQ(JournalEventIds().size(), static_cast<size_t>(Answers));
   ASSERT_EQ(QueryLearner("SELECT count(*) FROM srs_answer_events"), "0");
