@@ -25,6 +25,17 @@ const TDamage RandomFile = [](const std::string&) { return RandomBytes(8192); };
 const TDamage TextFile = [](const std::string&) { return std::string("QuilloSRS\r\nanswers: 8\r\n"); };
 const TDamage Removed = [](const std::string&) { return std::nullopt; };
 const TDamage ShortRandomFile = [](const std::string&) { return RandomBytes(100); };
+// The last page of the schema's table zeroed: its root, on the first page,
+// points to it. The engine then cannot read the schema at all.
+const TDamage SchemaPageZeroed = [](const std::string& ABytes) -> std::optional<std::string> {
+  // The first page's tree header follows the file's 100-byte header.
+  const auto byte = [&](size_t AAt) { return static_cast<unsigned char>(ABytes.at(AAt)); };
+  EXPECT_EQ(byte(100), 0x05) << "the schema fits its first page: no page of it to zero";
+  const size_t page = (size_t{byte(108)} << 24) | (size_t{byte(109)} << 16) | (size_t{byte(110)} << 8) | byte(111);
+  std::string damaged = ABytes;
+  damaged.replace((page - 1) * kPage, kPage, std::string(kPage, '\0'));
+  return damaged;
+};
 
 TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
   enum TFile { fLearner, fDeck };
@@ -52,6 +63,8 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
        "Learner database {file}: not a database (file is not a database)" + remade + noBackup},
       {"learner database that is a text file", fLearner, hBoth, TextFile,
        "Learner database {file}: not a database (file is not a database)" + remade + restore},
+      {"learner database whose schema cannot be read", fLearner, hBoth, SchemaPageZeroed,
+       "Learner database {file}: damaged (database disk image is malformed)" + remade + restore},
       {"missing deck", fDeck, hNone, Removed, "Deck {file}: missing (unable to open database file)"},
       {"deck of random bytes", fDeck, hNone, RandomFile, "Deck {file}: not a database (file is not a database)"},
       {"truncated deck", fDeck, hNone, Halved, "Deck {file}: damaged (database disk image is malformed)"},
@@ -75,6 +88,8 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
       TTempFolder::WriteBytes(file, *damaged);
     else
       std::filesystem::remove(file);
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const std::vector<std::string> besides = TTempFolder::Names(folder);
 
     std::string expected = c.Expected;
     for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{file}", file},
@@ -86,6 +101,8 @@ TEST_F(StudyStoresTest, EachDamagedFileFailsWithItsOwnErrorAndIsLeftAsItWas) {
       EXPECT_TRUE(TTempFolder::ReadBytes(file) == *damaged) << "the damaged file was written";
     else
       EXPECT_FALSE(TTempFolder::Exists(file));
+    // Nothing made beside it either: a log or index the engine leaves stays.
+    EXPECT_EQ(TTempFolder::Names(folder), besides);
 
     // The deck put back for the next case.
     if (c.File == fDeck) TTempFolder::WriteBytes(file, original);

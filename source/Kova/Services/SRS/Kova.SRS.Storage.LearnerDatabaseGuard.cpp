@@ -262,6 +262,13 @@ void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::str
       problem = "another folder's (" + other + ")";
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
+    // No database at all is named so by the open that follows, which makes
+    // nothing beside such a file. A schema that cannot be read is damage,
+    // found here: that open would leave the engine's files beside it.
+    if (!e.IsNotADatabase()) {
+      problem = "damaged (" + TDatabasePageCheck::FaultOf(e) + ")";
+      lines = HoldsLines(AEventLog);
+    }
   }
   if (problem.empty()) return;
   Refuse(ADatabase,

@@ -189,6 +189,11 @@ bool EDatabaseError::IsDamagedFile() const {
   return (ResultCode & 0xff) == SQLITE_NOTADB || (ResultCode & 0xff) == SQLITE_CORRUPT;
 }
 
+bool EDatabaseError::IsNotADatabase() const {
+  KOVA_TRACK();
+  return (ResultCode & 0xff) == SQLITE_NOTADB;
+}
+
 bool EDatabaseError::IsDiskFull() const {
   KOVA_TRACK();
   return MeansDiskFull(ResultCode, SystemError);

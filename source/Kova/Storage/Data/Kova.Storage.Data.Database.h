@@ -76,6 +76,8 @@ public:
   static std::string AboutFile(const std::string& ALabel, const std::string& APath, const std::string& AText);
   // The file is no database, or a damaged one.
   bool IsDamagedFile() const;
+  // The file is no database at all: its header is not a database's.
+  bool IsNotADatabase() const;
   // The disk, or the user's share of it, is full.
   bool IsDiskFull() const;
   // Another connection held the lock the engine waited for, up to the busy time-out.

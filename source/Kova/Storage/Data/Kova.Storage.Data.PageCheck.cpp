@@ -18,7 +18,7 @@ std::string FirstFault(TDatabaseConnection& AConnection, const std::string& ASch
     found = check.Next() ? check.Value(0).AsText() : std::string();
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
-    return sqlite3_errstr(e.ResultCode);
+    return TDatabasePageCheck::FaultOf(e);
   }
   if (found == "ok") return {};
   // The engine heads what it finds with the schema's name and a line break.
@@ -36,6 +36,11 @@ std::string TDatabasePageCheck::PagesFault(TDatabaseConnection& AConnection, con
 std::string TDatabasePageCheck::RowsFault(TDatabaseConnection& AConnection, const std::string& ASchema) {
   KOVA_TRACK();
   return FirstFault(AConnection, ASchema, "integrity_check");
+}
+
+std::string TDatabasePageCheck::FaultOf(const EDatabaseError& AError) {
+  KOVA_TRACK();
+  return sqlite3_errstr(AError.ResultCode);
 }
 
 }  // namespace Kova

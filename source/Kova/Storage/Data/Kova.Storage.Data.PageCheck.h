@@ -5,6 +5,7 @@
 
 namespace Kova {
 
+class EDatabaseError;
 class TDatabaseConnection;
 
 class TDatabasePageCheck {
@@ -19,6 +20,9 @@ public:
   // PagesFault, and every index held to its table's rows (the engine's
   // integrity check): for what a leftover makes of pages of two times.
   static std::string RowsFault(TDatabaseConnection& AConnection, const std::string& ASchema);
+  // What an error of a damaged file says of it, in the engine's words
+  // ("database disk image is malformed"), as the checks above say it.
+  static std::string FaultOf(const EDatabaseError& AError);
 };
 
 }  // namespace Kova
