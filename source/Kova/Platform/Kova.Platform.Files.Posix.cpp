@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "Kova.Platform.Files.h"
@@ -134,18 +135,25 @@ bool DirectoryExists(const std::string& path) {
 }
 
 std::string ReadFile(const std::string& path) {
+  return ReadFileRange(path, 0, std::numeric_limits<int64_t>::max());
+}
+
+std::string ReadFileRange(const std::string& path, int64_t offset, int64_t length) {
   TDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) RaiseErrno(errno);
   std::string content;
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+  while (length > 0) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(length, sizeof buffer));
+    const ssize_t got = pread(fd.Get(), buffer, want, static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       RaiseErrno(errno);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<size_t>(got));
+    offset += got;
+    length -= got;
   }
   return content;
 }

@@ -1,5 +1,8 @@
 #include "Kova.Platform.Windows.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "Kova.Platform.Exception.h"
 #include "Kova.Platform.Files.h"
 #include "Kova.Platform.ScopeGuard.h"
@@ -172,16 +175,30 @@ bool DirectoryExists(const std::string& path) {
 }
 
 std::string ReadFile(const std::string& path) {
+  return ReadFileRange(path, 0, std::numeric_limits<int64_t>::max());
+}
+
+std::string ReadFileRange(const std::string& path, int64_t offset, int64_t length) {
   THandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) RaiseLastError();
   std::string content;
   char buffer[65536];
-  for (;;) {
+  while (length > 0) {
+    // The offset rides with each read: no file pointer to keep.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
     DWORD got = 0;
-    if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) RaiseLastError();
+    const DWORD want = static_cast<DWORD>(std::min<int64_t>(length, sizeof buffer));
+    if (!::ReadFile(file.Get(), buffer, want, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      RaiseLastError();
+    }
     if (got == 0) break;
     content.append(buffer, got);
+    offset += got;
+    length -= got;
   }
   return content;
 }

@@ -105,6 +105,9 @@ bool FileExists(const std::string& path);
 // A folder is there, links followed.
 bool DirectoryExists(const std::string& path);
 std::string ReadFile(const std::string& path);
+// Up to length bytes from offset on: fewer where the file ends first, none
+// past its end. For one line of a big file.
+std::string ReadFileRange(const std::string& path, int64_t offset, int64_t length);
 // Creates or truncates the file, writes the bytes and has them on disk before
 // it returns.
 void WriteFileFlushed(const std::string& path, std::string_view bytes);

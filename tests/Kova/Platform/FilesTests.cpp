@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "Kova.Platform.Files.h"
@@ -44,6 +45,37 @@ TEST(WholeFileWrites, ATargetNameOf250BytesIsWrittenAndReplaced) {
     EXPECT_EQ(PlatformFiles::ReadFile(target), bytes);
     EXPECT_EQ(PlatformFiles::ListFolder(Platform(temp), "*", false), std::vector<std::string>{name});
   }
+}
+
+// A range is read from its offset on, across the reads' 64 KiB steps, and
+// stops where the file ends; the whole file reads as before.
+TEST(FileReads, ARangeReadsFromItsOffsetToItsLengthOrTheFilesEnd) {
+  TTempFolder temp;
+  const std::string path = temp / "lines.jsonl";
+  std::string bytes;
+  for (int i = 0; bytes.size() < 200000; ++i) bytes += "{\"line\":" + std::to_string(i) + "}\r\n";
+  PlatformFiles::WriteFileFlushed(path, bytes);
+  const auto size = static_cast<int64_t>(bytes.size());
+  struct TCase {
+    const char* Name;
+    int64_t Offset;
+    int64_t Length;
+  };
+  const TCase cases[] = {
+      {"a line at the start", 0, 12},
+      {"across a step", 65530, 100},
+      {"longer than a step", 1000, 150000},
+      {"past the end", size - 5, 100},
+      {"wholly past the end", size + 10, 4},
+      {"a length no file has", 7, std::numeric_limits<int64_t>::max() - 7},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t from = static_cast<size_t>(std::min(c.Offset, size));
+    EXPECT_EQ(PlatformFiles::ReadFileRange(path, c.Offset, c.Length),
+              bytes.substr(from, static_cast<size_t>(std::min(c.Length, size - static_cast<int64_t>(from)))));
+  }
+  EXPECT_EQ(PlatformFiles::ReadFile(path), bytes);
 }
 
 // What a killed write leaves is found by its target's mask, and nothing else is.

@@ -158,6 +158,12 @@ TBytes TStandardFileOperations::ReadBinaryFile(const std::string& APath) {
   return TBytes(content.begin(), content.end());
 }
 
+TBytes TStandardFileOperations::ReadBinaryRange(const std::string& APath, int64_t AOffset, int64_t ALength) {
+  KOVA_TRACK();
+  const std::string content = PlatformFiles::ReadFileRange(ExistingEntry(APath), AOffset, ALength);
+  return TBytes(content.begin(), content.end());
+}
+
 void TStandardFileOperations::WriteBinaryFile(const std::string& APath, const TBytes& AContent) {
   KOVA_TRACK();
   WriteWholeFile(APath, AsText(AContent));

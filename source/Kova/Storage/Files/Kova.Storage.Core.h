@@ -39,6 +39,8 @@ public:
   virtual void WriteTextFile(const std::string& APath, const std::string& AContent,
                              const TEncoding* AEncoding = nullptr) = 0;
   virtual TBytes ReadBinaryFile(const std::string& APath) = 0;
+  // Up to ALength bytes from AOffset on; fewer where the file ends first.
+  virtual TBytes ReadBinaryRange(const std::string& APath, int64_t AOffset, int64_t ALength) = 0;
   virtual void WriteBinaryFile(const std::string& APath, const TBytes& AContent) = 0;
   virtual void DeleteFile(const std::string& APath) = 0;
   virtual void CopyFile(const std::string& ASource, const std::string& ADest) = 0;
@@ -86,6 +88,7 @@ public:
   void WriteTextFile(const std::string& APath, const std::string& AContent,
                      const TEncoding* AEncoding = nullptr) override;
   TBytes ReadBinaryFile(const std::string& APath) override;
+  TBytes ReadBinaryRange(const std::string& APath, int64_t AOffset, int64_t ALength) override;
   void WriteBinaryFile(const std::string& APath, const TBytes& AContent) override;
   void DeleteFile(const std::string& APath) override;
   void CopyFile(const std::string& ASource, const std::string& ADest) override;

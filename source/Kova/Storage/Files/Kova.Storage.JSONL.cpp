@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -637,25 +638,39 @@ std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) 
   // A name read from elsewhere is one of the log's own or none: no other file is read.
   if (!ASpot.File.empty() && !IsPlainSegmentName(ASpot.File)) return {};
   // By the spot's name alone: no listing, so the start's listing still serves the first replay.
+  // A plain file is read around the line alone: the current file may be long.
   TBytes bytes;
+  TStorageLineSpot at = ASpot;
   const std::string plain = FFileOps->CombinePath(FFolderPath, ASpot.File);
   bool named = !ASpot.File.empty();
   if (named && FFileOps->FileExists(plain + ".gz"))
     bytes = ReadCompressed(ASpot.File + ".gz", FFileOps->ReadBinaryFile(plain + ".gz"));
   else if (named && FFileOps->FileExists(plain))
-    bytes = FFileOps->ReadBinaryFile(plain);
+    bytes = AroundTheLine(plain, ASpot, at);
   else if (named = false; FCurrentFile->Exists())
-    bytes = FCurrentFile->ReadBytes();
-  if (!named && ASpot.File != FNextSegment && !WholeLineAt(TextOf(bytes), ASpot)) {
+    bytes = AroundTheLine(FCurrentFile->GetPath(), ASpot, at);
+  if (!named && ASpot.File != FNextSegment && !WholeLineAt(TextOf(bytes), at)) {
     // The start's listing, while no segment changed since, still serves the first replay.
     const bool listed = FStartListing && FListingChanges == SegmentChanges();
     const std::vector<std::pair<std::string, TKovaFile*>> segments =
         SegmentsIn(listed ? *FStartListing : ListFolder());
-    MovedSpotSegment(segments, ASpot, bytes);
+    if (MovedSpotSegment(segments, ASpot, bytes) != segments.end()) at = ASpot;
   }
   const std::string_view text = TextOf(bytes);
-  if (!WholeLineAt(text, ASpot)) return {};
-  return std::string(text.substr(static_cast<size_t>(ASpot.Offset), static_cast<size_t>(ASpot.Length) - 2));
+  if (!WholeLineAt(text, at)) return {};
+  return std::string(text.substr(static_cast<size_t>(at.Offset), static_cast<size_t>(at.Length) - 2));
+}
+
+TBytes TStorageJSONLRotatingLineLog::AroundTheLine(const std::string& APath, const TStorageLineSpot& ASpot,
+                                                   TStorageLineSpot& AAt) {
+  KOVA_TRACK();
+  // Numbers no file could hold read nothing, which holds no line.
+  if (ASpot.Offset < 0 || ASpot.Length < 2 || ASpot.Offset > std::numeric_limits<int64_t>::max() - ASpot.Length)
+    return {};
+  // The byte before the line tells that a line starts there.
+  const int64_t from = ASpot.Offset > 0 ? ASpot.Offset - 1 : 0;
+  AAt = {ASpot.File, ASpot.Offset - from, ASpot.Length};
+  return FFileOps->ReadBinaryRange(APath, from, ASpot.Offset + ASpot.Length - from);
 }
 
 std::vector<std::pair<std::string, TKovaFile*>>::const_iterator TStorageJSONLRotatingLineLog::MovedSpotSegment(

@@ -181,6 +181,9 @@ private:
   // under a name of its own), its bytes then in ABytes; else ASegments' end.
   std::vector<std::pair<std::string, TKovaFile*>>::const_iterator MovedSpotSegment(
       const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes);
+  // The bytes of the plain file APath around ASpot's line: the line and the
+  // byte before it; AAt: the line's spot within them.
+  TBytes AroundTheLine(const std::string& APath, const TStorageLineSpot& ASpot, TStorageLineSpot& AAt);
   // A segment file's name, size and time of last write, in one text.
   std::string SegmentKey(const std::string& APath);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
