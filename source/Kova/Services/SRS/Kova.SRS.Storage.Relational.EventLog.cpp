@@ -46,7 +46,7 @@ bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_typ
 // gone. A copy of the folder gives every file a new time, not a new size.
 // Empty when there is none.
 std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter) {
-  // "<name>|<size>|<time>"; a plain name alone was never read back.
+  // "<name>|<size>|<time>"; a plain segment's "<name>|<size>" the log checks itself.
   const auto sized = [](const std::string& AKey) { return AKey.substr(0, AKey.rfind('|') + 1); };
   for (const std::string& key : AAfter) {
     const size_t bar = key.find('|');

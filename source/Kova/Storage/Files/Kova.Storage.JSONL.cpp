@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -87,6 +88,30 @@ bool HoldsKeyOf(const TStorageSegmentKeys& AKeys, const std::string& AName) {
   return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
     return SameText(PlainName(AKey.substr(0, AKey.find('|'))), PlainName(AName));
   });
+}
+
+// A plain segment's key: its name and size. Its lines only grow until it is
+// gzipped, so a smaller size later means lines a cut took.
+std::string PlainKey(const std::string& AName, int64_t ASize) { return AName + "|" + std::to_string(ASize); }
+
+// AKey is a key of the plain segment named APlain: its name alone (as keys
+// were once given) or its name and size.
+bool IsPlainKeyOf(const std::string& AKey, const std::string& APlain) {
+  return SameText(AKey.substr(0, AKey.find('|')), APlain);
+}
+
+// The size AKeys give the plain segment of AName (plain or .gz) when they
+// took it in by a plain key; -1 when they did not.
+int64_t PlainSizeTakenIn(const TStorageSegmentKeys& AKeys, const std::string& AName) {
+  const std::string plain = PlainName(AName);
+  for (const std::string& key : AKeys) {
+    const size_t bar = key.find('|');
+    if (bar == std::string::npos || key.find('|', bar + 1) != std::string::npos || !IsPlainKeyOf(key, plain)) continue;
+    int64_t size = -1;
+    std::from_chars(key.data() + bar + 1, key.data() + key.size(), size);
+    return size;
+  }
+  return -1;
 }
 
 // A file's bytes as text, without a copy.
@@ -348,16 +373,17 @@ void TStorageJSONLRotatingLineLog::RotateIfNeeded() {
   // A failed move changes nothing, so the next append tries again. The moved
   // segment holds every line, compressed or not: the compression waits for
   // the worker, and its failure costs no line.
+  const int64_t size = FFileOps->GetFileSize(FBasePath);
   FFileOps->MoveFile(FBasePath, FFileOps->CombinePath(FFolderPath, FNextSegment));
   // A disk that writes in any order could keep the new file the next line
   // makes and lose the move, and the moved lines with it.
   FFileOps->SyncFolder(FFolderPath);
   ++SegmentChanges();
   {
-    // Handed out by name until its .gz is read back: a start that then misses
-    // it knows that lines are gone.
+    // Handed out by name and size until its .gz is read back: a start that
+    // then misses it, or finds fewer lines in it, knows that lines are gone.
     const std::lock_guard<std::mutex> made(FMadeLock);
-    FMade.insert(FNextSegment);
+    FMade.insert(PlainKey(FNextSegment, size));
   }
   FNextSegment = BuildSegmentName();
   FLineCount = 0;
@@ -434,7 +460,7 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
       std::string key = SegmentKey(packedPath);
       const std::lock_guard<std::mutex> made(FMadeLock);
-      FMade.erase(FFileOps->GetFileName(APath));
+      std::erase_if(FMade, [&](const std::string& AMade) { return IsPlainKeyOf(AMade, FFileOps->GetFileName(APath)); });
       FMade.insert(std::move(key));
     }
   }
@@ -601,8 +627,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   TStorageSegmentKeys takenIn;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->first, ".gz");
-    // A plain segment by its name alone.
-    std::string key = packed ? SegmentKey(segment->second->GetPath()) : segment->first;
+    std::string key = packed ? SegmentKey(segment->second->GetPath())
+                             : PlainKey(segment->first, FFileOps->GetFileSize(segment->second->GetPath()));
     // One text at a time besides the spot's file's: a start far behind holds no more.
     TBytes bytes;
     if (segment == spotFile) {
@@ -621,6 +647,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
         takenIn.insert(std::move(key));
         continue;
       }
+      // Taken in while plain, with more lines than it holds now: a cut took them.
+      if (spotted && static_cast<int64_t>(bytes.size()) < PlainSizeTakenIn(ATakenIn, segment->first)) return false;
       if (spotted && segment < spotFile && !LinesStandWhole(TextOf(bytes), AWhole)) return false;
     }
     VisitLines(TextOf(bytes), PlainName(segment->first), AVisit);
@@ -710,7 +738,8 @@ bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& ARe
   if (FMade.empty()) return false;
   // A segment's key takes the place of the name its rotation handed out.
   for (const std::string& key : FMade)
-    if (const size_t bar = key.find('|'); bar != std::string::npos) AReadable.erase(PlainName(key.substr(0, bar)));
+    if (const std::string head = key.substr(0, key.find('|')); EndsWithText(head, ".gz"))
+      std::erase_if(AReadable, [&](const std::string& AKey) { return IsPlainKeyOf(AKey, PlainName(head)); });
   AReadable.merge(FMade);
   FMade.clear();
   return true;

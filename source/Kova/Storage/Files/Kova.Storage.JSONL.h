@@ -47,8 +47,10 @@
 //   write) the caller holds is not read, as a segment never changes once
 //   written, except the spot's own; the worker reads back each segment it
 //   writes and hands out its key (TakeReadableSegments). A rotation hands out
-//   the moved segment's plain name until then, and a replay gives back a
-//   plain segment's name as its key; a replay that holds gives back the keys
+//   the moved segment's plain name and size until then, and a replay gives
+//   back a plain segment's name and size as its key: one taken in so that
+//   now holds fewer bytes, plain or gzipped, lost lines to a cut, and fails
+//   a replay from a spot as a gone one does; a replay that holds gives back the keys
 //   of every segment skipped or read, one that fails the caller's as they
 //   were. A spot is looked for in the segment of its name, or with none in
 //   the current file; the replay fails, visiting nothing, when no whole line

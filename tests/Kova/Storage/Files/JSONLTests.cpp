@@ -897,7 +897,8 @@ TEST_F(JSONLog, AReplayWithoutASpotVisitsWhatItCanRead) {
       {"none taken in", {}, {"a", "b", "c", "d", "h", "e"}},
   };
   TStorageSegmentKeys readable = made;
-  readable.insert(holed);
+  // A plain segment by its name and size.
+  readable.insert(holed + "|8");
   const TFileSizeAndDate stamp = TStandardFileOperations().GetFileSizeAndModifiedDate(Temp / damaged);
   readable.insert(damaged + "|" + std::to_string(stamp.Size) + "|" + std::to_string(DateTimeToUnixMillis(stamp.ModifiedDate)));
   for (const auto& c : cases) {
@@ -1222,6 +1223,60 @@ TEST_F(JSONLog, AReplayFromASpotNoticesAMissingSegment) {
     EXPECT_EQ(there.size(), 1u);
     takenIn = there;
     EXPECT_EQ(from(), std::vector<std::string>{"e"});
+  }
+}
+
+// A segment taken in while still plain, then cut at a line end (a file
+// system that keeps the size of its last metadata commit), lost lines the
+// caller took in, also once it is gzipped as the next sweep does: a replay
+// from a later spot visits nothing. The same segment gzipped whole is read
+// as any new file.
+TEST_F(JSONLog, AReplayFromASpotNoticesAPlainSegmentCutAfterItWasTakenIn) {
+  const struct {
+    const char* Name;
+    bool Cut;
+    bool Gzipped;
+    bool Noticed;
+  } cases[] = {
+      {"cut, still plain", true, false, true},
+      {"cut, then gzipped", true, true, true},
+      {"gzipped whole", false, true, false},
+  };
+  int32_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string base = "plain" + std::to_string(++n) + ".jsonl";
+    TStorageJSONLRotatingLineLog* log = Log(2, base);
+    for (const char* line : {"a", "b", "c"}) log->AppendLine(line);
+    Settle(log);
+    Ops->FailGzWrites = true;
+    log->AppendLine("d");
+    const TStorageLineSpot e = log->AppendLine("e");
+    Settle(log);
+    Ops->FailGzWrites = false;
+    TStorageSegmentKeys takenIn;
+    log->TakeReadableSegments(takenIn);
+    const auto from = [&] { return From(log, e, takenIn); };
+    ASSERT_EQ(from(), std::vector<std::string>{"e"});
+    std::vector<std::string> plain = Segments(base);
+    std::erase_if(plain, [&](const std::string& AName) { return !AName.ends_with(base); });
+    ASSERT_EQ(plain.size(), 1u);
+    const std::string path = Temp / plain[0];
+    const std::string text = c.Cut ? "c\r\n" : "c\r\nd\r\n";
+    ASSERT_EQ(TTempFolder::ReadBytes(path), "c\r\nd\r\n");
+    TTempFolder::WriteBytes(path, text);
+    if (c.Gzipped) {
+      TTempFolder::WriteBytes(path + ".gz", GzipBytes(text));
+      std::filesystem::remove(path);
+    }
+    const TStorageSegmentKeys given = takenIn;
+    if (c.Noticed) {
+      EXPECT_EQ(from(), std::nullopt);
+      EXPECT_TRUE(Visits.empty());
+      EXPECT_EQ(takenIn, given);
+    } else {
+      EXPECT_EQ(from(), (std::vector<std::string>{"c", "d", "e"}));
+    }
   }
 }
 
