@@ -8,6 +8,7 @@
 namespace Kova {
 
 bool TSRSPaceWindow::MayTellPace(const TSRSEventOutline& AEvent, const std::string& ADeckId) {
+  KOVA_TRACK();
   // The flags go first, as they turn most events away for less.
   return AEvent.IsFirstShowingToday && !AEvent.IsDopamineCard && AEvent.TotalExposuresBefore != 0 &&
          SameText(AEvent.DeckId, ADeckId);
@@ -15,6 +16,7 @@ bool TSRSPaceWindow::MayTellPace(const TSRSEventOutline& AEvent, const std::stri
 
 bool TSRSPaceWindow::TakePace(int32_t AResponseTimeMs, int32_t AMinMs, int32_t ACeilingMs,
                               std::deque<int32_t>& ATimes) {
+  KOVA_TRACK();
   if (AResponseTimeMs < AMinMs || AResponseTimeMs > ACeilingMs) return true;
   ATimes.push_front(AResponseTimeMs);
   return ATimes.size() < kPaces;
@@ -60,6 +62,7 @@ void TSRSPaceWindow::Add(const TSRSAnswerEvent& AEvent) {
 }
 
 TSRSPaceWindow::TDeckWindow* TSRSPaceWindow::Find(const std::string& AUserId, const std::string& ADeckId) {
+  KOVA_TRACK();
   for (TDeckWindow& window : FWindows)
     if (window.UserId == AUserId && window.DeckId == ADeckId) return &window;
   return nullptr;

@@ -59,8 +59,6 @@ bool ChangedSince(const std::vector<TFileStamp>& ABefore, const std::string& ADa
                      [](const TFileStamp& AStamp) { return AStamp.first < 0; });
 }
 
-// Only a backup holding answers gives the learner's data back.
-std::vector<TBackupInfo> BackupsIn(TKovaFolder* AFolder) { return TSRSAnswerBackups::List(AFolder); }
 
 // Reads the log whole: only on the way to a refusal, or for a database made again.
 bool HoldsLines(IStorageLineLog& ALog) {
@@ -134,14 +132,13 @@ std::string NotTakenIn(const std::vector<std::string>& ALeftovers) {
 // restore it from. Every refusal says it so.
 [[noreturn]] void Refuse(const std::string& ADatabase, const std::string& AProblem, const std::string& ALeft,
                          const std::vector<std::string>& ALeftovers, bool ALines, TKovaFolder* ABackups) {
-  const std::vector<TBackupInfo> found = BackupsIn(ABackups);
-  const auto newest = std::max_element(found.begin(), found.end(), [](const TBackupInfo& a, const TBackupInfo& b) {
-    return a.BackupDate != b.BackupDate ? a.BackupDate < b.BackupDate : a.Filename < b.Filename;
-  });
+  // Only a backup holding answers gives the learner's data back; the newest comes first.
+  const std::vector<TBackupInfo> found = TSRSAnswerBackups::List(ABackups);
   const std::string restore =
-      newest == found.end()
+      found.empty()
           ? "there is no backup in " + ABackups->GetPath() + " to restore it from"
-          : "the newest backup to restore it from is " + ABackups->GetPath() + PlatformFiles::PathDelim + newest->Filename;
+          : "the newest backup to restore it from is " + ABackups->GetPath() + PlatformFiles::PathDelim +
+                found.front().Filename;
   // A missing file has nothing to move away.
   const std::string makesAgain =
       ALines && PlatformFiles::FileSize(ADatabase) >= 0

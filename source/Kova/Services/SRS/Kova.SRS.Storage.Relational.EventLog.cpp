@@ -7,6 +7,7 @@
 #include "Kova.Dev.Logger.h"
 #include "Kova.Platform.Assert.h"
 #include "Kova.Platform.Exception.h"
+#include "Kova.Platform.MD5.h"
 #include "Kova.Platform.ScopeGuard.h"
 #include "Kova.Platform.Strings.h"
 #include "Kova.SRS.Storage.EventLines.h"
@@ -14,6 +15,7 @@
 #include "Kova.SRS.Storage.Relational.h"
 #include "Kova.SRS.Storage.ReplayOrder.h"
 #include "Kova.SRS.Storage.Rows.h"
+#include "Kova.Storage.JSONL.h"
 #include "Kova.Storage.Data.Relational.h"
 #include "zorit.tracking.h"
 
@@ -41,31 +43,9 @@ constexpr size_t NamedCards = 20;
 
 bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
 
-// The name of a segment that ABefore holds by its key and AAfter by one of
-// another size: a segment never changes once written, so lines of it may be
-// gone. A copy of the folder gives every file a new time, not a new size.
-// Empty when there is none.
-std::string ChangedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter) {
-  // "<name>|<size>|<time>"; a plain segment's "<name>|<size>" the log checks itself.
-  const auto sized = [](const std::string& AKey) { return AKey.substr(0, AKey.rfind('|') + 1); };
-  for (const std::string& key : AAfter) {
-    const size_t bar = key.find('|');
-    if (bar == std::string::npos || ABefore.contains(key)) continue;
-    const std::string head = key.substr(0, bar + 1);
-    const auto before = ABefore.lower_bound(head);
-    if (before != ABefore.end() && before->starts_with(head) && sized(*before) != sized(key))
-      return key.substr(0, bar);
-  }
-  return {};
-}
-
-// A short name of a line's bytes that stays the same from run to run
-// (64-bit FNV-1a, in hex): how the level row knows the torn lines of its file.
-std::string LineDigest(std::string_view ALine) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (const char c : ALine) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  return Format("%016llx", static_cast<unsigned long long>(hash));
-}
+// A short name of a line's bytes that stays the same from run to run: how
+// the level row knows the torn lines of its file.
+std::string LineDigest(std::string_view ALine) { return MD5Hex(ALine); }
 
 // The digests a level row's text holds, one a line.
 std::set<std::string> DigestsOf(const std::string& AText) {
@@ -118,11 +98,9 @@ public:
   // Takes in the lines waiting, in the log's order.
   void Flush() {
     KOVA_TRACK();
-    std::vector<std::string> answerIds, overrideIds;
-    for (const TWaitingLine& waiting : FWaiting)
-      (IsOverrideLine(waiting.Line) ? overrideIds : answerIds).push_back(waiting.Id);
-    std::unordered_set<std::string> stored = FAdapter.EventRowsAmong(answerIds, false);
-    stored.merge(FAdapter.EventRowsAmong(overrideIds, true));
+    TLineIds waitingIds;
+    for (const TWaitingLine& waiting : FWaiting) waitingIds.emplace_back(waiting.Line, waiting.Id);
+    std::unordered_set<std::string> stored = StoredAmong(waitingIds);
     for (const TWaitingLine& waiting : FWaiting) {
       Last = waiting.Spot;
       LastId = waiting.Id;
@@ -167,10 +145,14 @@ public:
                            std::string("SELECT event_uuid, line FROM ") + KeptLinesTable + " ORDER BY rowid");
       while (query.Next()) kept.emplace_back(query.Value(0).AsText(), query.Value(1).AsText());
     }
+    TLineIds keptIds;
     for (const auto& [id, line] : kept) {
       FKept.insert(id);
-      if (!FAdapter.EventRowsAmong({id}, IsOverrideLine(line)).empty() ||
-          (FSink && BringBackLine(line, {KeptLinesTable, 0, 0}) != sbKeptForLater)) {
+      keptIds.emplace_back(line, id);
+    }
+    const std::unordered_set<std::string> stored = StoredAmong(keptIds);
+    for (const auto& [id, line] : kept) {
+      if (stored.contains(id) || (FSink && BringBackLine(line, {KeptLinesTable, 0, 0}) != sbKeptForLater)) {
         TDatabaseQuery drop(FAdapter.UserConnection(),
                             std::string("DELETE FROM ") + KeptLinesTable + " WHERE event_uuid = :event");
         drop.Bind("event", id);
@@ -194,6 +176,19 @@ public:
   std::set<std::string> KnownTorn;
 
 private:
+  // Lines, each with its event id.
+  using TLineIds = std::vector<std::pair<std::string_view, std::string_view>>;
+
+  // The events among ALines that have a row: one query a table.
+  std::unordered_set<std::string> StoredAmong(const TLineIds& ALines) {
+    KOVA_TRACK();
+    std::vector<std::string> answerIds, overrideIds;
+    for (const auto& [line, id] : ALines) (IsOverrideLine(line) ? overrideIds : answerIds).emplace_back(id);
+    std::unordered_set<std::string> stored = FAdapter.EventRowsAmong(answerIds, false);
+    stored.merge(FAdapter.EventRowsAmong(overrideIds, true));
+    return stored;
+  }
+
   struct TWaitingLine {
     std::string Line;
     TStorageLineSpot Spot;
@@ -408,7 +403,8 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink) {
       pass.Flush();
       FTakenInChanged = takenIn != stored;
       // The only lines of rows below the level may have stood in it.
-      if (const std::string changed = known && FTakenInChanged ? ChangedSegment(stored, takenIn) : std::string();
+      if (const std::string changed =
+              known && FTakenInChanged ? TStorageJSONL::ResizedSegment(stored, takenIn) : std::string();
           !changed.empty()) {
         DevLogger->Log(Format("TSRSRelationalStorageAdapter: the event log's segment %s changed after it was taken "
                               "in; every row is checked against every line",

@@ -101,17 +101,16 @@ bool IsPlainKeyOf(const std::string& AKey, const std::string& APlain) {
 }
 
 // The size AKeys give the plain segment of AName (plain or .gz) when they
-// took it in by a plain key; -1 when they did not.
+// took it in by its plain key; -1 when they did not. One look in the sorted
+// keys: a start over many new segments asks it for each.
 int64_t PlainSizeTakenIn(const TStorageSegmentKeys& AKeys, const std::string& AName) {
-  const std::string plain = PlainName(AName);
-  for (const std::string& key : AKeys) {
-    const size_t bar = key.find('|');
-    if (bar == std::string::npos || key.find('|', bar + 1) != std::string::npos || !IsPlainKeyOf(key, plain)) continue;
-    int64_t size = -1;
-    std::from_chars(key.data() + bar + 1, key.data() + key.size(), size);
-    return size;
-  }
-  return -1;
+  const std::string head = PlainName(AName) + "|";
+  const auto key = AKeys.lower_bound(head);
+  if (key == AKeys.end() || !key->starts_with(head)) return -1;
+  const char* end = key->data() + key->size();
+  int64_t size = -1;
+  const auto read = std::from_chars(key->data() + head.size(), end, size);
+  return read.ec == std::errc() && read.ptr == end ? size : -1;
 }
 
 // A file's bytes as text, without a copy.
@@ -460,7 +459,8 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
       std::string key = SegmentKey(packedPath);
       const std::lock_guard<std::mutex> made(FMadeLock);
-      std::erase_if(FMade, [&](const std::string& AMade) { return IsPlainKeyOf(AMade, FFileOps->GetFileName(APath)); });
+      const std::string plain = FFileOps->GetFileName(APath);
+      std::erase_if(FMade, [&](const std::string& AMade) { return IsPlainKeyOf(AMade, plain); });
       FMade.insert(std::move(key));
     }
   }
@@ -779,6 +779,21 @@ IStorageLineLog* TStorageJSONL::CreateRotatingLineLog(TKovaObject* AOwner, TKova
                                                       const std::string& ADeviceId, int32_t AMaxLines) {
   KOVA_TRACK();
   return New<TStorageJSONLRotatingLineLog>(AOwner, AFile, ADeviceId, AMaxLines);
+}
+
+std::string TStorageJSONL::ResizedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter) {
+  KOVA_TRACK();
+  // "<name>|<size>|<time>"; a plain segment's "<name>|<size>" the replay checks itself.
+  const auto sized = [](const std::string& AKey) { return AKey.substr(0, AKey.rfind('|') + 1); };
+  for (const std::string& key : AAfter) {
+    const size_t bar = key.find('|');
+    if (bar == std::string::npos || ABefore.contains(key)) continue;
+    const std::string head = key.substr(0, bar + 1);
+    const auto before = ABefore.lower_bound(head);
+    if (before != ABefore.end() && before->starts_with(head) && sized(*before) != sized(key))
+      return key.substr(0, bar);
+  }
+  return {};
 }
 
 }  // namespace Kova

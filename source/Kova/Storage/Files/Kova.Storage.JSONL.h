@@ -251,6 +251,11 @@ public:
   // The log belongs to AOwner.
   static IStorageLineLog* CreateRotatingLineLog(TKovaObject* AOwner, TKovaFile* AFile, const std::string& ADeviceId,
                                                 int32_t AMaxLines);
+  // The name of a .gz segment that ABefore holds by its key and AAfter by a
+  // key of another size: a segment never changes once written, so lines of
+  // it may be gone. A copy of the folder gives every file a new time, not a
+  // new size. Empty when there is none.
+  static std::string ResizedSegment(const TStorageSegmentKeys& ABefore, const TStorageSegmentKeys& AAfter);
 };
 
 }  // namespace Kova

@@ -59,7 +59,7 @@ using TStorageLineVisitor = std::function<void(const std::string& ALine, const T
 
 // Segments of a line log taken in whole, each by a key that any change of
 // its file changes (name, size and time of last write), or, for one still
-// plain or not yet read back, by its plain name alone.
+// plain or not yet read back, by its plain name and size.
 using TStorageSegmentKeys = std::set<std::string>;
 
 class IStorageLineLog {
@@ -89,8 +89,8 @@ public:
   // there. Reads only the file the spot names.
   virtual std::string LineAt(const TStorageLineSpot& ASpot) = 0;
   // Adds to AReadable the keys of the segments the log has made and read
-  // back whole since the last call, each in place of its name, and the names
-  // of those made and not yet read back; false when there are none.
+  // back whole since the last call, each in place of its plain key, and the
+  // plain keys of those made and not yet read back; false when there are none.
   virtual bool TakeReadableSegments(TStorageSegmentKeys& AReadable) = 0;
 
 protected:
