@@ -201,7 +201,7 @@ intptr_t TWinRuntime::TrayWndProc(void* AWindow, uint32_t AMessage, uintptr_t wP
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       if (data && data->dwData == ActivationRequest) {
         // The sender waits for the answer alone; the activation may wait for a busy step.
-        if (auto* theater = dynamic_cast<TWinTheater*>(GetTheater()))
+        if (TTheater* theater = GetTheater())
           theater->RunWhenNotBusy([this] { HandleActivationRequest(); });
         else
           HandleActivationRequest();

@@ -234,6 +234,11 @@ bool TTheater::TakeScreenshot(const std::string& AIdentifier, const std::string&
 
 void TTheater::RepaintWhileBusy() { KOVA_TRACK(); }
 
+void TTheater::RunWhenNotBusy(std::function<void()> AProc) {
+  KOVA_TRACK();
+  AProc();
+}
+
 void TTheater::DropQueuedInput() { KOVA_TRACK(); }
 
 KovaPoints TTheater::ClientWidth() const {

@@ -15,6 +15,7 @@
 //  - Operations that need a real window raise ENotImplemented here, answer 0
 //    or do nothing; the platform theater overrides them.
 // Main thread only.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,6 +169,9 @@ public:
   // painted, now, and takes nothing else meanwhile (no input, timer or posted
   // procedure runs). Nothing here.
   virtual void RepaintWhileBusy();
+  // Runs AProc now or, asked from inside RepaintWhileBusy, once the busy step
+  // is over: nothing but painting runs inside such a step. At once here.
+  virtual void RunWhenNotBusy(std::function<void()> AProc);
   // The learner's keys and clicks that wait in the queue are dropped: they
   // were made before what is shown now was seen. A quit request among them
   // (Alt+F4) still comes, after. Nothing here.

@@ -78,10 +78,9 @@ public:
   // Paints the window and its children where they wait for it, through their
   // paint messages alone; the learner's input stays queued for the loop.
   void RepaintWhileBusy() override;
-  // Runs AProc now or, asked while RepaintWhileBusy looks at the queue
-  // (which lets messages sent from elsewhere in), from the loop once the busy
-  // step is over: nothing but painting runs inside such a step.
-  void RunWhenNotBusy(std::function<void()> AProc);
+  // Inside RepaintWhileBusy's look at the queue (which lets messages sent
+  // from elsewhere in), AProc is posted to the loop.
+  void RunWhenNotBusy(std::function<void()> AProc) override;
   // Every key and mouse message of the thread's queue, the frame's too; an
   // Alt+F4 among them is posted to the loop as the runtime's quit request.
   void DropQueuedInput() override;
