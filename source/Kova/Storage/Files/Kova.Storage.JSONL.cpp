@@ -149,13 +149,19 @@ bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
   });
 }
 
-// Visits each line of AText that is not blank, as it stands in the file named AFile.
-void VisitLines(std::string_view AText, const std::string& AFile, const TStorageLineVisitor& AVisit) {
+// Visits each line of AText that is not blank, as it stands in the file
+// named AFile. With AWhole, as LinesStandWhole, each line checked just before
+// its visit, so that a caller may take what its check read of the line: false
+// at a hole or at the first line that fails, after the lines before it.
+bool VisitLines(std::string_view AText, const std::string& AFile, const TStorageLineVisitor& AVisit,
+                const TTextLineCheck& AWhole = {}) {
+  if (AWhole && HoldsHole(AText)) return false;
   std::string line;
   TStorageLineSpot spot{AFile, 0, 0};
-  EachLine(AText, [&](std::string_view ALine, size_t AOffset, size_t ALength) {
+  return EachLine(AText, [&](std::string_view ALine, size_t AOffset, size_t ALength) {
     if (Trim(ALine).empty()) return true;
     line.assign(ALine);
+    if (AWhole && !AWhole(line)) return false;
     spot.Offset = static_cast<int64_t>(AOffset);
     spot.Length = static_cast<int64_t>(ALength);
     AVisit(line, spot);
@@ -649,9 +655,9 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
       }
       // Taken in while plain, with more lines than it holds now: a cut took them.
       if (spotted && static_cast<int64_t>(bytes.size()) < PlainSizeTakenIn(ATakenIn, segment->first)) return false;
-      if (spotted && segment < spotFile && !LinesStandWhole(TextOf(bytes), AWhole)) return false;
     }
-    VisitLines(TextOf(bytes), PlainName(segment->first), AVisit);
+    const bool checked = spotted && segment < spotFile;
+    if (!VisitLines(TextOf(bytes), PlainName(segment->first), AVisit, checked ? AWhole : TTextLineCheck())) return false;
     takenIn.insert(std::move(key));
   }
   if (spotFile != segments.end() || !spotted) spotBytes = FileBytes(segments, segments.end());

@@ -82,7 +82,8 @@ public:
   // in before cannot be read or one made before the spot's holds such a
   // hole or line: the caller then discards what it did with them. Otherwise
   // ATakenIn becomes the keys of every segment now taken in: those skipped
-  // and those read whole.
+  // and those read whole. In a segment before the spot's, AWhole checks each
+  // line just before its visit: the visit may take what the check read of it.
   virtual bool ProcessLinesFrom(const TStorageLineSpot& ASpot, const TStorageLineVisitor& AVisit,
                                 TStorageSegmentKeys& ATakenIn, const TTextLineCheck& AWhole = {}) = 0;
   // The line at ASpot without its line end; empty when no whole line stands
