@@ -14,6 +14,13 @@ namespace {
 using TUuidBytes = std::array<uint8_t, 16>;
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+// Each character's place in kAlphabet plus one; 0, which sorts first, outside it.
+constexpr std::array<uint8_t, 256> kDigits = [] {
+  std::array<uint8_t, 256> digits{};
+  for (size_t i = 0; i + 1 < sizeof kAlphabet; ++i)
+    digits[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i + 1);
+  return digits;
+}();
 constexpr size_t kCompactIdLength = 22;
 
 constexpr uint16_t kSequenceMask = 0x0FFF;
@@ -71,11 +78,10 @@ bool IsCompactId(std::string_view Text) {
 
 int CompareCompactIds(std::string_view A, std::string_view B) {
   KOVA_TRACK();
-  const std::string_view alphabet(kAlphabet, sizeof kAlphabet - 1);
-  // npos + 1 is 0: outside the alphabet sorts first.
-  const auto digit = [&](char C) { return alphabet.find(C) + 1; };
-  for (size_t i = 0; i < std::min(A.size(), B.size()); ++i)
-    if (A[i] != B[i]) return digit(A[i]) < digit(B[i]) ? -1 : 1;
+  // A replay sorts thousands of segment names by it: one look a character.
+  const auto [a, b] = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+  const auto digit = [](char C) { return kDigits[static_cast<unsigned char>(C)]; };
+  if (a != A.end() && b != B.end()) return digit(*a) < digit(*b) ? -1 : 1;
   return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
 }
 

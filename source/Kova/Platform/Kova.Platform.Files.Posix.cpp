@@ -77,6 +77,10 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 
 bool StatPath(const std::string& path, struct stat& info) { return stat(path.c_str(), &info) == 0; }
 
+PlatformFiles::TFileStamp StampOf(const struct stat& info) {
+  return {info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
+}
+
 // False when the file could not be cut back (its first ASize bytes stay).
 bool CutBackTo(int fd, int64_t ASize) { return ASize >= 0 && ftruncate(fd, ASize) == 0; }
 
@@ -213,7 +217,7 @@ void MoveFile(const std::string& source, const std::string& target) {
 bool GetFileStamp(const std::string& path, TFileStamp& stamp) {
   struct stat info {};
   if (!StatPath(path, info)) return false;
-  stamp = {info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
+  stamp = StampOf(info);
   return true;
 }
 
@@ -284,22 +288,45 @@ void RemoveTree(const std::string& path) {
   if (error) throw EInOutError(error.message());
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories) {
+namespace {
+
+// Calls AOnEntry(entry, name) for each entry of the folder that the mask matches.
+template <class TOnEntry>
+void EachListed(const std::string& folder, const std::string& mask, TOnEntry&& AOnEntry) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) RaiseErrno(errno);
-  std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (mask != "*" && !MatchesMask(name, mask)) continue;
+    AOnEntry(dirfd(dir.get()), *entry, name);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories) {
+  std::vector<std::string> names;
+  EachListed(folder, mask, [&](int, const dirent& AEntry, const std::string& AName) {
     // The listing's own kind where it gives one; a link or an unknown kind
     // costs a stat, which follows links.
-    const bool folderEntry = entry->d_type == DT_DIR   ? true
-                             : entry->d_type == DT_REG ? false
-                                                       : DirectoryExists(folder + '/' + name);
-    if (folderEntry == directories) names.push_back(name);
-  }
+    const bool folderEntry = AEntry.d_type == DT_DIR   ? true
+                             : AEntry.d_type == DT_REG ? false
+                                                       : DirectoryExists(folder + '/' + AName);
+    if (folderEntry == directories) names.push_back(AName);
+  });
   return names;
+}
+
+std::vector<TListedFile> ListFilesStamped(const std::string& folder, const std::string& mask) {
+  std::vector<TListedFile> files;
+  EachListed(folder, mask, [&](int ADir, const dirent&, const std::string& AName) {
+    // One look by name in the open folder, following links as GetFileStamp does.
+    struct stat info {};
+    if (fstatat(ADir, AName.c_str(), &info, 0) != 0 || S_ISDIR(info.st_mode)) return;
+    files.push_back({AName, StampOf(info)});
+  });
+  return files;
 }
 
 std::string FullPath(const std::string& path) {

@@ -320,22 +320,48 @@ void RemoveTree(const std::string& path) {
   if (!RemoveDirectoryW(ToWide(path).c_str())) RaiseLastError();
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories) {
-  std::vector<std::string> names;
+namespace {
+
+// Calls AOnEntry(entry) for each entry of the folder that the mask matches.
+template <class TOnEntry>
+void EachFound(const std::string& folder, const std::string& mask, TOnEntry&& AOnEntry) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileExW(ToWide(folder + "\\" + mask).c_str(), FindExInfoBasic, &entry,
                                  FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return;
     RaiseLastError();
   }
   do {
     const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == directories) names.push_back(FromWide(name));
+    AOnEntry(entry);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
+}
+
+bool IsFolderEntry(const WIN32_FIND_DATAW& AEntry) { return (AEntry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+}  // namespace
+
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories) {
+  std::vector<std::string> names;
+  EachFound(folder, mask, [&](const WIN32_FIND_DATAW& AEntry) {
+    if (IsFolderEntry(AEntry) == directories) names.push_back(FromWide(AEntry.cFileName));
+  });
   return names;
+}
+
+std::vector<TListedFile> ListFilesStamped(const std::string& folder, const std::string& mask) {
+  std::vector<TListedFile> files;
+  // The listing holds each file's size and last write: no file is looked at again.
+  EachFound(folder, mask, [&](const WIN32_FIND_DATAW& AEntry) {
+    if (IsFolderEntry(AEntry)) return;
+    files.push_back({FromWide(AEntry.cFileName),
+                     {(static_cast<int64_t>(AEntry.nFileSizeHigh) << 32) | AEntry.nFileSizeLow,
+                      FileTimeToUnixMillis(AEntry.ftLastWriteTime)}});
+  });
+  return files;
 }
 
 std::string FullPath(const std::string& path) {

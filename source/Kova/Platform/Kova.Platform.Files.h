@@ -179,6 +179,15 @@ void RemoveTree(const std::string& path);
 // Names (not paths) of the files, or of the folders, directly in the folder
 // that match a mask of * and ?; "." and ".." are never listed.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& mask, bool directories);
+// A file a listing found, with its stamp.
+struct TListedFile {
+  std::string Name;
+  TFileStamp Stamp;
+};
+// ListFolder's files with their stamps: taken with the listing where the
+// system lists them together (Windows), else looked at by name beside it. A
+// file gone between the two is left out.
+std::vector<TListedFile> ListFilesStamped(const std::string& folder, const std::string& mask);
 // The absolute form, with "." and ".." segments resolved.
 std::string FullPath(const std::string& path);
 // A failed file call's system error code (errno; on Windows the last error)

@@ -18,6 +18,21 @@ TFileSizeAndDate IFileOperations::GetFileSizeAndModifiedDate(const std::string& 
   return {size, GetFileModifiedDate(APath)};
 }
 
+std::vector<TStampedFile> IFileOperations::GetStampedFiles(const std::string& APath, const std::string& AMask) {
+  KOVA_TRACK();
+  std::vector<TStampedFile> files;
+  for (std::string& path : GetFiles(APath, AMask)) {
+    try {
+      TFileSizeAndDate stamp = GetFileSizeAndModifiedDate(path);
+      std::string name = GetFileName(path);
+      files.push_back({std::move(path), std::move(name), stamp});
+    } catch (const EFileNotFoundException&) {
+      // Gone since it was listed.
+    }
+  }
+  return files;
+}
+
 namespace {
 
 std::string Extended(const std::string& path) { return TExtendedPathHelper::ToExtendedPath(path); }
@@ -112,21 +127,23 @@ std::string EscapePathForLog(const std::string& APath) {
   return result;
 }
 
+bool IsSafeListedPath(const std::string& APath, const std::string& AParent, const std::string& AContextName) {
+  KOVA_TRACK();
+  if (!PathContainsControlCharacters(APath)) return true;
+  DevLogger->Log("Exception in TStandardFileOperations." + AContextName +
+                     " skipping path with control characters: " + EscapePathForLog(APath) +
+                     " (parent=" + EscapePathForLog(AParent) + ")",
+                 LogFileStore);
+  return false;
+}
+
 std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APaths, const std::string& AParent,
                                            const std::string& AContextName) {
   KOVA_TRACK();
   std::vector<std::string> result;
   result.reserve(APaths.size());
-  for (const std::string& path : APaths) {
-    if (!PathContainsControlCharacters(path)) {
-      result.push_back(path);
-      continue;
-    }
-    DevLogger->Log("Exception in TStandardFileOperations." + AContextName +
-                       " skipping path with control characters: " + EscapePathForLog(path) +
-                       " (parent=" + EscapePathForLog(AParent) + ")",
-                   LogFileStore);
-  }
+  for (const std::string& path : APaths)
+    if (IsSafeListedPath(path, AParent, AContextName)) result.push_back(path);
   return result;
 }
 
@@ -402,13 +419,32 @@ void TStandardFileOperations::ChangeAttribute(const std::string& APath, TFileAtt
   SetPlatformAttributes(APath, attributes);
 }
 
-std::vector<std::string> TStandardFileOperations::List(const std::string& APath, const std::string& AMask,
-                                                       bool ADirectories, const char* AContext) {
+std::string TStandardFileOperations::ListedFolder(const std::string& APath, const std::string& AMask) {
   KOVA_TRACK();
-  const std::string folder = RemoveTrailingPathDelimiter(Extended(APath));
+  std::string folder = RemoveTrailingPathDelimiter(Extended(APath));
   if (!PlatformFiles::DirectoryExists(folder))
     throw EDirectoryNotFoundException("Could not find folder '" + APath + "'");
   if (AMask.empty()) throw EArgumentException("Invalid argument: the search mask is empty");
+  return folder;
+}
+
+std::vector<TStampedFile> TStandardFileOperations::GetStampedFiles(const std::string& APath, const std::string& AMask) {
+  KOVA_TRACK();
+  const std::string folder = ListedFolder(APath, AMask);
+  std::vector<TStampedFile> files;
+  for (PlatformFiles::TListedFile& listed : PlatformFiles::ListFilesStamped(folder, AMask)) {
+    std::string path = folder + PathDelim + listed.Name;
+    if (!IsSafeListedPath(path, APath, "GetStampedFiles")) continue;
+    files.push_back({std::move(path), std::move(listed.Name),
+                     {listed.Stamp.Size, UtcMillisToLocal(listed.Stamp.LastWriteUtcMillis)}});
+  }
+  return files;
+}
+
+std::vector<std::string> TStandardFileOperations::List(const std::string& APath, const std::string& AMask,
+                                                       bool ADirectories, const char* AContext) {
+  KOVA_TRACK();
+  const std::string folder = ListedFolder(APath, AMask);
   std::vector<std::string> paths;
   for (const std::string& name : PlatformFiles::ListFolder(folder, AMask, ADirectories))
     paths.push_back(folder + PathDelim + name);

@@ -31,6 +31,14 @@ struct TFileSizeAndDate {
   TDateTime ModifiedDate = 0;
 };
 
+// A file a listing found: its path (as GetFiles gives it), its name, and its
+// size and last-write time (local).
+struct TStampedFile {
+  std::string Path;
+  std::string Name;
+  TFileSizeAndDate Stamp;
+};
+
 class IFileOperations {
 public:
   virtual ~IFileOperations() = default;
@@ -71,6 +79,9 @@ public:
   // whose names match the mask (* and ?).
   virtual std::vector<std::string> GetFiles(const std::string& APath, const std::string& AMask) = 0;
   virtual std::vector<std::string> GetDirectories(const std::string& APath, const std::string& AMask) = 0;
+  // GetFiles with each file's stamp; a file gone meanwhile is left out. By
+  // default GetFileSizeAndModifiedDate looks at each file in turn.
+  virtual std::vector<TStampedFile> GetStampedFiles(const std::string& APath, const std::string& AMask);
   virtual std::string GetParentDirectory(const std::string& APath) = 0;
   virtual std::string CombinePath(const std::string& ABase, const std::string& AName) = 0;
   virtual std::string GetFileName(const std::string& APath) = 0;
@@ -114,6 +125,8 @@ public:
   void DeleteDirectory(const std::string& APath, bool ARecursive) override;
   std::vector<std::string> GetFiles(const std::string& APath, const std::string& AMask) override;
   std::vector<std::string> GetDirectories(const std::string& APath, const std::string& AMask) override;
+  // Taken with the listing where the system lists them together, else one look by name each.
+  std::vector<TStampedFile> GetStampedFiles(const std::string& APath, const std::string& AMask) override;
   std::string GetParentDirectory(const std::string& APath) override;
   std::string CombinePath(const std::string& ABase, const std::string& AName) override;
   std::string GetFileName(const std::string& APath) override;
@@ -135,6 +148,8 @@ private:
   void ChangeAttribute(const std::string& APath, TFileAttribute AAttribute, bool AValue);
   std::vector<std::string> List(const std::string& APath, const std::string& AMask, bool ADirectories,
                                 const char* AContext);
+  // The extended form of a folder to list with a mask; raises as a listing does.
+  std::string ListedFolder(const std::string& APath, const std::string& AMask);
 };
 
 // The given file operations, or new standard ones when none are given.
@@ -147,6 +162,8 @@ std::string RemoveTrailingPathDelimiter(const std::string& APath);
 bool PathContainsControlCharacters(const std::string& APath);
 // CR, LF and tab written as \r, \n and \t.
 std::string EscapePathForLog(const std::string& APath);
+// False, and logged, for a listed path holding control characters.
+bool IsSafeListedPath(const std::string& APath, const std::string& AParent, const std::string& AContextName);
 // The paths without those holding control characters, each left-out one logged.
 std::vector<std::string> FilterUnsafePaths(const std::vector<std::string>& APaths, const std::string& AParent,
                                            const std::string& AContextName);

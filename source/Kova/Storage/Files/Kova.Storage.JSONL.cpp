@@ -51,9 +51,10 @@ bool StandsInWithHoles(const TBytes& APlain, const TBytes& AWhole) {
 }
 
 // A segment's name without the ".gz" its compression adds.
-std::string PlainName(const std::string& AName) {
+std::string_view PlainNameOf(std::string_view AName) {
   return EndsWithText(AName, ".gz") ? AName.substr(0, AName.size() - 3) : AName;
 }
+std::string PlainName(const std::string& AName) { return std::string(PlainNameOf(AName)); }
 
 // AText holds one whole line, CR LF ended, at ASpot.
 bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
@@ -66,19 +67,19 @@ bool WholeLineAt(std::string_view AText, const TStorageLineSpot& ASpot) {
 }
 
 // The segment of ASegments that ASpot names, or their end: the current file.
-std::vector<std::pair<std::string, TKovaFile*>>::const_iterator SpotSegment(
-    const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot) {
+std::vector<TStampedFile>::const_iterator SpotSegment(const std::vector<TStampedFile>& ASegments,
+                                                      const TStorageLineSpot& ASpot) {
   return std::find_if(ASegments.begin(), ASegments.end(),
-                      [&](const auto& ASegment) { return SameText(PlainName(ASegment.first), ASpot.File); });
+                      [&](const TStampedFile& ASegment) { return SameText(PlainNameOf(ASegment.Name), ASpot.File); });
 }
 
 // A key of AKeys names a segment that ASegments lack.
 bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
-                         const std::vector<std::pair<std::string, TKovaFile*>>& ASegments) {
-  std::set<std::string> present;
-  for (const auto& segment : ASegments) present.insert(LowerCase(PlainName(segment.first)));
+                         const std::vector<TStampedFile>& ASegments) {
+  std::set<std::string_view, TTextLess> present;
+  for (const TStampedFile& segment : ASegments) present.insert(PlainNameOf(segment.Name));
   return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
-    return !present.contains(LowerCase(PlainName(AKey.substr(0, AKey.find('|')))));
+    return !present.contains(PlainNameOf(std::string_view(AKey).substr(0, AKey.find('|'))));
   });
 }
 
@@ -150,18 +151,18 @@ bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
 }
 
 // Visits each line of AText that is not blank, as it stands in the file
-// named AFile. With AWhole, as LinesStandWhole, each line checked just before
-// its visit, so that a caller may take what its check read of the line: false
-// at a hole or at the first line that fails, after the lines before it.
+// named AFile. AChecked: as LinesStandWhole, each line checked just before its
+// visit, so that a caller may take what its check read of the line; false at
+// a hole or at the first line that fails, after the lines before it.
 bool VisitLines(std::string_view AText, const std::string& AFile, const TStorageLineVisitor& AVisit,
-                const TTextLineCheck& AWhole = {}) {
-  if (AWhole && HoldsHole(AText)) return false;
+                bool AChecked = false, const TTextLineCheck& AWhole = {}) {
+  if (AChecked && HoldsHole(AText)) return false;
   std::string line;
   TStorageLineSpot spot{AFile, 0, 0};
   return EachLine(AText, [&](std::string_view ALine, size_t AOffset, size_t ALength) {
     if (Trim(ALine).empty()) return true;
     line.assign(ALine);
-    if (AWhole && !AWhole(line)) return false;
+    if (AChecked && AWhole && !AWhole(line)) return false;
     spot.Offset = static_cast<int64_t>(AOffset);
     spot.Length = static_cast<int64_t>(ALength);
     AVisit(line, spot);
@@ -302,8 +303,8 @@ void TStorageJSONLRotatingLineLog::Settle() {
     }
     DropCurrentFileInSegment();
     std::vector<std::string> plain;
-    for (TKovaFile* file : *FStartListing)
-      if (IsPlainSegmentName(file->GetName())) plain.push_back(file->GetPath());
+    for (const TStampedFile& file : *FStartListing)
+      if (IsPlainSegmentName(file.Name)) plain.push_back(file.Path);
     FFirstSweep = std::move(plain);
   }
   LoadExistingState();
@@ -349,20 +350,20 @@ void TStorageJSONLRotatingLineLog::DropCurrentFileInSegment() {
   if (!FCurrentFile->Exists()) return;
   const TBytes current = FCurrentFile->ReadBytes();
   if (current.empty()) return;
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentsIn(*FStartListing);
-  std::erase_if(segments, [](const auto& ASegment) { return !EndsWithText(ASegment.first, ".gz"); });
+  std::vector<TStampedFile> segments = SegmentsIn(*FStartListing);
+  std::erase_if(segments, [](const TStampedFile& ASegment) { return !EndsWithText(ASegment.Name, ".gz"); });
   const auto newest = std::max_element(segments.begin(), segments.end(), [](const auto& a, const auto& b) {
-    return CompareText(a.first, b.first) < 0;
+    return CompareText(a.Name, b.Name) < 0;
   });
   if (newest == segments.end()) return;
   // Only as much of the segment as the current file holds is decompressed;
   // on a match the whole is read too: a segment that cannot be read keeps it.
   // Its bytes are kept for the first replay, which then need not read it.
-  FCheckedSegment = newest->second;
-  FCheckedBytes = newest->second->ReadBytes();
+  FCheckedSegment = newest->Path;
+  FCheckedBytes = FFileOps->ReadBinaryFile(newest->Path);
   const TBytes& packed = FCheckedBytes;
   if (TCompressionUtils::DecompressedStartsWith(packed, current, caGZip) &&
-      !ReadCompressed(newest->first, packed).empty())
+      !ReadCompressed(newest->Name, packed).empty())
     FCurrentFile->Delete();
 }
 
@@ -463,7 +464,8 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     FFileOps->WriteBinaryFile(packedPath, packed);
     // Read back whole now, so that a start need not.
     if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
-      std::string key = SegmentKey(packedPath);
+      std::string key =
+          SegmentKey({packedPath, FFileOps->GetFileName(packedPath), FFileOps->GetFileSizeAndModifiedDate(packedPath)});
       const std::lock_guard<std::mutex> made(FMadeLock);
       const std::string plain = FFileOps->GetFileName(APath);
       std::erase_if(FMade, [&](const std::string& AMade) { return IsPlainKeyOf(AMade, plain); });
@@ -506,39 +508,44 @@ TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, co
   return {};
 }
 
-std::vector<TKovaFile*> TStorageJSONLRotatingLineLog::ListFolder() {
+std::vector<TStampedFile> TStorageJSONLRotatingLineLog::ListFolder() {
   KOVA_TRACK();
-  if (!FFolder->Exists()) return {};
-  return FFolder->GetFiles("*." + FBaseName + FExtension + "*");
+  if (!FFileOps->DirectoryExists(FFolderPath)) return {};
+  return FFileOps->GetStampedFiles(FFolderPath, "*." + FBaseName + FExtension + "*");
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentFiles() {
+std::vector<TStampedFile> TStorageJSONLRotatingLineLog::SegmentFiles() {
   KOVA_TRACK();
-  std::optional<std::vector<TKovaFile*>> listed = std::exchange(FStartListing, std::nullopt);
+  std::optional<std::vector<TStampedFile>> listed = std::exchange(FStartListing, std::nullopt);
   if (!listed || FListingChanges != SegmentChanges()) {
-    FCheckedSegment = nullptr;
+    FCheckedSegment.clear();
     FCheckedBytes.clear();
     listed = ListFolder();
   }
-  return SegmentsIn(*listed);
+  return SegmentsIn(std::move(*listed));
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SegmentsIn(
-    const std::vector<TKovaFile*>& AFiles) {
+std::vector<TStampedFile> TStorageJSONLRotatingLineLog::SegmentsIn(std::vector<TStampedFile> AFiles) {
   KOVA_TRACK();
   const std::string plainEnd = "." + FBaseName + FExtension;
-  std::set<std::string> compressed;
-  for (TKovaFile* file : AFiles)
-    if (EndsWithText(file->GetName(), plainEnd + ".gz")) compressed.insert(LowerCase(file->GetName()));
-  std::vector<std::pair<std::string, TKovaFile*>> segments;
-  for (TKovaFile* file : AFiles) {
-    std::string name = file->GetName();
-    // Anything else matching the pattern holds no lines of the log.
-    const bool gz = EndsWithText(name, plainEnd + ".gz");
-    if (!gz && !EndsWithText(name, plainEnd)) continue;
-    if (gz || compressed.count(LowerCase(name + ".gz")) == 0) segments.emplace_back(std::move(name), file);
-  }
-  return segments;
+  const std::string packedEnd = plainEnd + ".gz";
+  // Anything else matching the pattern holds no lines of the log.
+  std::erase_if(AFiles, [&](const TStampedFile& AFile) {
+    return !EndsWithText(AFile.Name, packedEnd) && !EndsWithText(AFile.Name, plainEnd);
+  });
+  // A plain segment beside its .gz is not replayed. Plain ones are few (one
+  // the worker has yet to gzip, or a kill's), so only their names are kept.
+  std::set<std::string, TTextLess> plain;
+  for (const TStampedFile& file : AFiles)
+    if (!EndsWithText(file.Name, packedEnd)) plain.insert(file.Name);
+  std::set<std::string, TTextLess> twinned;
+  if (!plain.empty())
+    for (const TStampedFile& file : AFiles)
+      if (EndsWithText(file.Name, packedEnd) && plain.contains(PlainNameOf(file.Name)))
+        twinned.emplace(PlainNameOf(file.Name));
+  if (!twinned.empty())
+    std::erase_if(AFiles, [&](const TStampedFile& AFile) { return twinned.contains(AFile.Name); });
+  return AFiles;
 }
 
 std::string TStorageJSONLRotatingLineLog::MissingLineEnd() {
@@ -589,17 +596,17 @@ void TStorageJSONLRotatingLineLog::ProcessLines(const TTextLineHandler& AHandler
   const TTextLineHandler pass = [&](const std::string& ALine, int32_t) {
     if (!Trim(ALine).empty()) AHandler(ALine, ++number);
   };
-  for (const auto& [name, segment] : SortedSegments(CompareText)) {
-    if (EndsWithText(name, ".gz")) {
+  for (const TStampedFile& segment : SortedSegments(CompareText)) {
+    if (EndsWithText(segment.Name, ".gz")) {
       // One that cannot be decompressed gives nothing; the others still count.
       std::string line;
-      EachLine(TextOf(SegmentBytes(name, segment)), [&](std::string_view ALine, size_t, size_t) {
+      EachLine(TextOf(SegmentBytes(segment)), [&](std::string_view ALine, size_t, size_t) {
         line.assign(ALine);
         pass(line, 0);
         return true;
       });
     } else {
-      segment->ProcessTextLines(pass, ABufferSize);
+      FFolder->GetFile(segment.Name)->ProcessTextLines(pass, ABufferSize);
     }
   }
   if (FCurrentFile && FCurrentFile->Exists()) FCurrentFile->ProcessTextLines(pass, ABufferSize);
@@ -610,7 +617,7 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   KOVA_TRACK();
   const std::lock_guard<std::mutex> lock(SegmentLock());
   // Segments in the order they were made: by the time in their ids.
-  const std::vector<std::pair<std::string, TKovaFile*>> segments = SortedSegments(CompareCompactIds);
+  const std::vector<TStampedFile> segments = SortedSegments(CompareCompactIds);
   const bool spotted = !ASpot.File.empty();
   // A name read from elsewhere is one of the log's own: no other file is read.
   if (spotted && !IsPlainSegmentName(ASpot.File)) return false;
@@ -632,9 +639,8 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
   }
   TStorageSegmentKeys takenIn;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
-    const bool packed = EndsWithText(segment->first, ".gz");
-    std::string key = packed ? SegmentKey(segment->second->GetPath())
-                             : PlainKey(segment->first, FFileOps->GetFileSize(segment->second->GetPath()));
+    const bool packed = EndsWithText(segment->Name, ".gz");
+    std::string key = packed ? SegmentKey(*segment) : PlainKey(segment->Name, segment->Stamp.Size);
     // One text at a time besides the spot's file's: a start far behind holds no more.
     TBytes bytes;
     if (segment == spotFile) {
@@ -643,21 +649,20 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
       takenIn.insert(std::move(key));
       continue;
     } else {
-      bytes = SegmentBytes(segment->first, segment->second);
+      bytes = SegmentBytes(*segment);
       // One taken in before lost lines the caller holds: their rows need
       // them again. Another is named (once) and taken in as it is: reading
       // the rest again gives no line of it, and its key changes when it does.
       if (packed && bytes.empty()) {
         // Another folder's lines are never the caller's: passed for good.
-        if (spotted && !IsOtherJournals(segment->first) && HoldsKeyOf(ATakenIn, segment->first)) return false;
+        if (spotted && !IsOtherJournals(segment->Name) && HoldsKeyOf(ATakenIn, segment->Name)) return false;
         takenIn.insert(std::move(key));
         continue;
       }
       // Taken in while plain, with more lines than it holds now: a cut took them.
-      if (spotted && static_cast<int64_t>(bytes.size()) < PlainSizeTakenIn(ATakenIn, segment->first)) return false;
+      if (spotted && static_cast<int64_t>(bytes.size()) < PlainSizeTakenIn(ATakenIn, segment->Name)) return false;
     }
-    const bool checked = spotted && segment < spotFile;
-    if (!VisitLines(TextOf(bytes), PlainName(segment->first), AVisit, checked ? AWhole : TTextLineCheck())) return false;
+    if (!VisitLines(TextOf(bytes), PlainName(segment->Name), AVisit, spotted && segment < spotFile, AWhole)) return false;
     takenIn.insert(std::move(key));
   }
   if (spotFile != segments.end() || !spotted) spotBytes = FileBytes(segments, segments.end());
@@ -686,7 +691,7 @@ std::string TStorageJSONLRotatingLineLog::LineAt(const TStorageLineSpot& ASpot) 
   if (!named && ASpot.File != FNextSegment && !WholeLineAt(TextOf(bytes), at)) {
     // The start's listing, while no segment changed since, still serves the first replay.
     const bool listed = FStartListing && FListingChanges == SegmentChanges();
-    const std::vector<std::pair<std::string, TKovaFile*>> segments =
+    const std::vector<TStampedFile> segments =
         SegmentsIn(listed ? *FStartListing : ListFolder());
     if (MovedSpotSegment(segments, ASpot, bytes) != segments.end()) at = ASpot;
   }
@@ -707,23 +712,23 @@ TBytes TStorageJSONLRotatingLineLog::AroundTheLine(const std::string& APath, con
   return FFileOps->ReadBinaryRange(APath, from, ASpot.Offset + ASpot.Length - from);
 }
 
-std::vector<std::pair<std::string, TKovaFile*>>::const_iterator TStorageJSONLRotatingLineLog::MovedSpotSegment(
-    const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes) {
+std::vector<TStampedFile>::const_iterator TStorageJSONLRotatingLineLog::MovedSpotSegment(
+    const std::vector<TStampedFile>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes) {
   KOVA_TRACK();
   // The file the line was in became a segment last of all; a .gz is written
   // after its plain segment, so two cover a move and its compression.
   std::vector<std::pair<TDateTime, size_t>> written;
   for (size_t i = 0; i < ASegments.size(); ++i) {
     // Another process's worker may have made a plain segment a .gz since it was listed.
-    if (!ASegments[i].second->Exists()) continue;
-    written.emplace_back(FFileOps->GetFileModifiedDate(ASegments[i].second->GetPath()), i);
+    if (!FFileOps->FileExists(ASegments[i].Path)) continue;
+    written.emplace_back(ASegments[i].Stamp.ModifiedDate, i);
   }
   const size_t count = std::min<size_t>(written.size(), 2);
   std::partial_sort(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count), written.end(),
                     [](const auto& A, const auto& B) { return A.first > B.first; });
   for (size_t i = 0; i < count; ++i) {
     const auto segment = ASegments.begin() + static_cast<std::ptrdiff_t>(written[i].second);
-    TBytes bytes = SegmentBytes(segment->first, segment->second);
+    TBytes bytes = SegmentBytes(*segment);
     if (!WholeLineAt(TextOf(bytes), ASpot)) continue;
     ABytes = std::move(bytes);
     return segment;
@@ -731,11 +736,10 @@ std::vector<std::pair<std::string, TKovaFile*>>::const_iterator TStorageJSONLRot
   return ASegments.end();
 }
 
-std::string TStorageJSONLRotatingLineLog::SegmentKey(const std::string& APath) {
+std::string TStorageJSONLRotatingLineLog::SegmentKey(const TStampedFile& ASegment) {
   KOVA_TRACK();
-  const TFileSizeAndDate stamp = FFileOps->GetFileSizeAndModifiedDate(APath);
-  return FFileOps->GetFileName(APath) + "|" + std::to_string(stamp.Size) + "|" +
-         std::to_string(DateTimeToUnixMillis(stamp.ModifiedDate));
+  return ASegment.Name + "|" + std::to_string(ASegment.Stamp.Size) + "|" +
+         std::to_string(DateTimeToUnixMillis(ASegment.Stamp.ModifiedDate));
 }
 
 bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {
@@ -751,33 +755,33 @@ bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& ARe
   return true;
 }
 
-std::vector<std::pair<std::string, TKovaFile*>> TStorageJSONLRotatingLineLog::SortedSegments(
+std::vector<TStampedFile> TStorageJSONLRotatingLineLog::SortedSegments(
     int (*ACompare)(std::string_view, std::string_view)) {
   KOVA_TRACK();
-  std::vector<std::pair<std::string, TKovaFile*>> segments = SegmentFiles();
+  std::vector<TStampedFile> segments = SegmentFiles();
   std::stable_sort(segments.begin(), segments.end(),
-                   [&](const auto& a, const auto& b) { return ACompare(a.first, b.first) < 0; });
+                   [&](const auto& a, const auto& b) { return ACompare(a.Name, b.Name) < 0; });
   return segments;
 }
 
-TBytes TStorageJSONLRotatingLineLog::SegmentBytes(const std::string& AName, TKovaFile* AFile) {
+TBytes TStorageJSONLRotatingLineLog::SegmentBytes(const TStampedFile& ASegment) {
   KOVA_TRACK();
   TBytes bytes;
-  if (AFile == FCheckedSegment) {
-    FCheckedSegment = nullptr;
+  if (!FCheckedSegment.empty() && ASegment.Path == FCheckedSegment) {
+    FCheckedSegment.clear();
     bytes = std::move(FCheckedBytes);
     FCheckedBytes.clear();
   } else {
-    bytes = AFile->ReadBytes();
+    bytes = FFileOps->ReadBinaryFile(ASegment.Path);
   }
-  if (EndsWithText(AName, ".gz")) bytes = ReadCompressed(AName, bytes);
+  if (EndsWithText(ASegment.Name, ".gz")) bytes = ReadCompressed(ASegment.Name, bytes);
   return bytes;
 }
 
-TBytes TStorageJSONLRotatingLineLog::FileBytes(const std::vector<std::pair<std::string, TKovaFile*>>& ASegments,
-                                               std::vector<std::pair<std::string, TKovaFile*>>::const_iterator ASpot) {
+TBytes TStorageJSONLRotatingLineLog::FileBytes(const std::vector<TStampedFile>& ASegments,
+                                               std::vector<TStampedFile>::const_iterator ASpot) {
   KOVA_TRACK();
-  if (ASpot != ASegments.end()) return SegmentBytes(ASpot->first, ASpot->second);
+  if (ASpot != ASegments.end()) return SegmentBytes(*ASpot);
   return FCurrentFile->Exists() ? FCurrentFile->ReadBytes() : TBytes();
 }
 

@@ -99,11 +99,11 @@
 
 #include "Kova.Core.KovaObject.h"
 #include "Kova.Core.Threading.h"
+#include "Kova.Storage.Core.h"
 #include "Kova.Storage.Types.h"
 
 namespace Kova {
 
-class IFileOperations;
 class TKovaFile;
 class TKovaFolder;
 
@@ -164,37 +164,36 @@ private:
   // The bytes of a .gz segment; empty, and the name logged once, when they
   // cannot be read or are another journal's.
   TBytes ReadCompressed(const std::string& AName, const TBytes& APacked);
-  // The folder's files whose names hold "<base><ext>".
-  std::vector<TKovaFile*> ListFolder();
-  // The segments to replay with their names, of the listing made with the
-  // log the first time while no segment changed since, else of a new one.
-  std::vector<std::pair<std::string, TKovaFile*>> SegmentFiles();
+  // The folder's files whose names hold "<base><ext>", each with its size
+  // and time as listed: a known segment's key costs no look of its own.
+  std::vector<TStampedFile> ListFolder();
+  // The segments to replay, of the listing made with the log the first
+  // time while no segment changed since, else of a new one.
+  std::vector<TStampedFile> SegmentFiles();
   // The segments of AFiles: every "*.<base><ext>.gz" and every
   // "*.<base><ext>" without its .gz.
-  std::vector<std::pair<std::string, TKovaFile*>> SegmentsIn(const std::vector<TKovaFile*>& AFiles);
+  std::vector<TStampedFile> SegmentsIn(std::vector<TStampedFile> AFiles);
   // SegmentFiles in the order ACompare gives their names (a full replay's by
   // text, a replay from a spot's by the time in the ids); under the
   // process's segment lock.
-  std::vector<std::pair<std::string, TKovaFile*>> SortedSegments(
-      int (*ACompare)(std::string_view, std::string_view));
+  std::vector<TStampedFile> SortedSegments(int (*ACompare)(std::string_view, std::string_view));
   // Where a spot's line stands when no file bears the spot's name and the
   // current file holds no whole line there: in the one of the two segments
   // last written that does (another log's rotation moved the current file
   // under a name of its own), its bytes then in ABytes; else ASegments' end.
-  std::vector<std::pair<std::string, TKovaFile*>>::const_iterator MovedSpotSegment(
-      const std::vector<std::pair<std::string, TKovaFile*>>& ASegments, const TStorageLineSpot& ASpot, TBytes& ABytes);
+  std::vector<TStampedFile>::const_iterator MovedSpotSegment(const std::vector<TStampedFile>& ASegments,
+                                                             const TStorageLineSpot& ASpot, TBytes& ABytes);
   // The bytes of the plain file APath around ASpot's line: the line and the
   // byte before it; AAt: the line's spot within them.
   TBytes AroundTheLine(const std::string& APath, const TStorageLineSpot& ASpot, TStorageLineSpot& AAt);
   // A segment file's name, size and time of last write, in one text.
-  std::string SegmentKey(const std::string& APath);
+  std::string SegmentKey(const TStampedFile& ASegment);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
-  TBytes SegmentBytes(const std::string& AName, TKovaFile* AFile);
+  TBytes SegmentBytes(const TStampedFile& ASegment);
   // The bytes of the file ASpot names: the segment of ASegments by that
   // name, or the current file (none when it is missing) when ASpot is at
   // ASegments' end.
-  TBytes FileBytes(const std::vector<std::pair<std::string, TKovaFile*>>& ASegments,
-                   std::vector<std::pair<std::string, TKovaFile*>>::const_iterator ASpot);
+  TBytes FileBytes(const std::vector<TStampedFile>& ASegments, std::vector<TStampedFile>::const_iterator ASpot);
   // The bytes that end a last line left open in the current file: CR LF, LF
   // after a lone CR, or nothing.
   std::string MissingLineEnd();
@@ -218,11 +217,11 @@ private:
   TKovaFolder* FFolder = nullptr;
   // The folder listed when the log was made, until its first replay, and the
   // count of the process's segment changes then; under the segment lock.
-  std::optional<std::vector<TKovaFile*>> FStartListing;
+  std::optional<std::vector<TStampedFile>> FStartListing;
   uint64_t FListingChanges = 0;
   // The segment the start's check read, with its bytes, until a replay
   // reads it or lists anew.
-  TKovaFile* FCheckedSegment = nullptr;
+  std::string FCheckedSegment;
   TBytes FCheckedBytes;
   // The plain segments of the start's listing, for the worker's first sweep
   // unless a segment changed since; set before the worker starts.

@@ -84,6 +84,10 @@ public:
     ++Listings;
     return TStandardFileOperations::GetFiles(APath, AMask);
   }
+  std::vector<TStampedFile> GetStampedFiles(const std::string& APath, const std::string& AMask) override {
+    ++Listings;
+    return TStandardFileOperations::GetStampedFiles(APath, AMask);
+  }
   TBytes ReadBinaryFile(const std::string& APath) override {
     {
       std::lock_guard<std::mutex> lock(ReadsLock);
@@ -1007,19 +1011,25 @@ TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
   const std::string current = Temp / "srs.events.jsonl", segment = Temp / Segments()[0];
   const std::string currentBytes = TTempFolder::ReadBytes(current);
   std::vector<std::string> checked;
+  // How many lines had been visited when each line was checked.
+  std::vector<size_t> visitedAtCheck;
   // A line reads whole unless it opens with '#'.
   const TTextLineCheck whole = [&](const std::string& ALine) {
     checked.push_back(ALine);
+    visitedAtCheck.push_back(Visits.size());
     return !ALine.starts_with("#");
   };
   TStorageSegmentKeys takenIn;
   const auto from = [&] {
     checked.clear();
+    visitedAtCheck.clear();
     return From(log, e, takenIn, whole);
   };
   ASSERT_EQ(from(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-  // The spot's file first, before any line is visited.
+  // The spot's file first, before any line is visited; then each line of a
+  // segment just before its visit.
   EXPECT_EQ(checked, (std::vector<std::string>{"d", "a", "b", "c"}));
+  EXPECT_EQ(visitedAtCheck, (std::vector<size_t>{0, 0, 1, 2}));
   const TStorageSegmentKeys known = takenIn;
   ASSERT_EQ(from(), (std::vector<std::string>{"d", "e"}));
   EXPECT_EQ(checked, (std::vector<std::string>{"d"})) << "a segment taken in was checked";
@@ -1027,11 +1037,13 @@ TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
     const char* Name;
     std::string Path, Bytes;
     std::optional<std::vector<std::string>> Visited;
+    // Visited before the replay failed: the caller discards them.
+    std::vector<std::string> VisitedFirst;
   } cases[] = {
-      {"in the spot's file", current, "#\r\ne\r\n", std::nullopt},
-      {"in a segment before", segment, GzipBytes("a\r\n#bc\r\n"), std::nullopt},
-      {"in a plain segment before", Temp / SegmentName(), "#x\r\n", std::nullopt},
-      {"after the spot", current, currentBytes + "#f\r\n", std::vector<std::string>{"d", "e", "#f"}},
+      {"in the spot's file", current, "#\r\ne\r\n", std::nullopt, {}},
+      {"in a segment before", segment, GzipBytes("a\r\n#bc\r\n"), std::nullopt, {"a"}},
+      {"in a plain segment before", Temp / SegmentName(), "#x\r\n", std::nullopt, {}},
+      {"after the spot", current, currentBytes + "#f\r\n", std::vector<std::string>{"d", "e", "#f"}, {}},
   };
   const std::string segmentBytes = TTempFolder::ReadBytes(segment);
   // Put back with its time too, so that its key holds again.
@@ -1042,7 +1054,9 @@ TEST_F(JSONLog, ALineBeforeASpotThatFailsTheCallersCheckReplaysNothing) {
     takenIn = known;
     EXPECT_EQ(from(), c.Visited);
     if (!c.Visited) {
-      EXPECT_TRUE(Visits.empty());
+      std::vector<std::string> visited;
+      for (const auto& [line, spot] : Visits) visited.push_back(line);
+      EXPECT_EQ(visited, c.VisitedFirst);
       EXPECT_EQ(takenIn, known);
     }
     TTempFolder::WriteBytes(current, currentBytes);
