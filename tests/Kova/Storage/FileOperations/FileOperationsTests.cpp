@@ -183,6 +183,50 @@ TEST_F(FileOperations, ListingsGiveFullPathsOfMatchingEntriesOnly) {
   EXPECT_THROW(Ops.GetFiles(Temp.Path(), ""), EArgumentException);
 }
 
+// The listing's own stamps (one pass where the system lists them together)
+// are what a look at each file gives, as the default listing takes them.
+TEST_F(FileOperations, AStampedListingGivesEachFilesSizeAndTimeAsALookAtItDoes) {
+  class TLookingAtEach : public TStandardFileOperations {
+  public:
+    std::vector<TStampedFile> GetStampedFiles(const std::string& APath, const std::string& AMask) override {
+      return IFileOperations::GetStampedFiles(APath, AMask);
+    }
+  } lookingAtEach;
+  const TFixedClock clock(0, 2 * 3600);
+  SetClock(&clock);
+  const std::pair<const char*, const char*> files[] = {{"one.txt", "1"}, {"two.txt", "two 2"}, {"t.json", "{}"}};
+  for (const auto& [name, bytes] : files) TTempFolder::WriteBytes(Temp / name, bytes);
+  Ops.SetFileModifiedDate(Temp / "one.txt", EncodeDateTime({2024, 2, 29, 23, 59, 58, 250}));
+  Ops.CreateDirectory(Temp / "folder.txt");
+  const auto byName = [](std::vector<TStampedFile> AFiles) {
+    std::sort(AFiles.begin(), AFiles.end(), [](const auto& A, const auto& B) { return A.Name < B.Name; });
+    return AFiles;
+  };
+  const std::vector<TStampedFile> listed = byName(Ops.GetStampedFiles(Temp.Path(), "*.txt"));
+  ASSERT_EQ(listed.size(), 2u);
+  for (size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(files[i].first);
+    EXPECT_EQ(listed[i].Name, files[i].first);
+    EXPECT_EQ(listed[i].Path, Listed(files[i].first));
+    const TFileSizeAndDate looked = Ops.GetFileSizeAndModifiedDate(listed[i].Path);
+    EXPECT_EQ(listed[i].Stamp.Size, looked.Size);
+    EXPECT_EQ(DateTimeToUnixMillis(listed[i].Stamp.ModifiedDate), DateTimeToUnixMillis(looked.ModifiedDate));
+  }
+  EXPECT_EQ(listed[0].Stamp.Size, 1);
+  EXPECT_EQ(DateTimeToUnixMillis(listed[0].Stamp.ModifiedDate),
+            DateTimeToUnixMillis(EncodeDateTime({2024, 2, 29, 23, 59, 58, 250})));
+  const std::vector<TStampedFile> looked = byName(lookingAtEach.GetStampedFiles(Temp.Path(), "*.txt"));
+  ASSERT_EQ(looked.size(), listed.size());
+  for (size_t i = 0; i < looked.size(); ++i) {
+    EXPECT_EQ(looked[i].Path, listed[i].Path);
+    EXPECT_EQ(looked[i].Stamp.Size, listed[i].Stamp.Size);
+    EXPECT_EQ(looked[i].Stamp.ModifiedDate, listed[i].Stamp.ModifiedDate);
+  }
+  EXPECT_THROW(Ops.GetStampedFiles(Temp / "missing", "*"), EDirectoryNotFoundException);
+  EXPECT_THROW(Ops.GetStampedFiles(Temp.Path(), ""), EArgumentException);
+  SetClock(nullptr);
+}
+
 TEST(FilterUnsafePaths, LeavesOutAndLogsPathsWithControlCharacters) {
   TLogCapture log;
   const std::vector<std::string> kept =
