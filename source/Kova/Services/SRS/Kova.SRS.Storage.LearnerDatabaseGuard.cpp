@@ -233,17 +233,19 @@ void OpenOrRefuse(TDatabaseConnection& AConnection, const std::string& ADatabase
 // Refuses ADatabase, read alone, when a page of it is damaged or its
 // learners are not the folder's; ALeftovers: those found beside it, which
 // hold nothing. Before anything is taken in, dropped or opened beside it:
-// every file stays as it is. A file whose schema the engine cannot read
-// alone is left to the open after, which names what is wrong.
-void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
+// every file stays as it is. A file that is no database is left to the open
+// after, which names what is wrong. True when the file alone passed and
+// holds the learner's tables.
+bool RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::string>& ALeftovers,
                         IStorageLineLog& AEventLog, TKovaFolder* ABackups) {
-  if (PlatformFiles::FileSize(ADatabase) <= 0) return;
+  if (PlatformFiles::FileSize(ADatabase) <= 0) return false;
   TDatabaseConnection connection;
   connection.Params.Database = ":memory:";
   connection.Open();
   std::string problem;
   // Another folder's is told by the event log's lines.
   bool lines = true;
+  bool learners = false;
   try {
     // Immutable: the engine reads the file and nothing beside it, and locks nothing.
     TDatabaseQuery attach(connection, "ATTACH :file AS alone");
@@ -255,8 +257,11 @@ void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::str
     if (const std::string fault = TDatabasePageCheck::PagesFault(connection, "alone"); !fault.empty()) {
       problem = "damaged (" + fault + ")";
       lines = HoldsLines(AEventLog);
-    } else if (const std::string other = TSRSFoldersOwn::NotTheFolders(connection, "alone", "the database", AEventLog); !other.empty())
+    } else if (const std::string other = TSRSFoldersOwn::NotTheFolders(connection, "alone", "the database", AEventLog); !other.empty()) {
       problem = "another folder's (" + other + ")";
+    } else {
+      learners = HasLearnerTables(connection, "alone");
+    }
   } catch (const EDatabaseError& e) {
     if (!e.IsDamagedFile()) throw;
     // No database at all is named so by the open that follows, which makes
@@ -267,7 +272,7 @@ void RuleOnTheFileAlone(const std::string& ADatabase, const std::vector<std::str
       lines = HoldsLines(AEventLog);
     }
   }
-  if (problem.empty()) return;
+  if (problem.empty()) return learners;
   Refuse(ADatabase,
          EDatabaseError::AboutFile(TSRSLearnerDatabaseGuard::DatabaseLabel, ADatabase,
                                    problem + (ALeftovers.empty() ? std::string() : "; " + NotTakenIn(ALeftovers))),
@@ -404,7 +409,9 @@ void TSRSLearnerDatabaseGuard::Check(const std::string& ADatabase, IStorageLineL
     break;
   }
   // Before the read-only open, which may leave the engine's files beside it.
-  if (!ruled) RuleOnTheFileAlone(ADatabase, {}, AEventLog, ABackups);
+  // A file alone that passed and holds the learner's tables needs no open
+  // of its own: the store's open finds a lock another program holds.
+  if (!ruled && RuleOnTheFileAlone(ADatabase, {}, AEventLog, ABackups)) return;
   const int64_t size = PlatformFiles::FileSize(ADatabase);
   if (size < 0) return;
   if (size > 0) {

@@ -30,8 +30,10 @@
 // look waits for it (up to 5 s) and looks again. Every page of the file read
 // alone is checked (the engine's quick check) before any connection opens it
 // or anything beside it: damage in a page the start never reads would
-// otherwise be written over. Otherwise the file is opened read-only and read
-// once. A file that is no database and a damaged one are refused:
+// otherwise be written over. A file alone that passes and holds the
+// learner's tables needs no more; otherwise (taken-in leftovers, no tables)
+// it is opened read-only and read once. A file that is no database and a
+// damaged one are refused:
 // ESRSLearnerDatabaseDamaged names the file and says what is wrong. Every
 // refusal of ESRSLearnerDatabaseDamaged says that moving the file (and the
 // leftovers it names) away makes it again from the event log where that

@@ -76,10 +76,16 @@ std::vector<TStampedFile>::const_iterator SpotSegment(const std::vector<TStamped
 // A key of AKeys names a segment that ASegments lack.
 bool NamesMissingSegment(const TStorageSegmentKeys& AKeys,
                          const std::vector<TStampedFile>& ASegments) {
-  std::set<std::string_view, TTextLess> present;
-  for (const TStampedFile& segment : ASegments) present.insert(PlainNameOf(segment.Name));
+  // Names stand as the listing gave them, so one sorted look finds each;
+  // only a name not found so is looked for again ignoring case.
+  std::vector<std::string_view> present;
+  present.reserve(ASegments.size());
+  for (const TStampedFile& segment : ASegments) present.push_back(PlainNameOf(segment.Name));
+  std::sort(present.begin(), present.end());
   return std::any_of(AKeys.begin(), AKeys.end(), [&](const std::string& AKey) {
-    return !present.contains(PlainNameOf(std::string_view(AKey).substr(0, AKey.find('|'))));
+    const std::string_view name = PlainNameOf(std::string_view(AKey).substr(0, AKey.find('|')));
+    return !std::binary_search(present.begin(), present.end(), name) &&
+           std::none_of(present.begin(), present.end(), [&](std::string_view AName) { return SameText(AName, name); });
   });
 }
 
