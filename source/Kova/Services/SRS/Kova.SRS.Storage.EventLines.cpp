@@ -409,22 +409,16 @@ std::string_view WrittenIdOfEvent(std::string_view ALine) {
   return id.empty() ? WrittenIdOf(ALine, OverrideShape()) : id;
 }
 
-// An event's whole line that ends a line, and its id as written.
-struct TWholeTail {
-  std::string_view Line;
-  std::string_view Id;
-};
-
-TWholeTail WholeTailOf(std::string_view ALine) {
+// An event's whole line that ends ALine.
+std::string_view WholeTailOf(std::string_view ALine) {
   // Most lines are whole.
-  if (const std::string_view id = WrittenIdOfEvent(ALine); !id.empty()) return {ALine, id};
+  if (!WrittenIdOfEvent(ALine).empty()) return ALine;
   // No text of a line holds an unescaped quotation mark, so a line's opening
   // stands only at its start: a whole line can only open at the last one.
   const size_t start = ALine.rfind(R"({"event_id":")");
   if (start == std::string_view::npos || start == 0) return {};
   const std::string_view tail = ALine.substr(start);
-  const std::string_view id = WrittenIdOfEvent(tail);
-  return id.empty() ? TWholeTail{} : TWholeTail{tail, id};
+  return WrittenIdOfEvent(tail).empty() ? std::string_view() : tail;
 }
 
 // The member under AKey, nil when the object is nil or lacks it.
@@ -570,13 +564,22 @@ TStringArray TSRSEventLines::JsonGetStrings(const nlohmann::json* AObject, const
 
 std::string_view TSRSEventLines::WholeEventLine(std::string_view ALine) {
   KOVA_TRACK();
-  return WholeTailOf(ALine).Line;
+  return WholeTailOf(ALine);
 }
 
 std::string TSRSEventLines::EventIdOfLine(std::string_view ALine) {
   KOVA_TRACK();
-  const std::string_view id = WholeTailOf(ALine).Id;
-  if (id.empty()) return "";
+  return EventIdOfWholeLine(WholeTailOf(ALine));
+}
+
+std::string TSRSEventLines::EventIdOfWholeLine(std::string_view AWholeLine) {
+  KOVA_TRACK();
+  // Both kinds write the id first: only its text is read again.
+  std::string_view rest = AWholeLine;
+  if (!SkipWord(rest, AnswerShape().Heads[0])) return "";
+  const std::string_view written = rest;
+  if (!SkipText(rest)) return "";
+  const std::string_view id = written.substr(0, written.size() - rest.size());
   // Ids are plain ASCII but for a rare escape.
   if (id.find('\\') == std::string_view::npos) return std::string(id.substr(1, id.size() - 2));
   return nlohmann::json::parse(id).get<std::string>();

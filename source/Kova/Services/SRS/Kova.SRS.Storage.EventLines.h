@@ -56,6 +56,8 @@ public:
   static std::string_view WholeEventLine(std::string_view ALine);
   // The "event_id" of ALine's WholeEventLine; empty when it has none.
   static std::string EventIdOfLine(std::string_view ALine);
+  // The "event_id" of a line WholeEventLine gave, read from its front alone.
+  static std::string EventIdOfWholeLine(std::string_view AWholeLine);
   // The "user_uuid" a line of either kind names, read without parsing the
   // line (escapes are kept as written); empty when it names none.
   static std::string LearnerOfLine(const std::string& ALine);

@@ -80,7 +80,8 @@ public:
     KOVA_TRACK();
     // Kind, learner and event all come from the event's whole line: the
     // bytes of a torn line before it say nothing.
-    const std::string_view whole = TSRSEventLines::WholeEventLine(ALine);
+    const std::string_view whole = ALine == FChecked ? std::string_view(ALine).substr(ALine.size() - FCheckedWhole)
+                                                     : TSRSEventLines::WholeEventLine(ALine);
     if (whole.size() != ALine.size()) {
       std::string digest = LineDigest(ALine);
       // Named by the start that met it first.
@@ -89,10 +90,19 @@ public:
       Torn[ASpot.File].insert(std::move(digest));
     }
     if (whole.empty()) return;
-    std::string id = TSRSEventLines::EventIdOfLine(whole);
+    std::string id = TSRSEventLines::EventIdOfWholeLine(whole);
     Found.LogHoldsEvents = true;
     FWaiting.push_back({std::string(whole), ASpot, std::move(id)});
     if (FWaiting.size() >= LookupBatch) Flush();
+  }
+
+  // Whether ALine is all an event's whole line, or a torn line a full pass
+  // met before. What it found serves the visit of the same line that follows.
+  bool Whole(const std::string& ALine) {
+    KOVA_TRACK();
+    FChecked = ALine;
+    FCheckedWhole = TSRSEventLines::WholeEventLine(ALine).size();
+    return FCheckedWhole == ALine.size() || KnownTorn.contains(LineDigest(ALine));
   }
 
   // Takes in the lines waiting, in the log's order.
@@ -248,6 +258,9 @@ private:
   TSRSRelationalStorageAdapter& FAdapter;
   ISRSLoggedEventSink* FSink;
   std::vector<TWaitingLine> FWaiting;
+  // The line Whole checked last, and the size of its whole event line (its tail).
+  std::string FChecked;
+  size_t FCheckedWhole = 0;
   TSRSReplayOrder FReplay;
   // The events of the lines kept for later, by this start or an earlier one.
   std::unordered_set<std::string> FKept;
@@ -396,10 +409,7 @@ int32_t TSRSRelationalStorageAdapter::TakeIn(ISRSLoggedEventSink* ASink) {
       // pass met it already.
       known = FEventLog->ProcessLinesFrom(
           spot, [&](const std::string& ALine, const TStorageLineSpot& ASpot) { pass.Visit(ALine, ASpot); }, takenIn,
-          [&](const std::string& ALine) {
-            return TSRSEventLines::WholeEventLine(ALine).size() == ALine.size() ||
-                   pass.KnownTorn.contains(LineDigest(ALine));
-          });
+          [&](const std::string& ALine) { return pass.Whole(ALine); });
       pass.Flush();
       FTakenInChanged = takenIn != stored;
       // The only lines of rows below the level may have stood in it.
