@@ -725,14 +725,7 @@ void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARe
       for (const auto& entry : *record) ABind(++index, entry.second);
   };
   if (FClient) {
-    inTurn([this](int AIndex, const TRelationalValue& AValue) {
-      bool found = false;
-      KOVA_STRING_REPLACE_WARNING_OFF
-      for (size_t i = 0; i < FClientParameters.size(); ++i)
-        if (FClientParameters[i] == "#" + std::to_string(AIndex)) FClientValues[i] = AValue, found = true;
-      KOVA_STRING_REPLACE_WARNING_ON
-      if (!found) throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
-    });
+    inTurn([this](int AIndex, const TRelationalValue& AValue) { SetClientParameter(AIndex, AValue); });
     return;
   }
   // One call for all: a write binds every column it sets. The values outlive
@@ -743,6 +736,30 @@ void TDatabaseQuery::BindAll(std::initializer_list<const TRelationalRecord*> ARe
     const int result = BindValue(FStatement, AIndex, AValue, SQLITE_STATIC);
     if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
   });
+}
+
+void TDatabaseQuery::BindText(int AIndex, std::string_view AText) {
+  KOVA_TRACK();
+  if (FClient) {
+    SetClientParameter(AIndex, std::string(AText));
+    return;
+  }
+  if (!FStatement || AIndex < 1 || AIndex > sqlite3_bind_parameter_count(FStatement))
+    throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
+  // An empty text has no data of its own, and the engine binds no data as NULL.
+  const int result = sqlite3_bind_text64(FStatement, AIndex, AText.empty() ? "" : AText.data(), AText.size(),
+                                         SQLITE_STATIC, SQLITE_UTF8);
+  if (result != SQLITE_OK) FConnection.RaiseEngineError(result);
+}
+
+void TDatabaseQuery::SetClientParameter(int AIndex, const TRelationalValue& AValue) {
+  KOVA_TRACK();
+  bool found = false;
+  KOVA_STRING_REPLACE_WARNING_OFF
+  for (size_t i = 0; i < FClientParameters.size(); ++i)
+    if (FClientParameters[i] == "#" + std::to_string(AIndex)) FClientValues[i] = AValue, found = true;
+  KOVA_STRING_REPLACE_WARNING_ON
+  if (!found) throw EDatabaseError(Format("Parameter not found: %d", AIndex), SQLITE_RANGE);
 }
 
 void TDatabaseQuery::DeclareKinds(const TColumnKinds& AKinds) {

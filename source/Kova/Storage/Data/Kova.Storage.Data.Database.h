@@ -279,6 +279,8 @@ public:
   // raises at the first beyond the last parameter. Their text is read where it stands: the
   // records must outlive the query.
   void BindAll(std::initializer_list<const TRelationalRecord*> ARecords);
+  // AText as the parameter AIndex (from 1), read where it stands: it must outlive the query.
+  void BindText(int AIndex, std::string_view AText);
   // The kinds of the result columns that carry these names, for the rows read after.
   void DeclareKinds(const TColumnKinds& AKinds);
   // Runs the statement to its end; rows it yields are skipped.
@@ -317,6 +319,8 @@ private:
   std::vector<std::string> FClientParameters;
   TRelationalValueList FClientValues;
   TColumnKinds FClientKinds;
+  // Sets the client's parameter "?AIndex"; raises without one.
+  void SetClientParameter(int AIndex, const TRelationalValue& AValue);
   // Runs the client's statement once, before its first row.
   void StartClient();
   // The client's column of the current row, in its declared kind.

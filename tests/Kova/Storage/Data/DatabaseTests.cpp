@@ -145,6 +145,16 @@ TEST_F(DatabaseTest, ValuesBoundInTurnFillTheParametersInOrder) {
   EXPECT_TRUE(Scalar(*Connection, "SELECT ?1").IsEmpty());
 }
 
+// A text bound at its place, an empty one a text and not NULL; none past the last place.
+TEST_F(DatabaseTest, TextsBoundAtTheirPlaces) {
+  TDatabaseQuery query(*Connection, "SELECT ?2 AS b, ?1 AS a, typeof(?2) AS kind");
+  query.BindText(1, std::string_view("one!", 3));
+  query.BindText(2, std::string_view());
+  EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { query.BindText(3, "x"); }), "Parameter not found: 3");
+  ASSERT_TRUE(query.Next());
+  EXPECT_EQ(query.Row(), (TRelationalRecord{{"a", "one"}, {"b", ""}, {"kind", "text"}}));
+}
+
 TEST_F(DatabaseTest, TheChangeMarkMovesForOtherConnectionsCommitsAndEveryOpening) {
   const std::string path = (Folder / "marks.db");
   auto own = OpenFile(path);
