@@ -1,6 +1,7 @@
 // TSRSRelationalStorageAdapter: the event log: writing an event line first,
 // then its row, and taking the log in at the start.
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,7 +63,11 @@ std::set<std::string> DigestsOf(const std::string& AText) {
 class TSRSRelationalStorageAdapter::TLogPass {
 public:
   TLogPass(TSRSRelationalStorageAdapter& AAdapter, ISRSLoggedEventSink* ASink)
-      : FAdapter(AAdapter), FSink(ASink), FReplay(AAdapter.UserConnection()) {
+      : FAdapter(AAdapter),
+        FSink(ASink),
+        FAnswerRowsAmong(RowsAmongSQL(AnswerEventsTable)),
+        FOverrideRowsAmong(RowsAmongSQL(OverrideEventsTable)),
+        FReplay(AAdapter.UserConnection()) {
     KOVA_TRACK();
   }
 
@@ -192,11 +197,35 @@ private:
   // The events among ALines that have a row: one query a table.
   std::unordered_set<std::string> StoredAmong(const TLineIds& ALines) {
     KOVA_TRACK();
-    std::vector<std::string> answerIds, overrideIds;
-    for (const auto& [line, id] : ALines) (IsOverrideLine(line) ? overrideIds : answerIds).emplace_back(id);
-    std::unordered_set<std::string> stored = FAdapter.EventRowsAmong(answerIds, false);
-    stored.merge(FAdapter.EventRowsAmong(overrideIds, true));
+    std::vector<std::string_view> answerIds, overrideIds;
+    for (const auto& [line, id] : ALines) (IsOverrideLine(line) ? overrideIds : answerIds).push_back(id);
+    std::unordered_set<std::string> stored;
+    RowsAmong(FAnswerRowsAmong, answerIds, stored);
+    RowsAmong(FOverrideRowsAmong, overrideIds, stored);
     return stored;
+  }
+
+  // The statement that finds which of LookupBatch events have a row in
+  // ATable: one text for every batch, which the connection prepares once.
+  std::string RowsAmongSQL(const char* ATable) {
+    KOVA_TRACK();
+    std::string sql = "SELECT uuid FROM " + FAdapter.FUserSchema->GetProvider()->QuoteIdentifier(ATable) + " WHERE uuid IN (";
+    for (size_t place = 1; place <= LookupBatch; ++place) sql.append(place > 1 ? ", ?" : "?").append(std::to_string(place));
+    return sql + ")";
+  }
+
+  // Adds those of AIds whose events have a row in the table that ASQL
+  // (RowsAmongSQL) looks in to AFound.
+  void RowsAmong(const std::string& ASQL, std::span<const std::string_view> AIds, std::unordered_set<std::string>& AFound) {
+    KOVA_TRACK();
+    for (size_t start = 0; start < AIds.size(); start += LookupBatch) {
+      const std::span<const std::string_view> batch = AIds.subspan(start, std::min(LookupBatch, AIds.size() - start));
+      TDatabaseQuery query(FAdapter.UserConnection(), ASQL);
+      // The places past a short batch's ids take its first one again.
+      for (size_t place = 0; place < LookupBatch; ++place)
+        query.BindText(static_cast<int>(place + 1), batch[place < batch.size() ? place : 0]);
+      while (query.Next()) AFound.insert(query.Value(0).AsText());
+    }
   }
 
   struct TWaitingLine {
@@ -258,6 +287,9 @@ private:
   TSRSRelationalStorageAdapter& FAdapter;
   ISRSLoggedEventSink* FSink;
   std::vector<TWaitingLine> FWaiting;
+  // RowsAmongSQL of each event table.
+  const std::string FAnswerRowsAmong;
+  const std::string FOverrideRowsAmong;
   // The line Whole checked last, and the size of its whole event line (its tail).
   std::string FChecked;
   size_t FCheckedWhole = 0;
@@ -522,17 +554,6 @@ void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, cons
                            {"log_torn", JoinText({ATorn.begin(), ATorn.end()}, "\n")}};
   WriteRow(LogLevelTable, {{"log_name", EventLogName}}, record);
   FTakenInChanged = false;
-}
-
-std::unordered_set<std::string> TSRSRelationalStorageAdapter::EventRowsAmong(const std::vector<std::string>& AEventIds,
-                                                                             bool AOverride) {
-  KOVA_TRACK();
-  std::unordered_set<std::string> found;
-  if (AEventIds.empty()) return found;
-  TRelationalQueryPtr query = UserTable(AOverride ? OverrideEventsTable : AnswerEventsTable).Query();
-  query->Select({"uuid"}).Where("uuid", rwoIn, TRelationalValueList(AEventIds.begin(), AEventIds.end()));
-  query->Each([&](const TRelationalValueList& AValues) { found.insert(AValues[0].AsText()); });
-  return found;
 }
 
 TSRSLoggedEvent TSRSRelationalStorageAdapter::LoggedEvent(const std::string& ALine) {

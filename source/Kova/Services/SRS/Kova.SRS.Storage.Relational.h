@@ -181,8 +181,6 @@ private:
   // The rows of both event tables above the ids of ALevel, which the pass
   // expects to meet as lines.
   void ReadRowsAbove(const TLogLevel& ALevel, TLogPass& APass);
-  // Those of the events whose rows an event table holds.
-  std::unordered_set<std::string> EventRowsAmong(const std::vector<std::string>& AEventIds, bool AOverride);
   // The event of a line that holds a whole event line (its whole part kept
   // as the line), owned by the caller.
   TSRSLoggedEvent LoggedEvent(const std::string& ALine);
