@@ -585,6 +585,16 @@ std::string TSRSEventLines::EventIdOfWholeLine(std::string_view AWholeLine) {
   return nlohmann::json::parse(id).get<std::string>();
 }
 
+bool TSRSEventLines::IsOverrideWholeLine(std::string_view AWholeLine) {
+  KOVA_TRACK();
+  // Both kinds open with four texts; then an answer names its session, an override its time.
+  const TLineShape& shape = OverrideShape();
+  std::string_view rest = AWholeLine;
+  for (size_t i = 0; i < 4; ++i)
+    if (!SkipWord(rest, shape.Heads[i]) || !SkipText(rest)) return false;
+  return SkipWord(rest, shape.Heads[4]);
+}
+
 std::string TSRSEventLines::LearnerOfLine(const std::string& ALine) {
   KOVA_TRACK();
   // Both kinds write the learner second, right after the event's id.

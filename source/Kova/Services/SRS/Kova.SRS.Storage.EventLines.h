@@ -58,6 +58,8 @@ public:
   static std::string EventIdOfLine(std::string_view ALine);
   // The "event_id" of a line WholeEventLine gave, read from its front alone.
   static std::string EventIdOfWholeLine(std::string_view AWholeLine);
+  // Whether a line WholeEventLine gave is an override's, read from its front alone.
+  static bool IsOverrideWholeLine(std::string_view AWholeLine);
   // The "user_uuid" a line of either kind names, read without parsing the
   // line (escapes are kept as written); empty when it names none.
   static std::string LearnerOfLine(const std::string& ALine);

@@ -42,8 +42,6 @@ constexpr size_t LookupBatch = 100;
 // Cards a message names at most.
 constexpr size_t NamedCards = 20;
 
-bool IsOverrideLine(std::string_view ALine) { return ALine.find(",\"override_type\":") != std::string_view::npos; }
-
 // A short name of a line's bytes that stays the same from run to run: how
 // the level row knows the torn lines of its file.
 std::string LineDigest(std::string_view ALine) { return MD5Hex(ALine); }
@@ -198,7 +196,7 @@ private:
   std::unordered_set<std::string> StoredAmong(const TLineIds& ALines) {
     KOVA_TRACK();
     std::vector<std::string_view> answerIds, overrideIds;
-    for (const auto& [line, id] : ALines) (IsOverrideLine(line) ? overrideIds : answerIds).push_back(id);
+    for (const auto& [line, id] : ALines) (TSRSEventLines::IsOverrideWholeLine(line) ? overrideIds : answerIds).push_back(id);
     std::unordered_set<std::string> stored;
     RowsAmong(FAnswerRowsAmong, answerIds, stored);
     RowsAmong(FOverrideRowsAmong, overrideIds, stored);
@@ -559,7 +557,7 @@ void TSRSRelationalStorageAdapter::MoveLevel(const TStorageLineSpot& ASpot, cons
 TSRSLoggedEvent TSRSRelationalStorageAdapter::LoggedEvent(const std::string& ALine) {
   KOVA_TRACK();
   TSRSLoggedEvent event{std::string(TSRSEventLines::WholeEventLine(ALine)), nullptr, nullptr};
-  if (IsOverrideLine(event.Line))
+  if (TSRSEventLines::IsOverrideWholeLine(event.Line))
     event.Override.reset(TSRSEventLines::BuildOverrideEvent(this, TSRSEventLines::OverrideEventRecord(event.Line)));
   else
     event.Answer.reset(TSRSEventLines::BuildAnswerEvent(this, TSRSEventLines::AnswerEventRecord(event.Line)));

@@ -396,6 +396,18 @@ TEST_F(SRSEventLines, AWholeLineIsFoundAsBuildingItAgainFindsIt) {
   EXPECT_GT(lines.size() - static_cast<size_t>(found), 10000u);
 }
 
+TEST_F(SRSEventLines, AnOverridesWholeLineIsToldFromAnAnswersByItsFront) {
+  TSRSOverrideEvent* escaped = Testing::ResetOverrideEvent(Root.get(), "\"q\"\\");
+  escaped->CardId = "ma\xC3\xB1" "ana";
+  const std::pair<std::string, bool> cases[] = {
+      {Lines::BuildOverrideEventLine(*Testing::ResetOverrideEvent(Root.get())), true},
+      {Lines::BuildOverrideEventLine(*escaped), true},
+      {Lines::BuildAnswerEventLine(*FullAnswerEvent(Root.get())), false},
+      {"", false},
+  };
+  for (const auto& [line, isOverride] : cases) EXPECT_EQ(Lines::IsOverrideWholeLine(line), isOverride) << line;
+}
+
 TEST_F(SRSEventLines, AnEventBuiltFromTheRowOfItsLineIsTheSameEvent) {
   TSRSAnswerEvent* original = FullAnswerEvent(Root.get(), "ma\xC3\xB1" "ana");
   TRelationalRecord row = Lines::AnswerEventRecord(Lines::BuildAnswerEventLine(*original));
