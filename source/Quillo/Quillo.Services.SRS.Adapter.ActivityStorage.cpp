@@ -114,7 +114,13 @@ void TQuilloDailyActivityStorage::SaveActivityLog(const TDailyActivityLog& ALog)
   // file is replaced whole by the values just read with this change added.
   const TDailyActivityLog merged = MergeActivityLog(ReadActivityLog(), FBase, ALog);
   const TJSONValue value = ActivityLogToJSON(merged);
-  GetStorageFile()->WriteJSON(&value);
+  TKovaFile* file = GetStorageFile();
+  try {
+    file->WriteJSON(&value);
+  } catch (const EInOutError& e) {
+    // The system's words name no file; the learner is told which one failed.
+    throw EInOutError(file->GetPath() + ": " + e.Message, e.Error);
+  }
   FBase = ALog;
 }
 

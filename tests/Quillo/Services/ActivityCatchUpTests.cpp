@@ -128,7 +128,8 @@ TEST_F(ActivityCatchUpFile, AFailedWriteLeavesTheOldFileForTheNextStart) {
 
   UseUsersFolder(std::make_shared<Testing::TFailingWrites>());
   TQuilloDailyActivityStorage failing("u1");
-  EXPECT_EQ(RaisedMessage([&] { CatchUpDailyActivity(failing, answers, Config); }), "disk gone");
+  EXPECT_EQ(RaisedMessage([&] { CatchUpDailyActivity(failing, answers, Config); }),
+            Folder.At({"users", "quillo.daily-activity.u1.json"}) + ": disk gone");
   EXPECT_EQ(FileBytes(), before);
 
   UseUsersFolder(nullptr);

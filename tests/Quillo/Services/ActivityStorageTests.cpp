@@ -163,7 +163,7 @@ TEST_F(ActivityStorage, AFailedSaveRaisesAndLeavesTheOldFile) {
   Storage.SaveActivityLog(TwoDays());
   const std::string before = FileBytes();
   UseUsersFolder(std::make_shared<Testing::TFailingWrites>());
-  EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(TDailyActivityLog{}); }), "disk gone");
+  EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(TDailyActivityLog{}); }), FilePath() + ": disk gone");
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(Storage.LoadActivityLog(), TwoDays());
 }
@@ -178,7 +178,8 @@ TEST_F(ActivityStorage, AFailedSaveAfterAnotherWriterLeavesThatWritersFile) {
   other.SaveActivityLog(log);
   const std::string before = FileBytes();
   UseUsersFolder(std::make_shared<Testing::TFailingWrites>());
-  EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(RecordActivity(TwoDays(), "2026-03-10", 1)); }), "disk gone");
+  EXPECT_EQ(RaisedMessage([&] { Storage.SaveActivityLog(RecordActivity(TwoDays(), "2026-03-10", 1)); }),
+            FilePath() + ": disk gone");
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(Storage.LoadActivityLog(), log);
 }

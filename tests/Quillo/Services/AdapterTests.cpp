@@ -387,7 +387,7 @@ TEST_F(FailingActivityFileTest, AFailedSaveLosesNeitherTheAnswerNorTheFlowAndIsR
   EXPECT_EQ(Adapter->GetGamePhase(), gpShowingFeedback);
   Drain();
   EXPECT_EQ(Script->TakeCalls(), std::vector<std::string>{"RecordAnswer c1/c1/1000"});
-  EXPECT_EQ(Raised, std::vector<std::string>{"EInOutError: disk gone"});
+  EXPECT_EQ(Raised, std::vector<std::string>{"EInOutError: " + UsersPath("quillo.daily-activity.u1.json") + ": disk gone"});
   EXPECT_EQ(Adapter->GetTodayPoints(), 5);
   Adapter->ProceedToNextCard();
   Drain();
@@ -399,7 +399,7 @@ TEST_F(FailingActivityFileTest, AFailedSaveLosesNeitherTheAnswerNorTheFlowAndIsR
   Adapter->RecordWrongAnswer(WrongIndex());
   Drain();
   EXPECT_EQ(Script->TakeCalls().size(), 2u);  // the next card's request and the wrong answer
-  EXPECT_EQ(Raised, std::vector<std::string>{"EInOutError: disk gone"});
+  EXPECT_EQ(Raised, std::vector<std::string>{"EInOutError: " + UsersPath("quillo.daily-activity.u1.json") + ": disk gone"});
 }
 
 TEST_F(FakeEngineTest, DestructionWaitsForTheEngineCallOnTheWorkerAndAppliesNothingAfter) {

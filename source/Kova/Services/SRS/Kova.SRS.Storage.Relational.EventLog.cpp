@@ -196,7 +196,8 @@ private:
   std::unordered_set<std::string> StoredAmong(const TLineIds& ALines) {
     KOVA_TRACK();
     std::vector<std::string_view> answerIds, overrideIds;
-    for (const auto& [line, id] : ALines) (TSRSEventLines::IsOverrideWholeLine(line) ? overrideIds : answerIds).push_back(id);
+    for (const auto& [line, id] : ALines)
+      (TSRSEventLines::IsOverrideWholeLine(line) ? overrideIds : answerIds).push_back(id);
     std::unordered_set<std::string> stored;
     RowsAmong(FAnswerRowsAmong, answerIds, stored);
     RowsAmong(FOverrideRowsAmong, overrideIds, stored);
@@ -207,14 +208,17 @@ private:
   // ATable: one text for every batch, which the connection prepares once.
   std::string RowsAmongSQL(const char* ATable) {
     KOVA_TRACK();
-    std::string sql = "SELECT uuid FROM " + FAdapter.FUserSchema->GetProvider()->QuoteIdentifier(ATable) + " WHERE uuid IN (";
-    for (size_t place = 1; place <= LookupBatch; ++place) sql.append(place > 1 ? ", ?" : "?").append(std::to_string(place));
+    std::string sql =
+        "SELECT uuid FROM " + FAdapter.FUserSchema->GetProvider()->QuoteIdentifier(ATable) + " WHERE uuid IN (";
+    for (size_t place = 1; place <= LookupBatch; ++place)
+      sql.append(place > 1 ? ", ?" : "?").append(std::to_string(place));
     return sql + ")";
   }
 
   // Adds those of AIds whose events have a row in the table that ASQL
   // (RowsAmongSQL) looks in to AFound.
-  void RowsAmong(const std::string& ASQL, std::span<const std::string_view> AIds, std::unordered_set<std::string>& AFound) {
+  void RowsAmong(const std::string& ASQL, std::span<const std::string_view> AIds,
+                 std::unordered_set<std::string>& AFound) {
     KOVA_TRACK();
     for (size_t start = 0; start < AIds.size(); start += LookupBatch) {
       const std::span<const std::string_view> batch = AIds.subspan(start, std::min(LookupBatch, AIds.size() - start));
