@@ -470,8 +470,9 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
     FFileOps->WriteBinaryFile(packedPath, packed);
     // Read back whole now, so that a start need not.
     if (!ReadCompressed(FFileOps->GetFileName(packedPath), FFileOps->ReadBinaryFile(packedPath)).empty()) {
-      std::string key =
-          SegmentKey({packedPath, FFileOps->GetFileName(packedPath), FFileOps->GetFileSizeAndModifiedDate(packedPath)});
+      std::string key;
+      SegmentKey({packedPath, FFileOps->GetFileName(packedPath), FFileOps->GetFileSizeAndModifiedDate(packedPath)},
+                 key);
       const std::lock_guard<std::mutex> made(FMadeLock);
       const std::string plain = FFileOps->GetFileName(APath);
       std::erase_if(FMade, [&](const std::string& AMade) { return IsPlainKeyOf(AMade, plain); });
@@ -484,9 +485,10 @@ void TStorageJSONLRotatingLineLog::SettleSegment(const std::string& APath) {
 bool TStorageJSONLRotatingLineLog::IsPlainSegmentName(const std::string& AName) const {
   KOVA_TRACK();
   // Compact ids hold no dots, so the two ids end where the dots are.
+  // The ending first: a listing's .gz names fail there, before the ids are read.
   const std::string_view name(AName);
-  return name.size() > 46 && IsCompactId(name.substr(0, 22)) && name[22] == '.' &&
-         IsCompactId(name.substr(23, 22)) && name[45] == '.' && SameText(name.substr(46), FBaseName + FExtension);
+  return name.size() > 46 && SameText(name.substr(46), FBaseName + FExtension) && IsCompactId(name.substr(0, 22)) &&
+         name[22] == '.' && IsCompactId(name.substr(23, 22)) && name[45] == '.';
 }
 
 TBytes TStorageJSONLRotatingLineLog::ReadCompressed(const std::string& AName, const TBytes& APacked) {
@@ -643,16 +645,23 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
     if (!WholeLineAt(text, ASpot) || !LinesStandWhole(text.substr(0, static_cast<size_t>(ASpot.Offset)), AWhole))
       return false;
   }
-  TStorageSegmentKeys takenIn;
+  // The keys taken in now: those of ATakenIn that still hold, by place, and
+  // the new ones. A start that meets only known segments copies no key.
+  std::vector<const std::string*> held;
+  std::vector<std::string> added;
+  std::string key;
   for (auto segment = segments.begin(); segment != segments.end(); ++segment) {
     const bool packed = EndsWithText(segment->Name, ".gz");
-    std::string key = packed ? SegmentKey(*segment) : PlainKey(segment->Name, segment->Stamp.Size);
+    if (packed)
+      SegmentKey(*segment, key);
+    else
+      key = PlainKey(segment->Name, segment->Stamp.Size);
     // One text at a time besides the spot's file's: a start far behind holds no more.
     TBytes bytes;
     if (segment == spotFile) {
       bytes = std::move(spotBytes);
-    } else if (ATakenIn.contains(key)) {
-      takenIn.insert(std::move(key));
+    } else if (const auto known = ATakenIn.find(key); known != ATakenIn.end()) {
+      held.push_back(&*known);
       continue;
     } else {
       bytes = SegmentBytes(*segment);
@@ -662,18 +671,25 @@ bool TStorageJSONLRotatingLineLog::ProcessLinesFrom(const TStorageLineSpot& ASpo
       if (packed && bytes.empty()) {
         // Another folder's lines are never the caller's: passed for good.
         if (spotted && !IsOtherJournals(segment->Name) && HoldsKeyOf(ATakenIn, segment->Name)) return false;
-        takenIn.insert(std::move(key));
+        added.push_back(key);
         continue;
       }
       // Taken in while plain, with more lines than it holds now: a cut took them.
       if (spotted && static_cast<int64_t>(bytes.size()) < PlainSizeTakenIn(ATakenIn, segment->Name)) return false;
     }
-    if (!VisitLines(TextOf(bytes), PlainName(segment->Name), AVisit, spotted && segment < spotFile, AWhole)) return false;
-    takenIn.insert(std::move(key));
+    const bool beforeTheSpot = spotted && segment < spotFile;
+    if (!VisitLines(TextOf(bytes), PlainName(segment->Name), AVisit, beforeTheSpot, AWhole)) return false;
+    added.push_back(key);
   }
   if (spotFile != segments.end() || !spotted) spotBytes = FileBytes(segments, segments.end());
   VisitLines(TextOf(spotBytes), FNextSegment, AVisit);
-  ATakenIn = std::move(takenIn);
+  // Keys are of distinct names: as many held as given, and none added, are ATakenIn itself.
+  if (!added.empty() || held.size() != ATakenIn.size()) {
+    TStorageSegmentKeys takenIn;
+    for (const std::string* kept : held) takenIn.insert(*kept);
+    for (std::string& fresh : added) takenIn.insert(std::move(fresh));
+    ATakenIn = std::move(takenIn);
+  }
   return true;
 }
 
@@ -742,10 +758,13 @@ std::vector<TStampedFile>::const_iterator TStorageJSONLRotatingLineLog::MovedSpo
   return ASegments.end();
 }
 
-std::string TStorageJSONLRotatingLineLog::SegmentKey(const TStampedFile& ASegment) {
+void TStorageJSONLRotatingLineLog::SegmentKey(const TStampedFile& ASegment, std::string& AKey) {
   KOVA_TRACK();
-  return ASegment.Name + "|" + std::to_string(ASegment.Stamp.Size) + "|" +
-         std::to_string(DateTimeToUnixMillis(ASegment.Stamp.ModifiedDate));
+  AKey.assign(ASegment.Name)
+      .append("|")
+      .append(std::to_string(ASegment.Stamp.Size))
+      .append("|")
+      .append(std::to_string(DateTimeToUnixMillis(ASegment.Stamp.ModifiedDate)));
 }
 
 bool TStorageJSONLRotatingLineLog::TakeReadableSegments(TStorageSegmentKeys& AReadable) {

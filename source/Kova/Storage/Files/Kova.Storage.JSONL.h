@@ -186,8 +186,9 @@ private:
   // The bytes of the plain file APath around ASpot's line: the line and the
   // byte before it; AAt: the line's spot within them.
   TBytes AroundTheLine(const std::string& APath, const TStorageLineSpot& ASpot, TStorageLineSpot& AAt);
-  // A segment file's name, size and time of last write, in one text.
-  std::string SegmentKey(const TStampedFile& ASegment);
+  // A segment file's name, size and time of last write, in one text, into
+  // AKey: a replay over thousands of known segments reuses one.
+  void SegmentKey(const TStampedFile& ASegment, std::string& AKey);
   // A segment's bytes, decompressed for a .gz (none when it cannot be read).
   TBytes SegmentBytes(const TStampedFile& ASegment);
   // The bytes of the file ASpot names: the segment of ASegments by that
