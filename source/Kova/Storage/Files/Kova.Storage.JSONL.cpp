@@ -142,24 +142,10 @@ bool EachLine(std::string_view AText, TOnLine&& AOnLine) {
   return true;
 }
 
-// AText holds no hole, and every line of it that is not blank passes AWhole
-// (when given): no line of it was lost.
-bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
-  if (HoldsHole(AText)) return false;
-  if (!AWhole) return true;
-  // One buffer for every line: no allocation per line.
-  std::string line;
-  return EachLine(AText, [&](std::string_view ALine, size_t, size_t) {
-    if (Trim(ALine).empty()) return true;
-    line.assign(ALine);
-    return AWhole(line);
-  });
-}
-
 // Visits each line of AText that is not blank, as it stands in the file
-// named AFile. AChecked: as LinesStandWhole, each line checked just before its
-// visit, so that a caller may take what its check read of the line; false at
-// a hole or at the first line that fails, after the lines before it.
+// named AFile (none without AVisit). AChecked: false at a hole, and each line
+// checked by AWhole just before its visit, so that a caller may take what its
+// check read of the line; false at the first that fails, after those before it.
 bool VisitLines(std::string_view AText, const std::string& AFile, const TStorageLineVisitor& AVisit,
                 bool AChecked = false, const TTextLineCheck& AWhole = {}) {
   if (AChecked && HoldsHole(AText)) return false;
@@ -169,11 +155,18 @@ bool VisitLines(std::string_view AText, const std::string& AFile, const TStorage
     if (Trim(ALine).empty()) return true;
     line.assign(ALine);
     if (AChecked && AWhole && !AWhole(line)) return false;
+    if (!AVisit) return true;
     spot.Offset = static_cast<int64_t>(AOffset);
     spot.Length = static_cast<int64_t>(ALength);
     AVisit(line, spot);
     return true;
   });
+}
+
+// AText holds no hole, and every line of it that is not blank passes AWhole
+// (when given): no line of it was lost. Checked as a replay checks, visiting none.
+bool LinesStandWhole(std::string_view AText, const TTextLineCheck& AWhole) {
+  return AWhole ? VisitLines(AText, {}, {}, true, AWhole) : !HoldsHole(AText);
 }
 
 // Held while a worker changes a segment from plain to .gz and while a log
